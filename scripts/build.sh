@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Configures and builds the project into a build folder.
+# Usage: scripts/build.sh [--sanitize] [extra cmake -D options...]
+# Builds into build/ (or build-sanitize/ with --sanitize); prints the folder it used last.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+bash "$root/scripts/setup.sh"
+
+buildDir="$root/build"
+opts=()
+if [ "${1:-}" = "--sanitize" ]; then
+  shift
+  buildDir="$root/build-sanitize"
+  opts+=(-DTRELK_SANITIZE=ON -DTRELK_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
+fi
+if [ -n "${CI:-}" ] || [ -n "${TRELK_WERROR:-}" ]; then
+  opts+=(-DTRELK_WERROR=ON)
+fi
+jobs=${TRELK_JOBS:-$(nproc)}
+
+cmake -S "$root" -B "$buildDir" -G Ninja "${opts[@]}" "$@" >/dev/null
+cmake --build "$buildDir" --parallel "$jobs"
+echo "$buildDir" > "$root/.last-build"

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test.
+# Usage: scripts/test.sh [--sanitize]   (the sanitizer build uses build-sanitize/)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+buildDir="$root/build"
+if [ "${1:-}" = "--sanitize" ]; then
+  buildDir="$root/build-sanitize"
+fi
+bash "$root/scripts/build.sh" "$@"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+ctest --test-dir "$buildDir" --output-on-failure --parallel "${TRELK_JOBS:-$(nproc)}"
