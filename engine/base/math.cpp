@@ -186,24 +186,36 @@ Quaternion Quaternion::Euler(float xDegrees, float yDegrees, float zDegrees) {
 
 Vector3 Quaternion::eulerAngles() const {
     // With R = Ry * Rx * Rz: R(1,2) = -sin x, R(0,2) = sin y cos x, R(2,2) = cos y cos x,
-    // R(1,0) = cos x sin z, R(1,1) = cos x cos z.
-    glm::mat3 r = glm::mat3_cast(ToGlm(Normalize(*this)));
-    auto at = [&](int row, int column) { return r[column][row]; };
-    float sinX = Mathf::Clamp(-at(1, 2), -1.0f, 1.0f);
-    float x;
-    float y;
-    float z;
-    if (std::fabs(sinX) < 0.99999f) {
-        x = std::asin(sinX);
-        y = std::atan2(at(0, 2), at(2, 2));
-        z = std::atan2(at(1, 0), at(1, 1));
+    // R(1,0) = cos x sin z, R(1,1) = cos x cos z. Worked in double from the quaternion so that
+    // angles next to the gimbal lock (x near +/-90) keep their y and z.
+    Quaternion q = Normalize(*this);
+    double qx = q.x, qy = q.y, qz = q.z, qw = q.w;
+    double r00 = 1.0 - 2.0 * (qy * qy + qz * qz);
+    double r01 = 2.0 * (qx * qy - qz * qw);
+    double r02 = 2.0 * (qx * qz + qy * qw);
+    double r10 = 2.0 * (qx * qy + qz * qw);
+    double r11 = 1.0 - 2.0 * (qx * qx + qz * qz);
+    double r12 = 2.0 * (qy * qz - qx * qw);
+    double r22 = 1.0 - 2.0 * (qx * qx + qy * qy);
+    double sinX = -r12;
+    double cosX = std::sqrt(r02 * r02 + r22 * r22);
+    double x;
+    double y;
+    double z;
+    if (cosX > 1e-6) {
+        x = std::atan2(sinX, cosX);
+        y = std::atan2(r02, r22);
+        z = std::atan2(r10, r11);
     } else {
         // Gimbal lock: only y +/- z is determined; put it all in y.
-        x = sinX > 0.0f ? Mathf::PI * 0.5f : -Mathf::PI * 0.5f;
-        y = std::atan2(at(0, 1) * sinX, at(0, 0));
-        z = 0.0f;
+        double sign = sinX > 0.0 ? 1.0 : -1.0;
+        x = sign * 3.14159265358979323846 * 0.5;
+        y = std::atan2(r01 * sign, r00);
+        z = 0.0;
     }
-    return {WrapDegrees(x * Mathf::Rad2Deg), WrapDegrees(y * Mathf::Rad2Deg), WrapDegrees(z * Mathf::Rad2Deg)};
+    constexpr double toDegrees = 180.0 / 3.14159265358979323846;
+    return {WrapDegrees(static_cast<float>(x * toDegrees)), WrapDegrees(static_cast<float>(y * toDegrees)),
+            WrapDegrees(static_cast<float>(z * toDegrees))};
 }
 
 Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 up) {

@@ -2,7 +2,8 @@
 // The engine's math types and the conventions the module's geometry relies on:
 //   - left-handed space: +X right, +Y up, +Z forward; metres;
 //   - quaternions are (x, y, z, w); a positive rotation about an axis turns clockwise when
-//     looking along the axis (from the origin towards +axis);
+//     looking along the axis from its positive end: +90 about Y turns forward into right, +90
+//     about X turns forward into down and up into forward, +90 about Z turns up into left;
 //   - Euler angles are degrees applied Z, then X, then Y (q = Y * X * Z); read back in [0, 360);
 //   - matrices are column-major (GL order), acting on column vectors: v' = M * v;
 //   - screen pixels have their origin at the bottom-left.
