@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds the project into a build folder.
 # Usage: scripts/build.sh [--sanitize] [extra cmake -D options...]
-# Builds into build/ (or build-sanitize/ with --sanitize); prints the folder it used last.
+# Builds into build/ (or build-sanitize/ with --sanitize). TRELK_TARGET=name builds one target.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -19,5 +19,8 @@ fi
 jobs=${TRELK_JOBS:-$(nproc)}
 
 cmake -S "$root" -B "$buildDir" -G Ninja "${opts[@]}" "$@" >/dev/null
-cmake --build "$buildDir" --parallel "$jobs"
-echo "$buildDir" > "$root/.last-build"
+targets=()
+if [ -n "${TRELK_TARGET:-}" ]; then
+  targets=(--target "$TRELK_TARGET")
+fi
+cmake --build "$buildDir" --parallel "$jobs" "${targets[@]}"

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# The main job: builds the desktop runner and runs it.
+# Usage: scripts/demo.sh [trelk-sim arguments]   (default: the runner's main job)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+TRELK_TARGET=trelk-sim bash "$root/scripts/build.sh" >&2
+sim="$root/build/apps/trelk-sim/trelk-sim"
+if [ $# -eq 0 ]; then
+  set -- loop
+fi
+exec "$sim" "$@"
