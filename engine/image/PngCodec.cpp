@@ -1,0 +1,235 @@
+// libpng reports errors by longjmp. Everything that owns memory (the pixel vector, the row table,
+// the message) lives in a state struct owned by the caller, and the functions that call setjmp
+// hold only trivially destructible locals, so a jump skips no destructor and the caller cleans
+// up normally afterwards. libpng's own structs are freed on both paths.
+
+#include "engine/image/CodecSupport.h"
+#include "engine/image/ImageCodec.h"
+#include "engine/image/ImageError.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace engine {
+
+namespace {
+
+constexpr std::string_view Codec = "PNG";
+
+struct PngMessage {
+    char text[256] = {};
+};
+
+void StoreMessage(png_structp png, png_const_charp message) {
+    auto* target = static_cast<PngMessage*>(png_get_error_ptr(png));
+    std::snprintf(target->text, sizeof(target->text), "%s", message != nullptr ? message : "");
+}
+
+[[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
+    StoreMessage(png, message);
+    png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {
+    // Warnings (an odd sRGB profile, an unknown chunk) do not make a picture unusable.
+}
+
+// ---- decoding ----
+
+struct PngDecodeState {
+    std::span<const std::uint8_t> input;
+    std::size_t offset = 0;
+    bool ranOut = false;
+    PngMessage message;
+    const ImageDecodeLimits* limits = nullptr;
+
+    // Filled once the header has been read and passed the budget.
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    bool hasAlpha = false;
+    std::vector<std::uint8_t> pixels;
+    std::vector<png_bytep> rows;
+
+    // Set instead of a libpng error when the budget refuses the header, so the caller can throw
+    // the budget error outside the jump.
+    bool overBudget = false;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
+    auto* state = static_cast<PngDecodeState*>(png_get_io_ptr(png));
+    if (state->input.size() - state->offset < count) {
+        state->ranOut = true;
+        png_error(png, "data ends early");
+    }
+    std::memcpy(out, state->input.data() + state->offset, count);
+    state->offset += count;
+}
+
+// Returns false with state.message set when libpng failed. Allocates only after the header
+// passed the budget (state.overBudget is set and nothing allocated otherwise).
+bool RunPngDecode(PngDecodeState& state) {
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &state.message, OnPngError, OnPngWarning);
+    if (png == nullptr) {
+        std::snprintf(state.message.text, sizeof(state.message.text), "out of memory");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        std::snprintf(state.message.text, sizeof(state.message.text), "out of memory");
+        return false;
+    }
+    // png and info are not modified after this point, so they are valid after a jump.
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+
+    png_set_read_fn(png, &state, ReadFromMemory);
+    // Our own budget decides; libpng's default side limit (one million) would otherwise answer
+    // first with a different message. Ancillary chunk sizes keep libpng's default cap.
+    png_set_user_limits(png, 0x7fffffffU, 0x7fffffffU);
+    png_read_info(png, info);
+
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bitDepth = 0;
+    int colorType = 0;
+    int interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
+    state.width = width;
+    state.height = height;
+    if (!image_detail::WithinDecodeBudget(width, height, *state.limits)) {
+        state.overBudget = true;
+        png_destroy_read_struct(&png, &info, nullptr);
+        return true;
+    }
+
+    const bool hasTransparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    state.hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || hasTransparency;
+
+    // Everything to 8-bit RGB(A): palette and low-bit grey expand, tRNS becomes alpha, 16-bit
+    // samples are scaled (rounded, not truncated), grey is copied into the three channels.
+    png_set_expand(png);
+    png_set_scale_16(png);
+    if ((colorType & PNG_COLOR_MASK_COLOR) == 0) {
+        png_set_gray_to_rgb(png);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+
+    const std::size_t channels = state.hasAlpha ? 4 : 3;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * channels;
+    if (png_get_rowbytes(png, info) != rowBytes) {
+        png_error(png, "unexpected row layout after conversion");
+    }
+    state.pixels.resize(rowBytes * height);
+    state.rows.resize(height);
+    // The file's first row is the image's top row, which is the last row of a bottom-up image.
+    for (png_uint_32 fileRow = 0; fileRow < height; ++fileRow) {
+        state.rows[fileRow] = state.pixels.data() + (height - 1 - fileRow) * rowBytes;
+    }
+    png_read_image(png, state.rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+// ---- encoding ----
+
+struct PngEncodeState {
+    std::vector<std::uint8_t> output;
+    std::vector<png_bytep> rows;
+    PngMessage message;
+};
+
+void WriteToMemory(png_structp png, png_bytep data, png_size_t count) {
+    auto* state = static_cast<PngEncodeState*>(png_get_io_ptr(png));
+    state->output.insert(state->output.end(), data, data + count);
+}
+
+void FlushMemory(png_structp) {
+}
+
+bool RunPngEncode(PngEncodeState& state, const Image& image) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &state.message, OnPngError, OnPngWarning);
+    if (png == nullptr) {
+        std::snprintf(state.message.text, sizeof(state.message.text), "out of memory");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        std::snprintf(state.message.text, sizeof(state.message.text), "out of memory");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &state, WriteToMemory, FlushMemory);
+    const int colorType =
+        image.Format() == PixelFormat::RGBA8 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.Width()),
+                 static_cast<png_uint_32>(image.Height()), 8, colorType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, state.rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodePng(const Image& image) {
+    if (image.Empty()) {
+        throw ImageError(ImageErrorKind::InvalidArgument, "PNG encode: the image is empty");
+    }
+    PngEncodeState state;
+    state.rows.resize(static_cast<std::size_t>(image.Height()));
+    // libpng only reads through these pointers; its API is not const-correct.
+    for (int fileRow = 0; fileRow < image.Height(); ++fileRow) {
+        state.rows[static_cast<std::size_t>(fileRow)] =
+            const_cast<png_bytep>(image.Row(image.Height() - 1 - fileRow));
+    }
+    state.output.reserve(image.Pixels().size() / 2 + 1024);
+    if (!RunPngEncode(state, image)) {
+        throw ImageError(ImageErrorKind::InvalidArgument,
+                         std::string("PNG encode failed: ") + state.message.text);
+    }
+    return std::move(state.output);
+}
+
+Image DecodePng(std::span<const std::uint8_t> bytes, const ImageDecodeLimits& limits) {
+    image_detail::CheckEncodedSize(Codec, bytes.size(), limits);
+    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
+        throw ImageError(ImageErrorKind::NotAnImage, "PNG decode: the data has no PNG signature");
+    }
+    PngDecodeState state;
+    state.input = bytes;
+    state.limits = &limits;
+    if (!RunPngDecode(state)) {
+        if (state.ranOut) {
+            throw ImageError(
+                ImageErrorKind::Truncated,
+                "PNG decode: the data ends early (" + std::to_string(bytes.size()) + " bytes)");
+        }
+        throw ImageError(ImageErrorKind::Corrupt,
+                         std::string("PNG decode: corrupt data: ") + state.message.text);
+    }
+    if (state.overBudget) {
+        image_detail::ThrowOverDecodeBudget(Codec, state.width, state.height, limits);
+    }
+    return Image(static_cast<int>(state.width), static_cast<int>(state.height),
+                 state.hasAlpha ? PixelFormat::RGBA8 : PixelFormat::RGB8, std::move(state.pixels));
+}
+
+}  // namespace engine
