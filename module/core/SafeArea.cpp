@@ -1,0 +1,87 @@
+#include "module/core/SafeArea.h"
+
+#include "engine/base/Screen.h"
+
+#include <nlohmann/json.hpp>
+
+#include <limits>
+#include <string>
+
+namespace trelk {
+
+namespace {
+
+int ReadInset(const nlohmann::json& json, const char* key) {
+    auto it = json.find(key);
+    if (it == json.end()) {
+        throw SafeAreaError(std::string("safe insets lack \"") + key + "\"");
+    }
+    if (!it->is_number_integer()) {
+        throw SafeAreaError(std::string("safe inset \"") + key + "\" is not an integer");
+    }
+    const auto value = it->get<int64_t>();
+    if (value < 0 || value > std::numeric_limits<int>::max()) {
+        throw SafeAreaError(std::string("safe inset \"") + key + "\" is out of range");
+    }
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+SafeInsets ParseSafeInsets(std::string_view json) {
+    nlohmann::json parsed;
+    try {
+        parsed = nlohmann::json::parse(json);
+    } catch (const nlohmann::json::parse_error& error) {
+        throw SafeAreaError(std::string("safe insets are not valid JSON: ") + error.what());
+    }
+    if (!parsed.is_object()) {
+        throw SafeAreaError("safe insets are not a JSON object");
+    }
+    SafeInsets insets;
+    insets.left = ReadInset(parsed, "left");
+    insets.right = ReadInset(parsed, "right");
+    insets.top = ReadInset(parsed, "top");
+    insets.bottom = ReadInset(parsed, "bottom");
+    return insets;
+}
+
+engine::Rect SafeAreaFromInsets(const SafeInsets& insets, const DisplaySizes& sizes) {
+    if (sizes.screenWidth <= 0 || sizes.screenHeight <= 0 || sizes.displayWidth <= 0 ||
+        sizes.displayHeight <= 0) {
+        throw SafeAreaError("screen and display sizes must be positive");
+    }
+    const float screenWidth = static_cast<float>(sizes.screenWidth);
+    const float screenHeight = static_cast<float>(sizes.screenHeight);
+    const float sx = screenWidth / static_cast<float>(sizes.displayWidth);
+    const float sy = screenHeight / static_cast<float>(sizes.displayHeight);
+    // Sums in floats: two large insets must not overflow an int.
+    const float horizontal = static_cast<float>(insets.left) + static_cast<float>(insets.right);
+    const float vertical = static_cast<float>(insets.bottom) + static_cast<float>(insets.top);
+    const int x = engine::Mathf::RoundToInt(sx * static_cast<float>(insets.left));
+    const int width = engine::Mathf::RoundToInt(screenWidth - sx * horizontal);
+    const int y = engine::Mathf::RoundToInt(sy * static_cast<float>(insets.bottom));
+    const int height = engine::Mathf::RoundToInt(screenHeight - sy * vertical);
+    if (width <= 0 || height <= 0) {
+        throw SafeAreaError("safe insets cover the whole screen");
+    }
+    return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+            static_cast<float>(height)};
+}
+
+engine::Rect ComputeSafeArea(std::string_view insetsJson, const DisplaySizes& sizes,
+                             const engine::Rect& fallback, const engine::Logger& logger) {
+    try {
+        return SafeAreaFromInsets(ParseSafeInsets(insetsJson), sizes);
+    } catch (const std::exception& error) {
+        logger.Error("GetSafeArea: {}; using the engine's safe area", error.what());
+        return fallback;
+    }
+}
+
+engine::Rect EngineSafeArea() {
+    return {0.0f, 0.0f, static_cast<float>(engine::Screen::width()),
+            static_cast<float>(engine::Screen::height())};
+}
+
+}  // namespace trelk

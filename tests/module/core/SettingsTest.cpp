@@ -1,0 +1,217 @@
+#include "module/core/ProjectConfigurationManager.h"
+#include "module/core/SettingsLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace trelk {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A settings folder of its own per test, so parallel test runs never share files.
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        _folder = fs::current_path() / "settings" / info->name();
+        fs::remove_all(_folder);
+        fs::create_directories(_folder);
+    }
+
+    fs::path Write(const std::string& relative, const std::string& text) {
+        const fs::path file = _folder / relative;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+        return file;
+    }
+
+    // A complete folder where every file is an empty object, so every value is a default.
+    void WriteMinimalFolder() {
+        Write("AppSettings.json", "{}");
+        Write("ProjectConfigurationManager.json", R"({"CurrentConfiguration": "Test"})");
+        Write("ProjectConfigurations/Test.json", "{}");
+        Write("ARCreationManagerSettings.json", "{}");
+        Write("ScreenshotManagerSettings.json", "{}");
+        Write("VideoRecordingSettings/Photosphere.json", "{}");
+    }
+
+    fs::path _folder;
+};
+
+template <typename Fn>
+std::string ErrorOf(Fn&& fn) {
+    try {
+        fn();
+    } catch (const SettingsError& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+TEST_F(SettingsTest, EmptyFilesGiveTheDefaults) {
+    WriteMinimalFolder();
+    const ModuleSettings s = LoadModuleSettings(_folder);
+
+    EXPECT_EQ(s.App.DebugAuthToken, "");
+    EXPECT_EQ(s.App.TestSprayID, "");
+    EXPECT_TRUE(s.App.AutoResolveCloudAnchorInEditor);
+    EXPECT_FALSE(s.App.AutoHostCloudAnchorsInEditor);
+    EXPECT_EQ(s.App.UserImportedImage, "");
+    EXPECT_EQ(s.App.UserImportedImageMaxFileSize, 2048);
+    EXPECT_EQ(s.App.MaxTextureSize, 512.0f);
+    EXPECT_EQ(s.App.EditorLatitude, 0.0);
+    EXPECT_EQ(s.App.EditorLongitude, 0.0);
+    EXPECT_EQ(s.App.DesiredUpdateDistance, 1.0f);
+    EXPECT_EQ(s.App.DesiredAccuracy, 1.0f);
+    EXPECT_EQ(s.App.LocationUpdateRate, 1.0f);
+
+    EXPECT_EQ(s.Project.ConfigurationName, "");
+    EXPECT_EQ(s.Project.ServerAddress, "");
+    EXPECT_EQ(s.Project.ApiVersion, "/v1/");
+    EXPECT_FALSE(s.Project.IsMergedBuild);
+    EXPECT_FALSE(s.Project.AllowAnalytics);
+    EXPECT_FALSE(s.Project.AllowLogTracking);
+    EXPECT_FALSE(s.Project.AllowDynamicContentPlacementView);
+    EXPECT_EQ(s.Project.AssetCatalogueProfile, "");
+
+    EXPECT_EQ(s.ARCreationManager.PlaneFadeDuration, 0.5f);
+    EXPECT_EQ(s.ScreenshotManager.WatermarkTexture, "");
+    EXPECT_EQ(s.ScreenshotManager.SavedImagesFolderName, "Trelk.AR Images");
+
+    ASSERT_EQ(s.VideoRecording.size(), 1u);
+    const VideoRecordingSettings& video = s.VideoRecording.at("Photosphere");
+    EXPECT_EQ(video.maxRecordingTime, 10.0f);
+    EXPECT_EQ(video.videoWidth, 720);
+    EXPECT_EQ(video.videoHeight, 1280);
+}
+
+TEST_F(SettingsTest, FileOverridesOnlyTheKeysItNamesAndIgnoresUnknownOnes) {
+    WriteMinimalFolder();
+    Write("AppSettings.json", R"({
+        "TestSprayID": "spray-42",
+        "AutoResolveCloudAnchorInEditor": false,
+        "MaxTextureSize": 1024,
+        "EditorLatitude": 52.52,
+        "SomethingFromANewerBuild": {"nested": [1, 2]}
+    })");
+    Write("ProjectConfigurations/Test.json",
+          R"({"ServerAddress": "https://backend.test", "AllowDynamicContentPlacementView": true})");
+    Write("VideoRecordingSettings/Default.json", R"({"videoWidth": 1080})");
+
+    const ModuleSettings s = LoadModuleSettings(_folder);
+
+    EXPECT_EQ(s.App.TestSprayID, "spray-42");
+    EXPECT_FALSE(s.App.AutoResolveCloudAnchorInEditor);
+    EXPECT_EQ(s.App.MaxTextureSize, 1024.0f);
+    EXPECT_DOUBLE_EQ(s.App.EditorLatitude, 52.52);
+    // Untouched keys keep their defaults.
+    EXPECT_EQ(s.App.UserImportedImageMaxFileSize, 2048);
+    EXPECT_FALSE(s.App.AutoHostCloudAnchorsInEditor);
+
+    EXPECT_EQ(s.Project.ServerAddress, "https://backend.test");
+    EXPECT_EQ(s.Project.ApiVersion, "/v1/");
+    EXPECT_TRUE(s.Project.AllowDynamicContentPlacementView);
+
+    ASSERT_EQ(s.VideoRecording.size(), 2u);
+    EXPECT_EQ(s.VideoRecording.at("Default").videoWidth, 1080);
+    EXPECT_EQ(s.VideoRecording.at("Default").videoHeight, 1280);
+}
+
+TEST_F(SettingsTest, BadFilesAreErrorsThatNameTheFileAndKey) {
+    struct Case {
+        const char* content;  // nullptr: the file is missing
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {nullptr, "cannot be opened"},
+        {"{\"TestSprayID\": ", "is not valid JSON"},
+        {"[1, 2]", "must hold one JSON object"},
+        {R"({"MaxTextureSize": "big"})", "key \"MaxTextureSize\" must be a number"},
+        {R"({"AutoHostCloudAnchorsInEditor": 1})", "key \"AutoHostCloudAnchorsInEditor\""},
+        {R"({"UserImportedImageMaxFileSize": 2.5})", "key \"UserImportedImageMaxFileSize\""},
+        {R"({"UserImportedImageMaxFileSize": 5000000000})", "out of the 32-bit integer range"},
+        {R"({"UserImportedImageMaxFileSize": 0})", "must be greater than zero"},
+        {R"({"MaxTextureSize": 1e300})", "out of the 32-bit float range"},
+        {R"({"DebugAuthToken": 17})", "key \"DebugAuthToken\" must be a text"},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = _folder / "AppSettings.json";
+        fs::remove(file);
+        if (c.content != nullptr) {
+            Write("AppSettings.json", c.content);
+        }
+        const std::string error = ErrorOf([&] { (void)LoadAppSettings(file); });
+        EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+        EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
+    }
+}
+
+TEST_F(SettingsTest, RecorderSizesMustSuitTheEncoder) {
+    const fs::path file = Write("Video.json", R"({"videoWidth": 721})");
+    EXPECT_NE(ErrorOf([&] { (void)LoadVideoRecordingSettings(file); }).find("must be even"),
+              std::string::npos);
+    Write("Video.json", R"({"maxRecordingTime": 0})");
+    EXPECT_NE(ErrorOf([&] { (void)LoadVideoRecordingSettings(file); }).find("maxRecordingTime"),
+              std::string::npos);
+}
+
+TEST_F(SettingsTest, CurrentConfigurationCannotLeaveTheFolder) {
+    WriteMinimalFolder();
+    Write("../Evil.json", R"({"ServerAddress": "https://attacker.test"})");
+    for (const char* name : {"../Evil", "/etc/passwd", "", "..", "a/b"}) {
+        Write("ProjectConfigurationManager.json",
+              std::string(R"({"CurrentConfiguration": ")") + name + "\"}");
+        const std::string error = ErrorOf([&] { (void)LoadModuleSettings(_folder); });
+        EXPECT_NE(error.find("ProjectConfigurationManager.json"), std::string::npos) << name;
+        EXPECT_NE(error.find("plain name"), std::string::npos) << error;
+    }
+}
+
+TEST_F(SettingsTest, MissingConfigurationFileIsNamed) {
+    WriteMinimalFolder();
+    Write("ProjectConfigurationManager.json", R"({"CurrentConfiguration": "Staging"})");
+    const std::string error = ErrorOf([&] { (void)LoadModuleSettings(_folder); });
+    EXPECT_NE(error.find("Staging.json"), std::string::npos) << error;
+}
+
+TEST_F(SettingsTest, AlbumNameMustBeAFolderName) {
+    const fs::path file = Write("Screenshot.json", R"({"SavedImagesFolderName": "../DCIM"})");
+    EXPECT_NE(
+        ErrorOf([&] { (void)LoadScreenshotManagerSettings(file); }).find("SavedImagesFolderName"),
+        std::string::npos);
+}
+
+TEST(SettingsAssetPack, RepositorySettingsLoad) {
+    const ModuleSettings s = LoadModuleSettings(DefaultSettingsFolder());
+    EXPECT_EQ(s.ScreenshotManager.SavedImagesFolderName, "Trelk.AR Images");
+    EXPECT_FALSE(s.Project.ServerAddress.empty());
+    EXPECT_TRUE(s.VideoRecording.contains("Photosphere"));
+}
+
+TEST(ProjectConfigurationManager, InstanceIsTheLiveManager) {
+    EXPECT_EQ(ProjectConfigurationManager::Instance(), nullptr);
+    {
+        ProjectConfiguration first;
+        first.ConfigurationName = "Outer";
+        ProjectConfigurationManager outer(first);
+        EXPECT_EQ(ProjectConfigurationManager::Instance(), &outer);
+        {
+            ProjectConfigurationManager inner;
+            EXPECT_EQ(ProjectConfigurationManager::Instance(), &inner);
+        }
+        EXPECT_EQ(ProjectConfigurationManager::Instance(), &outer);
+        ProjectConfiguration second;
+        second.ServerAddress = "https://x.test";
+        outer.SetCurrentConfiguration(second);
+        EXPECT_EQ(ProjectConfigurationManager::Instance()->CurrentConfiguration().ServerAddress,
+                  "https://x.test");
+    }
+    EXPECT_EQ(ProjectConfigurationManager::Instance(), nullptr);
+}
+
+}  // namespace
+}  // namespace trelk
