@@ -1,0 +1,156 @@
+#include "engine/async/Scheduler.h"
+
+#include "engine/async/MainThreadQueue.h"
+#include "engine/async/Task.h"
+#include "engine/base/Time.h"
+
+#include <atomic>
+
+namespace engine {
+
+namespace {
+
+std::atomic<Scheduler*> g_current{nullptr};
+
+using detail::FrameWait;
+
+// Decides whether a Coroutines-phase wait ends now; sets `wait.error` when it ends in failure.
+bool IsDue(FrameWait& wait, int64_t frame, double gameTime, double realTime) {
+    if (wait.token.IsCancellationRequested()) {
+        wait.error = std::make_exception_ptr(OperationCanceledException());
+        return true;
+    }
+    switch (wait.kind) {
+        case FrameWait::Kind::NextFrame:
+            return wait.frame < frame;
+        case FrameWait::Kind::GameTime:
+            return gameTime + Scheduler::DeadlineEpsilon >= wait.deadline;
+        case FrameWait::Kind::RealTime:
+            return realTime + Scheduler::DeadlineEpsilon >= wait.deadline;
+        case FrameWait::Kind::Condition:
+            try {
+                return wait.predicate();
+            } catch (...) {
+                wait.error = std::current_exception();
+                return true;
+            }
+        case FrameWait::Kind::EndOfFrame:
+            break;
+    }
+    return false;
+}
+
+}  // namespace
+
+Scheduler::Scheduler(FrameLoop& loop, MainThreadQueue& queue) : _loop(loop), _queue(queue) {
+    _inputHandler = _loop.Add(FramePhase::Input, [this] { _queue.Drain(); });
+    _coroutinesHandler = _loop.Add(FramePhase::Coroutines, [this] { RunCoroutines(); });
+    _endOfFrameHandler = _loop.Add(FramePhase::EndOfFrame, [this] { RunEndOfFrame(); });
+    _previous = g_current.exchange(this);
+}
+
+Scheduler::~Scheduler() {
+    _loop.Remove(_inputHandler);
+    _loop.Remove(_coroutinesHandler);
+    _loop.Remove(_endOfFrameHandler);
+    // Unwind what still waits; Register refuses new waits from here on, so one pass suffices.
+    _shuttingDown = true;
+    std::vector<FrameWait*> waits;
+    waits.swap(_frameWaits);
+    waits.insert(waits.end(), _endOfFrameWaits.begin(), _endOfFrameWaits.end());
+    _endOfFrameWaits.clear();
+    for (FrameWait* wait : waits) {
+        wait->error = std::make_exception_ptr(
+            OperationCanceledException("The scheduler shut down while the coroutine waited"));
+        wait->handle.resume();
+    }
+    Scheduler* self = this;
+    g_current.compare_exchange_strong(self, _previous);
+}
+
+Scheduler* Scheduler::TryCurrent() {
+    return g_current.load();
+}
+
+Scheduler& Scheduler::Current() {
+    Scheduler* current = g_current.load();
+    if (!current) {
+        detail::AsyncContractFailure(
+            "no engine::Scheduler exists: frame waits (NextFrame, Delay, WaitUntil, "
+            "SwitchToMainThread, RunOnWorker, ...) need one created for the FrameLoop");
+    }
+    return *current;
+}
+
+bool Scheduler::Register(FrameWait& wait, double delaySeconds) {
+    if (!_queue.IsMainThread()) {
+        detail::AsyncContractFailure(
+            "a frame wait was awaited off the main thread; co_await SwitchToMainThread() first");
+    }
+    if (_shuttingDown) {
+        wait.error =
+            std::make_exception_ptr(OperationCanceledException("The scheduler is shutting down"));
+        return false;
+    }
+    const int64_t frame = Time::frameCount();
+    switch (wait.kind) {
+        case FrameWait::Kind::NextFrame:
+            wait.frame = frame;
+            break;
+        case FrameWait::Kind::EndOfFrame:
+            // This frame's end if it has not been reached yet, else the next frame's.
+            wait.frame = (_loop.InFrame() && _endOfFrameRanFor != frame) ? frame : frame + 1;
+            _endOfFrameWaits.push_back(&wait);
+            return true;
+        case FrameWait::Kind::GameTime:
+            wait.deadline = Time::time() + delaySeconds;
+            break;
+        case FrameWait::Kind::RealTime:
+            wait.deadline = _loop.RealTime() + delaySeconds;
+            break;
+        case FrameWait::Kind::Condition:
+            break;
+    }
+    _frameWaits.push_back(&wait);
+    return true;
+}
+
+void Scheduler::RunCoroutines() {
+    const int64_t frame = Time::frameCount();
+    const double gameTime = Time::time();
+    const double realTime = Time::realtimeSinceStartup();
+    // Waits registered by the coroutines resumed here join the list and are first checked in
+    // the next frame, so a coroutine that waits again cannot spin within one phase.
+    std::vector<FrameWait*> batch;
+    batch.swap(_frameWaits);
+    std::vector<FrameWait*> kept;
+    kept.reserve(batch.size());
+    for (FrameWait* wait : batch) {
+        if (IsDue(*wait, frame, gameTime, realTime)) {
+            wait->handle.resume();
+        } else {
+            kept.push_back(wait);
+        }
+    }
+    kept.insert(kept.end(), _frameWaits.begin(), _frameWaits.end());
+    _frameWaits.swap(kept);
+}
+
+void Scheduler::RunEndOfFrame() {
+    const int64_t frame = Time::frameCount();
+    _endOfFrameRanFor = frame;
+    std::vector<FrameWait*> batch;
+    batch.swap(_endOfFrameWaits);
+    std::vector<FrameWait*> kept;
+    for (FrameWait* wait : batch) {
+        if (wait->frame <= frame) {
+            wait->handle.resume();
+        } else {
+            kept.push_back(wait);
+        }
+    }
+    kept.insert(kept.end(), _endOfFrameWaits.begin(), _endOfFrameWaits.end());
+    _endOfFrameWaits.swap(kept);
+}
+
+}  // namespace engine
