@@ -37,8 +37,8 @@ bool EndsWithEndOfImage(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= 2 && bytes[bytes.size() - 2] == 0xFF && bytes[bytes.size() - 1] == 0xD9;
 }
 
-[[noreturn]] void ThrowDecodeError(tjhandle handle, std::span<const std::uint8_t> bytes) {
-    const std::string message = tjGetErrorStr2(handle);
+[[noreturn]] void ThrowDecodeError(const std::string& message,
+                                   std::span<const std::uint8_t> bytes) {
     // libjpeg pads a cut-off stream with a fake end marker and warns "Premature end of JPEG
     // file"; a stream that fails without its own end marker was most likely cut off too.
     const bool truncated =
@@ -93,7 +93,11 @@ Image DecodeJpeg(std::span<const std::uint8_t> bytes, const ImageDecodeLimits& l
     int colorspace = 0;
     if (tjDecompressHeader3(handle.get(), bytes.data(), bytes.size(), &width, &height, &subsampling,
                             &colorspace) != 0) {
-        ThrowDecodeError(handle.get(), bytes);
+        ThrowDecodeError(tjGetErrorStr2(handle.get()), bytes);
+    }
+    // A stream cut off before its frame header can read as a success with no size at all.
+    if (width < 1 || height < 1) {
+        ThrowDecodeError("no frame header", bytes);
     }
     if (!image_detail::WithinDecodeBudget(width, height, limits)) {
         image_detail::ThrowOverDecodeBudget(Codec, width, height, limits);
@@ -108,7 +112,7 @@ Image DecodeJpeg(std::span<const std::uint8_t> bytes, const ImageDecodeLimits& l
     if (tjDecompress2(handle.get(), bytes.data(), bytes.size(), image.Pixels().data(), width, 0,
                       height, TJPF_RGB,
                       TJFLAG_BOTTOMUP | TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0) {
-        ThrowDecodeError(handle.get(), bytes);
+        ThrowDecodeError(tjGetErrorStr2(handle.get()), bytes);
     }
     return image;
 }
