@@ -251,9 +251,18 @@ void DiContext::Tick() {
     // Index walk: a Tick may create a lazy binding, which then ticks from the next frame on.
     const size_t count = _creationOrder.size();
     for (size_t k = 0; k < count; ++k) {
-        ITickable* tickable = _bindings[_creationOrder[k]].instance.tickable;
-        if (tickable != nullptr) {
-            tickable->Tick();
+        const Binding& binding = _bindings[_creationOrder[k]];
+        if (binding.instance.tickable == nullptr) {
+            continue;
+        }
+        // As with component callbacks: one failing service must not stop the others or the frame.
+        try {
+            binding.instance.tickable->Tick();
+        } catch (const std::exception& error) {
+            ContextLog().Error("Tick of '{}' in context '{}' failed: {}", binding.spec.name, _name,
+                               error.what());
+        } catch (...) {
+            ContextLog().Error("Tick of '{}' in context '{}' failed", binding.spec.name, _name);
         }
     }
 }

@@ -29,7 +29,8 @@
 //   3. Initialize on every IInitializable instance, in creation order (equal to binding order
 //      unless a factory pulled a later binding forward), once all exist;
 //   4. the context registers on the frame loop's Update phase (order TickOrder) and calls Tick on
-//      every ITickable instance each frame, in creation order, until it is disposed.
+//      every ITickable instance each frame, in creation order, until it is disposed. An exception
+//      from a Tick is logged with the service's name and the other services still tick.
 // A lazy binding created after Build is initialised at once and joins the tick and dispose order.
 //
 // Dispose (also run by the destructor): live child contexts are disposed first (newest first),

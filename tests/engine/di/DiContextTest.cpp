@@ -165,6 +165,25 @@ TEST(DiContext, TicksEveryFrameInTheUpdatePhaseUntilDisposed) {
     EXPECT_EQ(journal.events, std::vector<std::string>{"tick component"});
 }
 
+TEST(DiContext, AFailingTickIsLoggedAndTheOthersStillTick) {
+    struct Failing : ITickable {
+        void Tick() override { throw std::runtime_error("sensor lost"); }
+    };
+    FrameLoop loop;
+    Journal journal;
+    ScopedLogCapture capture;
+    DiContext context("Scene", nullptr, &loop);
+    context.BindInstance(journal);
+    context.BindSingle<Failing>();
+    context.BindSingle<ServiceA>(Deps<Journal>{});
+    context.Build();
+    loop.RunFrame(0.1);
+    loop.RunFrame(0.1);
+    EXPECT_EQ(Filter(journal, "tick"), (std::vector<std::string>{"tick A", "tick A"}));
+    EXPECT_EQ(capture.Sink().Count("Tick of 'engine::(anonymous namespace)::"), 2u);
+    EXPECT_TRUE(capture.Contains(LogLevel::Error, "in context 'Scene' failed: sensor lost"));
+}
+
 TEST(DiContext, TicksOnTheCurrentFrameLoopWhenNoneIsGiven) {
     FrameLoop loop;
     Journal journal;
