@@ -50,16 +50,22 @@ const Image& PhoneFrame() {
 
 void BM_EncodePng(benchmark::State& state) {
     const Image& frame = PhoneFrame();
+    const int level = static_cast<int>(state.range(0));
     std::size_t size = 0;
     for (auto _ : state) {
-        std::vector<std::uint8_t> bytes = engine::EncodePng(frame);
+        std::vector<std::uint8_t> bytes = engine::EncodePng(frame, level);
         size = bytes.size();
         benchmark::DoNotOptimize(bytes.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame.Pixels().size()));
     state.counters["encodedBytes"] = static_cast<double>(size);
 }
-BENCHMARK(BM_EncodePng)->Name("EncodePng/1080x2340")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodePng)
+    ->Name("EncodePng/1080x2340/level")
+    ->Arg(engine::DefaultPngCompressionLevel)
+    ->Arg(3)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_EncodeJpeg(benchmark::State& state) {
     const Image& frame = PhoneFrame();

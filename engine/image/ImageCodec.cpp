@@ -127,8 +127,8 @@ Image LoadImageFile(const std::filesystem::path& path, const ImageDecodeLimits& 
     }
 }
 
-void SavePngFile(const std::filesystem::path& path, const Image& image) {
-    WriteFileReplacing(path, EncodePng(image));
+void SavePngFile(const std::filesystem::path& path, const Image& image, int compressionLevel) {
+    WriteFileReplacing(path, EncodePng(image, compressionLevel));
 }
 
 void SaveJpegFile(const std::filesystem::path& path, const Image& image, int quality) {

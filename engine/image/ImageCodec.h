@@ -29,6 +29,9 @@ struct ImageDecodeLimits {
 };
 
 inline constexpr int DefaultJpegQuality = 75;
+// zlib's own default. On a noisy 1080 x 2340 frame level 1 encodes about four times faster for a
+// file about 7% larger (25-50% larger on smooth pictures); see bench/ImageBench.cpp.
+inline constexpr int DefaultPngCompressionLevel = 6;
 
 enum class ImageFileFormat { Png, Jpeg };
 
@@ -36,7 +39,9 @@ enum class ImageFileFormat { Png, Jpeg };
 [[nodiscard]] std::optional<ImageFileFormat> SniffImageFormat(std::span<const std::uint8_t> bytes);
 
 // RGBA8 writes an RGBA PNG, RGB8 an RGB PNG; 8 bits per channel, not interlaced.
-[[nodiscard]] std::vector<std::uint8_t> EncodePng(const Image& image);
+// `compressionLevel` is zlib's 0 (stored) .. 9 (smallest, slowest).
+[[nodiscard]] std::vector<std::uint8_t> EncodePng(
+    const Image& image, int compressionLevel = DefaultPngCompressionLevel);
 // Palette, grey, grey + alpha, 16-bit and interlaced inputs come out as 8-bit RGBA8 (when the file
 // has alpha or a transparent colour) or RGB8.
 [[nodiscard]] Image DecodePng(std::span<const std::uint8_t> bytes,
@@ -57,7 +62,8 @@ enum class ImageFileFormat { Png, Jpeg };
 [[nodiscard]] Image LoadImageFile(const std::filesystem::path& path,
                                   const ImageDecodeLimits& limits = {});
 // Written to a temporary beside `path` and renamed over it, so a failed write leaves the old file.
-void SavePngFile(const std::filesystem::path& path, const Image& image);
+void SavePngFile(const std::filesystem::path& path, const Image& image,
+                 int compressionLevel = DefaultPngCompressionLevel);
 void SaveJpegFile(const std::filesystem::path& path, const Image& image,
                   int quality = DefaultJpegQuality);
 

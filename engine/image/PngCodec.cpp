@@ -157,7 +157,7 @@ void WriteToMemory(png_structp png, png_bytep data, png_size_t count) {
 void FlushMemory(png_structp) {
 }
 
-bool RunPngEncode(PngEncodeState& state, const Image& image) {
+bool RunPngEncode(PngEncodeState& state, const Image& image, int compressionLevel) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &state.message, OnPngError, OnPngWarning);
     if (png == nullptr) {
@@ -180,6 +180,7 @@ bool RunPngEncode(PngEncodeState& state, const Image& image) {
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.Width()),
                  static_cast<png_uint_32>(image.Height()), 8, colorType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, compressionLevel);
     png_write_info(png, info);
     png_write_image(png, state.rows.data());
     png_write_end(png, nullptr);
@@ -189,9 +190,14 @@ bool RunPngEncode(PngEncodeState& state, const Image& image) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodePng(const Image& image) {
+std::vector<std::uint8_t> EncodePng(const Image& image, int compressionLevel) {
     if (image.Empty()) {
         throw ImageError(ImageErrorKind::InvalidArgument, "PNG encode: the image is empty");
+    }
+    if (compressionLevel < 0 || compressionLevel > 9) {
+        throw ImageError(ImageErrorKind::InvalidArgument, "PNG encode: compression level " +
+                                                              std::to_string(compressionLevel) +
+                                                              " is outside 0..9");
     }
     PngEncodeState state;
     state.rows.resize(static_cast<std::size_t>(image.Height()));
@@ -201,7 +207,7 @@ std::vector<std::uint8_t> EncodePng(const Image& image) {
             const_cast<png_bytep>(image.Row(image.Height() - 1 - fileRow));
     }
     state.output.reserve(image.Pixels().size() / 2 + 1024);
-    if (!RunPngEncode(state, image)) {
+    if (!RunPngEncode(state, image, compressionLevel)) {
         throw ImageError(ImageErrorKind::InvalidArgument,
                          std::string("PNG encode failed: ") + state.message.text);
     }

@@ -33,6 +33,24 @@ TEST(PngCodec, RoundTripIsExactForBothFormatsAndOddSizes) {
     }
 }
 
+TEST(PngCodec, EveryCompressionLevelRoundTripsAndLevelsOutsideZlibsAreRefused) {
+    const Image original = testing::PhotoLikeImage(90, 40, PixelFormat::RGBA8);
+    const std::vector<std::uint8_t> stored = EncodePng(original, 0);
+    const std::vector<std::uint8_t> smallest = EncodePng(original, 9);
+    EXPECT_TRUE(DecodePng(stored) == original);
+    EXPECT_TRUE(DecodePng(EncodePng(original, 1)) == original);
+    EXPECT_TRUE(DecodePng(smallest) == original);
+    EXPECT_LT(smallest.size(), stored.size());
+    for (int level : {-1, 10}) {
+        try {
+            (void)EncodePng(original, level);
+            ADD_FAILURE() << "level " << level << " accepted";
+        } catch (const ImageError& error) {
+            EXPECT_EQ(error.Kind(), ImageErrorKind::InvalidArgument);
+        }
+    }
+}
+
 // libpng's own reader (simplified API, top-down rows) sees row 0 of the image as the file's last.
 TEST(PngCodec, BottomRowIsWrittenLastInTheFile) {
     Image image(3, 4, PixelFormat::RGBA8);
