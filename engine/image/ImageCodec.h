@@ -29,7 +29,7 @@ struct ImageDecodeLimits {
 };
 
 inline constexpr int DefaultJpegQuality = 75;
-// zlib's own default. On a noisy 1080 x 2340 frame level 1 encodes about four times faster for a
+// zlib's own default. On a noisy 1080 x 2340 frame level 1 encodes about five times faster for a
 // file about 7% larger (25-50% larger on smooth pictures); see bench/ImageBench.cpp.
 inline constexpr int DefaultPngCompressionLevel = 6;
 
