@@ -39,7 +39,8 @@ protected:
 
 TEST_F(PreferencesTest, ValuesSurviveClosingAndReopening) {
     const std::string big(100'000, 'x');
-    const std::string binary("nul\0inside\xff\xfe", 14);
+    const char binaryBytes[] = "nul\0inside\xff\xfe";
+    const std::string binary(binaryBytes, sizeof binaryBytes - 1);
     {
         auto prefs = Preferences::Open(file);
         prefs->SetInt("int.max", std::numeric_limits<int64_t>::max());
@@ -147,7 +148,7 @@ TEST_F(PreferencesTest, KeysAndValuesThatLookLikeSqlStayLiteral) {
         "ключ",
         "日本語のキー",
         "emoji 🎉 key",
-        std::string("nul\0byte", 8),
+        std::string("nul\0byte", sizeof "nul\0byte" - 1),
         "",
         "A",
         "a",
