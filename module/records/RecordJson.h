@@ -1,0 +1,38 @@
+#pragma once
+// The records' one JSON form, used for everything the module sends, hands over or reads:
+//   - compact (no indentation); null written as null; keys in the records' declared order;
+//   - when read: missing keys keep the record's default, unknown keys are skipped, and a key
+//     that matches no field exactly is matched to the field whose key differs only in case;
+//   - vectors {"x","y","z"}, quaternions {"x","y","z","w"}, colours {"r","g","b","a"};
+//   - 32-bit and 64-bit floats in the shortest text that reads back as the same value, always
+//     with a fraction (1.0, 0.25, 1.0E+20); non-finite values cannot be written;
+//   - dates as DateTime::ToIsoString;
+//   - a TrelkData (also inside an envelope) is written as published: its three picture keys
+//     are moved to the end as plain texts: "screenShotPath" and "sprayContextPath" with the
+//     pictures' addresses (null without picture), then "sprayPath" with "". Reading expects
+//     the backend's form, where they are objects {"url": ...} or null; a plain string fails.
+//
+// Supported T: every record of this folder (SmallRecords.h, StickerRecords.h, TrelkData.h,
+// BackendBodies.h) and WebResponse<R> of each of them. Errors are RecordError with the key path.
+
+#include <string>
+#include <string_view>
+
+namespace trelk {
+
+// Throws RecordError when a value cannot be written (a non-finite float, text that is not UTF-8).
+template <class T>
+[[nodiscard]] std::string ToJson(const T& record);
+
+// Throws RecordError naming the key path and the problem, for example
+// "stickers[2].StickerTransform.Position.x: expected a number, got a string".
+template <class T>
+[[nodiscard]] T FromJson(std::string_view text);
+
+// Reads into `record`, which changes only when the whole text has been read.
+template <class T>
+void ReadJsonInto(std::string_view text, T& record) {
+    record = FromJson<T>(text);
+}
+
+}  // namespace trelk
