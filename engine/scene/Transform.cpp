@@ -1,0 +1,297 @@
+#include "engine/scene/Transform.h"
+
+#include "engine/base/log.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/World.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace engine {
+
+void Transform::SetLocalPosition(Vector3 position) {
+    _localPosition = position;
+    MarkDirty();
+}
+
+void Transform::SetLocalRotation(Quaternion rotation) {
+    _localRotation = Quaternion::Normalize(rotation);
+    MarkDirty();
+}
+
+void Transform::SetLocalScale(Vector3 scale) {
+    _localScale = scale;
+    MarkDirty();
+}
+
+void Transform::SetLocalPositionAndRotation(Vector3 position, Quaternion rotation) {
+    _localPosition = position;
+    _localRotation = Quaternion::Normalize(rotation);
+    MarkDirty();
+}
+
+Vector3 Transform::position() const {
+    return localToWorldMatrix().GetPosition();
+}
+
+void Transform::SetPosition(Vector3 position) {
+    _localPosition = _parent != nullptr ? _parent->InverseTransformPoint(position) : position;
+    MarkDirty();
+}
+
+Quaternion Transform::rotation() const {
+    UpdateCache();
+    return _worldRotation;
+}
+
+void Transform::SetRotation(Quaternion rotation) {
+    _localRotation =
+        _parent != nullptr
+            ? Quaternion::Normalize(Quaternion::Inverse(_parent->rotation()) * rotation)
+            : Quaternion::Normalize(rotation);
+    MarkDirty();
+}
+
+void Transform::SetPositionAndRotation(Vector3 position, Quaternion rotation) {
+    SetPosition(position);
+    SetRotation(rotation);
+}
+
+Vector3 Transform::lossyScale() const {
+    // R^-1 * M leaves scale (and any skew) in the upper 3x3; its diagonal is the scale per axis.
+    Matrix4x4 scaleAndSkew =
+        Matrix4x4::Rotate(Quaternion::Inverse(rotation())) * localToWorldMatrix();
+    return {scaleAndSkew(0, 0), scaleAndSkew(1, 1), scaleAndSkew(2, 2)};
+}
+
+const Matrix4x4& Transform::localToWorldMatrix() const {
+    UpdateCache();
+    return _localToWorld;
+}
+
+const Matrix4x4& Transform::worldToLocalMatrix() const {
+    UpdateCache();
+    if (_inverseDirty) {
+        _worldToLocal = _localToWorld.inverse();
+        _inverseDirty = false;
+    }
+    return _worldToLocal;
+}
+
+void Transform::UpdateCache() const {
+    if (!_dirty) {
+        return;
+    }
+    Matrix4x4 local = Matrix4x4::TRS(_localPosition, _localRotation, _localScale);
+    if (_parent != nullptr) {
+        _localToWorld = _parent->localToWorldMatrix() * local;
+        _worldRotation = Quaternion::Normalize(_parent->rotation() * _localRotation);
+    } else {
+        _localToWorld = local;
+        _worldRotation = _localRotation;
+    }
+    _dirty = false;
+    _inverseDirty = true;
+}
+
+// A dirty transform always has dirty descendants (a child's cache is computed through its
+// parent's), so the walk stops at the first dirty one.
+void Transform::MarkDirty() {
+    if (_dirty) {
+        return;
+    }
+    _dirty = true;
+    _inverseDirty = true;
+    for (Transform* child : _children) {
+        child->MarkDirty();
+    }
+}
+
+void Transform::LookAt(Vector3 target, Vector3 worldUp) {
+    Vector3 direction = target - position();
+    if (direction.sqrMagnitude() < 1e-12f) {
+        return;
+    }
+    SetRotation(Quaternion::LookRotation(direction, worldUp));
+}
+
+void Transform::Rotate(Vector3 eulerDegrees, Space relativeTo) {
+    Quaternion turn = Quaternion::Euler(eulerDegrees);
+    if (relativeTo == Space::Self) {
+        SetLocalRotation(_localRotation * turn);
+    } else {
+        SetRotation(turn * rotation());
+    }
+}
+
+void Transform::Rotate(Vector3 axis, float degrees, Space relativeTo) {
+    if (relativeTo == Space::Self) {
+        SetLocalRotation(_localRotation * Quaternion::AngleAxis(degrees, axis));
+    } else {
+        SetRotation(Quaternion::AngleAxis(degrees, axis) * rotation());
+    }
+}
+
+void Transform::RotateAround(Vector3 point, Vector3 axis, float degrees) {
+    Quaternion turn = Quaternion::AngleAxis(degrees, axis);
+    SetPosition(point + turn * (position() - point));
+    SetRotation(turn * rotation());
+}
+
+void Transform::Translate(Vector3 translation, Space relativeTo) {
+    SetPosition(position() +
+                (relativeTo == Space::Self ? TransformDirection(translation) : translation));
+}
+
+Transform& Transform::root() {
+    Transform* t = this;
+    while (t->_parent != nullptr) {
+        t = t->_parent;
+    }
+    return *t;
+}
+
+bool Transform::IsChildOf(const Transform& ancestor) const {
+    for (const Transform* t = this; t != nullptr; t = t->_parent) {
+        if (t == &ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Transform* Transform::GetChild(int index) const {
+    if (index < 0 || index >= childCount()) {
+        throw std::out_of_range("Transform::GetChild: index " + std::to_string(index) + " of '" +
+                                name() + "' with " + std::to_string(childCount()) + " children");
+    }
+    return _children[static_cast<size_t>(index)];
+}
+
+int Transform::GetSiblingIndex() const {
+    const auto& siblings = _parent != nullptr ? _parent->_children : gameObject().scene()._roots;
+    auto it = std::find(siblings.begin(), siblings.end(), this);
+    return it != siblings.end() ? static_cast<int>(it - siblings.begin()) : 0;
+}
+
+void Transform::SetSiblingIndex(int index) {
+    auto& siblings = _parent != nullptr ? _parent->_children : gameObject().scene()._roots;
+    auto it = std::find(siblings.begin(), siblings.end(), this);
+    if (it == siblings.end()) {
+        return;
+    }
+    siblings.erase(it);
+    size_t at = static_cast<size_t>(std::clamp(index, 0, static_cast<int>(siblings.size())));
+    siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(at), this);
+}
+
+void Transform::SetAsLastSibling() {
+    const auto& siblings = _parent != nullptr ? _parent->_children : gameObject().scene()._roots;
+    SetSiblingIndex(static_cast<int>(siblings.size()) - 1);
+}
+
+Transform* Transform::Find(const std::string& nameOrPath) const {
+    const Transform* current = this;
+    size_t start = 0;
+    while (current != nullptr && start <= nameOrPath.size()) {
+        size_t slash = nameOrPath.find('/', start);
+        std::string segment = nameOrPath.substr(
+            start, slash == std::string::npos ? std::string::npos : slash - start);
+        const Transform* next = nullptr;
+        for (Transform* child : current->_children) {
+            if (child->gameObject().name() == segment) {
+                next = child;
+                break;
+            }
+        }
+        current = next;
+        if (slash == std::string::npos) {
+            break;
+        }
+        start = slash + 1;
+    }
+    return const_cast<Transform*>(current == this ? nullptr : current);
+}
+
+void Transform::Attach(Transform* parent, int siblingIndex) {
+    _parent = parent;
+    auto& siblings = parent != nullptr ? parent->_children : gameObject().scene()._roots;
+    if (siblingIndex < 0 || siblingIndex >= static_cast<int>(siblings.size())) {
+        siblings.push_back(this);
+    } else {
+        siblings.insert(siblings.begin() + siblingIndex, this);
+    }
+}
+
+void Transform::Detach() {
+    auto& siblings = _parent != nullptr ? _parent->_children : gameObject().scene()._roots;
+    std::erase(siblings, this);
+    _parent = nullptr;
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    GameObject& self = gameObject();
+    if (parent == _parent) {
+        return;
+    }
+    if (self._destroying || self._destroyed) {
+        Log::Error("[Transform] Cannot re-parent '{}': it is being destroyed", self.name());
+        return;
+    }
+    if (parent != nullptr) {
+        GameObject& parentObject = parent->gameObject();
+        if (parent->IsChildOf(*this)) {
+            Log::Error(
+                "[Transform] Cannot make '{}' a child of '{}': that is inside its own hierarchy",
+                self.name(), parentObject.name());
+            return;
+        }
+        if (&parentObject.world() != &self.world()) {
+            Log::Error(
+                "[Transform] Cannot make '{}' a child of '{}': they belong to different worlds",
+                self.name(), parentObject.name());
+            return;
+        }
+        if (parentObject._destroying || parentObject._destroyed) {
+            Log::Error(
+                "[Transform] Cannot make '{}' a child of '{}': the parent is being destroyed",
+                self.name(), parentObject.name());
+            return;
+        }
+    }
+
+    Vector3 worldPosition = position();
+    Quaternion worldRotation = rotation();
+    Matrix4x4 worldMatrix = localToWorldMatrix();
+    Vector3 worldScale = lossyScale();
+
+    Detach();
+    Scene& targetScene = parent != nullptr ? parent->gameObject().scene() : self.scene();
+    if (&targetScene != &self.scene()) {
+        self.world().MoveToScene(self, targetScene);
+    }
+    Attach(parent, -1);
+
+    if (worldPositionStays) {
+        if (parent != nullptr) {
+            _localPosition = parent->InverseTransformPoint(worldPosition);
+            _localRotation =
+                Quaternion::Normalize(Quaternion::Inverse(parent->rotation()) * worldRotation);
+            // The local scale that best reproduces the old world matrix under the new parent: the
+            // diagonal of R_local^-1 * P^-1 * W (exact unless the parent's scale would skew it).
+            Matrix4x4 scale = Matrix4x4::Rotate(Quaternion::Inverse(_localRotation)) *
+                              parent->worldToLocalMatrix() * worldMatrix;
+            _localScale = {scale(0, 0), scale(1, 1), scale(2, 2)};
+        } else {
+            _localPosition = worldPosition;
+            _localRotation = worldRotation;
+            _localScale = worldScale;
+        }
+    }
+    MarkDirty();
+    self.world().RefreshActive(self);
+    self.world().ReleaseIfIdle();
+}
+
+}  // namespace engine

@@ -1,0 +1,651 @@
+#include "engine/scene/World.h"
+
+#include "engine/base/Time.h"
+#include "engine/base/log.h"
+#include "engine/scene/SceneRegistry.h"
+#include "engine/scene/Transform.h"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <typeinfo>
+
+#if defined(__GNUG__)
+#include <cxxabi.h>
+#endif
+
+namespace engine {
+
+namespace {
+
+std::vector<World*>& LiveWorlds() {
+    static std::vector<World*> worlds;
+    return worlds;
+}
+
+std::string TypeName(const Component& component) {
+    const char* mangled = typeid(component).name();
+#if defined(__GNUG__)
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    if (status == 0 && demangled) {
+        return demangled.get();
+    }
+#endif
+    return mangled;
+}
+
+void CollectSubtree(GameObject& object, std::vector<GameObject*>& out) {
+    out.push_back(&object);
+    const Transform& t = object.transform();
+    for (int i = 0; i < t.childCount(); ++i) {
+        CollectSubtree(t.GetChild(i)->gameObject(), out);
+    }
+}
+
+std::vector<Component*> SnapshotComponents(const GameObject& object) {
+    std::vector<Component*> snapshot;
+    snapshot.reserve(object.components().size());
+    for (const auto& component : object.components()) {
+        snapshot.push_back(component.get());
+    }
+    return snapshot;
+}
+
+// Scenes re-check for objects created by callbacks while they were being emptied; this many
+// rounds without getting empty means a callback keeps creating objects.
+constexpr int MaxEmptyingRounds = 16;
+
+}  // namespace
+
+// --- ComponentList --------------------------------------------------------------------------
+
+void ComponentList::Add(Component& component) {
+    if (component._listIndex[_slot] >= 0) {
+        return;
+    }
+    if (_holes && _walks == 0) {
+        EndWalk();  // compacts
+    }
+    component._listIndex[_slot] = static_cast<int>(_items.size());
+    _items.push_back(&component);
+}
+
+void ComponentList::Remove(Component& component) {
+    int index = component._listIndex[_slot];
+    if (index < 0) {
+        return;
+    }
+    _items[static_cast<size_t>(index)] = nullptr;
+    component._listIndex[_slot] = -1;
+    _holes = true;
+}
+
+void ComponentList::EndWalk() {
+    if (_walks > 0) {
+        --_walks;
+    }
+    if (_walks > 0 || !_holes) {
+        return;
+    }
+    size_t kept = 0;
+    for (Component* item : _items) {
+        if (item != nullptr) {
+            item->_listIndex[_slot] = static_cast<int>(kept);
+            _items[kept++] = item;
+        }
+    }
+    _items.resize(kept);
+    _holes = false;
+}
+
+// --- World ----------------------------------------------------------------------------------
+
+World::World(FrameLoop& loop) : _loop(loop) {
+    _activeScene.reset(new Scene(*this, "Untitled", false));
+    _persistentScene.reset(new Scene(*this, "DontDestroyOnLoad", true));
+    LiveWorlds().push_back(this);
+    _handlers.push_back(_loop.Add(
+        FramePhase::Update, [this] { OnUpdatePhase(); }, PhaseOrder));
+    _handlers.push_back(_loop.Add(
+        FramePhase::LateUpdate, [this] { OnLateUpdatePhase(); }, PhaseOrder));
+    _handlers.push_back(_loop.Add(
+        FramePhase::Destroy, [this] { OnDestroyPhase(); }, PhaseOrder));
+}
+
+World::~World() {
+    _tearingDown = true;
+    ++_busy;
+    for (int round = 0; round < MaxEmptyingRounds && objectCount() > 0; ++round) {
+        for (Scene* scene : {_activeScene.get(), _persistentScene.get()}) {
+            std::vector<Transform*> roots = scene->_roots;
+            for (Transform* root : roots) {
+                DestroyNow(root->gameObject());
+            }
+        }
+    }
+    if (objectCount() > 0) {
+        Log::Error(
+            "[World] Objects were still being created while the world was torn down; {} released "
+            "without "
+            "callbacks",
+            objectCount());
+    }
+    --_busy;
+    _pendingDestroys.clear();
+    _pendingLoads.clear();
+    ReleaseDestroyed();
+    for (FrameLoop::HandlerId id : _handlers) {
+        _loop.Remove(id);
+    }
+    std::erase(LiveWorlds(), this);
+}
+
+World* World::Current() {
+    return LiveWorlds().empty() ? nullptr : LiveWorlds().back();
+}
+
+int World::objectCount() const {
+    return _activeScene->objectCount() + _persistentScene->objectCount();
+}
+
+Handle<GameObject> World::CreateGameObject(std::string name, Transform* parent) {
+    if (parent != nullptr) {
+        GameObject& parentObject = parent->gameObject();
+        if (&parentObject.world() != this) {
+            throw std::logic_error("World::CreateGameObject: the parent of '" + name +
+                                   "' belongs to another world");
+        }
+        if (parentObject._destroying || parentObject._destroyed) {
+            Log::Error("[World] Cannot create '{}' under '{}': the parent is being destroyed", name,
+                       parentObject.name());
+            return {};
+        }
+    }
+    Scene& scene = parent != nullptr ? parent->gameObject().scene() : *_activeScene;
+    std::unique_ptr<GameObject> owned(new GameObject(*this, std::move(name)));
+    GameObject& object = *owned;
+    scene.Adopt(std::move(owned));
+    object._transform->Attach(parent, -1);
+    Handle<GameObject> handle(&object);
+    RefreshActive(object);
+    ReleaseIfIdle();
+    return handle;
+}
+
+void World::ForEachGameObject(const std::function<void(GameObject&)>& visit,
+                              bool includeInactive) const {
+    std::function<void(GameObject&)> walk = [&](GameObject& object) {
+        if (object._destroyed || (!includeInactive && !object.activeInHierarchy())) {
+            return;
+        }
+        visit(object);
+        const Transform& t = object.transform();
+        for (int i = 0; i < t.childCount(); ++i) {
+            walk(t.GetChild(i)->gameObject());
+        }
+    };
+    for (Scene* scene : {_activeScene.get(), _persistentScene.get()}) {
+        for (Transform* root : scene->_roots) {
+            walk(root->gameObject());
+        }
+    }
+}
+
+Handle<GameObject> World::Find(const std::string& nameOrPath) const {
+    size_t slash = nameOrPath.find('/');
+    if (slash == std::string::npos) {
+        GameObject* found = nullptr;
+        ForEachGameObject([&](GameObject& object) {
+            if (found == nullptr && object.name() == nameOrPath) {
+                found = &object;
+            }
+        });
+        return found;
+    }
+    std::string rootName = nameOrPath.substr(0, slash);
+    std::string rest = nameOrPath.substr(slash + 1);
+    for (Scene* scene : {_activeScene.get(), _persistentScene.get()}) {
+        for (Transform* root : scene->_roots) {
+            if (root->gameObject().name() != rootName) {
+                continue;
+            }
+            Transform* match = root->Find(rest);
+            if (match != nullptr && match->gameObject().activeInHierarchy()) {
+                return &match->gameObject();
+            }
+        }
+    }
+    return {};
+}
+
+// --- frame phases ----------------------------------------------------------------------------
+
+void World::OnUpdatePhase() {
+    RunPendingLoads();
+    RunStarts();
+    ++_busy;
+    _updateList.BeginWalk();
+    // Components enabled during the walk are appended past `count`: they join next frame.
+    size_t count = _updateList.size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* component = _updateList[i];
+        if (component != nullptr && component->_startCalled) {
+            Invoke(*component, &Component::Update, "Update");
+        }
+    }
+    _updateList.EndWalk();
+    --_busy;
+}
+
+void World::OnLateUpdatePhase() {
+    ++_busy;
+    _lateUpdateList.BeginWalk();
+    size_t count = _lateUpdateList.size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* component = _lateUpdateList[i];
+        if (component != nullptr && component->_startCalled) {
+            Invoke(*component, &Component::LateUpdate, "LateUpdate");
+        }
+    }
+    _lateUpdateList.EndWalk();
+    --_busy;
+}
+
+void World::OnDestroyPhase() {
+    double now = Time::time();
+    std::vector<PendingDestroy> later;
+    // Index walk: OnDestroy callbacks may queue more destructions, handled in this same phase.
+    for (size_t i = 0; i < _pendingDestroys.size(); ++i) {
+        PendingDestroy entry = _pendingDestroys[i];
+        Object* object = entry.block->object;
+        if (object == nullptr) {
+            continue;
+        }
+        if (entry.dueTime > now) {
+            later.push_back(std::move(entry));
+            continue;
+        }
+        DestroyNow(*object);
+    }
+    _pendingDestroys = std::move(later);
+    ReleaseDestroyed();
+}
+
+void World::RunStarts() {
+    ++_busy;
+    _startList.BeginWalk();
+    // Components enabled by another's Start are appended and started in this same pass.
+    for (size_t i = 0; i < _startList.size(); ++i) {
+        Component* component = _startList[i];
+        if (component == nullptr) {
+            continue;
+        }
+        _startList.Remove(*component);
+        component->_startCalled = true;
+        Invoke(*component, &Component::Start, "Start");
+    }
+    _startList.EndWalk();
+    --_busy;
+}
+
+void World::RunPendingLoads() {
+    if (_pendingLoads.empty()) {
+        return;
+    }
+    int64_t frame = Time::frameCount();
+    std::vector<PendingLoad> ready;
+    std::vector<PendingLoad> waiting;
+    for (auto& load : _pendingLoads) {
+        (load.requestFrame < frame ? ready : waiting).push_back(std::move(load));
+    }
+    _pendingLoads = std::move(waiting);
+    for (auto& load : ready) {
+        const std::string& name = load.operation->sceneName();
+        SceneRegistry::Build build;
+        try {
+            build = SceneRegistry::Get(name);
+        } catch (const SceneNotFoundError& error) {
+            // Unregistered between the request and its frame.
+            Log::Error("[SceneManager] {}", error.what());
+            load.operation->Complete(error.what());
+            continue;
+        }
+        LoadSceneNow(name, build, load.operation);
+    }
+}
+
+// --- lifecycle -------------------------------------------------------------------------------
+
+void World::Invoke(Component& component, void (Component::*callback)(), const char* what) {
+    ++_busy;
+    try {
+        (component.*callback)();
+    } catch (const std::exception& error) {
+        Log::Error("[World] {} of {} on '{}' threw: {}", what, TypeName(component),
+                   component.name(), error.what());
+    } catch (...) {
+        Log::Error("[World] {} of {} on '{}' threw a non-standard exception", what,
+                   TypeName(component), component.name());
+    }
+    --_busy;
+}
+
+void World::RefreshActive(GameObject& object) {
+    if (object._destroyed) {
+        return;
+    }
+    Transform* parent = object._transform->_parent;
+    bool parentActive = parent == nullptr || parent->gameObject()._activeInHierarchy;
+    bool active = parentActive && object._activeSelf && !object._destroying;
+    if (active == object._activeInHierarchy) {
+        return;  // the children's state depends only on ours and theirs: unchanged too
+    }
+    object._activeInHierarchy = active;
+    ++_busy;
+    for (Component* component : SnapshotComponents(object)) {
+        if (object._activeInHierarchy != active) {
+            break;  // a callback flipped the object again; that nested refresh did the rest
+        }
+        if (active) {
+            ActivateComponent(*component);
+        } else {
+            DeactivateComponent(*component);
+        }
+    }
+    std::vector<Transform*> children = object._transform->_children;
+    for (Transform* child : children) {
+        // A child moved elsewhere by a callback was refreshed by that move.
+        if (child->_parent == object._transform) {
+            RefreshActive(child->gameObject());
+        }
+    }
+    --_busy;
+}
+
+void World::ActivateComponent(Component& component) {
+    if (component._destroying || component._destroyed) {
+        return;
+    }
+    if (!component._awakeCalled) {
+        component._awakeCalled = true;
+        Invoke(component, &Component::Awake, "Awake");
+        if (component._destroying || component._destroyed ||
+            !component._gameObject->_activeInHierarchy) {
+            return;
+        }
+    }
+    if (component._enabled) {
+        EnableComponent(component);
+    }
+}
+
+void World::EnableComponent(Component& component) {
+    if (component._enabledCalled || component._destroying || component._destroyed) {
+        return;
+    }
+    component._enabledCalled = true;
+    if (component._wantsUpdate) {
+        _updateList.Add(component);
+    }
+    if (component._wantsLateUpdate) {
+        _lateUpdateList.Add(component);
+    }
+    if (component._wantsStart && !component._startCalled) {
+        _startList.Add(component);
+    }
+    Invoke(component, &Component::OnEnable, "OnEnable");
+}
+
+void World::DeactivateComponent(Component& component) {
+    if (!component._enabledCalled) {
+        return;
+    }
+    component._enabledCalled = false;
+    _updateList.Remove(component);
+    _lateUpdateList.Remove(component);
+    _startList.Remove(component);
+    Invoke(component, &Component::OnDisable, "OnDisable");
+}
+
+void World::Destroy(Object& object, float delaySeconds) {
+    if (object._block->object == nullptr) {
+        return;
+    }
+    if (auto* component = dynamic_cast<Component*>(&object)) {
+        if (component == component->_gameObject->_transform) {
+            Log::Error(
+                "[World] The Transform of '{}' cannot be destroyed; destroy the game object "
+                "instead",
+                component->name());
+            return;
+        }
+    }
+    _pendingDestroys.push_back(
+        {object._block, Time::time() + static_cast<double>(std::max(delaySeconds, 0.0f))});
+}
+
+void World::DestroyImmediate(Object& object) {
+    DestroyNow(object);
+    ReleaseIfIdle();
+}
+
+void World::DestroyNow(Object& object) {
+    if (auto* gameObject = dynamic_cast<GameObject*>(&object)) {
+        DestroyGameObjectNow(*gameObject);
+    } else if (auto* component = dynamic_cast<Component*>(&object)) {
+        DestroyComponentNow(*component);
+    }
+}
+
+void World::DestroyComponentNow(Component& component) {
+    if (component._destroying || component._destroyed) {
+        return;
+    }
+    GameObject& owner = *component._gameObject;
+    if (&component == owner._transform) {
+        Log::Error(
+            "[World] The Transform of '{}' cannot be destroyed; destroy the game object instead",
+            owner.name());
+        return;
+    }
+    ++_busy;
+    component._destroying = true;
+    DeactivateComponent(component);
+    if (component._awakeCalled) {
+        Invoke(component, &Component::OnDestroy, "OnDestroy");
+    }
+    FinalizeComponent(component);
+    // When a callback destroyed the whole object meanwhile, the component goes with it.
+    if (!owner._destroyed) {
+        auto it = std::find_if(
+            owner._components.begin(), owner._components.end(),
+            [&](const std::unique_ptr<Component>& c) { return c.get() == &component; });
+        if (it != owner._components.end()) {
+            _deadComponents.push_back(std::move(*it));
+            owner._components.erase(it);
+        }
+    }
+    --_busy;
+}
+
+void World::DestroyGameObjectNow(GameObject& object) {
+    if (object._destroying || object._destroyed) {
+        return;
+    }
+    ++_busy;
+    // Marking the whole subtree first freezes it: no re-parenting, no new children or components.
+    std::vector<GameObject*> subtree;
+    CollectSubtree(object, subtree);
+    for (GameObject* member : subtree) {
+        member->_destroying = true;
+    }
+    RefreshActive(object);  // OnDisable through the subtree, parent first
+    for (GameObject* member : subtree) {
+        for (Component* component : SnapshotComponents(*member)) {
+            if (component->_destroying || component->_destroyed) {
+                continue;
+            }
+            component->_destroying = true;
+            if (component->_awakeCalled) {
+                Invoke(*component, &Component::OnDestroy, "OnDestroy");
+            }
+        }
+    }
+    object._transform->Detach();
+    for (GameObject* member : subtree) {
+        for (const auto& component : member->_components) {
+            FinalizeComponent(*component);
+        }
+        member->_destroyed = true;
+        member->_block->object = nullptr;
+        _deadObjects.push_back(member->_scene->Release(*member));
+    }
+    --_busy;
+}
+
+void World::FinalizeComponent(Component& component) {
+    if (component._destroyed) {
+        return;
+    }
+    component._destroyed = true;
+    component._enabledCalled = false;
+    _updateList.Remove(component);
+    _lateUpdateList.Remove(component);
+    _startList.Remove(component);
+    component._block->object = nullptr;
+}
+
+void World::ReleaseIfIdle() {
+    if (_busy == 0 && !_loop.InFrame()) {
+        ReleaseDestroyed();
+    }
+}
+
+void World::ReleaseDestroyed() {
+    // Moved out first: destructors of user components run here and must find the lists settled.
+    auto components = std::move(_deadComponents);
+    auto objects = std::move(_deadObjects);
+    auto scenes = std::move(_deadScenes);
+    _deadComponents.clear();
+    _deadObjects.clear();
+    _deadScenes.clear();
+    components.clear();
+    objects.clear();
+    scenes.clear();
+}
+
+// --- scenes ----------------------------------------------------------------------------------
+
+void World::DontDestroyOnLoad(Object& object) {
+    GameObject* target = dynamic_cast<GameObject*>(&object);
+    if (target == nullptr) {
+        if (auto* component = dynamic_cast<Component*>(&object)) {
+            target = component->_gameObject;
+        }
+    }
+    if (target == nullptr || target->_destroying || target->_destroyed) {
+        return;
+    }
+    if (target->_transform->_parent != nullptr) {
+        Log::Warning(
+            "[World] DontDestroyOnLoad only works for root objects; '{}' is a child of '{}'",
+            target->name(), target->_transform->_parent->name());
+        return;
+    }
+    if (target->_scene == _persistentScene.get()) {
+        return;
+    }
+    target->_transform->Detach();
+    MoveToScene(*target, *_persistentScene);
+    target->_transform->Attach(nullptr, -1);
+}
+
+void World::MoveToScene(GameObject& object, Scene& scene) {
+    std::vector<GameObject*> subtree;
+    CollectSubtree(object, subtree);
+    for (GameObject* member : subtree) {
+        scene.Adopt(member->_scene->Release(*member));
+    }
+}
+
+void World::UnloadScene(Scene& scene) {
+    scene._loaded = false;
+    for (int round = 0; round < MaxEmptyingRounds && !scene._objects.empty(); ++round) {
+        std::vector<Transform*> roots = scene._roots;
+        for (Transform* root : roots) {
+            DestroyNow(root->gameObject());
+        }
+    }
+    if (!scene._objects.empty()) {
+        Log::Error(
+            "[SceneManager] Callbacks kept creating objects in '{}' while it unloaded; {} left "
+            "behind",
+            scene.name(), scene._objects.size());
+    }
+}
+
+void World::LoadSceneNow(const std::string& name, const std::function<void(Scene&)>& build,
+                         const std::shared_ptr<AsyncOperation>& operation) {
+    if (_loading) {
+        _queuedLoads.push_back({name, build, operation});
+        return;
+    }
+    struct LoadingScope {
+        World& world;
+        explicit LoadingScope(World& w) : world(w) {
+            world._loading = true;
+            ++world._busy;
+        }
+        ~LoadingScope() {
+            world._loading = false;
+            --world._busy;
+        }
+    };
+    {
+        LoadingScope scope(*this);
+        Scene& old = *_activeScene;
+        _sceneManager.sceneUnloaded.Fire(old);
+        UnloadScene(old);
+        _deadScenes.push_back(std::move(_activeScene));
+        _activeScene.reset(new Scene(*this, name, false));
+
+        std::string error;
+        std::exception_ptr failure;
+        try {
+            build(*_activeScene);
+        } catch (const std::exception& e) {
+            error = e.what();
+            failure = std::current_exception();
+        } catch (...) {
+            error = "a non-standard exception";
+            failure = std::current_exception();
+        }
+        if (failure) {
+            Log::Error("[SceneManager] Building scene '{}' failed: {}", name, error);
+            if (!operation) {
+                if (!_queuedLoads.empty()) {
+                    Log::Warning(
+                        "[SceneManager] {} load(s) asked for while building '{}' are dropped",
+                        _queuedLoads.size(), name);
+                    _queuedLoads.clear();
+                }
+                std::rethrow_exception(failure);
+            }
+        }
+        _sceneManager.sceneLoaded.Fire(*_activeScene);
+        if (operation) {
+            operation->Complete(error);
+        }
+    }
+    while (!_queuedLoads.empty() && !_loading) {
+        QueuedLoad next = std::move(_queuedLoads.front());
+        _queuedLoads.erase(_queuedLoads.begin());
+        LoadSceneNow(next.name, next.build, next.operation);
+    }
+    ReleaseIfIdle();
+}
+
+}  // namespace engine

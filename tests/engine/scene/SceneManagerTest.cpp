@@ -1,0 +1,188 @@
+#include "SceneTestSupport.h"
+
+#include "engine/base/log.h"
+#include "engine/scene/SceneRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace engine::testing {
+namespace {
+
+class SceneLoading : public SceneTest {
+protected:
+    SceneLoading() {
+        SceneRegistry::Register("Alpha", [this](Scene& scene) {
+            log.push_back("build " + scene.name());
+            auto root = GameObject::Create("AlphaRoot");
+            root->AddComponent<Recorder>(log, "alpha");
+            GameObject::Create("AlphaChild", *root);
+        });
+        SceneRegistry::Register("Beta", [this](Scene& scene) {
+            log.push_back("build " + scene.name());
+            GameObject::Create("BetaRoot")->AddComponent<Recorder>(log, "beta");
+        });
+        loadedId = world.sceneManager().sceneLoaded.Subscribe(
+            [this](Scene& scene) { log.push_back("loaded " + scene.name()); });
+        unloadedId = world.sceneManager().sceneUnloaded.Subscribe(
+            [this](Scene& scene) { log.push_back("unloaded " + scene.name()); });
+    }
+    ~SceneLoading() override {
+        SceneRegistry::Unregister("Alpha");
+        SceneRegistry::Unregister("Beta");
+    }
+    SceneManager& scenes() { return world.sceneManager(); }
+
+    SceneEvent::Id loadedId = 0;
+    SceneEvent::Id unloadedId = 0;
+};
+
+TEST_F(SceneLoading, SingleModeReplacesTheSceneButKeepsPersistentObjects) {
+    scenes().LoadScene("Alpha");
+    EXPECT_EQ(TakeLog(), (CallLog{"unloaded Untitled", "build Alpha", "alpha.Awake",
+                                  "alpha.OnEnable", "loaded Alpha"}));
+    EXPECT_EQ(scenes().GetActiveScene().name(), "Alpha");
+    auto alphaRoot = GameObject::Find("AlphaRoot");
+    auto alphaChild = GameObject::Find("AlphaChild");
+    ASSERT_TRUE(alphaRoot);
+    EXPECT_EQ(&alphaRoot->scene(), &scenes().GetActiveScene());
+
+    auto keeper = GameObject::Create("Keeper");
+    keeper->AddComponent<Recorder>(log, "keeper");
+    Object::DontDestroyOnLoad(keeper);
+    EXPECT_EQ(keeper->scene().name(), "DontDestroyOnLoad");
+    Step();
+    log.clear();
+
+    scenes().LoadScene("Beta");
+    EXPECT_EQ(TakeLog(), (CallLog{"unloaded Alpha", "alpha.OnDisable", "alpha.OnDestroy",
+                                  "build Beta", "beta.Awake", "beta.OnEnable", "loaded Beta"}));
+    EXPECT_FALSE(alphaRoot);
+    EXPECT_FALSE(alphaChild);
+    ASSERT_TRUE(keeper);
+    EXPECT_TRUE(keeper->activeInHierarchy());
+    EXPECT_EQ(scenes().GetActiveScene().name(), "Beta");
+    EXPECT_EQ(world.objectCount(), 2);
+
+    // The kept object goes on updating; the new scene's object starts in the next frame.
+    Step();
+    EXPECT_EQ(TakeLog(), (CallLog{"beta.Start", "keeper.Update", "beta.Update", "keeper.LateUpdate",
+                                  "beta.LateUpdate"}));
+}
+
+TEST_F(SceneLoading, DontDestroyOnLoadOfAChildIsIgnoredWithAWarning) {
+    ScopedLogCapture capture;
+    scenes().LoadScene("Alpha");
+    auto child = GameObject::Find("AlphaChild");
+    Object::DontDestroyOnLoad(child);
+    EXPECT_TRUE(capture.Contains(LogLevel::Warning, "'AlphaChild' is a child of 'AlphaRoot'"));
+    scenes().LoadScene("Beta");
+    EXPECT_FALSE(child);
+}
+
+TEST_F(SceneLoading, AsyncLoadCompletesInALaterFrame) {
+    scenes().LoadScene("Alpha");
+    Step();
+    log.clear();
+
+    std::shared_ptr<AsyncOperation> operation;
+    auto alphaRoot = GameObject::Find("AlphaRoot");
+    // Asked for from inside an Update: nothing happens in this frame.
+    alphaRoot->GetComponent<Recorder>()->onUpdate = [&] {
+        if (!operation) {
+            operation = scenes().LoadSceneAsync("Beta");
+            operation->completed +=
+                [this](AsyncOperation& done) { log.push_back("completed " + done.sceneName()); };
+        }
+    };
+    Step();
+    ASSERT_TRUE(operation);
+    EXPECT_FALSE(operation->isDone());
+    EXPECT_EQ(operation->progress(), 0.0f);
+    EXPECT_EQ(scenes().GetActiveScene().name(), "Alpha");
+    EXPECT_EQ(TakeLog(), (CallLog{"alpha.Update", "alpha.LateUpdate"}));
+
+    Step();
+    EXPECT_TRUE(operation->isDone());
+    EXPECT_EQ(operation->progress(), 1.0f);
+    EXPECT_TRUE(operation->error().empty());
+    EXPECT_EQ(scenes().GetActiveScene().name(), "Beta");
+    EXPECT_EQ(TakeLog(),
+              (CallLog{"unloaded Alpha", "alpha.OnDisable", "alpha.OnDestroy", "build Beta",
+                       "beta.Awake", "beta.OnEnable", "loaded Beta", "completed Beta", "beta.Start",
+                       "beta.Update", "beta.LateUpdate"}));
+
+    // A handler added after completion runs at once.
+    bool ranAtOnce = false;
+    operation->completed += [&](AsyncOperation&) { ranAtOnce = true; };
+    EXPECT_TRUE(ranAtOnce);
+}
+
+TEST_F(SceneLoading, UnknownSceneIsAnErrorNamingItAndChangesNothing) {
+    scenes().LoadScene("Alpha");
+    log.clear();
+    try {
+        scenes().LoadScene("Gamma");
+        FAIL() << "expected SceneNotFoundError";
+    } catch (const SceneNotFoundError& error) {
+        EXPECT_EQ(error.sceneName(), "Gamma");
+        EXPECT_NE(std::string(error.what()).find("Scene 'Gamma' is not registered"),
+                  std::string::npos)
+            << error.what();
+    }
+    try {
+        (void)scenes().LoadSceneAsync("Gamma");
+        FAIL() << "expected SceneNotFoundError";
+    } catch (const SceneNotFoundError& error) {
+        EXPECT_EQ(error.sceneName(), "Gamma");
+    }
+    Step();
+    EXPECT_EQ(scenes().GetActiveScene().name(), "Alpha");
+    EXPECT_TRUE(GameObject::Find("AlphaRoot"));
+    EXPECT_EQ(TakeLog(), (CallLog{"alpha.Start", "alpha.Update", "alpha.LateUpdate"}));
+}
+
+TEST_F(SceneLoading, LoadAskedForDuringALoadRunsRightAfterIt) {
+    SceneRegistry::Register("Redirect", [this](Scene&) {
+        log.push_back("build Redirect");
+        scenes().LoadScene("Beta");
+        log.push_back("build Redirect done");
+    });
+    scenes().LoadScene("Redirect");
+    SceneRegistry::Unregister("Redirect");
+    EXPECT_EQ(TakeLog(), (CallLog{"unloaded Untitled", "build Redirect", "build Redirect done",
+                                  "loaded Redirect", "unloaded Redirect", "build Beta",
+                                  "beta.Awake", "beta.OnEnable", "loaded Beta"}));
+    EXPECT_EQ(scenes().GetActiveScene().name(), "Beta");
+}
+
+TEST_F(SceneLoading, FailingBuildThrowsForSyncAndReportsForAsync) {
+    ScopedLogCapture capture;
+    SceneRegistry::Register("Broken",
+                            [](Scene&) { throw std::runtime_error("missing asset 'x'"); });
+    EXPECT_THROW(scenes().LoadScene("Broken"), std::runtime_error);
+    EXPECT_TRUE(
+        capture.Contains(LogLevel::Error, "Building scene 'Broken' failed: missing asset 'x'"));
+    EXPECT_EQ(scenes().GetActiveScene().name(), "Broken");
+
+    auto operation = scenes().LoadSceneAsync("Broken");
+    Step();
+    EXPECT_TRUE(operation->isDone());
+    EXPECT_EQ(operation->error(), "missing asset 'x'");
+    SceneRegistry::Unregister("Broken");
+}
+
+TEST_F(SceneLoading, UnsubscribedCallbacksStopAndRegistryValidatesDefinitions) {
+    scenes().sceneLoaded.Unsubscribe(loadedId);
+    scenes().sceneUnloaded.Unsubscribe(unloadedId);
+    EXPECT_EQ(scenes().sceneLoaded.subscriberCount(), 0u);
+    scenes().LoadScene("Beta");
+    EXPECT_EQ(TakeLog(), (CallLog{"build Beta", "beta.Awake", "beta.OnEnable"}));
+    EXPECT_THROW(SceneRegistry::Register("", [](Scene&) {}), std::invalid_argument);
+    EXPECT_THROW(SceneRegistry::Register("Empty", nullptr), std::invalid_argument);
+    EXPECT_TRUE(SceneRegistry::Contains("Alpha"));
+}
+
+}  // namespace
+}  // namespace engine::testing
