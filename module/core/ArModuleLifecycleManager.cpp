@@ -1,0 +1,42 @@
+#include "module/core/ArModuleLifecycleManager.h"
+
+#include "engine/base/log.h"
+#include "module/core/TrelkConstants.h"
+
+#include <string>
+
+namespace trelk {
+
+namespace {
+const engine::Logger Log("ArModuleLifecycleManager");
+}
+
+ArModuleLifecycleManager::ArModuleLifecycleManager(AppController& appController,
+                                                   INativeAPIManager& nativeApiManager,
+                                                   bool runningOnAndroid)
+    : _appController(appController),
+      _nativeApiManager(nativeApiManager),
+      _runningOnAndroid(runningOnAndroid) {
+}
+
+void ArModuleLifecycleManager::OnApplicationPause(bool paused) {
+    if (_runningOnAndroid) {
+        return;
+    }
+    const ExitReason reason = _appController.GetExitReason();
+    Log.Info(std::string(paused ? "Dev_ApplicationPaused" : "Dev_ApplicationResumed") +
+             ", exit reason: " + std::string(ToString(reason)));
+    if (!paused && (reason == ExitReason::UserExit || reason == ExitReason::Publish)) {
+        _nativeApiManager.OnArModuleReady();
+    }
+}
+
+bool RunningOnAndroid() {
+#if defined(__ANDROID__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+}  // namespace trelk

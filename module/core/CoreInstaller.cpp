@@ -1,0 +1,124 @@
+#include "module/core/CoreInstaller.h"
+
+#include "engine/base/Time.h"
+#include "engine/base/log.h"
+#include "engine/di/DiContext.h"
+#include "engine/di/SignalBus.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "module/core/ActiveTrelkIdHolder.h"
+#include "module/core/AppController.h"
+#include "module/core/ArModuleLifecycleManager.h"
+#include "module/core/NativeAPIManagerEditor.h"
+#include "module/core/NativeController.h"
+#include "module/core/NativeEventManager.h"
+#include "module/core/ProjectConfigurationManager.h"
+#include "module/core/SceneLoader.h"
+#include "module/core/SettingsInstallers.h"
+#include "module/core/SignalsInstaller.h"
+
+namespace trelk {
+
+AppSceneObjects::~AppSceneObjects() {
+    Dispose();
+}
+
+engine::GameObject& AppSceneObjects::Create(const std::string& name) {
+    engine::Handle<engine::GameObject> object = engine::GameObject::Create(name);
+    engine::Object::DontDestroyOnLoad(object);
+    _objects.push_back(object);
+    return *object;
+}
+
+void AppSceneObjects::Dispose() {
+    for (auto it = _objects.rbegin(); it != _objects.rend(); ++it) {
+        engine::Object::DestroyImmediate(*it);
+    }
+    _objects.clear();
+}
+
+CoreInstaller::CoreInstaller(engine::World& world, ModuleSettings settings,
+                             std::unique_ptr<engine::Preferences> preferences,
+                             NativeApiFactory nativeApi, bool runningOnAndroid)
+    : _world(world),
+      _settings(std::move(settings)),
+      _preferences(std::move(preferences)),
+      _nativeApi(std::move(nativeApi)),
+      _runningOnAndroid(runningOnAndroid) {
+}
+
+void CoreInstaller::InstallBindings(engine::DiContext& context) {
+    // 1. The bus exists before anything subscribes; the catalogue is declared on it at once.
+    engine::SignalBus& bus = context.BindInstance(std::make_unique<engine::SignalBus>());
+    SignalsInstaller signals(bus);
+    context.Install(signals);
+
+    // 2. Frame rate and logging.
+    engine::Time::SetTargetFrameRate(60);
+    if (engine::Log::MinimumLevel() > engine::LogLevel::Info) {
+        engine::Log::SetMinimumLevel(engine::LogLevel::Info);
+    }
+
+    // Runtime services and settings the managers stand on.
+    if (!_preferences) {
+        throw std::invalid_argument("CoreInstaller: a preferences store is required");
+    }
+    context.BindInstance(std::move(_preferences));
+    engine::World& world = _world;
+    context.BindSingle<SceneLoader>([&world](engine::Resolver&) {
+        return std::make_unique<SceneLoader>(world.sceneManager());
+    });
+    context.BindSingle<AppSceneObjects>();
+    AppSettingsInstaller appSettings(_settings.App);
+    context.Install(appSettings);
+    context.BindInstance(std::make_unique<ProjectConfigurationManager>(_settings.Project));
+    ScreenshotManagerSettingsInstaller screenshotSettings(_settings.ScreenshotManager);
+    context.Install(screenshotSettings);
+    context.BindInstance(std::make_unique<VideoRecordingSettingsCatalog>(_settings.VideoRecording));
+
+    // 3. Networking: NetworkingManager and JsonRestClient join here.
+
+    // 4. Managers. The trelk data manager of the networking layer replaces the plain id holder.
+    context.BindSingle<AppController>(
+        engine::Deps<engine::SignalBus, IActiveTrelkIdHolder, INativeAPIManager,
+                     engine::Preferences, SceneLoader>{});
+    context.BindSingle<ActiveTrelkIdHolder, IActiveTrelkIdHolder>();
+    // ScreenshotManager, the asset catalogue service, LocationServiceManager and VideoRecorder
+    // join here.
+    const bool android = _runningOnAndroid;
+    context.BindSingle<ArModuleLifecycleManager>(
+        [android](engine::Resolver& resolver) -> ArModuleLifecycleManager* {
+            auto& objects = resolver.Resolve<AppSceneObjects>();
+            auto& appController = resolver.Resolve<AppController>();
+            auto& nativeApi = resolver.Resolve<INativeAPIManager>();
+            return objects.Create("ArModuleLifecycleManager")
+                .AddComponent<ArModuleLifecycleManager>(appController, nativeApi, android)
+                .Get();
+        });
+
+    // 5. Analytics: AnalyticsManager, ArAnalyticsManager and the provider join here.
+
+    // 6. Host bridge.
+    QorvNativeInstaller native(std::move(_nativeApi), _runningOnAndroid);
+    context.Install(native);
+}
+
+void QorvNativeInstaller::InstallBindings(engine::DiContext& context) {
+    if (_nativeApi) {
+        NativeApiFactory factory = std::move(_nativeApi);
+        context.BindSingle<INativeAPIManager>([factory](engine::Resolver&) { return factory(); });
+    } else if (!_runningOnAndroid) {
+        context.BindSingle<NativeAPIManagerEditor, INativeAPIManager>();
+    }
+    // On Android without a factory nothing is bound: the context then fails naming the type.
+    context.BindSingle<NativeController>([](engine::Resolver& resolver) -> NativeController* {
+        return resolver.Resolve<AppSceneObjects>()
+            .Create(std::string(NativeController::ObjectName))
+            .AddComponent<NativeController>()
+            .Get();
+    });
+    context.BindSingle<NativeEventManager>(
+        engine::Deps<engine::SignalBus, AppController, IActiveTrelkIdHolder, SceneLoader>{});
+}
+
+}  // namespace trelk

@@ -1,0 +1,120 @@
+#include "module/core/TrelkModule.h"
+
+#include "engine/base/log.h"
+#include "engine/di/IInjectable.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneRegistry.h"
+#include "engine/scene/World.h"
+#include "module/core/SceneInstallers.h"
+#include "module/core/TrelkConstants.h"
+#include "module/core/TrelkUtils.h"
+
+namespace trelk {
+
+namespace {
+const engine::Logger Log("TrelkModule");
+}
+
+TrelkModule::TrelkModule(engine::World& world, TrelkModuleOptions options)
+    : _world(world), _options(std::move(options)) {
+    _settings = LoadModuleSettings(_options.settingsFolder);
+    if (_options.preferencesFile.empty()) {
+        throw std::invalid_argument("TrelkModule: a preferences file is required");
+    }
+    if (_options.preferencesFile.has_parent_path()) {
+        std::filesystem::create_directories(_options.preferencesFile.parent_path());
+    }
+    _preferences = engine::Preferences::Open(_options.preferencesFile);
+
+    DefineScene(std::string(StartupSceneName)).installers.push_back([] {
+        return std::make_unique<BootstrapInstaller>();
+    });
+    const ARCreationManagerSettings creationSettings = _settings.ARCreationManager;
+    DefineScene(std::string(TrelkConstants::CreationSceneName))
+        .installers.push_back(
+            [creationSettings] { return std::make_unique<CreationInstaller>(creationSettings); });
+    DefineScene(std::string(TrelkConstants::DiscoverySceneName)).installers.push_back([] {
+        return std::make_unique<DiscoveryInstaller>();
+    });
+    // Empty on purpose: it replaces an AR scene so that its objects and assets are released.
+    DefineScene(std::string(TrelkConstants::ExitTransitionSceneName));
+}
+
+TrelkModule::~TrelkModule() {
+    if (_unloadedListener != 0) {
+        _world.sceneManager().sceneUnloaded.Unsubscribe(_unloadedListener);
+    }
+    _sceneContext.reset();
+    _sceneContextScene = nullptr;
+    _appContext.reset();
+    for (const auto& [name, definition] : _scenes) {
+        (void)definition;
+        engine::SceneRegistry::Unregister(name);
+    }
+}
+
+SceneDefinition& TrelkModule::DefineScene(const std::string& name) {
+    return _scenes[name];
+}
+
+void TrelkModule::Start() {
+    if (_appContext) {
+        throw std::logic_error("TrelkModule::Start called twice");
+    }
+    TrelkUtils::SetIsEditor(_options.isEditor);
+    if (!_options.temporaryCacheFolder.empty()) {
+        TrelkUtils::SetTemporaryCachePath(_options.temporaryCacheFolder);
+    }
+    for (const auto& [name, definition] : _scenes) {
+        (void)definition;
+        const std::string sceneName = name;
+        engine::SceneRegistry::Register(
+            sceneName, [this, sceneName](engine::Scene& scene) { BuildScene(sceneName, scene); });
+    }
+    _unloadedListener = _world.sceneManager().sceneUnloaded.Subscribe(
+        [this](engine::Scene& scene) { OnSceneUnloaded(scene); });
+
+    _appContext = std::make_unique<engine::DiContext>("App", nullptr, &_world.frameLoop());
+    _appContext->AddInstaller<CoreInstaller>(_world, _settings, std::move(_preferences),
+                                             std::move(_options.nativeApi),
+                                             _options.runningOnAndroid);
+    _appContext->Build();
+
+    _world.sceneManager().LoadScene(std::string(StartupSceneName));
+}
+
+void TrelkModule::BuildScene(const std::string& name, engine::Scene& scene) {
+    const SceneDefinition& definition = _scenes.at(name);
+    for (const auto& build : definition.objects) {
+        build(scene);
+    }
+    if (!definition.installers.empty()) {
+        auto context =
+            std::make_unique<engine::DiContext>(name, _appContext.get(), &_world.frameLoop());
+        for (const auto& makeInstaller : definition.installers) {
+            context->AddInstaller(makeInstaller());
+        }
+        context->Build();
+        _sceneContext = std::move(context);
+        _sceneContextScene = &scene;
+    }
+    engine::Resolver& resolver =
+        _sceneContext ? static_cast<engine::Resolver&>(*_sceneContext) : *_appContext;
+    for (const auto& root : scene.GetRootGameObjects()) {
+        for (const auto& injectable : root->GetComponentsInChildren<engine::IInjectable>(true)) {
+            injectable->Inject(resolver);
+        }
+    }
+}
+
+void TrelkModule::OnSceneUnloaded(engine::Scene& scene) {
+    if (_sceneContext && _sceneContextScene == &scene) {
+        // Services unsubscribe here, before the scene's objects are destroyed.
+        _sceneContext->Dispose();
+        _sceneContext.reset();
+        _sceneContextScene = nullptr;
+    }
+}
+
+}  // namespace trelk

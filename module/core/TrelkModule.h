@@ -1,0 +1,105 @@
+#pragma once
+// The module's root: reads the settings, builds the app-wide context, defines the scenes (each
+// with its installers and objects) and loads the start-up scene. Each scene load builds that
+// scene's context on top of the app-wide one and injects the scene's components; unloading the
+// scene disposes its context before its objects are destroyed.
+//
+// The runtime (World, frame loop, main-thread queue, scheduler) belongs to the caller and must
+// outlive the module. One module per process at a time (scene definitions are process-wide).
+
+#include "engine/di/DiContext.h"
+#include "engine/scene/SceneManager.h"
+#include "module/core/CoreInstaller.h"
+#include "module/core/SettingsLoader.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+class World;
+class Scene;
+}  // namespace engine
+
+namespace trelk {
+
+struct TrelkModuleOptions {
+    std::filesystem::path settingsFolder = DefaultSettingsFolder();
+    // The persistent preferences file; its folder is created when missing.
+    std::filesystem::path preferencesFile;
+    // Empty: TrelkUtils' default.
+    std::filesystem::path temporaryCacheFolder;
+    NativeApiFactory nativeApi;
+    bool runningOnAndroid = false;
+    bool isEditor = false;
+};
+
+// What a scene is made of, in build order: objects first (so installers can find them), then
+// the context from the installers, then injection into the scene's components.
+struct SceneDefinition {
+    using InstallerFactory = std::function<std::unique_ptr<engine::Installer>()>;
+    using ObjectsBuilder = std::function<void(engine::Scene&)>;
+
+    std::vector<ObjectsBuilder> objects;
+    std::vector<InstallerFactory> installers;
+};
+
+class TrelkModule {
+public:
+    // The first scene of the build; it holds BootstrapManager.
+    static constexpr std::string_view StartupSceneName = "Startup";
+
+    // Reads the settings (SettingsError) and opens the preferences (PreferencesError); defines the
+    // module's scenes. Nothing runs until Start.
+    TrelkModule(engine::World& world, TrelkModuleOptions options);
+    ~TrelkModule();
+    TrelkModule(const TrelkModule&) = delete;
+    TrelkModule& operator=(const TrelkModule&) = delete;
+
+    // Adds to (or creates) a scene's definition; call before Start.
+    SceneDefinition& DefineScene(const std::string& name);
+
+    // Builds the app-wide context, registers the scenes and loads the start-up scene.
+    void Start();
+
+    [[nodiscard]] const ModuleSettings& Settings() const { return _settings; }
+    [[nodiscard]] engine::DiContext& AppContext() const { return *_appContext; }
+    // The context of the active scene; null when it has none (the transition scene).
+    [[nodiscard]] engine::DiContext* SceneContext() const { return _sceneContext.get(); }
+
+    // From the active scene's context, else the app-wide one.
+    template <typename T>
+    [[nodiscard]] T& Resolve() {
+        if (_sceneContext) {
+            return _sceneContext->Resolve<T>();
+        }
+        return _appContext->Resolve<T>();
+    }
+    template <typename T>
+    [[nodiscard]] T* TryResolve() {
+        if (_sceneContext) {
+            return _sceneContext->TryResolve<T>();
+        }
+        return _appContext ? _appContext->TryResolve<T>() : nullptr;
+    }
+
+private:
+    void BuildScene(const std::string& name, engine::Scene& scene);
+    void OnSceneUnloaded(engine::Scene& scene);
+
+    engine::World& _world;
+    TrelkModuleOptions _options;
+    ModuleSettings _settings;
+    std::unique_ptr<engine::Preferences> _preferences;
+    std::map<std::string, SceneDefinition> _scenes;
+    std::unique_ptr<engine::DiContext> _appContext;
+    std::unique_ptr<engine::DiContext> _sceneContext;
+    const engine::Scene* _sceneContextScene = nullptr;
+    engine::SceneEvent::Id _unloadedListener = 0;
+};
+
+}  // namespace trelk

@@ -1,0 +1,57 @@
+#pragma once
+// Small process-wide helpers of the module: whether this is a development-editor run, releasing
+// unused assets, and saving bytes under the temporary-cache folder. Main thread only.
+//
+// Releasing assets goes through a hook that the asset layer installs (there is no asset
+// catalogue in the core); without one, a release pass completes at once. There is no garbage
+// collector in C++: "collect" is the same release pass.
+
+#include "engine/async/Task.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+
+namespace trelk {
+
+class TrelkUtils {
+public:
+    using UnloadUnusedAssetsHook = std::function<engine::Task<void>()>;
+
+    // False unless a development run says otherwise (the desktop runner runs as a device).
+    [[nodiscard]] static bool IsEditor() { return _isEditor; }
+    static void SetIsEditor(bool isEditor) { _isEditor = isEditor; }
+
+    // The app's temporary-cache folder; created on demand by the first save. Defaults to
+    // "trelk-cache" in the system's temporary folder until the runtime sets it.
+    [[nodiscard]] static std::filesystem::path TemporaryCachePath();
+    static void SetTemporaryCachePath(std::filesystem::path folder);
+
+    // Installed by the asset layer: releases every asset nothing references any more. Empty
+    // removes it.
+    static void SetUnloadUnusedAssetsHook(UnloadUnusedAssetsHook hook);
+
+    // Starts a release pass without waiting for it.
+    static void UnloadAssetsAndCollectGC();
+    // Completes after the release pass has finished.
+    [[nodiscard]] static engine::Task<void> UnloadAssetsAndCollectGCAsync();
+    // Release passes finished so far in this process (diagnostics and tests).
+    [[nodiscard]] static int64_t CompletedUnloadPasses() { return _completedPasses; }
+
+    // Writes `bytes` to <temporary cache>/<directoryName>/<imageName>, replacing a file of that
+    // name, creating the folder when missing; returns the file's path. `directoryName` must be a
+    // relative path and `imageName` a plain file name, neither with "..", so that a name can
+    // never point outside the cache (std::invalid_argument otherwise). File-system failures throw
+    // std::filesystem::filesystem_error naming the path.
+    static std::filesystem::path SaveImageLocally(const std::string& directoryName,
+                                                  const std::string& imageName,
+                                                  std::span<const uint8_t> bytes);
+
+private:
+    static inline bool _isEditor = false;
+    static inline int64_t _completedPasses = 0;
+};
+
+}  // namespace trelk

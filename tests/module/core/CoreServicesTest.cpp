@@ -1,0 +1,156 @@
+#include "CoreRuntime.h"
+
+#include "engine/base/log.h"
+#include "engine/di/DiErrors.h"
+#include "engine/scene/GameObject.h"
+#include "module/core/ArModuleLifecycleManager.h"
+#include "module/core/SafeArea.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace trelk::testing {
+namespace {
+
+using CoreServicesTest = CoreRuntimeTest;
+
+TEST_F(CoreServicesTest, FirstTimeScanningSurvivesARestartOfThePreferenceStore) {
+    StartModule();
+    EXPECT_TRUE(App().IsFirstTimeScanning());
+    App().SetFirstTimeScanning(false);
+    EXPECT_FALSE(App().IsFirstTimeScanning());
+
+    module.reset();  // closes the store
+    StartModule();
+    EXPECT_FALSE(App().IsFirstTimeScanning());
+    // Any stored value counts as "has scanned", true included.
+    App().SetFirstTimeScanning(true);
+    EXPECT_FALSE(App().IsFirstTimeScanning());
+}
+
+TEST_F(CoreServicesTest, ResumeAfterLeavingReannouncesTheModuleOutsideAndroid) {
+    struct Case {
+        bool android;
+        ExitReason reason;
+        bool paused;
+        size_t expectedAnnouncements;
+    };
+    const Case cases[] = {
+        {false, ExitReason::UserExit, false, 1}, {false, ExitReason::Publish, false, 1},
+        {false, ExitReason::None, false, 0},     {false, ExitReason::UserExit, true, 0},
+        {true, ExitReason::UserExit, false, 0},
+    };
+    StartModule();
+    Step();
+    for (const Case& c : cases) {
+        Host().ClearCalls();
+        App().SetExitReason(c.reason);
+        auto object = engine::GameObject::Create("Lifecycle");
+        auto manager = object->AddComponent<ArModuleLifecycleManager>(App(), Host(), c.android);
+        engine::ScopedLogCapture capture;
+        manager->OnApplicationPause(c.paused);
+        EXPECT_EQ(Host().CountOf("onUnityReady"), c.expectedAnnouncements)
+            << c.android << " " << ToString(c.reason) << " " << c.paused;
+        if (!c.android) {
+            EXPECT_TRUE(
+                capture.Contains(c.paused ? "Dev_ApplicationPaused" : "Dev_ApplicationResumed"));
+            EXPECT_TRUE(capture.Contains(std::string(ToString(c.reason))));
+        } else {
+            EXPECT_TRUE(capture.Texts().empty());
+        }
+        engine::Object::DestroyImmediate(object);
+    }
+}
+
+TEST_F(CoreServicesTest, AndroidWithoutAHostBridgeFailsNamingTheMissingType) {
+    options.runningOnAndroid = true;
+    module = std::make_unique<TrelkModule>(world, options);
+    try {
+        module->Start();
+        FAIL() << "the app-wide context was built without a host bridge";
+    } catch (const engine::MissingBindingError& error) {
+        EXPECT_NE(error.TypeName().find("INativeAPIManager"), std::string::npos) << error.what();
+    }
+}
+
+TEST_F(CoreServicesTest, AGivenHostBridgeIsTheOneBound) {
+    auto* made = new NativeAPIManagerEditor();
+    options.nativeApi = [made] { return std::unique_ptr<INativeAPIManager>(made); };
+    StartModule();
+    Step();
+    EXPECT_EQ(&module->AppContext().Resolve<INativeAPIManager>(), made);
+    EXPECT_EQ(made->CountOf("onUnityReady"), 1u);
+}
+
+TEST_F(CoreServicesTest, EditorBridgeLogsEventsAndRecordsCalls) {
+    NativeAPIManagerEditor bridge;
+    engine::ScopedLogCapture capture;
+    bridge.LogEvent("create_trelk_done_tapped", R"({"Platform":"Linux"})");
+    bridge.GoToPublish(R"({"id":1})");
+    EXPECT_TRUE(capture.Contains(
+        "[NativeAPIManagerEditor] LogEvent - Name: create_trelk_done_tapped, Data: "
+        R"({"Platform":"Linux"})"));
+    EXPECT_EQ(bridge.Calls(),
+              (std::vector<HostCall>{
+                  {"logEvent", {"create_trelk_done_tapped", R"({"Platform":"Linux"})"}},
+                  {"goToPublish", {R"({"id":1})"}}}));
+    EXPECT_EQ(bridge.GetARCoreAuthToken(), "");
+    EXPECT_EQ(bridge.GetSafeArea(), EngineSafeArea());
+}
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(CoreServicesTest, SaveImageLocallyWritesUnderTheCacheAndReplaces) {
+    TrelkUtils::SetTemporaryCachePath(folder / "cache");
+    const std::vector<uint8_t> first = {1, 2, 3, 0, 255};
+    const std::vector<uint8_t> second = {9};
+    const auto path = TrelkUtils::SaveImageLocally("PublishImages", "photo.jpg", first);
+    EXPECT_EQ(path, folder / "cache" / "PublishImages" / "photo.jpg");
+    EXPECT_EQ(ReadFile(path), std::string("\x01\x02\x03\x00\xff", 5));
+    (void)TrelkUtils::SaveImageLocally("PublishImages", "photo.jpg", second);
+    EXPECT_EQ(ReadFile(path), "\x09");
+}
+
+TEST_F(CoreServicesTest, SaveImageLocallyRefusesNamesThatLeaveTheCache) {
+    TrelkUtils::SetTemporaryCachePath(folder / "cache");
+    const std::vector<uint8_t> bytes = {1};
+    const std::pair<const char*, const char*> bad[] = {
+        {"../outside", "a.png"},      {"/tmp", "a.png"},     {"PublishImages", "../a.png"},
+        {"PublishImages", "x/a.png"}, {"PublishImages", ""}, {"a/../../b", "a.png"},
+    };
+    for (const auto& [directory, name] : bad) {
+        EXPECT_THROW((void)TrelkUtils::SaveImageLocally(directory, name, bytes),
+                     std::invalid_argument)
+            << directory << " " << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "outside"));
+}
+
+TEST_F(CoreServicesTest, FileSystemErrorsReachTheCaller) {
+    // A file where the folder should be.
+    std::filesystem::create_directories(folder / "cache");
+    std::ofstream(folder / "cache" / "Blocked") << "x";
+    TrelkUtils::SetTemporaryCachePath(folder / "cache");
+    const std::vector<uint8_t> bytes = {1};
+    EXPECT_THROW((void)TrelkUtils::SaveImageLocally("Blocked", "a.png", bytes),
+                 std::filesystem::filesystem_error);
+}
+
+TEST_F(CoreServicesTest, SceneServicesEndWithTheirScene) {
+    StartModule();
+    ASSERT_NE(module->SceneContext(), nullptr);
+    engine::DiContext* startup = module->SceneContext();
+    EXPECT_EQ(startup->Name(), "Startup");
+    Send("CreateSpray");
+    EXPECT_EQ(module->SceneContext()->Name(), "Creation");
+    EXPECT_NO_THROW((void)module->SceneContext()->Resolve<ARCreationManagerSettings>());
+    Bus().Fire(TrelkSignals::Core::ExitArModuleSignal{});
+    ASSERT_TRUE(StepUntil([&] { return ActiveScene() == "ExitTransition"; }));
+    EXPECT_EQ(module->SceneContext(), nullptr);
+}
+
+}  // namespace
+}  // namespace trelk::testing
