@@ -1,7 +1,7 @@
 #include "module/core/TrelkModule.h"
 
 #include "engine/base/log.h"
-#include "engine/di/IInjectable.h"
+#include "engine/di/InjectGameObject.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneRegistry.h"
@@ -101,11 +101,7 @@ void TrelkModule::BuildScene(const std::string& name, engine::Scene& scene) {
     }
     engine::Resolver& resolver =
         _sceneContext ? static_cast<engine::Resolver&>(*_sceneContext) : *_appContext;
-    for (const auto& root : scene.GetRootGameObjects()) {
-        for (const auto& injectable : root->GetComponentsInChildren<engine::IInjectable>(true)) {
-            injectable->Inject(resolver);
-        }
-    }
+    engine::InjectScene(resolver, scene);
 }
 
 void TrelkModule::OnSceneUnloaded(engine::Scene& scene) {

@@ -2,6 +2,7 @@
 
 #include "engine/base/log.h"
 #include "engine/di/DiErrors.h"
+#include "engine/di/IInjectable.h"
 #include "engine/scene/GameObject.h"
 #include "module/core/ArModuleLifecycleManager.h"
 #include "module/core/SafeArea.h"
@@ -150,6 +151,40 @@ TEST_F(CoreServicesTest, SceneServicesEndWithTheirScene) {
     Bus().Fire(TrelkSignals::Core::ExitArModuleSignal{});
     ASSERT_TRUE(StepUntil([&] { return ActiveScene() == "ExitTransition"; }));
     EXPECT_EQ(module->SceneContext(), nullptr);
+}
+
+}  // namespace
+}  // namespace trelk::testing
+
+namespace trelk::testing {
+namespace {
+
+// A hand-placed scene component that takes one scene service and one app-wide service.
+class ProbeView final : public engine::Component, public engine::IInjectable {
+public:
+    void Inject(engine::Resolver& resolver) override {
+        settings = &resolver.Resolve<ARCreationManagerSettings>();
+        app = &resolver.Resolve<AppController>();
+    }
+    const ARCreationManagerSettings* settings = nullptr;
+    const AppController* app = nullptr;
+};
+
+TEST_F(CoreServicesTest, SceneObjectsAreBuiltFirstAndInjectedFromTheSceneContext) {
+    module = std::make_unique<TrelkModule>(world, options);
+    engine::Handle<ProbeView> probe;
+    module->DefineScene("Creation").objects.push_back([&](engine::Scene&) {
+        auto view = engine::GameObject::Create("ProbeView");
+        view->SetActive(false);  // injected even while inactive
+        probe = view->AddComponent<ProbeView>();
+    });
+    module->Start();
+    Send("CreateSpray");
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->settings, &module->SceneContext()->Resolve<ARCreationManagerSettings>());
+    EXPECT_EQ(probe->settings->PlaneFadeDuration,
+              module->Settings().ARCreationManager.PlaneFadeDuration);
+    EXPECT_EQ(probe->app, &App());
 }
 
 }  // namespace
