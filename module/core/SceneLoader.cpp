@@ -14,8 +14,12 @@ void SceneLoader::LoadScene(const std::string& name) {
 }
 
 engine::Task<void> SceneLoader::LoadSceneAsync(std::string name) {
-    std::shared_ptr<engine::AsyncOperation> operation = _manager.LoadSceneAsync(name);
-    co_await engine::WaitUntil([operation] { return operation->isDone(); });
+    const std::shared_ptr<engine::AsyncOperation> operation = _manager.LoadSceneAsync(name);
+    // The predicate holds a plain pointer: `operation` keeps the target alive for the whole
+    // wait, and GCC 12 mishandles owning captures in temporaries of a co_await expression.
+    const engine::AsyncOperation* pending = operation.get();
+    auto isDone = [pending] { return pending->isDone(); };
+    co_await engine::WaitUntil(isDone);
     if (!operation->error().empty()) {
         throw SceneLoadError(name, operation->error());
     }
