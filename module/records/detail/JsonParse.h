@@ -15,8 +15,8 @@ namespace trelk::detail {
 
 using Json = nlohmann::ordered_json;
 
-// Values nested deeper than this are refused (only free-form values, such as a RuntimeKey, can
-// nest at all), so that no input can exhaust the stack.
+// Texts whose arrays and objects nest deeper than this are refused, so that no input can
+// exhaust the stack or memory on the way; records themselves nest six levels at most.
 inline constexpr int MaxNesting = 256;
 
 // Throws RecordError with an empty path when `text` is not one JSON value.
