@@ -43,32 +43,31 @@ bool BoxCollider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) co
     Vector3 origin = toLocal.MultiplyPoint3x4(ray.origin);
     Vector3 direction = toLocal.MultiplyVector(ray.direction);
     Vector3 half = Abs(_size) * 0.5f;
-    Vector3 lo = _center - half;
-    Vector3 hi = _center + half;
+    const float o[3] = {origin.x, origin.y, origin.z};
+    const float d[3] = {direction.x, direction.y, direction.z};
+    const float lo[3] = {_center.x - half.x, _center.y - half.y, _center.z - half.z};
+    const float hi[3] = {_center.x + half.x, _center.y + half.y, _center.z + half.z};
 
     float enter = -Mathf::Infinity;
     float exit = Mathf::Infinity;
     int enterAxis = -1;
-    float enterSign = 0.0f;
     for (int axis = 0; axis < 3; ++axis) {
-        float o = origin[axis];
-        float d = direction[axis];
-        if (std::fabs(d) < 1e-12f) {
-            if (o < lo[axis] || o > hi[axis]) {
+        if (std::fabs(d[axis]) < 1e-12f) {
+            if (o[axis] < lo[axis] || o[axis] > hi[axis]) {
                 return false;  // parallel to this slab and outside it
             }
             continue;
         }
-        float toLo = (lo[axis] - o) / d;
-        float toHi = (hi[axis] - o) / d;
-        float near = std::fmin(toLo, toHi);
-        float far = std::fmax(toLo, toHi);
+        float inverse = 1.0f / d[axis];
+        float toLo = (lo[axis] - o[axis]) * inverse;
+        float toHi = (hi[axis] - o[axis]) * inverse;
+        float near = toLo < toHi ? toLo : toHi;
+        float far = toLo < toHi ? toHi : toLo;
         if (near > enter) {
             enter = near;
             enterAxis = axis;
-            enterSign = d > 0.0f ? -1.0f : 1.0f;  // entering through the low face faces -axis
         }
-        exit = std::fmin(exit, far);
+        exit = far < exit ? far : exit;
         if (enter > exit) {
             return false;
         }
@@ -79,6 +78,8 @@ bool BoxCollider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) co
 
     // Normals go to world space with the inverse transpose of local-to-world, i.e. the transpose
     // of world-to-local: row `enterAxis` of it.
+    // Entering through the low face of a slab faces -axis, through the high face +axis.
+    float enterSign = d[enterAxis] > 0.0f ? -1.0f : 1.0f;
     Vector3 normal{toLocal(enterAxis, 0), toLocal(enterAxis, 1), toLocal(enterAxis, 2)};
     normal = (normal * enterSign).normalized();
     if (Vector3::Dot(normal, ray.direction) > 0.0f) {

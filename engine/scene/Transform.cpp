@@ -65,11 +65,6 @@ Vector3 Transform::lossyScale() const {
     return {scaleAndSkew(0, 0), scaleAndSkew(1, 1), scaleAndSkew(2, 2)};
 }
 
-const Matrix4x4& Transform::localToWorldMatrix() const {
-    UpdateCache();
-    return _localToWorld;
-}
-
 const Matrix4x4& Transform::worldToLocalMatrix() const {
     UpdateCache();
     if (_inverseDirty) {
@@ -79,14 +74,49 @@ const Matrix4x4& Transform::worldToLocalMatrix() const {
     return _worldToLocal;
 }
 
+namespace {
+// Translation * rotation * scale for a unit quaternion, written out: this runs for every moved
+// transform in every frame.
+Matrix4x4 LocalMatrix(Vector3 t, Quaternion q, Vector3 s) {
+    float xx = q.x * q.x;
+    float yy = q.y * q.y;
+    float zz = q.z * q.z;
+    float xy = q.x * q.y;
+    float xz = q.x * q.z;
+    float yz = q.y * q.z;
+    float wx = q.w * q.x;
+    float wy = q.w * q.y;
+    float wz = q.w * q.z;
+    Matrix4x4 m;
+    m.m[0] = (1.0f - 2.0f * (yy + zz)) * s.x;
+    m.m[1] = 2.0f * (xy + wz) * s.x;
+    m.m[2] = 2.0f * (xz - wy) * s.x;
+    m.m[3] = 0.0f;
+    m.m[4] = 2.0f * (xy - wz) * s.y;
+    m.m[5] = (1.0f - 2.0f * (xx + zz)) * s.y;
+    m.m[6] = 2.0f * (yz + wx) * s.y;
+    m.m[7] = 0.0f;
+    m.m[8] = 2.0f * (xz + wy) * s.z;
+    m.m[9] = 2.0f * (yz - wx) * s.z;
+    m.m[10] = (1.0f - 2.0f * (xx + yy)) * s.z;
+    m.m[11] = 0.0f;
+    m.m[12] = t.x;
+    m.m[13] = t.y;
+    m.m[14] = t.z;
+    m.m[15] = 1.0f;
+    return m;
+}
+}  // namespace
+
 void Transform::UpdateCache() const {
     if (!_dirty) {
         return;
     }
-    Matrix4x4 local = Matrix4x4::TRS(_localPosition, _localRotation, _localScale);
+    // Local rotations are stored normalised, so products of them stay unit length.
+    Matrix4x4 local = LocalMatrix(_localPosition, _localRotation, _localScale);
     if (_parent != nullptr) {
         _localToWorld = _parent->localToWorldMatrix() * local;
-        _worldRotation = Quaternion::Normalize(_parent->rotation() * _localRotation);
+        _worldRotation = _parent->rotation() * _localRotation;
     } else {
         _localToWorld = local;
         _worldRotation = _localRotation;

@@ -46,7 +46,12 @@ public:
     [[nodiscard]] Vector3 right() const { return rotation() * Vector3::right(); }
     [[nodiscard]] Vector3 up() const { return rotation() * Vector3::up(); }
 
-    [[nodiscard]] const Matrix4x4& localToWorldMatrix() const;
+    [[nodiscard]] const Matrix4x4& localToWorldMatrix() const {
+        if (_dirty) {
+            UpdateCache();
+        }
+        return _localToWorld;
+    }
     [[nodiscard]] const Matrix4x4& worldToLocalMatrix() const;
 
     // Points: position, rotation and scale. Directions: rotation only (length kept). Vectors:

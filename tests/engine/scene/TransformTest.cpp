@@ -66,6 +66,23 @@ TEST_F(SceneTransform, LossyScaleUnderANonUniformParentFollowsTheChildAxes) {
     ExpectNear(child->transform().lossyScale(), {1.5f, 4, 4});
 }
 
+TEST_F(SceneTransform, WorldMatrixIsTheProductOfTheTRSMatrices) {
+    auto parent = GameObject::Create("Parent");
+    auto child = GameObject::Create("Child", *parent);
+    const Pose parentPose{{1, -2, 3}, Quaternion::Euler(30, 45, 60), {2, 0.5f, 1}};
+    const Pose childPose{{-0.5f, 4, 2}, Quaternion::Euler(-80, 10, 170), {1, 3, -1}};
+    Apply(parent->transform(), parentPose);
+    Apply(child->transform(), childPose);
+    Matrix4x4 expected =
+        Matrix4x4::TRS(parentPose.position, parentPose.rotation, parentPose.scale) *
+        Matrix4x4::TRS(childPose.position, childPose.rotation, childPose.scale);
+    const Matrix4x4& actual = child->transform().localToWorldMatrix();
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_NEAR(actual.m[i], expected.m[i], 1e-5f) << "element " << i;
+    }
+    ExpectSameRotation(child->transform().rotation(), parentPose.rotation * childPose.rotation);
+}
+
 TEST_F(SceneTransform, PointDirectionAndVectorConversionsRoundTrip) {
     auto object = GameObject::Create("Object");
     Transform& t = object->transform();
