@@ -1,0 +1,32 @@
+// trelk-sim: the desktop runner. Each sub-command is one job.
+#include "apps/trelk-sim/LoopCommand.h"
+
+#include <fmt/core.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+void PrintUsage() {
+    fmt::print(stderr,
+               "usage: trelk-sim COMMAND [options]\n"
+               "commands:\n"
+               "  loop   run the engine's headless frame loop on a demo scene and report timing\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        PrintUsage();
+        return 2;
+    }
+    std::string command = argv[1];
+    std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "loop") {
+        return trelk::sim::RunLoopCommand(args);
+    }
+    PrintUsage();
+    return 2;
+}
