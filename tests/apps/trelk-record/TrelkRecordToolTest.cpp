@@ -1,0 +1,214 @@
+// The trelk-record tool as its users run it: the built binary, real files, real exit codes.
+#include "tests/module/records/RecordsTestData.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace {
+
+using trelk::testing::Golden;
+using trelk::testing::GoldenPath;
+
+struct Result {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+std::string TestName() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(info->test_suite_name()) + "." + info->name();
+}
+
+// Files of this test in the scratch work folder; names are unique per test case.
+std::string WorkFile(const std::string& suffix) {
+    return TestName() + "." + suffix;
+}
+
+std::string Write(const std::string& suffix, const std::string& text) {
+    const std::string path = WorkFile(suffix);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+Result RunTool(const std::vector<std::string>& args, const std::string& input = "") {
+    const std::string in = Write("stdin", input);
+    const std::string out = WorkFile("stdout");
+    const std::string err = WorkFile("stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> argv{TRELK_RECORD_TOOL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (auto& arg : argv) {
+        pointers.push_back(arg.data());
+    }
+    pointers.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned =
+        posix_spawn(&pid, TRELK_RECORD_TOOL, &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    Result result;
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << TRELK_RECORD_TOOL;
+        return result;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.Out = Slurp(out);
+    result.Err = Slurp(err);
+    return result;
+}
+
+nlohmann::ordered_json BackendResponse() {
+    return nlohmann::ordered_json::parse(Golden("full_record_backend.json"));
+}
+
+const std::string Thumbnail =
+    "/data/cache/UnCompeteSprays/screenshot_k3j9x0qa_20240305101530123.jpg";
+const std::string Context = "/data/cache/context_p0w8n2me_20240305101530456.jpg";
+
+TEST(TrelkRecordTool, NewPrintsTheNewRecordOnOneLine) {
+    for (const auto& args :
+         {std::vector<std::string>{"new", "--thumbnail", Thumbnail, "--context", Context},
+          std::vector<std::string>{"new", "--context", Context, "--thumbnail", Thumbnail}}) {
+        const Result result = RunTool(args);
+        EXPECT_EQ(result.Status, 0);
+        EXPECT_EQ(result.Out, Golden("new_record.json") + "\n");
+        EXPECT_EQ(result.Err, "");
+    }
+}
+
+TEST(TrelkRecordTool, WrongUsageExitsWith64AndPrintsUsage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"publish"},
+        {"new"},
+        {"new", "--thumbnail", "a.jpg"},
+        {"new", "--context", "b.jpg"},
+        {"new", "--thumbnail"},
+        {"new", "--thumbnail", "a", "--thumbnail", "b", "--context", "c"},
+        {"new", "--thumbnail", "a", "--context", "c", "extra"},
+        {"normalize", "a.json", "b.json"},
+        {"validate"},
+    };
+    for (const auto& args : cases) {
+        const Result result = RunTool(args);
+        EXPECT_EQ(result.Status, 64) << ::testing::PrintToString(args);
+        EXPECT_EQ(result.Out, "") << ::testing::PrintToString(args);
+        EXPECT_THAT(result.Err, ::testing::HasSubstr("usage: trelk-record"))
+            << ::testing::PrintToString(args);
+    }
+}
+
+TEST(TrelkRecordTool, NormalizeReadsARecordADetailEnvelopeOrAResponse) {
+    const auto response = BackendResponse();
+    nlohmann::ordered_json responseOfRecord = response;
+    responseOfRecord["data"] = response["data"]["spray"];
+    const std::vector<std::pair<std::string, std::string>> inputs = {
+        {"response", response.dump(2)},
+        {"detail", response["data"].dump()},
+        {"record", response["data"]["spray"].dump(4)},
+        {"response of a record", responseOfRecord.dump()},
+    };
+    const std::string expected = Golden("full_record.json") + "\n";
+    for (const auto& [name, text] : inputs) {
+        const std::string file = Write("input.json", text);
+        const Result fromFile = RunTool({"normalize", file});
+        EXPECT_EQ(fromFile.Status, 0) << name << ": " << fromFile.Err;
+        EXPECT_EQ(fromFile.Out, expected) << name;
+        EXPECT_EQ(fromFile.Err, "") << name;
+
+        const Result fromStdin = RunTool({"normalize"}, text);
+        EXPECT_EQ(fromStdin.Status, 0) << name;
+        EXPECT_EQ(fromStdin.Out, expected) << name;
+        EXPECT_EQ(RunTool({"normalize", "-"}, text).Out, expected) << name;
+    }
+}
+
+TEST(TrelkRecordTool, NormalizeFailsWithExit2NothingOnStdoutAndOneLineOnStderr) {
+    auto brokenSticker = BackendResponse();
+    brokenSticker["data"]["spray"]["stickers"][1]["StickerTransform"]["Position"]["x"] = "0.1";
+    auto nullData = BackendResponse();
+    nullData["data"] = nullptr;
+    auto nullSpray = BackendResponse();
+    nullSpray["data"]["spray"] = nullptr;
+    struct Case {
+        std::string name;
+        std::string input;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"not JSON", "{\"id\": \n", "standard input: invalid JSON: parse error at line 2"},
+        {"empty", "", "standard input: invalid JSON: "},
+        {"array", "[]", "standard input: expected an object, got an array"},
+        {"published record", Golden("new_record.json"),
+         "standard input: screenShotPath: expected an object or null, got a string (the published "
+         "form"},
+        {"bad sticker", brokenSticker.dump(),
+         "standard input: data.spray.stickers[1].StickerTransform.Position.x: expected a number, "
+         "got a string"},
+        {"null data", nullData.dump(), "standard input: data: expected a record, got null"},
+        {"null spray", nullSpray.dump(), "standard input: data.spray: expected a record, got null"},
+        {"bad embedded text", R"({"id":"a","customContent":"{\"AddressablePrefabs\":[\n"})",
+         "standard input: customContent: embedded text is not valid JSON"},
+    };
+    for (const auto& c : cases) {
+        const Result result = RunTool({"normalize"}, c.input);
+        EXPECT_EQ(result.Status, 2) << c.name;
+        EXPECT_EQ(result.Out, "") << c.name;
+        EXPECT_THAT(result.Err, ::testing::StartsWith("trelk-record: " + c.message)) << c.name;
+        EXPECT_EQ(std::count(result.Err.begin(), result.Err.end(), '\n'), 1)
+            << c.name << ": " << result.Err;
+        EXPECT_THAT(result.Err, ::testing::EndsWith("\n")) << c.name;
+    }
+
+    const Result missing = RunTool({"normalize", "no-such-file.json"});
+    EXPECT_EQ(missing.Status, 2);
+    EXPECT_EQ(missing.Out, "");
+    EXPECT_EQ(missing.Err,
+              "trelk-record: no-such-file.json: cannot open: No such file or directory\n");
+}
+
+TEST(TrelkRecordTool, ValidateReportsEveryFileAndFailsIfAnyIsBad) {
+    const std::string good = GoldenPath("full_record_backend.json");
+    const std::string bad = Write("bad.json", R"({"stickers":[{},{},{"OrderInLayer":1.5}]})");
+    const std::string detail = Write("detail.json", BackendResponse()["data"].dump());
+
+    const Result mixed = RunTool({"validate", good, bad, "missing.json", detail});
+    EXPECT_EQ(mixed.Status, 2);
+    EXPECT_EQ(mixed.Out,
+              good + ": OK\n" + bad +
+                  ": stickers[2].OrderInLayer: expected an integer, got a number with a fraction\n"
+                  "missing.json: cannot open: No such file or directory\n" +
+                  detail + ": OK\n");
+    EXPECT_EQ(mixed.Err, "");
+
+    const Result allGood = RunTool({"validate", good, detail});
+    EXPECT_EQ(allGood.Status, 0);
+    EXPECT_EQ(allGood.Out, good + ": OK\n" + detail + ": OK\n");
+}
+
+}  // namespace
