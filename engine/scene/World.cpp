@@ -67,7 +67,7 @@ void ComponentList::Add(Component& component) {
         return;
     }
     if (_holes && _walks == 0) {
-        EndWalk();  // compacts
+        Compact();
     }
     component._listIndex[_slot] = static_cast<int>(_items.size());
     _items.push_back(&component);
@@ -87,9 +87,12 @@ void ComponentList::EndWalk() {
     if (_walks > 0) {
         --_walks;
     }
-    if (_walks > 0 || !_holes) {
-        return;
+    if (_walks == 0 && _holes) {
+        Compact();
     }
+}
+
+void ComponentList::Compact() {
     size_t kept = 0;
     for (Component* item : _items) {
         if (item != nullptr) {

@@ -39,6 +39,8 @@ public:
     void EndWalk();
 
 private:
+    void Compact();
+
     std::vector<Component*> _items;
     int _slot;
     int _walks = 0;

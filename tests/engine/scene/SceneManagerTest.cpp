@@ -119,6 +119,25 @@ TEST_F(SceneLoading, AsyncLoadCompletesInALaterFrame) {
     EXPECT_TRUE(ranAtOnce);
 }
 
+TEST_F(SceneLoading, SynchronousLoadFromAnUpdateIsSafeForTheRunningWalk) {
+    scenes().LoadScene("Alpha");
+    auto second = GameObject::Create("AlphaSecond");
+    second->AddComponent<Recorder>(log, "second");
+    auto first = GameObject::Find("AlphaRoot")->GetComponent<Recorder>();
+    Step();
+    log.clear();
+    // The loading component is destroyed while its own Update runs; the walk skips the rest of the
+    // old scene and the new scene starts next frame.
+    first->onUpdate = [this] { scenes().LoadScene("Beta"); };
+    Step();
+    EXPECT_EQ(TakeLog(), (CallLog{"alpha.Update", "unloaded Alpha", "alpha.OnDisable",
+                                  "alpha.OnDestroy", "second.OnDisable", "second.OnDestroy",
+                                  "build Beta", "beta.Awake", "beta.OnEnable", "loaded Beta"}));
+    EXPECT_FALSE(first);
+    Step();
+    EXPECT_EQ(TakeLog(), (CallLog{"beta.Start", "beta.Update", "beta.LateUpdate"}));
+}
+
 TEST_F(SceneLoading, UnknownSceneIsAnErrorNamingItAndChangesNothing) {
     scenes().LoadScene("Alpha");
     log.clear();

@@ -30,9 +30,9 @@ protected:
         return taken;
     }
 
+    CallLog log;  // first: recorders still write into it while the world tears down
     FrameLoop loop{[] { return 0.0; }};
     World world{loop};
-    CallLog log;
 };
 
 // Logs "<label>.<Callback>" for every lifecycle call; optional hooks run inside the callbacks.
