@@ -21,6 +21,10 @@
 // ends its WaitUntil with that exception.
 //
 // The awaitables are meant to be awaited where they are made: `co_await Delay(1.0f);`.
+//
+// GCC 12 destroys some temporaries of a co_await expression twice: a lambda that owns something
+// (captures a shared_ptr, a string, ...) passed as a temporary to WaitUntil crashes under ASan.
+// Put such a predicate into a named local first, or capture plain pointers or references.
 
 #include "engine/async/Cancellation.h"
 #include "engine/async/MainThreadQueue.h"

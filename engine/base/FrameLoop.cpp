@@ -9,7 +9,12 @@
 namespace engine {
 
 namespace {
-FrameLoop* g_current = nullptr;
+// Live loops in creation order; the last is current. A list rather than a saved "previous"
+// pointer, so that loops destroyed out of order never leave a dead one current.
+std::vector<FrameLoop*>& LiveLoops() {
+    static std::vector<FrameLoop*> loops;
+    return loops;
+}
 
 double SteadySeconds() {
     using namespace std::chrono;
@@ -22,21 +27,16 @@ FrameLoop::FrameLoop(Clock realClock) : _realClock(std::move(realClock)) {
         _realClock = SteadySeconds;
     }
     _realStart = _realClock();
-    _previous = g_current;
-    g_current = this;
+    LiveLoops().push_back(this);
     Time::_deltaTime = 0.0f;
     Time::_time = 0.0;
     Time::_realtime = 0.0;
     Time::_frameCount = 0;
 }
 
-FrameLoop::~FrameLoop() {
-    if (g_current == this) {
-        g_current = _previous;
-    }
-}
+FrameLoop::~FrameLoop() { std::erase(LiveLoops(), this); }
 
-FrameLoop* FrameLoop::Current() { return g_current; }
+FrameLoop* FrameLoop::Current() { return LiveLoops().empty() ? nullptr : LiveLoops().back(); }
 
 FrameLoop::HandlerId FrameLoop::Add(FramePhase phase, Handler handler, int order) {
     HandlerId id{_nextId++};

@@ -75,7 +75,6 @@ private:
     uint64_t _nextId = 1;
     bool _inFrame = false;
     FramePhase _phase = FramePhase::Input;
-    FrameLoop* _previous = nullptr;
 };
 
 }  // namespace engine

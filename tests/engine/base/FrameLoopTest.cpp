@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,19 @@ TEST(FrameLoop, TimeAdvancesByDeltaAndRealTimeFollowsTheClock) {
     EXPECT_EQ(Time::frameCount(), 2);
     EXPECT_NEAR(Time::time(), 1.0 / 60.0 + 0.25, 1e-12);
     EXPECT_DOUBLE_EQ(Time::realtimeSinceStartup(), 2.5);
+}
+
+TEST(FrameLoop, CurrentIsTheNewestLiveLoopWhateverTheDestructionOrder) {
+    auto first = std::make_unique<FrameLoop>();
+    auto second = std::make_unique<FrameLoop>();
+    EXPECT_EQ(FrameLoop::Current(), second.get());
+    first.reset();
+    EXPECT_EQ(FrameLoop::Current(), second.get());
+    auto third = std::make_unique<FrameLoop>();
+    second.reset();
+    EXPECT_EQ(FrameLoop::Current(), third.get());
+    third.reset();
+    EXPECT_EQ(FrameLoop::Current(), nullptr);
 }
 
 }  // namespace
