@@ -1,6 +1,8 @@
 #include "engine/render/Camera.h"
 
 #include "engine/base/Screen.h"
+#include "engine/render/RenderPipeline.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 
@@ -66,11 +68,29 @@ void Camera::SetFarClipPlane(float metres) {
 }
 
 int Camera::pixelWidth() const {
+    if (_targetTexture) {
+        return _targetTexture->width();
+    }
     return _targetSize ? _targetSize->first : Screen::width();
 }
 
 int Camera::pixelHeight() const {
+    if (_targetTexture) {
+        return _targetTexture->height();
+    }
     return _targetSize ? _targetSize->second : Screen::height();
+}
+
+void Camera::SetTargetTexture(std::shared_ptr<RenderTexture> texture) {
+    _targetTexture = std::move(texture);
+}
+
+void Camera::Render() {
+    RenderPipeline* pipeline = RenderPipeline::Current();
+    if (pipeline == nullptr) {
+        throw std::logic_error("Camera::Render: no RenderPipeline");
+    }
+    pipeline->RenderCamera(*this);
 }
 
 float Camera::aspect() const {

@@ -11,10 +11,13 @@
 #include "engine/base/math.h"
 #include "engine/scene/Component.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace engine {
+
+class RenderTexture;
 
 enum class CameraClearFlags {
     SolidColor,  // colour and depth cleared to backgroundColor
@@ -41,8 +44,18 @@ public:
     [[nodiscard]] float orthographicSize() const { return _orthographicSize; }
     void SetOrthographicSize(float halfHeight) { _orthographicSize = halfHeight; }
 
-    // The size of what it renders into: the target size when set (a render texture), else the
-    // screen's.
+    // Where the camera draws: this render texture when set, else the screen. The camera keeps
+    // the texture alive while it is its target.
+    [[nodiscard]] const std::shared_ptr<RenderTexture>& targetTexture() const {
+        return _targetTexture;
+    }
+    void SetTargetTexture(std::shared_ptr<RenderTexture> texture);
+    // Draws this camera into its target now, outside the frame's camera pass (also when the
+    // camera is disabled). Needs a RenderPipeline (std::logic_error otherwise).
+    void Render();
+
+    // The size of what it renders into: the target texture's when set, else the target size when
+    // set, else the screen's.
     [[nodiscard]] int pixelWidth() const;
     [[nodiscard]] int pixelHeight() const;
     [[nodiscard]] float aspect() const;
@@ -99,6 +112,7 @@ private:
     bool _orthographic = false;
     float _orthographicSize = 5.0f;
     std::optional<std::pair<int, int>> _targetSize;
+    std::shared_ptr<RenderTexture> _targetTexture;
     int _cullingMask = ~0;
     Color _backgroundColor = Color::black();
     CameraClearFlags _clearFlags = CameraClearFlags::SolidColor;

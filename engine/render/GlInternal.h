@@ -33,12 +33,18 @@ void CollectReleased();
 
 }  // namespace engine::gl
 
+#include "engine/base/math.h"
 #include "engine/image/Image.h"
+#include "engine/render/DrawList.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
 
+class Material;
+class MaterialPropertyBlock;
+class Mesh;
 class RenderTexture;
+class Shader;
 
 // The renderer's access to the GL side of its resources. Everything here runs on the main thread.
 class RenderBackend {
@@ -60,6 +66,20 @@ public:
     [[nodiscard]] static GLuint FramebufferOf(RenderTexture* target);
     // Drops pooled temporary targets unused for a while (called once a frame).
     static void CollectTemporaryTargets();
+
+    // Draws one item with the bound target's viewport; false when nothing could be drawn (an
+    // empty mesh, a shader that does not build).
+    static bool Draw(const DrawItem& item, const CameraView& view);
+    // Draws `material` over the whole bound target (the background pass, blits).
+    static bool DrawFullScreen(const Material& material, const MaterialPropertyBlock* properties);
+    static void Clear(bool color, bool depth, Color clearColor);
+    // Forgets the cached GL state (after code outside the renderer touched it).
+    static void ResetStateCache();
+
+private:
+    static bool UseShader(Shader& shader);
+    static void ApplyState(const Shader& shader);
+    static bool BindMesh(Mesh& mesh);
 };
 
 // Copies RGBA8 rows into an image of `format` (which drops alpha for RGB8).

@@ -1,0 +1,26 @@
+#include "engine/render/Graphics.h"
+
+#include "engine/render/GlInternal.h"
+#include "engine/render/Material.h"
+#include "engine/render/MaterialPropertyBlock.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Shader.h"
+
+namespace engine {
+
+bool Graphics::Blit(const std::shared_ptr<Texture>& source, RenderTexture* destination,
+                    const Material* material) {
+    gl::RequireMainThread("Graphics::Blit");
+    static const std::shared_ptr<Material> copy = Material::Create("Camera/Background");
+    if (!RenderBackend::BindTarget(destination)) {
+        return false;
+    }
+    MaterialPropertyBlock properties;
+    if (source) {
+        properties.SetTexture("_MainTex", source);
+    }
+    return RenderBackend::DrawFullScreen(material != nullptr ? *material : *copy,
+                                         source ? &properties : nullptr);
+}
+
+}  // namespace engine

@@ -1,0 +1,195 @@
+#include "engine/render/RenderPipeline.h"
+
+#include "engine/base/log.h"
+#include "engine/render/Camera.h"
+#include "engine/render/CameraBackground.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/GlInternal.h"
+#include "engine/render/GraphicsDevice.h"
+#include "engine/render/Material.h"
+#include "engine/render/Readback.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Shader.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+namespace engine {
+
+namespace {
+
+RenderPipeline* g_current = nullptr;
+
+struct SortedItem {
+    const DrawItem* item;
+    int queue;
+    float distance;
+    size_t sequence;
+};
+
+}  // namespace
+
+RenderPipeline::RenderPipeline(FrameLoop& loop) : _loop(loop), _device(GraphicsDevice::Get()) {
+    _pollHandler = _loop.Add(
+        FramePhase::Input, [] { AsyncGPUReadback::Poll(); }, ReadbackPollOrder);
+    _renderHandler = _loop.Add(
+        FramePhase::Render, [this] { RenderFrame(); }, RenderOrder);
+    _presentHandler = _loop.Add(
+        FramePhase::EndOfFrame, [this] { _device.Present(); }, PresentOrder);
+    _previous = g_current;
+    g_current = this;
+}
+
+RenderPipeline::~RenderPipeline() {
+    _loop.Remove(_pollHandler);
+    _loop.Remove(_renderHandler);
+    _loop.Remove(_presentHandler);
+    if (g_current == this) {
+        g_current = _previous;
+    }
+    if (g_current == nullptr) {
+        AsyncGPUReadback::AbandonPending();
+    }
+}
+
+RenderPipeline* RenderPipeline::Current() {
+    return g_current;
+}
+
+void RenderPipeline::RenderFrame() {
+    gl::RequireMainThread("RenderPipeline::RenderFrame");
+    _device.CollectReleasedObjects();
+    _device.SyncScreenSize();
+    RenderBackend::CollectTemporaryTargets();
+    _stats = FrameStats();
+    std::vector<Camera*> cameras = Camera::allCameras();
+    std::stable_sort(cameras.begin(), cameras.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth() < b->depth(); });
+    for (Camera* camera : cameras) {
+        try {
+            RenderCamera(*camera);
+        } catch (const std::exception& error) {
+            Log::Error("[RenderPipeline] camera \"{}\" failed: {}", camera->name(), error.what());
+        }
+    }
+}
+
+void RenderPipeline::RenderCamera(Camera& camera) {
+    gl::RequireMainThread("RenderPipeline::RenderCamera");
+    RenderTexture* target = camera.targetTexture().get();
+    if (target != nullptr && target->isDestroyed()) {
+        return;
+    }
+    if (!RenderBackend::BindTarget(target)) {
+        Log::Error("[RenderPipeline] camera \"{}\": its target texture cannot be created",
+                   camera.name());
+        return;
+    }
+    ++_stats.cameras;
+
+    CameraView view;
+    view.camera = &camera;
+    const Transform& t = camera.transform();
+    view.position = t.position();
+    view.forward = t.forward();
+    view.up = t.up();
+    view.view = camera.worldToCameraMatrix();
+    view.projection = camera.projectionMatrix();
+    view.viewProjection = view.projection * view.view;
+    view.orthographic = camera.orthographic();
+    view.target = target;
+    view.targetWidth = RenderBackend::TargetWidth(target);
+    view.targetHeight = RenderBackend::TargetHeight(target);
+
+    switch (camera.clearFlags()) {
+        case CameraClearFlags::SolidColor:
+            RenderBackend::Clear(true, true, camera.backgroundColor());
+            break;
+        case CameraClearFlags::Depth:
+            RenderBackend::Clear(false, true, Color());
+            break;
+        case CameraClearFlags::Nothing:
+            break;
+    }
+
+    if (auto background = camera.GetComponent<CameraBackground>();
+        background && background->enabled() && background->material()) {
+        if (RenderBackend::DrawFullScreen(*background->material(), nullptr)) {
+            ++_stats.drawCalls;
+        }
+    }
+
+    // Renderers in the order they were enabled, so that equal sort keys keep a stable order.
+    std::vector<Renderer*> renderers = Renderer::allRenderers();
+    std::sort(renderers.begin(), renderers.end(), [](const Renderer* a, const Renderer* b) {
+        return a->enableSequence() < b->enableSequence();
+    });
+    DrawList list;
+    int mask = camera.cullingMask();
+    for (Renderer* renderer : renderers) {
+        if ((mask & (1 << renderer->gameObject().layer())) == 0) {
+            ++_stats.culledRenderers;
+            continue;
+        }
+        try {
+            renderer->CollectDraws(view, list);
+        } catch (const std::exception& error) {
+            Log::Error("[RenderPipeline] renderer on \"{}\" failed: {}", renderer->name(),
+                       error.what());
+        }
+    }
+
+    std::vector<SortedItem> opaque;
+    std::vector<SortedItem> transparent;
+    const auto& items = list.items();
+    for (size_t i = 0; i < items.size(); ++i) {
+        const DrawItem& item = items[i];
+        if (item.material == nullptr || item.mesh == nullptr) {
+            continue;
+        }
+        Vector3 offset = item.sortPoint - view.position;
+        float distance =
+            view.orthographic ? Vector3::Dot(offset, view.forward) : offset.sqrMagnitude();
+        int queue = item.material->renderQueue();
+        (queue < RenderQueue::TransparentFrom ? opaque : transparent)
+            .push_back({&item, queue, distance, i});
+    }
+    std::sort(opaque.begin(), opaque.end(), [](const SortedItem& a, const SortedItem& b) {
+        if (a.queue != b.queue) {
+            return a.queue < b.queue;
+        }
+        if (a.distance != b.distance) {
+            return a.distance < b.distance;  // near first: fewer shaded pixels behind others
+        }
+        return a.sequence < b.sequence;
+    });
+    std::sort(transparent.begin(), transparent.end(), [](const SortedItem& a, const SortedItem& b) {
+        if (a.item->sortingLayer != b.item->sortingLayer) {
+            return a.item->sortingLayer < b.item->sortingLayer;
+        }
+        if (a.item->sortingOrder != b.item->sortingOrder) {
+            return a.item->sortingOrder < b.item->sortingOrder;
+        }
+        if (a.queue != b.queue) {
+            return a.queue < b.queue;
+        }
+        if (a.distance != b.distance) {
+            return a.distance > b.distance;  // far first, so nearer ones blend over them
+        }
+        return a.sequence < b.sequence;
+    });
+    for (const auto* pass : {&opaque, &transparent}) {
+        for (const SortedItem& sorted : *pass) {
+            if (RenderBackend::Draw(*sorted.item, view)) {
+                ++_stats.drawCalls;
+            }
+        }
+    }
+    gl::LogErrors("RenderPipeline::RenderCamera");
+}
+
+}  // namespace engine

@@ -1,0 +1,35 @@
+#include "engine/render/ScreenCapture.h"
+
+#include "engine/base/FrameLoop.h"
+#include "engine/base/log.h"
+#include "engine/render/GlInternal.h"
+#include "engine/render/GraphicsDevice.h"
+#include "engine/render/Texture2D.h"
+
+namespace engine {
+
+Image ScreenCapture::CaptureScreenshotAsImage(PixelFormat format) {
+    gl::RequireMainThread("ScreenCapture");
+    if (FrameLoop* loop = FrameLoop::Current();
+        loop != nullptr && loop->InFrame() && loop->CurrentPhase() < FramePhase::EndOfFrame) {
+        static bool warned = false;
+        if (!warned) {
+            warned = true;
+            Log::Warning(
+                "[ScreenCapture] captured before the frame was drawn; the picture is the "
+                "previous frame's");
+        }
+    }
+    GraphicsDevice& device = GraphicsDevice::Get();
+    return RenderBackend::ReadTarget(nullptr, {0, 0, device.screenWidth(), device.screenHeight()},
+                                     format);
+}
+
+std::shared_ptr<Texture2D> ScreenCapture::CaptureScreenshotAsTexture() {
+    auto texture = Texture2D::FromImage(CaptureScreenshotAsImage(PixelFormat::RGBA8));
+    texture->SetName("Screenshot");
+    texture->Apply(false);
+    return texture;
+}
+
+}  // namespace engine

@@ -1,0 +1,45 @@
+#include "engine/render/SpriteRenderer.h"
+
+#include "engine/render/Material.h"
+#include "engine/render/Shader.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture2D.h"
+#include "engine/scene/Transform.h"
+
+namespace engine {
+
+Bounds SpriteRenderer::localBounds() const {
+    return _sprite ? _sprite->bounds() : Bounds();
+}
+
+std::shared_ptr<Material> SpriteRenderer::DefaultMaterial() const {
+    static const std::shared_ptr<Material> material = Material::Create("Sprites/Default");
+    return material;
+}
+
+void SpriteRenderer::CollectDraws(const CameraView& /*view*/, DrawList& out) {
+    if (!_sprite || _sprite->texture()->isDestroyed()) {
+        return;
+    }
+    static const int mainTex = Shader::PropertyToID("_MainTex");
+    GetPropertyBlock(_drawProperties);
+    if (!_drawProperties.FindTexture(mainTex)) {
+        _drawProperties.SetTexture(mainTex, _sprite->texture());
+    }
+    DrawItem item;
+    item.mesh = &_sprite->mesh();
+    item.material = drawMaterial();
+    item.properties = &_drawProperties;
+    item.model = transform().localToWorldMatrix();
+    if (_flipX || _flipY) {
+        item.model =
+            item.model * Matrix4x4::Scale({_flipX ? -1.0f : 1.0f, _flipY ? -1.0f : 1.0f, 1.0f});
+    }
+    item.tint = _color;
+    item.sortingLayer = sortingLayerID();
+    item.sortingOrder = sortingOrder();
+    item.sortPoint = transform().position();
+    out.Add(item);
+}
+
+}  // namespace engine
