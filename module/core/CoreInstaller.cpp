@@ -9,6 +9,7 @@
 #include "module/core/ActiveTrelkIdHolder.h"
 #include "module/core/AppController.h"
 #include "module/core/ArModuleLifecycleManager.h"
+#include "module/core/CameraManager.h"
 #include "module/core/NativeAPIManagerEditor.h"
 #include "module/core/NativeController.h"
 #include "module/core/NativeEventManager.h"
@@ -53,8 +54,9 @@ void CoreInstaller::InstallBindings(engine::DiContext& context) {
     SignalsInstaller signals(bus);
     context.Install(signals);
 
-    // 2. Frame rate and logging.
+    // 2. Frame rate and logging; the module's named layers, before any scene puts objects on them.
     engine::Time::SetTargetFrameRate(60);
+    CameraManager::RegisterLayers();
     if (engine::Log::MinimumLevel() > engine::LogLevel::Info) {
         engine::Log::SetMinimumLevel(engine::LogLevel::Info);
     }

@@ -2,6 +2,7 @@
 
 #include "engine/di/DiContext.h"
 #include "module/core/BootstrapManager.h"
+#include "module/core/CameraManager.h"
 #include "module/core/SettingsInstallers.h"
 
 namespace trelk {
@@ -11,7 +12,8 @@ void BootstrapInstaller::InstallBindings(engine::DiContext& context) {
 }
 
 void ARInstallerBase::InstallBindings(engine::DiContext& context) {
-    // CameraManager joins here once the scene has a camera and physics to cast against.
+    // First, so the AR systems and managers can take the scene's camera as a collaborator.
+    context.BindSingle<CameraManager>();
     InstallARSystems(context);
     InstallManagers(context);
 }

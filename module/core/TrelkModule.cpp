@@ -2,6 +2,7 @@
 
 #include "engine/base/log.h"
 #include "engine/di/InjectGameObject.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneRegistry.h"
@@ -13,8 +14,19 @@
 namespace trelk {
 
 namespace {
+
 const engine::Logger Log("TrelkModule");
+
+// The AR scenes' main camera, which their camera service takes when the scene's services are
+// initialised. The AR session's own camera object replaces it once the session components are
+// placed in the AR scenes.
+void BuildArCamera(engine::Scene& /*scene*/) {
+    engine::Handle<engine::GameObject> camera = engine::GameObject::Create("AR Camera");
+    camera->SetTag("MainCamera");
+    camera->AddComponent<engine::Camera>();
 }
+
+}  // namespace
 
 TrelkModule::TrelkModule(engine::World& world, TrelkModuleOptions options)
     : _world(world), _options(std::move(options)) {
@@ -31,12 +43,13 @@ TrelkModule::TrelkModule(engine::World& world, TrelkModuleOptions options)
         return std::make_unique<BootstrapInstaller>();
     });
     const ARCreationManagerSettings creationSettings = _settings.ARCreationManager;
-    DefineScene(std::string(TrelkConstants::CreationSceneName))
-        .installers.push_back(
-            [creationSettings] { return std::make_unique<CreationInstaller>(creationSettings); });
-    DefineScene(std::string(TrelkConstants::DiscoverySceneName)).installers.push_back([] {
-        return std::make_unique<DiscoveryInstaller>();
-    });
+    SceneDefinition& creation = DefineScene(std::string(TrelkConstants::CreationSceneName));
+    creation.objects.push_back(BuildArCamera);
+    creation.installers.push_back(
+        [creationSettings] { return std::make_unique<CreationInstaller>(creationSettings); });
+    SceneDefinition& discovery = DefineScene(std::string(TrelkConstants::DiscoverySceneName));
+    discovery.objects.push_back(BuildArCamera);
+    discovery.installers.push_back([] { return std::make_unique<DiscoveryInstaller>(); });
     // Empty on purpose: it replaces an AR scene so that its objects and assets are released.
     DefineScene(std::string(TrelkConstants::ExitTransitionSceneName));
 }
