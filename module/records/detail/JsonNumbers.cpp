@@ -1,5 +1,6 @@
 #include "module/records/detail/JsonNumbers.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -8,29 +9,81 @@
 namespace trelk::detail {
 namespace {
 
-template <class F>
-void AppendShortest(std::string& out, F value, int precision) {
-    assert(std::isfinite(value));
-    // The scientific form of to_chars carries exactly the shortest round-trip digits.
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    const char* p = buffer;
-    const char* const end = result.ptr;
+// The digits and decimal exponent of `value` in scientific form: value = d.ddd x 10^exponent.
+struct Decimal {
+    bool Negative = false;
+    char Digits[32] = {};
+    int Count = 0;
+    int Exponent = 0;
+};
+
+Decimal Split(const char* text, const char* end) {
+    Decimal decimal;
+    const char* p = text;
     if (*p == '-') {
-        out.push_back('-');
+        decimal.Negative = true;
         ++p;
     }
-    char digits[32];
-    int count = 0;
     for (; p != end && *p != 'e'; ++p) {
         if (*p != '.') {
-            digits[count++] = *p;
+            decimal.Digits[decimal.Count++] = *p;
         }
     }
     ++p;  // 'e'
-    int exponent = 0;
-    std::from_chars(*p == '+' ? p + 1 : p, end, exponent);
+    std::from_chars(*p == '+' ? p + 1 : p, end, decimal.Exponent);
+    return decimal;
+}
+
+Decimal ShortestDigits(double value) {
+    char buffer[64];
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+    return Split(buffer, end);
+}
+
+// Every reader on the way (this module's, the backend's) parses a number into a double first
+// and narrows it to a float afterwards. For a few floats (7.038531E-26 is one) the digits that
+// are shortest for a direct float parse come back one unit off through a double, so the
+// digits must be the shortest that survive that route.
+Decimal ShortestDigits(float value) {
+    const auto survivesDouble = [value](const char* text, const char* end) {
+        double parsed = 0.0;
+        std::from_chars(text, end, parsed);
+        return static_cast<float>(parsed) == value;
+    };
+    char buffer[64];
+    const char* end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+    const Decimal shortest = Split(buffer, end);
+    if (survivesDouble(buffer, end)) {
+        return shortest;
+    }
+    // Nine significant digits always do.
+    for (int significant = shortest.Count + 1; significant <= 9; ++significant) {
+        end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific,
+                            significant - 1)
+                  .ptr;
+        if (survivesDouble(buffer, end) || significant == 9) {
+            break;
+        }
+    }
+    Decimal longer = Split(buffer, end);
+    while (longer.Count > 1 && longer.Digits[longer.Count - 1] == '0') {
+        --longer.Count;
+    }
+    return longer;
+}
+
+template <class F>
+void AppendShortest(std::string& out, F value, int precision) {
+    assert(std::isfinite(value));
+    const Decimal decimal = ShortestDigits(value);
+    if (decimal.Negative) {
+        out.push_back('-');
+    }
+    const char* const digits = decimal.Digits;
+    const int count = decimal.Count;
+    const int exponent = decimal.Exponent;
 
     // value = 0.d1d2...dn x 10^scale
     const int scale = exponent + 1;

@@ -38,6 +38,10 @@ TEST(JsonNumbers, FloatsAreShortestWithAFraction) {
         {1.5e-5f, "1.5E-05"},
         {std::numeric_limits<float>::min(), "1.1754944E-38"},
         {std::numeric_limits<float>::denorm_min(), "1.0E-45"},
+        // "7.038531E-26" is shorter and reads back as this float when parsed as a float, but a
+        // reader that parses a double and narrows it lands one unit off; one more digit is needed.
+        {7.038531E-26f, "7.0385307E-26"},
+        {-7.038531E-26f, "-7.0385307E-26"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatFloat(c.value), c.text) << "float " << c.text;
