@@ -1,0 +1,108 @@
+#include "GpuTestSupport.h"
+
+#include "engine/base/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GraphicsDevice.h"
+#include "engine/render/GraphicsError.h"
+#include "engine/render/Readback.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/Texture2D.h"
+#include "engine/scene/Transform.h"
+
+#include <cstdlib>
+
+// Mesa's shader compiler keeps caches for the process's life; they are not leaks of ours.
+extern "C" const char* __lsan_default_suppressions() {  // NOLINT: the sanitizer's hook name
+    return "leak:libgallium\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:dri\n";
+}
+
+namespace engine {
+
+std::ostream& operator<<(std::ostream& os, const Rgba8& pixel) {
+    return os << "(" << int(pixel.r) << ", " << int(pixel.g) << ", " << int(pixel.b) << ", "
+              << int(pixel.a) << ")";
+}
+
+namespace testing {
+
+void GpuTest::SetUp() {
+    _savedWidth = Screen::width();
+    _savedHeight = Screen::height();
+    Screen::SetResolution(ScreenWidth, ScreenHeight);
+    try {
+        (void)GraphicsDevice::Get();
+    } catch (const GraphicsError& error) {
+        FAIL() << "No GLES 3 context for the renderer tests (" << ToString(error.Kind())
+               << "): " << error.what();
+    }
+    loop = std::make_unique<FrameLoop>([] { return 0.0; });
+    queue = std::make_unique<MainThreadQueue>();
+    scheduler = std::make_unique<Scheduler>(*loop, *queue);
+    world = std::make_unique<World>(*loop);
+    pipeline = std::make_unique<RenderPipeline>(*loop);
+}
+
+void GpuTest::TearDown() {
+    pipeline.reset();
+    world.reset();
+    scheduler.reset();
+    queue.reset();
+    loop.reset();
+    Screen::SetResolution(_savedWidth, _savedHeight);
+}
+
+void GpuTest::Step(int frames) {
+    for (int i = 0; i < frames; ++i) {
+        loop->RunFrame(1.0 / 60.0);
+    }
+}
+
+Handle<Camera> GpuTest::MakeOrthographicCamera(Color background) {
+    auto object = GameObject::Create("Camera");
+    object->SetTag("MainCamera");
+    object->transform().SetPosition({0, 0, -10});
+    auto camera = object->AddComponent<Camera>();
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(5.0f);
+    camera->SetBackgroundColor(background);
+    return camera;
+}
+
+std::shared_ptr<Sprite> GpuTest::SolidSprite(Rgba8 color, int units) {
+    auto texture = std::make_shared<Texture2D>(units, units);
+    Image pixels(units, units, PixelFormat::RGBA8);
+    pixels.Fill(color);
+    texture->SetPixels(pixels);
+    texture->SetFilterMode(FilterMode::Point);
+    texture->Apply();
+    return Sprite::Create(texture, Rect(0, 0, static_cast<float>(units), static_cast<float>(units)),
+                          {0.5f, 0.5f}, 1.0f);
+}
+
+Handle<GameObject> GpuTest::MakeSprite(const std::shared_ptr<Sprite>& sprite, Vector3 position,
+                                       int sortingOrder, Color tint) {
+    auto object = GameObject::Create("Sprite");
+    object->transform().SetPosition(position);
+    auto renderer = object->AddComponent<SpriteRenderer>();
+    renderer->SetSprite(sprite);
+    renderer->SetSortingOrder(sortingOrder);
+    renderer->SetColor(tint);
+    return object;
+}
+
+Rgba8 ScreenPixel(int x, int y) {
+    return ReadPixels(nullptr, {x, y, 1, 1}).GetPixel(0, 0);
+}
+
+::testing::AssertionResult SameColor(Rgba8 actual, Rgba8 expected, int tolerance) {
+    auto near = [tolerance](int a, int b) { return std::abs(a - b) <= tolerance; };
+    if (near(actual.r, expected.r) && near(actual.g, expected.g) && near(actual.b, expected.b) &&
+        near(actual.a, expected.a)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << actual << " is not " << expected;
+}
+
+}  // namespace testing
+}  // namespace engine

@@ -1,0 +1,67 @@
+#pragma once
+// A headless GPU runtime for renderer tests: the process's GraphicsDevice (a test FAILS, with
+// the reason, when no GLES 3 context can be had: these tests never skip), a frame loop with a
+// fixed clock, the main-thread queue and scheduler (for end-of-frame continuations), a world and
+// the render pipeline. The screen is small so that llvmpipe stays fast.
+
+#include "engine/async/MainThreadQueue.h"
+#include "engine/async/Scheduler.h"
+#include "engine/base/FrameLoop.h"
+#include "engine/base/math.h"
+#include "engine/image/Image.h"
+#include "engine/render/RenderPipeline.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace engine {
+
+class Camera;
+class Sprite;
+class Texture2D;
+
+std::ostream& operator<<(std::ostream& os, const Rgba8& pixel);
+
+namespace testing {
+
+class GpuTest : public ::testing::Test {
+protected:
+    static constexpr int ScreenWidth = 100;
+    static constexpr int ScreenHeight = 100;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    void Step(int frames = 1);
+    // An orthographic camera at (0, 0, -10) looking along +Z that sees 10 x 10 units, so world
+    // (x, y) lands on pixel (50 + 10 x, 50 + 10 y) of the 100 x 100 screen.
+    Handle<Camera> MakeOrthographicCamera(Color background = Color::black());
+    // A sprite of one colour, `units` wide and high at one pixel per unit.
+    std::shared_ptr<Sprite> SolidSprite(Rgba8 color, int units = 2);
+    // A sprite renderer object at `position`.
+    Handle<GameObject> MakeSprite(const std::shared_ptr<Sprite>& sprite, Vector3 position,
+                                  int sortingOrder = 0, Color tint = Color::white());
+
+    std::unique_ptr<FrameLoop> loop;
+    std::unique_ptr<MainThreadQueue> queue;
+    std::unique_ptr<Scheduler> scheduler;
+    std::unique_ptr<World> world;
+    std::unique_ptr<RenderPipeline> pipeline;
+
+private:
+    int _savedWidth = 0;
+    int _savedHeight = 0;
+};
+
+// Pixel of the screen at (x, y), bottom-left origin, read synchronously.
+[[nodiscard]] Rgba8 ScreenPixel(int x, int y);
+// Channels within `tolerance` of each other.
+[[nodiscard]] ::testing::AssertionResult SameColor(Rgba8 actual, Rgba8 expected, int tolerance = 2);
+
+}  // namespace testing
+}  // namespace engine
