@@ -20,6 +20,17 @@
 
 namespace trelk {
 
+namespace {
+AppWideInstallerFactory& AnalyticsInstallerFactory() {
+    static AppWideInstallerFactory factory;
+    return factory;
+}
+}  // namespace
+
+void SetAnalyticsInstaller(AppWideInstallerFactory factory) {
+    AnalyticsInstallerFactory() = std::move(factory);
+}
+
 AppSceneObjects::~AppSceneObjects() {
     Dispose();
 }
@@ -98,7 +109,14 @@ void CoreInstaller::InstallBindings(engine::DiContext& context) {
                 .Get();
         });
 
-    // 5. Analytics: AnalyticsManager, ArAnalyticsManager and the provider join here.
+    // 5. Analytics: AnalyticsManager, ArAnalyticsManager and the provider.
+    if (const AppWideInstallerFactory& analytics = AnalyticsInstallerFactory()) {
+        std::unique_ptr<engine::Installer> installer = analytics();
+        if (!installer) {
+            throw std::logic_error("CoreInstaller: the analytics installer factory made nothing");
+        }
+        context.Install(*installer);
+    }
 
     // 6. Host bridge.
     QorvNativeInstaller native(std::move(_nativeApi), _runningOnAndroid);

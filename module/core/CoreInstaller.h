@@ -25,6 +25,14 @@ namespace trelk {
 // Makes the host bridge of this build. Empty: the desktop bridge that records calls.
 using NativeApiFactory = std::function<std::unique_ptr<INativeAPIManager>()>;
 
+// Makes the installer of one step of the app-wide wiring.
+using AppWideInstallerFactory = std::function<std::unique_ptr<engine::Installer>()>;
+
+// The analytics services live above the core (they use its signals and host bridge), so the
+// build that links them hands their installer in before the module starts, and step 5 runs it.
+// Process-wide, like the scene registry. Empty (the default): no analytics services are bound.
+void SetAnalyticsInstaller(AppWideInstallerFactory factory);
+
 // The app-wide scene objects (one per component service), destroyed when the context ends.
 class AppSceneObjects final : public engine::IDisposable {
 public:
