@@ -1,0 +1,152 @@
+#include "GpuTestSupport.h"
+
+#include "engine/async/Awaitables.h"
+#include "engine/async/Task.h"
+#include "engine/base/Time.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Readback.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/ScreenCapture.h"
+#include "engine/render/Texture2D.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <thread>
+
+namespace engine {
+namespace {
+
+using testing::GpuTest;
+
+int CountRed(const Image& image) {
+    int count = 0;
+    for (int y = 0; y < image.Height(); ++y) {
+        for (int x = 0; x < image.Width(); ++x) {
+            Rgba8 p = image.GetPixel(x, y);
+            count += p.r > 250 && p.g < 5 && p.b < 5 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+struct ReadbackRun {
+    RenderTexture* source = nullptr;
+    RectInt rect;
+    PixelFormat format = PixelFormat::RGBA8;
+
+    Image synchronous;
+    std::optional<Image> asynchronous;
+    int64_t requestFrame = 0;
+    int64_t callbackFrame = 0;
+    std::thread::id callbackThread;
+    bool doneRightAfterRequest = true;
+    bool callbackRanInRequestFrame = false;
+};
+
+// At the end of the frame, when the cameras have drawn: read synchronously, then ask for the
+// same pixels asynchronously.
+Task<void> ReadAtEndOfFrame(ReadbackRun& run) {
+    co_await EndOfFrame();
+    run.synchronous = ReadPixels(run.source, run.rect, run.format);
+    run.requestFrame = Time::frameCount();
+    auto request = AsyncGPUReadback::Request(
+        run.source, run.rect,
+        [&run](const AsyncGPUReadbackRequest& done) {
+            run.callbackFrame = Time::frameCount();
+            run.callbackThread = std::this_thread::get_id();
+            run.asynchronous = done.GetData();
+        },
+        run.format);
+    run.doneRightAfterRequest = request->done();
+    run.callbackRanInRequestFrame = run.asynchronous.has_value();
+}
+
+class Readback : public GpuTest {
+protected:
+    void BuildScene(const std::shared_ptr<RenderTexture>& target) {
+        auto camera = MakeOrthographicCamera(Color(0.2f, 0.4f, 0.6f, 1));
+        camera->SetTargetTexture(target);
+        MakeSprite(SolidSprite({255, 0, 0, 255}), {-2, -1, 0});
+        MakeSprite(SolidSprite({0, 255, 0, 255}, 3), {1.5f, 2, 0}, 0, Color(1, 1, 1, 0.6f));
+    }
+
+    // Steps until the run's callback has come (at most `limit` frames).
+    void StepUntilCompleted(const ReadbackRun& run, int limit = 10) {
+        for (int i = 0; i < limit && !run.asynchronous; ++i) {
+            Step();
+        }
+    }
+};
+
+TEST_F(Readback, AsynchronousPixelsEqualSynchronousOnesAndArriveLaterOnTheMainThread) {
+    auto target = std::make_shared<RenderTexture>(48, 40, 24);
+    struct Case {
+        const char* what;
+        RenderTexture* source;
+        RectInt rect;
+        PixelFormat format;
+    };
+    const Case cases[] = {
+        {"whole screen, RGBA", nullptr, {0, 0, ScreenWidth, ScreenHeight}, PixelFormat::RGBA8},
+        {"part of a render texture, RGB", target.get(), {5, 3, 31, 29}, PixelFormat::RGB8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BuildScene(c.source != nullptr ? target : nullptr);
+        ReadbackRun run;
+        run.source = c.source;
+        run.rect = c.rect;
+        run.format = c.format;
+        Task<void> task = ReadAtEndOfFrame(run);
+        Step();
+        ASSERT_TRUE(task.IsCompleted());
+        EXPECT_FALSE(run.doneRightAfterRequest);
+        EXPECT_FALSE(run.callbackRanInRequestFrame);
+        StepUntilCompleted(run);
+
+        ASSERT_TRUE(run.asynchronous.has_value()) << "no completion within 10 frames";
+        EXPECT_GT(run.callbackFrame, run.requestFrame);
+        EXPECT_EQ(run.callbackThread, std::this_thread::get_id());
+        EXPECT_EQ(run.asynchronous->Format(), c.format);
+        EXPECT_EQ(run.asynchronous->Width(), c.rect.width);
+        EXPECT_EQ(*run.asynchronous, run.synchronous);
+        EXPECT_GT(CountRed(run.synchronous), 0) << "the red sprite is in the picture";
+        for (auto& root : world->activeScene().GetRootGameObjects()) {
+            Object::DestroyImmediate(root);
+        }
+    }
+    EXPECT_EQ(AsyncGPUReadback::pendingCount(), 0);
+}
+
+TEST_F(Readback, RequestsWithoutAPipelineAreRefused) {
+    pipeline.reset();
+    EXPECT_THROW((void)AsyncGPUReadback::Request(nullptr), std::logic_error);
+}
+
+Task<void> CaptureAtEndOfFrame(std::shared_ptr<Texture2D>& capture, Image& screen) {
+    co_await EndOfFrame();
+    capture = ScreenCapture::CaptureScreenshotAsTexture();
+    screen = ReadPixels(nullptr);
+}
+
+TEST_F(Readback, ScreenCaptureAtTheEndOfTheFrameHoldsTheDrawnFrame) {
+    MakeOrthographicCamera(Color::black());
+    MakeSprite(SolidSprite({255, 255, 0, 255}), {0, 0, 0});
+    std::shared_ptr<Texture2D> capture;
+    Image screen;
+    Task<void> task = CaptureAtEndOfFrame(capture, screen);
+    Step();
+    ASSERT_TRUE(task.IsCompleted());
+    ASSERT_TRUE(capture);
+    EXPECT_EQ(capture->width(), ScreenWidth);
+    EXPECT_EQ(capture->height(), ScreenHeight);
+    EXPECT_EQ(capture->format(), TextureFormat::RGBA32);
+    EXPECT_EQ(capture->image(), screen);
+    EXPECT_EQ(capture->GetPixel(50, 50), (Rgba8{255, 255, 0, 255}));
+    EXPECT_EQ(capture->GetPixel(5, 5), (Rgba8{0, 0, 0, 255}));
+    EXPECT_EQ(capture->DownloadPixels(), capture->image());
+}
+
+}  // namespace
+}  // namespace engine
