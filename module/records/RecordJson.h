@@ -6,11 +6,15 @@
 //   - vectors {"x","y","z"}, quaternions {"x","y","z","w"}, colours {"r","g","b","a"};
 //   - 32-bit and 64-bit floats in the shortest text that reads back as the same value, always
 //     with a fraction (1.0, 0.25, 1.0E+20); non-finite values cannot be written;
-//   - dates as DateTime::ToIsoString;
+//   - dates as DateTime::ToIsoString; read with DateTime::ParseIso (an offset becomes UTC);
 //   - a TrelkData (also inside an envelope) is written as published: its three picture keys
 //     are moved to the end as plain texts: "screenShotPath" and "sprayContextPath" with the
 //     pictures' addresses (null without picture), then "sprayPath" with "". Reading expects
-//     the backend's form, where they are objects {"url": ...} or null; a plain string fails.
+//     the backend's form, where they are objects {"url": ...} or null; a plain string fails;
+//   - values are read strictly (a number must be a JSON number, a flag true or false, an
+//     integer a whole number within 32 bits, a float within the 32-bit range), except that an
+//     integer where text is expected is kept as its digits (backends send numeric ids);
+//   - texts nested deeper than 256 arrays or objects are refused.
 //
 // Supported T: every record of this folder (SmallRecords.h, StickerRecords.h, TrelkData.h,
 // BackendBodies.h) and WebResponse<R> of each of them. Errors are RecordError with the key path.

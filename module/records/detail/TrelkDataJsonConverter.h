@@ -6,6 +6,8 @@
 // never share its state. While it is writing a record it declines (CanWrite is false) and the
 // caller falls back to the plain mapping, so a nested write of a record cannot re-enter it.
 
+#include <string>
+
 namespace trelk {
 struct TrelkData;
 }
@@ -38,12 +40,6 @@ public:
 private:
     bool _busy = false;
 };
-
-}  // namespace trelk::detail
-
-#include <string>
-
-namespace trelk::detail {
 
 // Writes `record` through `out`'s converter when it accepts, else with the plain mapping.
 void WriteTrelkData(JsonOut& out, const TrelkData& record);
