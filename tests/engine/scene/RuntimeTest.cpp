@@ -54,8 +54,8 @@ Task<void> WaitBoth(int64_t& gameFrame, int64_t& realFrame) {
 }
 
 TEST(RuntimeTest, ComponentsAndTasksShareTheFrames) {
+    std::vector<std::string> log;  // outlives the runtime, whose teardown calls OnDestroy
     testing::Runtime runtime;
-    std::vector<std::string> log;
     auto object = GameObject::Create("Counter");
     auto counter = object->AddComponent<Counter>(log);
     int64_t gameFrame = 0;
