@@ -1,0 +1,66 @@
+#pragma once
+// The devserver's SQLite store: published records (as the backend's JSON text), each user's
+// collection, donations, and the index of stored files. Every value is bound as a parameter;
+// no outside text is ever part of an SQL statement.
+//
+// Thread-safe: the server's handler threads share one connection behind a mutex.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace trelk::devserver {
+
+class DevDatabaseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class DevDatabase {
+public:
+    struct StoredFile {
+        std::string Name;         // the generated file name under the files folder
+        std::string ContentType;  // as served
+        std::int64_t Size = 0;    // bytes
+    };
+
+    // Creates the file and its tables when missing. Throws DevDatabaseError.
+    [[nodiscard]] static std::unique_ptr<DevDatabase> Open(const std::filesystem::path& file);
+    ~DevDatabase();
+    DevDatabase(const DevDatabase&) = delete;
+    DevDatabase& operator=(const DevDatabase&) = delete;
+
+    // The record and the files it names, in one transaction.
+    void InsertSpray(const std::string& id, const std::string& owner, const std::string& recordJson,
+                     const std::vector<StoredFile>& files);
+    [[nodiscard]] std::optional<std::string> FindSpray(const std::string& id) const;
+    [[nodiscard]] int SprayCount() const;
+
+    // Both return whether the collection changed (adding twice or removing what is not there
+    // changes nothing).
+    bool AddToCollection(const std::string& user, const std::string& sprayId);
+    bool RemoveFromCollection(const std::string& user, const std::string& sprayId);
+    [[nodiscard]] bool IsCollected(const std::string& user, const std::string& sprayId) const;
+    [[nodiscard]] int CollectionCount(const std::string& sprayId) const;
+
+    void AddDonation(const std::string& user, const std::string& sprayId, std::int32_t charityId);
+    [[nodiscard]] int DonationCount(const std::string& sprayId) const;
+
+    [[nodiscard]] std::optional<StoredFile> FindFile(const std::string& name) const;
+
+private:
+    explicit DevDatabase(sqlite3* db) : _db(db) {}
+    void Execute(const char* sql) const;
+
+    mutable std::mutex _mutex;
+    sqlite3* _db;
+};
+
+}  // namespace trelk::devserver

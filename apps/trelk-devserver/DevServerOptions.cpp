@@ -1,0 +1,84 @@
+#include "apps/trelk-devserver/DevServerOptions.h"
+
+#include <charconv>
+#include <regex>
+
+namespace trelk::devserver {
+
+namespace {
+
+int ParsePort(const std::string& text) {
+    int port = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+    if (error != std::errc() || end != text.data() + text.size() || port < 0 || port > 65535) {
+        throw OptionsError("--port: expected a number from 0 to 65535, got '" + text + "'");
+    }
+    return port;
+}
+
+}  // namespace
+
+std::string DevServerUsage() {
+    return "usage: trelk-devserver [--host ADDR] [--port N] [--data DIR] [--token T]... "
+           "[--api-version /v1/] [--tls-cert FILE --tls-key FILE]";
+}
+
+DevServerOptions ParseDevServerOptions(std::span<const std::string> arguments) {
+    DevServerOptions options;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& name = arguments[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= arguments.size()) {
+                throw OptionsError(name + ": missing value");
+            }
+            return arguments[++i];
+        };
+        if (name == "--host") {
+            options.Host = value();
+        } else if (name == "--port") {
+            options.Port = ParsePort(value());
+        } else if (name == "--data") {
+            options.DataDir = value();
+        } else if (name == "--token") {
+            options.Tokens.push_back(value());
+        } else if (name == "--api-version") {
+            options.ApiVersion = value();
+        } else if (name == "--tls-cert") {
+            options.TlsCertificate = value();
+        } else if (name == "--tls-key") {
+            options.TlsKey = value();
+        } else {
+            throw OptionsError("unknown option '" + name + "'");
+        }
+    }
+    ValidateDevServerOptions(options);
+    return options;
+}
+
+void ValidateDevServerOptions(const DevServerOptions& options) {
+    // Segments of letters, digits, '.', '_' and '-' only: the prefix also becomes part of the
+    // route patterns, and an odd character there would change what they match.
+    static const std::regex apiVersion(R"(/([A-Za-z0-9._-]+/)*)");
+    if (!std::regex_match(options.ApiVersion, apiVersion)) {
+        throw OptionsError(
+            "--api-version: expected a path like /v1/ (starting and ending with "
+            "'/'), got '" +
+            options.ApiVersion + "'");
+    }
+    if (options.Port < 0 || options.Port > 65535) {
+        throw OptionsError("--port: expected a number from 0 to 65535");
+    }
+    if (options.TlsCertificate.empty() != options.TlsKey.empty()) {
+        throw OptionsError("--tls-cert and --tls-key go together");
+    }
+    for (const auto& token : options.Tokens) {
+        if (token.empty()) {
+            throw OptionsError("--token: a token cannot be empty");
+        }
+    }
+    if (options.DataDir.empty()) {
+        throw OptionsError("--data: the folder cannot be empty");
+    }
+}
+
+}  // namespace trelk::devserver

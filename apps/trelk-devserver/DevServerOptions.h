@@ -1,0 +1,51 @@
+#pragma once
+// The devserver's command line:
+//
+//   trelk-devserver [--host ADDR] [--port N] [--data DIR] [--token T]... [--api-version /v1/]
+//                   [--tls-cert FILE --tls-key FILE]
+//
+//   --host         address to bind, default 127.0.0.1
+//   --port         0 (the default) lets the system pick a free port
+//   --data         folder for the database and stored files, created when missing;
+//                  default ./devserver-data
+//   --token        a bearer token the API accepts; repeat for several users. Without any, every
+//                  API request is refused
+//   --api-version  the path prefix of the backend's endpoints, "/" + segments + "/"
+//   --tls-cert/--tls-key  PEM certificate and key: serve HTTPS instead of HTTP
+
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace trelk::devserver {
+
+struct DevServerOptions {
+    std::string Host = "127.0.0.1";
+    int Port = 0;
+    std::filesystem::path DataDir = "devserver-data";
+    std::vector<std::string> Tokens;
+    std::string ApiVersion = "/v1/";
+    std::filesystem::path TlsCertificate;
+    std::filesystem::path TlsKey;
+
+    [[nodiscard]] bool UsesTls() const { return !TlsCertificate.empty(); }
+};
+
+// A command line that cannot be used; the message says which option and why.
+class OptionsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// `arguments` without the program name. Throws OptionsError.
+[[nodiscard]] DevServerOptions ParseDevServerOptions(std::span<const std::string> arguments);
+
+// Throws OptionsError when the options cannot work together (an API version that is not a
+// "/.../" path, a certificate without key, a port out of range).
+void ValidateDevServerOptions(const DevServerOptions& options);
+
+[[nodiscard]] std::string DevServerUsage();
+
+}  // namespace trelk::devserver
