@@ -1,0 +1,83 @@
+#pragma once
+// A font for world-space text: a TrueType/OpenType face (FreeType rasterises, HarfBuzz shapes)
+// and a glyph atlas texture that fills as glyphs are first drawn. Glyphs are rasterised at
+// `samplingPixelSize` pixels per em and scaled to the text's size when drawn. Colour bitmap fonts
+// (emoji) keep their colours in the atlas. Characters a font lacks are looked up in its fallback
+// fonts in order, then in the process-wide default fallbacks.
+// Fonts are shared assets (`std::shared_ptr`). Main thread only (FreeType faces are not shared
+// between threads).
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Texture2D;
+
+class FontAsset {
+public:
+    // Throws GraphicsError (FontLoad) when the file cannot be read or is not a font FreeType
+    // opens, or (InvalidArgument) for a sampling size outside 8..256. The name is the file's stem.
+    [[nodiscard]] static std::shared_ptr<FontAsset> Load(const std::filesystem::path& path,
+                                                         int samplingPixelSize = 64);
+    [[nodiscard]] static std::shared_ptr<FontAsset> LoadFromMemory(std::vector<uint8_t> bytes,
+                                                                   std::string name,
+                                                                   int samplingPixelSize = 64);
+    ~FontAsset();
+    FontAsset(const FontAsset&) = delete;
+    FontAsset& operator=(const FontAsset&) = delete;
+
+    // The asset's own name (what records store for a chosen font).
+    [[nodiscard]] const std::string& name() const { return _name; }
+    void SetName(std::string name) { _name = std::move(name); }
+    [[nodiscard]] const std::string& familyName() const { return _familyName; }
+
+    // Tried in order for characters this font lacks (and their own fallbacks after them).
+    [[nodiscard]] const std::vector<std::shared_ptr<FontAsset>>& fallbackFontAssetTable() const {
+        return _fallbacks;
+    }
+    void SetFallbackFontAssetTable(std::vector<std::shared_ptr<FontAsset>> fallbacks) {
+        _fallbacks = std::move(fallbacks);
+    }
+    // Tried after every font's own fallbacks.
+    [[nodiscard]] static const std::vector<std::shared_ptr<FontAsset>>& defaultFallbackFonts();
+    static void SetDefaultFallbackFonts(std::vector<std::shared_ptr<FontAsset>> fonts);
+
+    [[nodiscard]] bool HasCharacter(char32_t codepoint) const;
+    // Metrics in ems: the ascender above the baseline, the descender below it (negative), and
+    // the distance between baselines of consecutive lines.
+    [[nodiscard]] float ascender() const { return _ascender; }
+    [[nodiscard]] float descender() const { return _descender; }
+    [[nodiscard]] float lineHeight() const { return _lineHeight; }
+    [[nodiscard]] int samplingPixelSize() const { return _samplingPixelSize; }
+
+    // The glyph atlas: RGBA32, white with coverage in alpha for outline glyphs, the glyph's own
+    // colours for colour glyphs. Null until the first glyph is rasterised.
+    [[nodiscard]] const std::shared_ptr<Texture2D>& atlasTexture() const { return _atlas; }
+    // Changes whenever glyphs already placed in the atlas move (the atlas grew or was rebuilt).
+    [[nodiscard]] int atlasVersion() const { return _atlasVersion; }
+
+    struct Impl;
+    [[nodiscard]] Impl& impl() const { return *_impl; }
+
+private:
+    FontAsset() = default;
+    friend struct Impl;
+
+    std::unique_ptr<Impl> _impl;
+    std::string _name;
+    std::string _familyName;
+    std::vector<std::shared_ptr<FontAsset>> _fallbacks;
+    float _ascender = 0.8f;
+    float _descender = -0.2f;
+    float _lineHeight = 1.2f;
+    int _samplingPixelSize = 64;
+    std::shared_ptr<Texture2D> _atlas;
+    int _atlasVersion = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,183 @@
+#include "GpuTestSupport.h"
+
+#include "engine/render/FontAsset.h"
+#include "engine/render/GraphicsError.h"
+#include "engine/render/Readback.h"
+#include "engine/render/TextRenderer.h"
+#include "engine/scene/Transform.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace engine {
+namespace {
+
+using testing::GpuTest;
+
+const char* const SansPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const EmojiPath = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+
+std::shared_ptr<FontAsset> Sans() {
+    static std::shared_ptr<FontAsset> font = FontAsset::Load(SansPath);
+    return font;
+}
+
+int CountPixels(const Image& image, const std::function<bool(Rgba8)>& match) {
+    int count = 0;
+    for (int y = 0; y < image.Height(); ++y) {
+        for (int x = 0; x < image.Width(); ++x) {
+            count += match(image.GetPixel(x, y)) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+class Text : public GpuTest {
+protected:
+    Handle<TextRenderer> MakeText(const std::string& content, Vector2 rect = {8, 4},
+                                  float size = 1.0f) {
+        auto object = GameObject::Create("Text");
+        auto renderer = object->AddComponent<TextRenderer>();
+        renderer->SetFont(Sans());
+        renderer->SetText(content);
+        renderer->SetFontSize(size);
+        renderer->SetRectSize(rect);
+        return renderer;
+    }
+};
+
+TEST_F(Text, DrawsGlyphPixelsInItsColourInsideItsBounds) {
+    MakeOrthographicCamera(Color::black());
+    auto text = MakeText("Hello", {8, 4}, 2.0f);
+    text->SetAlignment(TextAlignment::Center);
+    text->SetColor(Color(1, 0, 0, 1));
+    Step();
+
+    Image screen = ReadPixels(nullptr);
+    int solid = CountPixels(screen, [](Rgba8 p) { return p.r > 200 && p.g < 10 && p.b < 10; });
+    int edges = CountPixels(screen, [](Rgba8 p) { return p.r > 30 && p.r < 200; });
+    int otherColours = CountPixels(screen, [](Rgba8 p) { return p.g > 10 || p.b > 10; });
+    EXPECT_GT(solid, 60) << "glyph interiors";
+    EXPECT_GT(edges, 10) << "antialiased glyph edges";
+    EXPECT_EQ(otherColours, 0);
+
+    // Every lit pixel lies within the renderer's bounds (world x, y -> pixel 50 + 10 x, 50 + 10 y).
+    Bounds bounds = text->bounds();
+    EXPECT_GT(bounds.size().x, 2.0f);
+    int outside = 0;
+    for (int y = 0; y < screen.Height(); ++y) {
+        for (int x = 0; x < screen.Width(); ++x) {
+            if (screen.GetPixel(x, y).r == 0) {
+                continue;
+            }
+            float wx = (static_cast<float>(x) + 0.5f - 50.0f) / 10.0f;
+            float wy = (static_cast<float>(y) + 0.5f - 50.0f) / 10.0f;
+            bool inside = wx >= bounds.min().x - 0.1f && wx <= bounds.max().x + 0.1f &&
+                          wy >= bounds.min().y - 0.1f && wy <= bounds.max().y + 0.1f;
+            outside += inside ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(Text, PreferredWidthGrowsWithTheTextAndHeightWithTheLines) {
+    auto text = MakeText("", {100, 10}, 0.5f);
+    EXPECT_EQ(text->preferredWidth(), 0.0f);
+    float previous = 0.0f;
+    for (const char* content : {"H", "Hi", "Hi there", "Hi there, world"}) {
+        text->SetText(content);
+        EXPECT_GT(text->preferredWidth(), previous) << content;
+        previous = text->preferredWidth();
+    }
+    float oneLine = text->preferredHeight();
+    EXPECT_NEAR(oneLine, (Sans()->ascender() - Sans()->descender()) * 0.5f, 1e-4f);
+    text->SetText("Hi there, world\nand more");
+    EXPECT_EQ(text->lineCount(), 2);
+    EXPECT_NEAR(text->preferredHeight() - oneLine, Sans()->lineHeight() * 0.5f, 1e-4f);
+    // Sizes are in ems: twice the size, twice the width.
+    float atHalf = text->GetPreferredValues("Hi").x;
+    text->SetFontSize(1.0f);
+    EXPECT_NEAR(text->GetPreferredValues("Hi").x, 2.0f * atHalf, 1e-4f);
+}
+
+TEST_F(Text, WrapsWordsInsideItsRectangle) {
+    auto text = MakeText("one two three four five six", {4, 10}, 1.0f);
+    float unwrapped = text->preferredWidth();
+    ASSERT_GT(unwrapped, 4.0f);
+    EXPECT_GE(text->lineCount(), 3);
+    EXPECT_LE(text->localBounds().size().x, 4.0f + 1e-3f);
+    EXPECT_NEAR(text->preferredHeight(),
+                (static_cast<float>(text->lineCount() - 1) * Sans()->lineHeight() +
+                 Sans()->ascender() - Sans()->descender()),
+                1e-3f);
+
+    text->SetWordWrap(false);
+    EXPECT_EQ(text->lineCount(), 1);
+    EXPECT_NEAR(text->localBounds().size().x, unwrapped, 0.2f);
+
+    // A word longer than the line is broken between letters rather than left to overflow.
+    text->SetWordWrap(true);
+    text->SetText("Supercalifragilistic");
+    EXPECT_GT(text->lineCount(), 1);
+    EXPECT_LE(text->localBounds().size().x, 4.0f + 1e-3f);
+}
+
+TEST_F(Text, AlignmentPlacesLinesAgainstTheRectangleSides) {
+    auto text = MakeText("Hi", {10, 4}, 1.0f);
+    struct Case {
+        TextAlignment alignment;
+        float expectedCenterX;  // rectangle from -5 to 5
+    };
+    float width = text->preferredWidth();
+    for (Case c : {Case{TextAlignment::Left, -5 + width / 2}, Case{TextAlignment::Center, 0},
+                   Case{TextAlignment::Right, 5 - width / 2}}) {
+        text->SetAlignment(c.alignment);
+        EXPECT_NEAR(text->localBounds().center.x, c.expectedCenterX, 0.15f);
+    }
+    text->SetAlignment(TextAlignment::TopLeft);
+    EXPECT_NEAR(text->localBounds().max().y, 2.0f, 0.3f) << "top line under the top edge";
+    text->SetAlignment(TextAlignment::BottomLeft);
+    EXPECT_NEAR(text->localBounds().min().y, -2.0f, 0.3f) << "bottom line over the bottom edge";
+}
+
+TEST_F(Text, FallbackFontsDrawWhatThePrimaryLacks) {
+    auto emoji = FontAsset::Load(EmojiPath);
+    ASSERT_FALSE(Sans()->HasCharacter(U'\U0001F31E'));
+    ASSERT_TRUE(emoji->HasCharacter(U'\U0001F31E'));
+
+    auto primary = FontAsset::Load(SansPath);
+    MakeOrthographicCamera(Color::black());
+    auto text = MakeText("A\U0001F31E", {8, 4}, 3.0f);
+    text->SetFont(primary);
+    text->SetAlignment(TextAlignment::Center);
+    EXPECT_EQ(text->fontsUsed(), (std::vector<const FontAsset*>{primary.get()}));
+
+    primary->SetFallbackFontAssetTable({emoji});
+    text->ForceMeshUpdate();
+    EXPECT_EQ(text->fontsUsed(), (std::vector<const FontAsset*>{primary.get(), emoji.get()}));
+    Step();
+    // The emoji keeps its own colours (a yellow sun) under a white text colour.
+    Image screen = ReadPixels(nullptr);
+    EXPECT_GT(CountPixels(screen, [](Rgba8 p) { return p.r > 180 && p.g > 120 && p.b < 90; }), 30);
+}
+
+TEST(FontAsset, FilesThatAreNotFontsAreRefused) {
+    const std::string notAFont = "not-a-font.ttf";
+    std::ofstream(notAFont) << "this is text, not a font";
+    for (const std::string& path : {notAFont, std::string("missing-font.ttf")}) {
+        try {
+            (void)FontAsset::Load(path);
+            ADD_FAILURE() << path << " was accepted";
+        } catch (const GraphicsError& error) {
+            EXPECT_EQ(error.Kind(), GraphicsErrorKind::FontLoad) << path;
+            EXPECT_NE(std::string(error.what()).find(path.substr(0, 5)), std::string::npos)
+                << error.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace engine
