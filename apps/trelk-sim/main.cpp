@@ -1,4 +1,5 @@
 // trelk-sim: the desktop runner. Each sub-command is one job.
+#include "apps/trelk-sim/BootCommand.h"
 #include "apps/trelk-sim/LoopCommand.h"
 
 #include <fmt/core.h>
@@ -9,10 +10,13 @@
 namespace {
 
 void PrintUsage() {
-    fmt::print(stderr,
-               "usage: trelk-sim COMMAND [options]\n"
-               "commands:\n"
-               "  loop   run the engine's headless frame loop on a demo scene and report timing\n");
+    fmt::print(
+        stderr,
+        "usage: trelk-sim COMMAND [options]\n"
+        "commands:\n"
+        "  boot   run the module headless against a scripted host: start-up, token, create,\n"
+        "         exit, discover, publish hand-over, create after publish\n"
+        "  loop   run the engine's headless frame loop on a demo scene and report timing\n");
 }
 
 }  // namespace
@@ -24,6 +28,9 @@ int main(int argc, char** argv) {
     }
     std::string command = argv[1];
     std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "boot") {
+        return trelk::sim::RunBootCommand(args);
+    }
     if (command == "loop") {
         return trelk::sim::RunLoopCommand(args);
     }

@@ -1,0 +1,600 @@
+#include "apps/trelk-sim/BootCommand.h"
+
+#include "apps/trelk-sim/ScriptedHost.h"
+#include "engine/base/Time.h"
+#include "engine/base/log.h"
+#include "engine/di/SignalBus.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/Scene.h"
+#include "module/core/AppController.h"
+#include "module/core/IActiveTrelkIdHolder.h"
+#include "module/core/NativeAPIManagerEditor.h"
+#include "module/core/SettingsLoader.h"
+#include "module/core/TrelkConstants.h"
+#include "module/core/TrelkModule.h"
+#include "module/core/TrelkSignals.h"
+#include "module/records/RecordJson.h"
+#include "module/records/TrelkData.h"
+
+#include <fmt/core.h>
+#include <fmt/ranges.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trelk::sim {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The trelk the scripted host asks to see.
+constexpr std::string_view DiscoverTrelkId = "boot-trelk-1";
+// Frames each scene runs before the scripted user acts in it (half a second at 60 fps).
+constexpr int DwellFrames = 30;
+constexpr int DefaultFrameLimit = 600;
+constexpr const char* ReportFileName = "boot-report.json";
+
+struct BootOptions {
+    fs::path settings;
+    fs::path out;
+    // Frames allowed for each step to happen.
+    int frameLimit = DefaultFrameLimit;
+    bool verbose = false;
+};
+
+// The run passes when exactly these steps happen, group after group (host calls to "logEvent"
+// and "getSafeInsets" aside). Steps of one group may come in any order: the module tells the host
+// it is ready while the start-up scene is still being built, or just after, depending on how long
+// its asset release pass takes.
+using StepGroup = std::vector<std::string>;
+
+const std::vector<StepGroup>& ExpectedGroups() {
+    static const std::vector<StepGroup> groups = {
+        {"scene:Startup", "call:onUnityReady", "message:SetFirebaseToken", "message:CreateSpray"},
+        {"module:token-received"},
+        {"scene:Creation"},
+        {"user:exit"},
+        {"scene:ExitTransition"},
+        {"call:exitArScene"},
+        {"check:exit-reason=UserExit"},
+        {"message:LiveViewSpray"},
+        {"scene:Discovery"},
+        {"check:active-trelk"},
+        {"user:publish"},
+        {"call:goToPublish"},
+        {"message:CreateSpray"},
+        {"scene:ExitTransition"},
+        {"scene:Creation"},
+        {"check:exit-reason=None"},
+        {"check:token-not-logged"},
+    };
+    return groups;
+}
+
+std::vector<std::string> ExpectedSteps() {
+    std::vector<std::string> steps;
+    for (const StepGroup& group : ExpectedGroups()) {
+        steps.insert(steps.end(), group.begin(), group.end());
+    }
+    return steps;
+}
+
+bool CountsAsStep(const SimEvent& event) {
+    return event.step != "call:logEvent" && event.step != "call:getSafeInsets";
+}
+
+std::string Redacted(std::string text, const std::string& secret) {
+    if (secret.empty()) {
+        return text;
+    }
+    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at)) {
+        text.replace(at, secret.size(), "***");
+        at += 3;
+    }
+    return text;
+}
+
+// Keeps the module's log lines for the report and shows errors (every line with --verbose) on
+// standard error. A line that carries the token is kept with the token masked, and noted, so
+// that the run fails without spreading the secret further.
+class BootLogSink final : public engine::ILogSink {
+public:
+    BootLogSink(std::string secret, bool verbose) : _secret(std::move(secret)), _verbose(verbose) {}
+
+    void Write(engine::LogLevel level, std::string_view line) override {
+        std::string text(line);
+        std::lock_guard lock(_mutex);
+        if (!_secret.empty() && text.find(_secret) != std::string::npos) {
+            _sawSecret = true;
+            text = Redacted(std::move(text), _secret);
+        }
+        if (_verbose || level == engine::LogLevel::Error) {
+            fmt::print(stderr, "  log {}: {}\n", engine::ToString(level), text);
+        }
+        _lines.push_back(engine::LogLine{level, std::move(text)});
+    }
+
+    [[nodiscard]] std::vector<engine::LogLine> Lines() const {
+        std::lock_guard lock(_mutex);
+        return _lines;
+    }
+    [[nodiscard]] bool SawSecret() const {
+        std::lock_guard lock(_mutex);
+        return _sawSecret;
+    }
+
+private:
+    const std::string _secret;
+    const bool _verbose;
+    mutable std::mutex _mutex;
+    std::vector<engine::LogLine> _lines;
+    bool _sawSecret = false;
+};
+
+// A private folder for the module's preferences and temporary cache, removed at the end.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (fs::temp_directory_path() / "trelk-sim-boot-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot create a scratch folder under " +
+                                     fs::temp_directory_path().string());
+        }
+        _path = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        fs::remove_all(_path, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    [[nodiscard]] const fs::path& Path() const { return _path; }
+
+private:
+    fs::path _path;
+};
+
+// Stands in for the signed-in user's auth token: random, so that a leak cannot hide behind a
+// value the module might print for another reason.
+std::string MakeToken() {
+    std::random_device random;
+    std::string token = "boot-";
+    for (int i = 0; i < 32; ++i) {
+        token += "0123456789abcdef"[random() % 16];
+    }
+    return token;
+}
+
+// The repository's settings: first the asset pack beside the executable's build tree (so a
+// moved checkout still finds its own), else the one of the source tree it was built from.
+fs::path FindSettingsFolder() {
+    std::error_code error;
+    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        fs::path folder = executable.parent_path();
+        for (int up = 0; up < 5 && !folder.empty(); ++up) {
+            const fs::path candidate = folder / "assets" / "settings";
+            if (fs::exists(candidate / "AppSettings.json", error)) {
+                return candidate;
+            }
+            if (folder == folder.root_path()) {
+                break;
+            }
+            folder = folder.parent_path();
+        }
+    }
+    return DefaultSettingsFolder();
+}
+
+// The stand-in publish's record: a title and the format version, no content; enough for the host
+// to see a record arrive.
+std::string MakePublishRecord() {
+    TrelkData record;
+    record.Title = "trelk-sim boot";
+    record.DataVersion = std::string(TrelkConstants::TemplatesDataVersion);
+    record.CreatedAt = DateTime::UtcNow();
+    record.UpdatedAt = record.CreatedAt;
+    return ToJson(record);
+}
+
+void PrintUsage(std::FILE* to) {
+    fmt::print(to,
+               "usage: trelk-sim boot [--settings DIR] [--out DIR] [--frame-limit N] [--verbose]\n"
+               "  --settings DIR     settings folder of the asset pack (default: the repository's\n"
+               "                     assets/settings)\n"
+               "  --out DIR          write {} there (created when missing)\n"
+               "  --frame-limit N    frames allowed for each step (default {})\n"
+               "  --verbose          show the module's log lines on standard error\n",
+               ReportFileName, DefaultFrameLimit);
+}
+
+std::optional<BootOptions> ParseOptions(const std::vector<std::string>& args) {
+    BootOptions options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (arg == "--settings" && hasValue) {
+            options.settings = args[++i];
+        } else if (arg == "--out" && hasValue) {
+            options.out = args[++i];
+        } else if (arg == "--frame-limit" && hasValue) {
+            const std::string& text = args[++i];
+            char* end = nullptr;
+            const long value = std::strtol(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || value < 0 || value > 1'000'000) {
+                fmt::print(stderr, "trelk-sim boot: --frame-limit takes 0..1000000, not '{}'\n",
+                           text);
+                return std::nullopt;
+            }
+            options.frameLimit = static_cast<int>(value);
+        } else if (arg == "--verbose") {
+            options.verbose = true;
+        } else {
+            fmt::print(stderr, "trelk-sim boot: unknown or incomplete option '{}'\n", arg);
+            return std::nullopt;
+        }
+    }
+    if (options.settings.empty()) {
+        options.settings = FindSettingsFolder();
+    }
+    return options;
+}
+
+// One run: the runtime, the module, the scripted host and the user's two actions, and the
+// events they produce. The log sink must be attached for the whole run.
+class BootRun {
+public:
+    BootRun(const BootOptions& options, std::string token, const fs::path& scratch,
+            const BootLogSink& log)
+        : _options(options),
+          _token(std::move(token)),
+          _log(log),
+          _host([this](const SimEvent& event) { OnHost(event); }) {
+        _moduleOptions.settingsFolder = options.settings;
+        _moduleOptions.preferencesFile = scratch / "preferences.sqlite";
+        _moduleOptions.temporaryCacheFolder = scratch / "cache";
+        _moduleOptions.nativeApi = [this] {
+            auto bridge = std::make_unique<NativeAPIManagerEditor>();
+            _host.Attach(*bridge);
+            return std::unique_ptr<INativeAPIManager>(std::move(bridge));
+        };
+    }
+
+    ~BootRun() { ShutDown(); }
+    BootRun(const BootRun&) = delete;
+    BootRun& operator=(const BootRun&) = delete;
+
+    // Plays the script until a step does not happen within the frame limit. Throws
+    // SettingsError or PreferencesError when the module cannot start.
+    void Play() {
+        // The host's side: what it answers to each call of the module.
+        _host.AnswerNextCall("onUnityReady",
+                             {{"SetFirebaseToken", _token, true}, {"CreateSpray", "", false}});
+        _host.AnswerNextCall("exitArScene", {{"LiveViewSpray", std::string(DiscoverTrelkId)}});
+        _host.AnswerNextCall("goToPublish", {{"CreateSpray", ""}});
+
+        _sceneListener = _runtime.Scenes().sceneLoaded.Subscribe([this](engine::Scene& scene) {
+            Add("scene", "scene:" + scene.name(), "scene loaded: " + scene.name());
+        });
+        _module = std::make_unique<TrelkModule>(_runtime.GetWorld(), _moduleOptions);
+        _module->Start();
+        _app = &_module->AppContext().Resolve<AppController>();
+        engine::SignalBus& bus = _module->AppContext().Resolve<engine::SignalBus>();
+        using TokenSignal = TrelkSignals::Networking::FirebaseAccessTokenRefreshedSignal;
+        _tokenSubscription = bus.Subscribe<TokenSignal>([this](const TokenSignal& signal) {
+            if (signal.AccessToken == _token) {
+                Add("module", "module:token-received",
+                    "module: auth token received (FirebaseAccessTokenRefreshedSignal)");
+            } else {
+                Add("module", "module:token-altered", "module: the auth token arrived altered");
+            }
+        });
+
+        // Start-up, the token and the first creation.
+        if (!RunUntilLoaded("Creation", 1)) {
+            return;
+        }
+        _runtime.RunFrames(DwellFrames);
+
+        // The user leaves with nothing to lose (the back button); the host answers the exit
+        // with a discover command.
+        Add("user", "user:exit", "user: back button (ExitArModuleSignal)");
+        bus.Fire(TrelkSignals::Core::ExitArModuleSignal{});
+        if (!RunUntilLoaded("Discovery", 1)) {
+            return;
+        }
+        _runtime.RunFrames(DwellFrames);
+        const std::optional<std::string> id =
+            _module->AppContext().Resolve<IActiveTrelkIdHolder>().ActiveTrelkId();
+        if (id == DiscoverTrelkId) {
+            Add("check", "check:active-trelk",
+                fmt::format("check: the active trelk is {}", DiscoverTrelkId));
+        } else {
+            Add("check", "check:active-trelk-wrong",
+                fmt::format("check: the active trelk is {}, not {}", id.value_or("(none)"),
+                            DiscoverTrelkId));
+        }
+
+        // The publishing flow's hand-over, played by the script until that flow exists.
+        Add("user", "user:publish",
+            "publish: no publishing flow yet; the script stands in for it: exit reason Publish, "
+            "then the host's goToPublish with a small record");
+        _app->SetExitReason(ExitReason::Publish);
+        _module->AppContext().Resolve<INativeAPIManager>().GoToPublish(MakePublishRecord());
+        if (!RunUntilLoaded("Creation", 2)) {
+            return;
+        }
+        _runtime.RunFrames(DwellFrames);
+        AddExitReasonCheck();
+
+        // Last, so that the module's teardown lines are searched too.
+        ShutDown();
+        const size_t lines = _log.Lines().size();
+        if (_log.SawSecret()) {
+            Add("check", "check:token-logged",
+                "check: the auth token reached the module's log (masked in the report)");
+        } else {
+            Add("check", "check:token-not-logged",
+                fmt::format("check: the auth token is in none of the module's {} log lines",
+                            lines));
+        }
+    }
+
+    [[nodiscard]] const std::vector<SimEvent>& Events() const { return _events; }
+
+private:
+    void ShutDown() {
+        _tokenSubscription = {};
+        _host.Detach();
+        _module.reset();
+        if (_sceneListener != 0) {
+            _runtime.Scenes().sceneLoaded.Unsubscribe(_sceneListener);
+            _sceneListener = 0;
+        }
+        _app = nullptr;
+    }
+
+    bool RunUntilLoaded(const std::string& scene, int times) {
+        const std::string step = "scene:" + scene;
+        return _runtime.RunUntil(
+            [&] {
+                int seen = 0;
+                for (const SimEvent& event : _events) {
+                    seen += event.step == step ? 1 : 0;
+                }
+                return seen >= times;
+            },
+            _options.frameLimit);
+    }
+
+    void OnHost(const SimEvent& event) {
+        Add(event);
+        // The exit reason must already say why the module left when the host hears of it.
+        if (event.step == "call:exitArScene" && _app != nullptr) {
+            AddExitReasonCheck();
+        }
+    }
+
+    void AddExitReasonCheck() {
+        const std::string reason(ToString(_app->GetExitReason()));
+        Add("check", "check:exit-reason=" + reason, "check: exit reason is " + reason);
+    }
+
+    void Add(std::string kind, std::string step, std::string text) {
+        Add(SimEvent{std::move(kind), std::move(step), std::move(text), engine::Time::frameCount(),
+                     engine::Time::time()});
+    }
+
+    void Add(SimEvent event) {
+        fmt::print("[{:>4}] {}\n", event.frame, event.text);
+        std::fflush(stdout);
+        _events.push_back(std::move(event));
+    }
+
+    const BootOptions& _options;
+    const std::string _token;
+    const BootLogSink& _log;
+    engine::testing::Runtime _runtime;
+    TrelkModuleOptions _moduleOptions;
+    ScriptedHost _host;
+    std::unique_ptr<TrelkModule> _module;
+    AppController* _app = nullptr;
+    engine::SignalSubscription _tokenSubscription;
+    engine::SceneEvent::Id _sceneListener = 0;
+    std::vector<SimEvent> _events;
+};
+
+// How the observed steps compare with the expected ones.
+struct Verdict {
+    bool passed = false;
+    // 1-based position (among all expected steps) of the first group that did not match.
+    size_t failedAt = 0;
+    std::string expected;
+    std::string saw;
+    // From the failure on: expected steps that never happened, and steps that happened but were
+    // not expected (a step that only came out of order is in neither).
+    std::vector<std::string> missing;
+    std::vector<std::string> unexpected;
+};
+
+// `from` minus `minus`, as multisets, keeping `from`'s order.
+std::vector<std::string> Without(std::vector<std::string> from, std::vector<std::string> minus) {
+    std::vector<std::string> left;
+    for (std::string& step : from) {
+        auto found = std::find(minus.begin(), minus.end(), step);
+        if (found == minus.end()) {
+            left.push_back(std::move(step));
+        } else {
+            minus.erase(found);
+        }
+    }
+    return left;
+}
+
+Verdict Judge(const std::vector<SimEvent>& events) {
+    std::vector<std::string> seen;
+    for (const SimEvent& event : events) {
+        if (CountsAsStep(event)) {
+            seen.push_back(event.step);
+        }
+    }
+    Verdict verdict;
+    size_t at = 0;
+    size_t stepNumber = 1;
+    for (const StepGroup& group : ExpectedGroups()) {
+        const size_t end = std::min(seen.size(), at + group.size());
+        std::vector<std::string> slice(seen.begin() + static_cast<std::ptrdiff_t>(at),
+                                       seen.begin() + static_cast<std::ptrdiff_t>(end));
+        if (slice.size() != group.size() || !Without(group, slice).empty()) {
+            const std::vector<std::string> expected = ExpectedSteps();
+            const std::vector<std::string> rest(
+                expected.begin() + static_cast<std::ptrdiff_t>(stepNumber - 1), expected.end());
+            const std::vector<std::string> seenRest(seen.begin() + static_cast<std::ptrdiff_t>(at),
+                                                    seen.end());
+            verdict.failedAt = stepNumber;
+            verdict.expected = fmt::format("{}", fmt::join(group, " + "));
+            verdict.saw = slice.empty() ? "nothing" : fmt::format("{}", fmt::join(slice, " + "));
+            verdict.missing = Without(rest, seenRest);
+            verdict.unexpected = Without(seenRest, rest);
+            return verdict;
+        }
+        at = end;
+        stepNumber += group.size();
+    }
+    if (at != seen.size()) {
+        verdict.failedAt = stepNumber;
+        verdict.expected = "nothing more";
+        verdict.saw = seen[at];
+        verdict.unexpected.assign(seen.begin() + static_cast<std::ptrdiff_t>(at), seen.end());
+        return verdict;
+    }
+    verdict.passed = true;
+    return verdict;
+}
+
+void WriteReport(const fs::path& folder, const BootOptions& options,
+                 const std::vector<SimEvent>& events, const Verdict& verdict,
+                 const std::vector<engine::LogLine>& log) {
+    nlohmann::ordered_json report;
+    report["command"] = "boot";
+    report["passed"] = verdict.passed;
+    report["settings"] = options.settings.string();
+    report["expectedSteps"] = ExpectedSteps();
+    auto& list = report["events"] = nlohmann::ordered_json::array();
+    for (const SimEvent& event : events) {
+        list.push_back({{"frame", event.frame},
+                        {"time", event.time},
+                        {"kind", event.kind},
+                        {"step", event.step},
+                        {"text", event.text}});
+    }
+    if (!verdict.passed) {
+        report["failedAtStep"] = verdict.failedAt;
+        report["expected"] = verdict.expected;
+        report["saw"] = verdict.saw;
+    }
+    report["missing"] = verdict.missing;
+    report["unexpected"] = verdict.unexpected;
+    auto& lines = report["log"] = nlohmann::ordered_json::array();
+    for (const engine::LogLine& line : log) {
+        lines.push_back(
+            {{"level", std::string(engine::ToString(line.level))}, {"text", line.text}});
+    }
+    fs::create_directories(folder);
+    const fs::path file = folder / ReportFileName;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    // Replacement characters for anything that is not UTF-8, so a stray byte cannot lose the
+    // report.
+    out << report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    if (!out) {
+        throw std::runtime_error("cannot write " + file.string());
+    }
+}
+
+}  // namespace
+
+int RunBootCommand(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            PrintUsage(stdout);
+            return 0;
+        }
+    }
+    const std::optional<BootOptions> parsed = ParseOptions(args);
+    if (!parsed) {
+        PrintUsage(stderr);
+        return 2;
+    }
+    const BootOptions& options = *parsed;
+    fmt::print("trelk-sim boot: the module headless against a scripted host\n");
+    fmt::print("settings: {}\n", options.settings.string());
+    std::fflush(stdout);
+
+    const std::string token = MakeToken();
+    auto log = std::make_shared<BootLogSink>(token, options.verbose);
+    engine::Log::SetConsoleEnabled(false);
+    engine::Log::AddSink(log);
+    struct LogRestore {
+        std::shared_ptr<BootLogSink> sink;
+        ~LogRestore() {
+            engine::Log::RemoveSink(sink);
+            engine::Log::SetConsoleEnabled(true);
+        }
+    } restore{log};
+
+    std::vector<SimEvent> events;
+    try {
+        ScratchFolder scratch;
+        BootRun run(options, token, scratch.Path(), *log);
+        try {
+            run.Play();
+        } catch (const SettingsError& error) {
+            fmt::print(stderr, "trelk-sim boot: settings: {}\n", error.what());
+            return 2;
+        }
+        events = run.Events();
+    } catch (const std::exception& error) {
+        fmt::print(stderr, "trelk-sim boot: {}\n", Redacted(error.what(), token));
+        return 2;
+    }
+
+    const Verdict verdict = Judge(events);
+    if (verdict.passed) {
+        fmt::print("boot: passed, all {} steps happened in order\n", ExpectedSteps().size());
+    } else {
+        fmt::print("boot: FAILED at step {} of {}: expected {}, saw {}\n", verdict.failedAt,
+                   ExpectedSteps().size(), verdict.expected, verdict.saw);
+        for (const std::string& step : verdict.missing) {
+            fmt::print("  missing: {}\n", step);
+        }
+        for (const std::string& step : verdict.unexpected) {
+            fmt::print("  not expected: {}\n", step);
+        }
+    }
+    if (!options.out.empty()) {
+        try {
+            WriteReport(options.out, options, events, verdict, log->Lines());
+            fmt::print("report: {}\n", (options.out / ReportFileName).string());
+        } catch (const std::exception& error) {
+            fmt::print(stderr, "trelk-sim boot: report: {}\n", error.what());
+            return 2;
+        }
+    }
+    return verdict.passed ? 0 : 1;
+}
+
+}  // namespace trelk::sim

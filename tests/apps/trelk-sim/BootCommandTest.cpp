@@ -1,0 +1,192 @@
+// `trelk-sim boot` as its users run it: the built binary, its output, report and exit code.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+struct Result {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+std::string TestName() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(info->test_suite_name()) + "." + info->name();
+}
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+Result RunSim(const std::vector<std::string>& args) {
+    const std::string out = TestName() + ".stdout";
+    const std::string err = TestName() + ".stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> argv{TRELK_SIM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (auto& arg : argv) {
+        pointers.push_back(arg.data());
+    }
+    pointers.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, TRELK_SIM, &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    Result result;
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << TRELK_SIM;
+        return result;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.Out = Slurp(out);
+    result.Err = Slurp(err);
+    return result;
+}
+
+// The printed lines without their frame column ("[  12] "), in order.
+std::vector<std::string> EventLines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    static const std::regex framed(R"(^\[ *\d+\] (.*)$)");
+    for (std::string line; std::getline(in, line);) {
+        std::smatch match;
+        if (std::regex_match(line, match, framed)) {
+            lines.push_back(match[1]);
+        }
+    }
+    return lines;
+}
+
+// Whether `wanted` occur in `lines` in this order (other lines may come between).
+::testing::AssertionResult InOrder(const std::vector<std::string>& lines,
+                                   const std::vector<std::string>& wanted) {
+    size_t at = 0;
+    for (const std::string& want : wanted) {
+        while (at < lines.size() && lines[at].rfind(want, 0) != 0) {
+            ++at;
+        }
+        if (at == lines.size()) {
+            return ::testing::AssertionFailure() << "no line starting '" << want << "' in order";
+        }
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The scripted host's auth tokens have this shape; none may ever be printed or written.
+const std::regex TokenShape("boot-[0-9a-f]{32}");
+
+TEST(TrelkSimBoot, RunsTheWholeScriptAndPassesWithAReport) {
+    const fs::path outDir = fs::path(TestName() + ".out");
+    fs::remove_all(outDir);
+    const Result result = RunSim({"boot", "--out", outDir.string()});
+    ASSERT_EQ(result.Status, 0) << result.Out << result.Err;
+    EXPECT_THAT(result.Out, HasSubstr("boot: passed, all 20 steps happened in order"));
+    EXPECT_THAT(result.Out, HasSubstr("settings: "));
+
+    const std::vector<std::string> lines = EventLines(result.Out);
+    EXPECT_TRUE(InOrder(lines, {
+                                   "host <- onUnityReady",
+                                   "host -> SetFirebaseToken (argument not shown)",
+                                   "host -> CreateSpray",
+                                   "module: auth token received",
+                                   "scene loaded: Creation",
+                                   "user: back button (ExitArModuleSignal)",
+                                   "scene loaded: ExitTransition",
+                                   "host <- exitArScene",
+                                   "check: exit reason is UserExit",
+                                   "host -> LiveViewSpray boot-trelk-1",
+                                   "scene loaded: Discovery",
+                                   "publish: no publishing flow yet",
+                                   "host <- goToPublish (record JSON",
+                                   "host -> CreateSpray",
+                                   "scene loaded: ExitTransition",
+                                   "scene loaded: Creation",
+                                   "check: exit reason is None",
+                                   "check: the auth token is in none of the module's",
+                               }));
+    EXPECT_TRUE(InOrder(lines, {"scene loaded: Startup", "scene loaded: Creation"}));
+
+    const std::string reportText = Slurp(outDir / "boot-report.json");
+    const auto report = nlohmann::json::parse(reportText);
+    EXPECT_EQ(report["command"], "boot");
+    EXPECT_EQ(report["passed"], true);
+    EXPECT_TRUE(report["missing"].empty());
+    EXPECT_TRUE(report["unexpected"].empty());
+    std::vector<std::string> steps;
+    for (const auto& event : report["events"]) {
+        steps.push_back(event["step"]);
+        EXPECT_GE(event["frame"].get<int64_t>(), 0);
+    }
+    EXPECT_EQ(steps.size(), report["expectedSteps"].size());
+    EXPECT_EQ(steps.back(), "check:token-not-logged");
+    EXPECT_FALSE(report["log"].empty());
+
+    for (const std::string* text : {&result.Out, &result.Err, &reportText}) {
+        EXPECT_FALSE(std::regex_search(*text, TokenShape)) << *text;
+    }
+}
+
+TEST(TrelkSimBoot, AStepThatDoesNotHappenFailsNamingWhatIsMissing) {
+    // No frames allowed: the module never gets to handle the host's messages.
+    const Result result = RunSim({"boot", "--frame-limit", "0"});
+    EXPECT_EQ(result.Status, 1) << result.Out << result.Err;
+    EXPECT_THAT(result.Out,
+                HasSubstr("boot: FAILED at step 5 of 20: expected module:token-received, saw "
+                          "nothing"));
+    EXPECT_THAT(result.Out, HasSubstr("  missing: scene:Creation\n"));
+    EXPECT_THAT(result.Out, HasSubstr("  missing: check:token-not-logged\n"));
+    EXPECT_THAT(result.Out, ::testing::Not(HasSubstr("boot: passed")));
+    EXPECT_FALSE(std::regex_search(result.Out + result.Err, TokenShape));
+}
+
+TEST(TrelkSimBoot, BadOptionsAndSettingsExitWith2AndSayWhy) {
+    const fs::path empty = fs::path(TestName() + ".settings");
+    fs::remove_all(empty);
+    fs::create_directories(empty);
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"boot", "--frames", "3"}, "unknown or incomplete option '--frames'"},
+        {{"boot", "--out"}, "unknown or incomplete option '--out'"},
+        {{"boot", "--frame-limit", "-4"}, "--frame-limit takes 0..1000000, not '-4'"},
+        {{"boot", "--settings", empty.string()}, "trelk-sim boot: settings: "},
+    };
+    for (const Case& c : cases) {
+        const Result result = RunSim(c.args);
+        EXPECT_EQ(result.Status, 2) << ::testing::PrintToString(c.args);
+        EXPECT_THAT(result.Err, HasSubstr(c.message)) << ::testing::PrintToString(c.args);
+        EXPECT_THAT(result.Out, ::testing::Not(HasSubstr("scene loaded: Creation")));
+    }
+}
+
+}  // namespace
