@@ -153,9 +153,6 @@ TEST_F(AnalyticsWiringTest, TheLogEventSignalAndLifecycleMomentsReachTheHost) {
               R"({"Dev_AllocatedRam":3.0,"Dev_ReservedRam":12.0,"Dev_MonoRam":0.5,)"
               R"("Platform":"TestOS","Device_high_level":"Test Phone","OS_version":"TestOS 14"})");
     EXPECT_EQ(calls[2].arguments[0], "Dev_UserWantsToQuit");
-
-    // The module's end releases the manager's subscriptions with its object.
-    module.reset();
 }
 
 TEST_F(AnalyticsWiringTest, WithoutADeviceSourceTheDesktopOneReadsThisMachine) {
