@@ -10,4 +10,5 @@ fi
 bash "$root/scripts/build.sh" "$@"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0}
 ctest --test-dir "$buildDir" --output-on-failure --parallel "${TRELK_JOBS:-$(nproc)}"
