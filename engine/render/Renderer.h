@@ -47,7 +47,7 @@ public:
 
     // The geometry's box in local space and its axis-aligned box in world space.
     [[nodiscard]] virtual Bounds localBounds() const = 0;
-    [[nodiscard]] Bounds bounds() const;
+    [[nodiscard]] virtual Bounds bounds() const;
 
     // For the pipeline: enabled renderers on active objects, in no particular order.
     [[nodiscard]] static const std::vector<Renderer*>& allRenderers();
