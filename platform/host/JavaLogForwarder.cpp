@@ -21,6 +21,8 @@ jint LevelNumber(engine::LogLevel level) {
     return 1;
 }
 
+thread_local bool OnDeliveryThread = false;
+
 }  // namespace
 
 JavaLogForwarder::JavaLogForwarder(JNIEnv& env, jclass targetClass, const char* methodName)
@@ -64,6 +66,10 @@ bool JavaLogForwarder::IsDeliveryThread() const {
     return std::this_thread::get_id() == _deliveryThread.load();
 }
 
+bool JavaLogForwarder::IsOnAnyDeliveryThread() {
+    return OnDeliveryThread;
+}
+
 uint64_t JavaLogForwarder::DeliveredCount() const {
     std::lock_guard lock(_mutex);
     return _delivered;
@@ -76,6 +82,7 @@ uint64_t JavaLogForwarder::FailedCount() const {
 
 void JavaLogForwarder::Run() {
     _deliveryThread.store(std::this_thread::get_id());
+    OnDeliveryThread = true;
     // Without an attachment no line can be delivered; they are counted as failed so that Flush
     // still returns.
     JNIEnv* env = nullptr;

@@ -40,8 +40,10 @@ public:
     // Returns once every line queued before the call has been delivered (or has failed). Must not
     // be called on the delivery thread (from the Java method), which would wait for itself.
     void Flush();
-    // Whether the caller is the delivery thread, i.e. runs inside the Java method.
+    // Whether the caller is this forwarder's delivery thread, i.e. runs inside the Java method.
     [[nodiscard]] bool IsDeliveryThread() const;
+    // Whether the caller is the delivery thread of any forwarder.
+    [[nodiscard]] static bool IsOnAnyDeliveryThread();
 
     [[nodiscard]] uint64_t DeliveredCount() const;
     [[nodiscard]] uint64_t FailedCount() const;

@@ -365,6 +365,7 @@ TEST_F(JavaLogForwarderTest, LinesReachJavaInOrderOnTheForwardersThread) {
               "TrelkLog\nTrelkLog\nTrelkLog");
     EXPECT_EQ(forwarder->DeliveredCount(), 3u);
     EXPECT_FALSE(forwarder->IsDeliveryThread());
+    EXPECT_FALSE(JavaLogForwarder::IsOnAnyDeliveryThread());
 }
 
 TEST_F(JavaLogForwarderTest, AThrowingListenerLosesOnlyThatLine) {

@@ -1,0 +1,158 @@
+#include "jni/ModuleRunner.h"
+
+#include "engine/async/Scheduler.h"
+#include "engine/base/FrameLoop.h"
+#include "engine/base/Time.h"
+#include "engine/base/log.h"
+#include "engine/scene/World.h"
+#include "jni/FramePacer.h"
+#include "platform/host/JniEnvironment.h"
+
+#include <pthread.h>
+
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace trelk {
+
+namespace {
+
+const engine::Logger Log("ModuleRunner");
+
+thread_local bool OnModuleThread = false;
+
+void NameThisThread(const std::string& name) {
+    // Linux keeps 15 characters.
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+}
+
+}  // namespace
+
+ModuleRunner::ModuleRunner(ModuleRunnerOptions options) : _options(std::move(options)) {
+    std::promise<void> started;
+    std::future<void> result = started.get_future();
+    _thread =
+        std::thread([this, promise = std::move(started)]() mutable { Run(std::move(promise)); });
+    try {
+        result.get();
+    } catch (...) {
+        _thread.join();
+        throw;
+    }
+}
+
+ModuleRunner::~ModuleRunner() {
+    if (IsOnModuleThread() && _thread.joinable()) {
+        // Joining would wait forever; this is a contract violation of the owner.
+        Log.Error("The module runner was destroyed on its own thread");
+        std::abort();
+    }
+    Stop();
+}
+
+bool ModuleRunner::IsOnModuleThread() {
+    return OnModuleThread;
+}
+
+void ModuleRunner::Stop() {
+    if (!_thread.joinable()) {
+        return;
+    }
+    if (IsOnModuleThread()) {
+        throw std::logic_error("the module cannot be stopped from its own thread");
+    }
+    {
+        std::lock_guard lock(_mutex);
+        _stopRequested = true;
+    }
+    _wake.notify_all();
+    _thread.join();
+}
+
+bool ModuleRunner::Post(std::function<void()> work) {
+    engine::MainThreadQueue::Sender sender;
+    {
+        std::lock_guard lock(_mutex);
+        sender = _sender;
+    }
+    return sender.Post(std::move(work));
+}
+
+void ModuleRunner::Run(std::promise<void> started) {
+    OnModuleThread = true;
+    NameThisThread(_options.threadName);
+    bool reported = false;
+    try {
+        // Declared first so that it outlives the runtime, whose teardown may still call Java.
+        std::optional<platform::ScopedJniAttachment> attachment;
+        if (platform::JniEnvironment::Vm() != nullptr) {
+            attachment.emplace(_options.threadName);
+        }
+        engine::FrameLoop loop;
+        engine::MainThreadQueue queue;
+        engine::Scheduler scheduler(loop, queue);
+        engine::World world(loop);
+        if (_options.onStart) {
+            _options.onStart();
+        }
+        auto module = std::make_unique<TrelkModule>(world, std::move(_options.module));
+        module->Start();
+        {
+            std::lock_guard lock(_mutex);
+            _sender = queue.GetSender();
+        }
+        started.set_value();
+        reported = true;
+
+        RunFrames(loop);
+
+        {
+            std::lock_guard lock(_mutex);
+            _sender = {};
+        }
+        module.reset();
+    } catch (...) {
+        if (!reported) {
+            started.set_exception(std::current_exception());
+        } else {
+            try {
+                throw;
+            } catch (const std::exception& error) {
+                Log.Error("Tearing the module down failed: {}", error.what());
+            } catch (...) {
+                Log.Error("Tearing the module down failed");
+            }
+        }
+    }
+    OnModuleThread = false;
+}
+
+void ModuleRunner::RunFrames(engine::FrameLoop& loop) {
+    FramePacer pacer(FramePacer::Clock::now());
+    while (true) {
+        {
+            std::unique_lock lock(_mutex);
+            if (_wake.wait_until(lock, pacer.NextFrameDue(), [this] { return _stopRequested; })) {
+                return;
+            }
+        }
+        const int target = engine::Time::targetFrameRate();
+        const double delta =
+            pacer.BeginFrame(FramePacer::Clock::now(), target > 0 ? target : DefaultFrameRate);
+        try {
+            if (_options.onFrame) {
+                _options.onFrame();
+            }
+            loop.RunFrame(delta);
+        } catch (const std::exception& error) {
+            // One bad frame must not end the module; the next frame runs as usual.
+            Log.Error("A frame failed: {}", error.what());
+        }
+        _framesRun.fetch_add(1);
+    }
+}
+
+}  // namespace trelk

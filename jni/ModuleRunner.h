@@ -1,0 +1,79 @@
+#pragma once
+// The module's main thread on a host that does not drive frames itself: a thread of its own
+// builds the runtime (frame loop, main-thread queue, scheduler, world) and the module, runs
+// frames at the engine's target frame rate (60 frames per second unless the module sets another)
+// with real-time deltas, and tears everything down on the same thread when stopped. When a Java
+// VM is registered the thread is attached to it for its whole life, so that the module's calls
+// into the host need no attachment of their own.
+//
+// Host messages reach the module through NativeController's queue, from any thread. One runner
+// per process at a time (the module and its runtime are process-wide). The runner owns its thread;
+// the caller owns the runner.
+
+#include "engine/async/MainThreadQueue.h"
+#include "module/core/TrelkModule.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace trelk {
+
+struct ModuleRunnerOptions {
+    TrelkModuleOptions module;
+    // On the main thread, after the runtime exists and before the module is built.
+    std::function<void()> onStart;
+    // On the main thread, at the start of every frame, before the frame runs.
+    std::function<void()> onFrame;
+    // The thread's name in thread dumps and, with a VM, in Java.
+    std::string threadName = "TrelkMain";
+};
+
+class ModuleRunner {
+public:
+    // Used while the module has not set a target frame rate.
+    static constexpr int DefaultFrameRate = 60;
+
+    // Starts the thread and returns once the module has started (app-wide context built,
+    // start-up scene loaded). What building the module threw is rethrown here, after the thread
+    // has torn down what it built and ended.
+    explicit ModuleRunner(ModuleRunnerOptions options);
+    // Stops. Must not run on the module's thread.
+    ~ModuleRunner();
+    ModuleRunner(const ModuleRunner&) = delete;
+    ModuleRunner& operator=(const ModuleRunner&) = delete;
+
+    // Lets the current frame finish, then tears the module and the runtime down and ends the
+    // thread; returns when it has ended. Again: no effect. Throws std::logic_error on the module's
+    // own thread (inside a host callback), which would wait for itself.
+    void Stop();
+
+    // Any thread: runs `work` on the main thread at the next frame's input phase. False (and
+    // `work` dropped) once the runtime is gone.
+    bool Post(std::function<void()> work);
+
+    // Frames run so far. Any thread.
+    [[nodiscard]] int64_t FramesRun() const { return _framesRun.load(); }
+
+    // Whether the calling thread is the main thread of a running module.
+    [[nodiscard]] static bool IsOnModuleThread();
+
+private:
+    void Run(std::promise<void> started);
+    void RunFrames(engine::FrameLoop& loop);
+
+    ModuleRunnerOptions _options;
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    bool _stopRequested = false;
+    engine::MainThreadQueue::Sender _sender;
+    std::atomic<int64_t> _framesRun{0};
+    std::thread _thread;
+};
+
+}  // namespace trelk

@@ -1,0 +1,73 @@
+#include "jni/NativeApiManagerAndroid.h"
+
+#include "engine/base/Screen.h"
+#include "engine/base/log.h"
+#include "platform/host/JniEnvironment.h"
+#include "platform/host/JniError.h"
+
+namespace trelk {
+
+namespace {
+const engine::Logger Log("NativeApiManagerAndroid");
+}
+
+NativeApiManagerAndroid::NativeApiManagerAndroid(const HostBridgeSettings& settings,
+                                                 platform::JavaClassLoader loader,
+                                                 DisplaySizesSource displaySizes)
+    : _hostActivity(std::move(loader), settings.HostActivityClassName,
+                    std::string(InstanceFieldName)),
+      _displaySizes(std::move(displaySizes)) {
+    try {
+        (void)_hostActivity.Get(platform::JniEnvironment::CurrentEnv());
+    } catch (const platform::JniError& error) {
+        Log.Warning("Host activity not available yet: {}", error.what());
+    }
+}
+
+void NativeApiManagerAndroid::ExitArScene(const std::string& param) {
+    _hostActivity.CallVoidMethod(platform::JniEnvironment::CurrentEnv(), "exitArScene", {param});
+}
+
+void NativeApiManagerAndroid::OnArModuleReady() {
+    _hostActivity.CallVoidMethod(platform::JniEnvironment::CurrentEnv(), "onUnityReady", {});
+}
+
+void NativeApiManagerAndroid::GoToPublish(const std::string& recordJson) {
+    Log.Info("GoToPublish: " + recordJson);
+    _hostActivity.CallVoidMethod(platform::JniEnvironment::CurrentEnv(), "goToPublish",
+                                 {recordJson});
+}
+
+void NativeApiManagerAndroid::LogEvent(const std::string& eventName,
+                                       const std::string& eventDataJson) {
+    _hostActivity.CallVoidMethod(platform::JniEnvironment::CurrentEnv(), "logEvent",
+                                 {eventName, eventDataJson});
+}
+
+engine::Rect NativeApiManagerAndroid::GetSafeArea() {
+    const engine::Rect fallback = EngineSafeArea();
+    std::string insets;
+    try {
+        insets = _hostActivity.CallStringMethod(platform::JniEnvironment::CurrentEnv(),
+                                                "getSafeInsets", {});
+    } catch (const platform::JniError& error) {
+        Log.Error("GetSafeArea: {}; using the engine's safe area", error.what());
+        return fallback;
+    }
+    return ComputeSafeArea(insets, CurrentDisplaySizes(), fallback, Log);
+}
+
+std::string NativeApiManagerAndroid::GetARCoreAuthToken() {
+    return {};
+}
+
+DisplaySizes NativeApiManagerAndroid::CurrentDisplaySizes() const {
+    if (_displaySizes) {
+        return _displaySizes();
+    }
+    const int width = engine::Screen::width();
+    const int height = engine::Screen::height();
+    return DisplaySizes{width, height, width, height};
+}
+
+}  // namespace trelk

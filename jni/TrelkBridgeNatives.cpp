@@ -1,0 +1,239 @@
+// The native methods of app.trelk.bridge.TrelkBridge: starting and stopping the module on its own
+// main thread, host messages to NativeController, the display size, and the module's log lines
+// forwarded to the host. Every entry point catches at the boundary: a C++ failure becomes a Java
+// exception of the calling thread, never an unwinding through the VM.
+
+#include "engine/base/Screen.h"
+#include "engine/base/log.h"
+#include "jni/HostBridgeSettings.h"
+#include "jni/ModuleRunner.h"
+#include "jni/NativeApiManagerAndroid.h"
+#include "module/core/NativeController.h"
+#include "platform/host/JavaClassLoader.h"
+#include "platform/host/JavaLogForwarder.h"
+#include "platform/host/JniEnvironment.h"
+#include "platform/host/JniExceptions.h"
+#include "platform/host/JniStrings.h"
+
+#include <jni.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+namespace trelk {
+namespace {
+
+const engine::Logger Log("TrelkBridge");
+
+struct DisplayState {
+    int screenWidth = 0;
+    int screenHeight = 0;
+    int displayWidth = 0;
+    int displayHeight = 0;
+    bool set = false;
+};
+
+// The bridge's process-wide state. Never destroyed: at process exit the VM may already be gone,
+// and a running module is torn down by TrelkBridge's shutdown hook instead.
+class Bridge {
+public:
+    static Bridge& Instance() {
+        static Bridge* bridge = new Bridge();
+        return *bridge;
+    }
+
+    void Start(JNIEnv& env, jclass bridgeClass, jstring hostActivityClassName,
+               jstring settingsFolder, jstring preferencesFile, jstring temporaryCacheFolder) {
+        RefuseOnCallbackThreads("start");
+        HostBridgeSettings settings;
+        settings.HostActivityClassName =
+            Required(env, hostActivityClassName, "hostActivityClassName");
+        const std::string settingsPath = Required(env, settingsFolder, "settingsFolder");
+        const std::string preferencesPath = Required(env, preferencesFile, "preferencesFile");
+        const std::string cachePath = Required(env, temporaryCacheFolder, "temporaryCacheFolder");
+
+        std::lock_guard lock(_lifecycle);
+        if (_runner) {
+            throw std::logic_error("the module is running already");
+        }
+        // Captured here, on a thread where the host's classes are visible.
+        const platform::JavaClassLoader loader =
+            platform::JavaClassLoader::OfClass(env, bridgeClass);
+        auto forwarder =
+            std::make_shared<platform::JavaLogForwarder>(env, bridgeClass, "onNativeLog");
+        engine::Log::AddSink(forwarder);
+
+        ModuleRunnerOptions options;
+        options.module.settingsFolder = settingsPath;
+        options.module.preferencesFile = preferencesPath;
+        options.module.temporaryCacheFolder = cachePath;
+        options.module.runningOnAndroid = true;
+        options.module.isEditor = false;
+        options.module.nativeApi = [this, settings, loader] {
+            return std::make_unique<NativeApiManagerAndroid>(settings, loader,
+                                                             [this] { return DisplaySizesNow(); });
+        };
+        options.onStart = [this] { ApplyDisplay(); };
+        options.onFrame = [this] {
+            if (_displayChanged.exchange(false)) {
+                ApplyDisplay();
+            }
+        };
+        try {
+            _runner = std::make_unique<ModuleRunner>(std::move(options));
+        } catch (...) {
+            // The lines about the failure reach the host before start() throws.
+            engine::Log::RemoveSink(forwarder);
+            forwarder.reset();
+            throw;
+        }
+        _forwarder = std::move(forwarder);
+        _running = true;
+    }
+
+    void Stop() {
+        RefuseOnCallbackThreads("stop");
+        std::lock_guard lock(_lifecycle);
+        if (!_runner) {
+            return;
+        }
+        _running = false;
+        _runner.reset();
+        // After the module: its teardown lines still reach the host.
+        engine::Log::RemoveSink(_forwarder);
+        _forwarder.reset();
+    }
+
+    [[nodiscard]] bool IsRunning() const { return _running.load(); }
+
+    bool SendMessage(JNIEnv& env, jstring objectName, jstring method, jstring argument) {
+        const std::string object = Required(env, objectName, "objectName");
+        const std::string name = Required(env, method, "method");
+        std::string text =
+            argument != nullptr ? platform::ToStdString(env, argument) : std::string();
+        if (object != NativeController::ObjectName) {
+            // Never the argument: it may be the user's auth token.
+            Log.Warning("Message '{}' to unknown object '{}' dropped", name, object);
+            return false;
+        }
+        return NativeController::ReceiveMessage(name, std::move(text));
+    }
+
+    void SetDisplaySize(int screenWidth, int screenHeight, int displayWidth, int displayHeight) {
+        if (screenWidth <= 0 || screenHeight <= 0 || displayWidth <= 0 || displayHeight <= 0) {
+            throw std::invalid_argument("setDisplaySize: every size must be positive");
+        }
+        {
+            std::lock_guard lock(_displayMutex);
+            _display = DisplayState{screenWidth, screenHeight, displayWidth, displayHeight, true};
+        }
+        _displayChanged = true;
+    }
+
+private:
+    Bridge() = default;
+
+    static void RefuseOnCallbackThreads(const char* what) {
+        if (ModuleRunner::IsOnModuleThread() ||
+            platform::JavaLogForwarder::IsOnAnyDeliveryThread()) {
+            throw std::logic_error(std::string(what) +
+                                   "() cannot be called from a host callback or a log listener: "
+                                   "it would wait for the thread it runs on");
+        }
+    }
+
+    static std::string Required(JNIEnv& env, jstring text, const char* name) {
+        if (text == nullptr) {
+            throw std::invalid_argument(std::string(name) + " must not be null");
+        }
+        std::string value = platform::ToStdString(env, text);
+        if (value.empty()) {
+            throw std::invalid_argument(std::string(name) + " must not be empty");
+        }
+        return value;
+    }
+
+    // Main thread.
+    void ApplyDisplay() {
+        std::lock_guard lock(_displayMutex);
+        if (_display.set) {
+            engine::Screen::SetResolution(_display.screenWidth, _display.screenHeight);
+        }
+    }
+
+    // Main thread: the screen as the module renders it, and the display the host measures in.
+    DisplaySizes DisplaySizesNow() {
+        const int width = engine::Screen::width();
+        const int height = engine::Screen::height();
+        std::lock_guard lock(_displayMutex);
+        if (!_display.set) {
+            return DisplaySizes{width, height, width, height};
+        }
+        return DisplaySizes{width, height, _display.displayWidth, _display.displayHeight};
+    }
+
+    std::mutex _lifecycle;
+    std::unique_ptr<ModuleRunner> _runner;
+    std::shared_ptr<platform::JavaLogForwarder> _forwarder;
+    std::atomic<bool> _running{false};
+
+    std::mutex _displayMutex;
+    DisplayState _display;
+    std::atomic<bool> _displayChanged{false};
+};
+
+}  // namespace
+}  // namespace trelk
+
+extern "C" {
+
+JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
+    platform::JniEnvironment::SetJavaVm(vm);
+    return JNI_VERSION_1_6;
+}
+
+JNIEXPORT void JNICALL Java_app_trelk_bridge_TrelkBridge_start(JNIEnv* env, jclass bridgeClass,
+                                                               jstring hostActivityClassName,
+                                                               jstring settingsFolder,
+                                                               jstring preferencesFile,
+                                                               jstring temporaryCacheFolder) {
+    platform::GuardNativeCall(*env, [&] {
+        trelk::Bridge::Instance().Start(*env, bridgeClass, hostActivityClassName, settingsFolder,
+                                        preferencesFile, temporaryCacheFolder);
+    });
+}
+
+JNIEXPORT void JNICALL Java_app_trelk_bridge_TrelkBridge_stop(JNIEnv* env, jclass /*bridgeClass*/) {
+    platform::GuardNativeCall(*env, [&] { trelk::Bridge::Instance().Stop(); });
+}
+
+JNIEXPORT jboolean JNICALL Java_app_trelk_bridge_TrelkBridge_isRunning(JNIEnv* /*env*/,
+                                                                       jclass /*bridgeClass*/) {
+    return trelk::Bridge::Instance().IsRunning() ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jboolean JNICALL Java_app_trelk_bridge_TrelkBridge_sendMessage(
+    JNIEnv* env, jclass /*bridgeClass*/, jstring objectName, jstring method, jstring argument) {
+    return platform::GuardNativeCall(
+        *env,
+        [&] {
+            return trelk::Bridge::Instance().SendMessage(*env, objectName, method, argument)
+                       ? JNI_TRUE
+                       : JNI_FALSE;
+        },
+        static_cast<jboolean>(JNI_FALSE));
+}
+
+JNIEXPORT void JNICALL Java_app_trelk_bridge_TrelkBridge_setDisplaySize(
+    JNIEnv* env, jclass /*bridgeClass*/, jint screenWidth, jint screenHeight, jint displayWidth,
+    jint displayHeight) {
+    platform::GuardNativeCall(*env, [&] {
+        trelk::Bridge::Instance().SetDisplaySize(screenWidth, screenHeight, displayWidth,
+                                                 displayHeight);
+    });
+}
+
+}  // extern "C"

@@ -1,0 +1,182 @@
+// The module on its own main thread, without a Java VM: start-up, host messages from other
+// threads, the frame hook, failing starts and stopping.
+
+#include "jni/ModuleRunner.h"
+
+#include "engine/base/Time.h"
+#include "jni/test/TestSupport.h"
+#include "module/core/NativeController.h"
+#include "module/core/SettingsLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+namespace trelk {
+namespace {
+
+using testing::HostRecord;
+using testing::RecordingHost;
+using testing::ScopedWaitingLog;
+
+// Runs `work` on the module's thread and waits until it has run.
+bool RunOnModuleThread(ModuleRunner& runner, const std::function<void()>& work) {
+    auto state = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
+    auto ran = std::make_shared<bool>(false);
+    if (!runner.Post([work, state, ran] {
+            work();
+            std::lock_guard lock(state->first);
+            *ran = true;
+            state->second.notify_all();
+        })) {
+        return false;
+    }
+    std::unique_lock lock(state->first);
+    return state->second.wait_for(lock, testing::EventWaitLimit, [&] { return *ran; });
+}
+
+class ModuleRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = std::filesystem::current_path() / "runs" / info->name();
+        std::filesystem::remove_all(folder);
+        options.module.preferencesFile = folder / "prefs" / "preferences.sqlite";
+        options.module.temporaryCacheFolder = folder / "cache";
+        options.module.runningOnAndroid = true;
+        options.module.nativeApi = [record = host] {
+            return std::make_unique<RecordingHost>(record);
+        };
+    }
+
+    std::filesystem::path folder;
+    std::shared_ptr<HostRecord> host = std::make_shared<HostRecord>();
+    ModuleRunnerOptions options;
+};
+
+TEST_F(ModuleRunnerTest, TheModuleStartsOnItsOwnThreadAndTellsTheHost) {
+    std::atomic<bool> startedOnModuleThread{false};
+    std::string threadName;
+    options.onStart = [&] {
+        startedOnModuleThread = ModuleRunner::IsOnModuleThread();
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof(name));
+        threadName = name;
+    };
+    ModuleRunner runner(std::move(options));
+
+    ASSERT_TRUE(host->WaitForCalls("onUnityReady()"));
+    EXPECT_TRUE(startedOnModuleThread);
+    EXPECT_EQ(threadName, "TrelkMain");
+    EXPECT_FALSE(ModuleRunner::IsOnModuleThread());
+    std::lock_guard lock(host->mutex);
+    EXPECT_EQ(host->calls, std::vector<std::string>{"onUnityReady()"});
+    EXPECT_EQ(host->onModuleThread, std::vector<bool>{true});
+}
+
+TEST_F(ModuleRunnerTest, MessagesFromAnyThreadAreHandledOnTheModuleThreadInOrder) {
+    ScopedWaitingLog log;
+    ModuleRunner runner(std::move(options));
+    ASSERT_TRUE(host->WaitForCalls("onUnityReady()"));
+
+    std::thread sender([] {
+        EXPECT_TRUE(NativeController::ReceiveMessage("CreateSpray", ""));
+        // Ignored while creation runs; the refused edit behind it shows both were handled.
+        EXPECT_TRUE(NativeController::ReceiveMessage("CreateSpray", ""));
+        EXPECT_TRUE(NativeController::ReceiveMessage("EditSpray", "trelk-1"));
+    });
+    sender.join();
+    ASSERT_TRUE(log->WaitFor("Edit spray not supported"));
+    EXPECT_EQ(log->Count("[AppController] SceneUnloaded: Startup"), 1u);
+    EXPECT_EQ(log->Count("[AppController] SceneUnloaded: Creation"), 0u);
+}
+
+TEST_F(ModuleRunnerTest, TheFrameHookRunsOnTheModuleThreadBeforeEachFrame) {
+    struct Seen {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int frames = 0;
+        bool allOnModuleThread = true;
+        int64_t lastFrameCount = -1;
+        bool countsRise = true;
+    };
+    auto seen = std::make_shared<Seen>();
+    options.onFrame = [seen] {
+        std::lock_guard lock(seen->mutex);
+        seen->allOnModuleThread = seen->allOnModuleThread && ModuleRunner::IsOnModuleThread();
+        // The hook runs before the frame starts: it sees the previous frame's number.
+        const int64_t count = engine::Time::frameCount();
+        seen->countsRise = seen->countsRise && count > seen->lastFrameCount;
+        seen->lastFrameCount = count;
+        ++seen->frames;
+        seen->changed.notify_all();
+    };
+    ModuleRunner runner(std::move(options));
+    {
+        std::unique_lock lock(seen->mutex);
+        ASSERT_TRUE(seen->changed.wait_for(lock, testing::EventWaitLimit,
+                                           [&] { return seen->frames >= 5; }));
+        EXPECT_TRUE(seen->allOnModuleThread);
+        EXPECT_TRUE(seen->countsRise);
+    }
+    int targetRate = 0;
+    ASSERT_TRUE(RunOnModuleThread(runner, [&] { targetRate = engine::Time::targetFrameRate(); }));
+    runner.Stop();
+    // The module asks for 60 frames per second; the runner paces its frames by it.
+    EXPECT_EQ(targetRate, 60);
+    EXPECT_GE(runner.FramesRun(), 5);
+}
+
+TEST_F(ModuleRunnerTest, AModuleThatCannotStartFailsTheConstructorWithItsCause) {
+    options.module.settingsFolder = folder / "no-settings";
+    std::filesystem::create_directories(options.module.settingsFolder);
+    EXPECT_THROW(ModuleRunner runner(std::move(options)), SettingsError);
+    EXPECT_FALSE(NativeController::ReceiveMessage("CreateSpray", ""));
+}
+
+TEST_F(ModuleRunnerTest, StoppingTearsTheModuleDownAndEndsTheThread) {
+    ScopedWaitingLog log;
+    ModuleRunner runner(std::move(options));
+    ASSERT_TRUE(host->WaitForCalls("onUnityReady()"));
+    runner.Stop();
+    EXPECT_FALSE(NativeController::ReceiveMessage("CreateSpray", ""));
+    EXPECT_FALSE(runner.Post([] {}));
+    const int64_t frames = runner.FramesRun();
+    runner.Stop();
+    EXPECT_EQ(runner.FramesRun(), frames);
+}
+
+TEST_F(ModuleRunnerTest, StoppingFromTheModulesOwnThreadIsRefused) {
+    ModuleRunner runner(std::move(options));
+    bool refused = false;
+    ASSERT_TRUE(RunOnModuleThread(runner, [&] {
+        try {
+            runner.Stop();
+        } catch (const std::logic_error&) {
+            refused = true;
+        }
+    }));
+    EXPECT_TRUE(refused);
+}
+
+TEST_F(ModuleRunnerTest, TheModuleCanRunAgainAfterAStop) {
+    {
+        ModuleRunner first(options);
+        ASSERT_TRUE(host->WaitForCalls("onUnityReady()", 1));
+    }
+    ModuleRunner second(std::move(options));
+    ASSERT_TRUE(host->WaitForCalls("onUnityReady()", 2));
+}
+
+}  // namespace
+}  // namespace trelk
