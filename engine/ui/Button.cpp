@@ -1,0 +1,16 @@
+#include "engine/ui/Button.h"
+
+namespace engine {
+
+void Button::OnPointerClick(PointerEventData& /*data*/) {
+    Press();
+}
+
+void Button::Press() {
+    if (!IsInteractable()) {
+        return;
+    }
+    onClick.Invoke();
+}
+
+}  // namespace engine

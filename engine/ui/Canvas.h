@@ -1,0 +1,89 @@
+#pragma once
+// The root of a UI tree. A screen-space canvas covers the screen: its rectangle is the screen
+// size divided by the scale factor and its children's world positions are screen pixels (origin
+// bottom-left, z = 0). A world-space canvas is a rectangle placed in the scene by its Transform;
+// pointer hits on it need a camera that turns screen points into rays.
+//
+// Canvases draw and take pointer hits in order: screen-space before world-space, then higher
+// sorting order first, then the canvas created later first. A canvas nested in another belongs
+// to the outer one unless it overrides the sorting order.
+//
+// The scale factor is fixed, or follows a reference resolution (interpolating between the width
+// and the height ratio in log space by `matchWidthOrHeight`, as canvas scalers do).
+
+#include "engine/base/math.h"
+#include "engine/scene/Component.h"
+#include "engine/ui/Fwd.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace engine {
+
+enum class RenderMode { ScreenSpaceOverlay, WorldSpace };
+
+// What a world-space canvas needs from a camera. The renderer's camera, or a test's, implements it.
+class IUiCamera {
+public:
+    virtual ~IUiCamera() = default;
+    [[nodiscard]] virtual Ray ScreenPointToRay(Vector2 screenPoint) const = 0;
+    // Empty when the point is behind the camera.
+    [[nodiscard]] virtual std::optional<Vector2> WorldToScreenPoint(Vector3 worldPoint) const = 0;
+};
+
+class Canvas final : public Component {
+public:
+    Canvas();
+
+    [[nodiscard]] RenderMode renderMode() const { return _renderMode; }
+    void SetRenderMode(RenderMode mode);
+    [[nodiscard]] int sortingOrder() const { return _sortingOrder; }
+    void SetSortingOrder(int order) { _sortingOrder = order; }
+    // For a nested canvas: use its own sorting order instead of the outer canvas's.
+    [[nodiscard]] bool overrideSorting() const { return _overrideSorting; }
+    void SetOverrideSorting(bool value) { _overrideSorting = value; }
+
+    // Screen pixels per canvas unit (the root canvas's for a nested one).
+    [[nodiscard]] float scaleFactor() const;
+    void SetScaleFactor(float scale);
+    void SetReferenceResolution(Vector2 resolution, float matchWidthOrHeight = 0.5f);
+    void ClearReferenceResolution();
+
+    [[nodiscard]] const std::shared_ptr<const IUiCamera>& worldCamera() const;
+    void SetWorldCamera(std::shared_ptr<const IUiCamera> camera);
+
+    [[nodiscard]] bool isRootCanvas() const;
+    [[nodiscard]] Canvas& rootCanvas() const;
+    // The order this canvas's content sorts by.
+    [[nodiscard]] int effectiveSortingOrder() const;
+    [[nodiscard]] RectTransform& rectTransform() const;
+
+    // The ray through a screen point that hits this canvas's content: straight into the screen
+    // for a screen-space canvas, from the camera for a world-space one (empty without one).
+    [[nodiscard]] std::optional<Ray> ScreenPointToRay(Vector2 screenPoint) const;
+    [[nodiscard]] std::optional<Vector2> WorldToScreenPoint(Vector3 worldPoint) const;
+
+    // Canvases enabled on active objects, in the order they were enabled.
+    [[nodiscard]] static const std::vector<Canvas*>& ActiveCanvases();
+
+protected:
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    friend class RectTransform;
+    // Makes the root rectangle of a screen-space canvas cover the screen.
+    void DriveRoot(RectTransform& rect) const;
+
+    RenderMode _renderMode = RenderMode::ScreenSpaceOverlay;
+    int _sortingOrder = 0;
+    bool _overrideSorting = false;
+    float _scaleFactor = 1.0f;
+    std::optional<Vector2> _referenceResolution;
+    float _matchWidthOrHeight = 0.5f;
+    std::shared_ptr<const IUiCamera> _worldCamera;
+};
+
+}  // namespace engine

@@ -1,0 +1,427 @@
+#include "engine/ui/EventSystem.h"
+
+#include "engine/base/log.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectMask.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace engine {
+
+namespace {
+
+EventSystem* g_current = nullptr;
+const Logger EventLog("EventSystem");
+
+// Handlers of type H on `object`, taken before any is called (a handler may change the object).
+template <typename H>
+std::vector<std::pair<Handle<Component>, H*>> HandlersOn(GameObject* object) {
+    std::vector<std::pair<Handle<Component>, H*>> handlers;
+    if (object == nullptr || !object->activeInHierarchy()) {
+        return handlers;
+    }
+    for (const auto& component : object->components()) {
+        if (!component->isActiveAndEnabled()) {
+            continue;
+        }
+        if (auto* handler = dynamic_cast<H*>(component.get())) {
+            handlers.emplace_back(Handle<Component>(component.get()), handler);
+        }
+    }
+    return handlers;
+}
+
+// Calls `call` on every handler of type H on `object`; false when it has none.
+template <typename H, typename F>
+bool Execute(GameObject* object, F&& call) {
+    const auto handlers = HandlersOn<H>(object);
+    for (const auto& [component, handler] : handlers) {
+        if (!component || !component->isActiveAndEnabled()) {
+            continue;
+        }
+        try {
+            call(*handler);
+        } catch (const std::exception& error) {
+            EventLog.Error("A handler on '{}' threw: {}", component->name(), error.what());
+        } catch (...) {
+            EventLog.Error("A handler on '{}' threw a non-standard exception", component->name());
+        }
+    }
+    return !handlers.empty();
+}
+
+// The first object from `object` upwards with a handler of type H.
+template <typename H>
+GameObject* GetEventHandler(GameObject* object) {
+    for (Transform* t = object != nullptr ? &object->transform() : nullptr; t != nullptr;
+         t = t->parent()) {
+        if (!HandlersOn<H>(&t->gameObject()).empty()) {
+            return &t->gameObject();
+        }
+    }
+    return nullptr;
+}
+
+// Sends to the first object from `object` upwards that handles H; returns that object.
+template <typename H, typename F>
+GameObject* ExecuteHierarchy(GameObject* object, F&& call) {
+    GameObject* target = GetEventHandler<H>(object);
+    if (target != nullptr) {
+        Execute<H>(target, std::forward<F>(call));
+    }
+    return target;
+}
+
+GameObject* FindCommonRoot(GameObject* a, GameObject* b) {
+    if (a == nullptr || b == nullptr) {
+        return nullptr;
+    }
+    for (Transform* t = &a->transform(); t != nullptr; t = t->parent()) {
+        for (Transform* u = &b->transform(); u != nullptr; u = u->parent()) {
+            if (t == u) {
+                return &t->gameObject();
+            }
+        }
+    }
+    return nullptr;
+}
+
+struct Candidate {
+    RaycastResult result;
+    bool overlay = true;
+    int64_t canvasId = 0;
+};
+
+void CollectHits(GameObject& object, Vector2 point, int order, bool overlay, int64_t canvasId,
+                 std::vector<const RectMask*>& masks, int& depth, std::vector<Candidate>& out,
+                 bool isRoot) {
+    if (!object.activeInHierarchy()) {
+        return;
+    }
+    if (!isRoot) {
+        if (auto nested = object.GetComponent<Canvas>()) {
+            if (!nested->enabled()) {
+                return;  // a disabled canvas shows nothing of its subtree
+            }
+            if (nested->overrideSorting()) {
+                order = nested->sortingOrder();
+            }
+        }
+    }
+    size_t pushed = 0;
+    for (const auto& component : object.components()) {
+        if (auto* mask = dynamic_cast<const RectMask*>(component.get());
+            mask != nullptr && mask->enabled()) {
+            masks.push_back(mask);
+            ++pushed;
+        }
+    }
+    for (const auto& component : object.components()) {
+        auto* graphic = dynamic_cast<Graphic*>(component.get());
+        if (graphic == nullptr || !graphic->isActiveAndEnabled()) {
+            continue;
+        }
+        const int myDepth = depth++;
+        if (!graphic->raycastTarget()) {
+            continue;
+        }
+        const bool insideMasks = std::all_of(masks.begin(), masks.end(),
+                                             [&](const RectMask* m) { return m->Passes(point); });
+        if (!insideMasks || !CanvasGroup::AllowsRaycasts(object) || !graphic->IsHitBy(point)) {
+            continue;
+        }
+        Candidate candidate;
+        candidate.result.gameObject = Handle<GameObject>(&object);
+        candidate.result.graphic = Handle<Graphic>(graphic);
+        candidate.result.screenPosition = point;
+        candidate.result.sortingOrder = order;
+        candidate.result.depth = myDepth;
+        candidate.overlay = overlay;
+        candidate.canvasId = canvasId;
+        out.push_back(std::move(candidate));
+    }
+    const Transform& t = object.transform();
+    for (int i = 0; i < t.childCount(); ++i) {
+        CollectHits(t.GetChild(i)->gameObject(), point, order, overlay, canvasId, masks, depth, out,
+                    false);
+    }
+    masks.resize(masks.size() - pushed);
+}
+
+}  // namespace
+
+EventSystem::EventSystem(FrameLoop& loop, IPointerSource& source) : _loop(loop), _source(source) {
+    _handler = _loop.Add(
+        FramePhase::Input, [this] { Process(); }, PhaseOrder);
+    _previous = g_current;
+    g_current = this;
+}
+
+EventSystem::~EventSystem() {
+    _loop.Remove(_handler);
+    if (g_current == this) {
+        g_current = _previous;
+    }
+}
+
+EventSystem* EventSystem::Current() {
+    return g_current;
+}
+
+std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screenPosition) const {
+    std::vector<Candidate> candidates;
+    const std::vector<Canvas*> canvases = Canvas::ActiveCanvases();  // copy: stable while walking
+    for (Canvas* canvas : canvases) {
+        if (!canvas->isRootCanvas() || !canvas->gameObject().activeInHierarchy()) {
+            continue;
+        }
+        std::vector<const RectMask*> masks;
+        int depth = 0;
+        CollectHits(canvas->gameObject(), screenPosition, canvas->sortingOrder(),
+                    canvas->renderMode() == RenderMode::ScreenSpaceOverlay, canvas->GetInstanceID(),
+                    masks, depth, candidates, true);
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) {
+                         if (a.overlay != b.overlay) {
+                             return a.overlay;
+                         }
+                         if (a.result.sortingOrder != b.result.sortingOrder) {
+                             return a.result.sortingOrder > b.result.sortingOrder;
+                         }
+                         if (a.canvasId != b.canvasId) {
+                             return a.canvasId > b.canvasId;
+                         }
+                         return a.result.depth > b.result.depth;
+                     });
+    std::vector<RaycastResult> results;
+    results.reserve(candidates.size());
+    for (auto& candidate : candidates) {
+        results.push_back(std::move(candidate.result));
+    }
+    return results;
+}
+
+bool EventSystem::IsPointerOverGameObject(int pointerId) const {
+    const auto it = _pointers.find(pointerId);
+    return it != _pointers.end() && it->second.pointerCurrentRaycast.IsValid();
+}
+
+const PointerEventData* EventSystem::PointerData(int pointerId) const {
+    const auto it = _pointers.find(pointerId);
+    return it != _pointers.end() ? &it->second : nullptr;
+}
+
+void EventSystem::Process() {
+    for (const PointerSample& sample : _source.ReadPointers()) {
+        ProcessPointer(sample);
+    }
+}
+
+void EventSystem::ProcessPointer(const PointerSample& sample) {
+    auto [it, isNew] = _pointers.try_emplace(sample.pointerId);
+    PointerEventData& data = it->second;
+    if (isNew) {
+        data.pointerId = sample.pointerId;
+        data.isTouch = sample.isTouch;
+        data.position = sample.position;
+    }
+    data.delta = sample.position - data.position;
+    data.position = sample.position;
+
+    const auto hits = RaycastAll(sample.position);
+    data.pointerCurrentRaycast = hits.empty() ? RaycastResult{} : hits.front();
+    GameObject* current = data.pointerCurrentRaycast.gameObject.Get();
+
+    if (sample.pressedThisFrame) {
+        ProcessPress(data, current);
+    }
+    if (sample.releasedThisFrame) {
+        ProcessRelease(data, current);
+    }
+    if (sample.ended) {
+        HandleEnterExit(data, nullptr);
+        _pointers.erase(sample.pointerId);
+        return;
+    }
+    HandleEnterExit(data, current);
+    if (!sample.releasedThisFrame) {
+        ProcessDrag(data);
+    }
+}
+
+void EventSystem::ProcessPress(PointerEventData& data, GameObject* current) {
+    data.pressed = true;
+    data.eligibleForClick = true;
+    data.delta = Vector2::zero();
+    data.dragging = false;
+    data.useDragThreshold = true;
+    data.pressPosition = data.position;
+    data.pointerPressRaycast = data.pointerCurrentRaycast;
+
+    DeselectIfSelectionChanged(current);
+    if (data.pointerEnter.Get() != current) {
+        HandleEnterExit(data, current);  // a touch enters as it presses
+    }
+    GameObject* pressed = ExecuteHierarchy<IPointerDownHandler>(
+        current, [&](IPointerDownHandler& h) { h.OnPointerDown(data); });
+    if (pressed == nullptr) {
+        pressed = GetEventHandler<IPointerClickHandler>(current);
+    }
+    data.pointerPress = Handle<GameObject>(pressed);
+    data.rawPointerPress = Handle<GameObject>(current);
+    data.clickCount = 1;
+    data.pointerDrag = Handle<GameObject>(GetEventHandler<IDragHandler>(current));
+    if (GameObject* drag = data.pointerDrag.Get()) {
+        Execute<IInitializePotentialDragHandler>(
+            drag, [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(data); });
+    }
+}
+
+void EventSystem::ProcessRelease(PointerEventData& data, GameObject* current) {
+    GameObject* pressed = data.pointerPress.Get();
+    Execute<IPointerUpHandler>(pressed, [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
+    GameObject* clickHandler = GetEventHandler<IPointerClickHandler>(current);
+    if (pressed != nullptr && pressed == clickHandler && data.eligibleForClick) {
+        Execute<IPointerClickHandler>(pressed,
+                                      [&](IPointerClickHandler& h) { h.OnPointerClick(data); });
+    }
+    const bool wasDragging = data.dragging && data.pointerDrag;
+    if (wasDragging) {
+        ExecuteHierarchy<IDropHandler>(current, [&](IDropHandler& h) { h.OnDrop(data); });
+    }
+    data.eligibleForClick = false;
+    data.pressed = false;
+    data.pointerPress = {};
+    data.rawPointerPress = {};
+    if (wasDragging) {
+        Execute<IEndDragHandler>(data.pointerDrag.Get(),
+                                 [&](IEndDragHandler& h) { h.OnEndDrag(data); });
+    }
+    data.dragging = false;
+    data.pointerDrag = {};
+}
+
+void EventSystem::ProcessDrag(PointerEventData& data) {
+    GameObject* drag = data.pointerDrag.Get();
+    if (!data.pressed || drag == nullptr || data.delta.sqrMagnitude() == 0.0f) {
+        return;
+    }
+    if (!data.dragging) {
+        const float threshold = data.useDragThreshold ? _dragThreshold : 0.0f;
+        if ((data.position - data.pressPosition).sqrMagnitude() < threshold * threshold) {
+            return;
+        }
+        Execute<IBeginDragHandler>(drag, [&](IBeginDragHandler& h) { h.OnBeginDrag(data); });
+        data.dragging = true;
+    }
+    if (GameObject* pressed = data.pointerPress.Get(); pressed != drag) {
+        // The drag takes the press away: no click.
+        Execute<IPointerUpHandler>(pressed, [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
+        data.eligibleForClick = false;
+        data.pointerPress = {};
+        data.rawPointerPress = {};
+    }
+    if (GameObject* still = data.pointerDrag.Get()) {
+        Execute<IDragHandler>(still, [&](IDragHandler& h) { h.OnDrag(data); });
+    }
+}
+
+void EventSystem::HandleEnterExit(PointerEventData& data, GameObject* newEnter) {
+    if (newEnter == nullptr || !data.pointerEnter) {
+        const auto hovered = data.hovered;
+        for (const auto& object : hovered) {
+            Execute<IPointerExitHandler>(object.Get(),
+                                         [&](IPointerExitHandler& h) { h.OnPointerExit(data); });
+        }
+        data.hovered.clear();
+        if (newEnter == nullptr) {
+            data.pointerEnter = {};
+            return;
+        }
+    }
+    if (data.pointerEnter.Get() == newEnter) {
+        return;
+    }
+    GameObject* commonRoot = FindCommonRoot(data.pointerEnter.Get(), newEnter);
+    if (GameObject* previous = data.pointerEnter.Get()) {
+        for (Transform* t = &previous->transform(); t != nullptr; t = t->parent()) {
+            if (commonRoot != nullptr && &commonRoot->transform() == t) {
+                break;
+            }
+            GameObject* object = &t->gameObject();
+            Execute<IPointerExitHandler>(object,
+                                         [&](IPointerExitHandler& h) { h.OnPointerExit(data); });
+            std::erase(data.hovered, Handle<GameObject>(object));
+        }
+    }
+    std::erase_if(data.hovered, [](const Handle<GameObject>& h) { return !h; });
+    data.pointerEnter = Handle<GameObject>(newEnter);
+    for (Transform* t = &newEnter->transform(); t != nullptr; t = t->parent()) {
+        GameObject* object = &t->gameObject();
+        if (object == commonRoot) {
+            break;
+        }
+        data.hovered.push_back(Handle<GameObject>(object));
+        Execute<IPointerEnterHandler>(object,
+                                      [&](IPointerEnterHandler& h) { h.OnPointerEnter(data); });
+    }
+}
+
+void EventSystem::DeselectIfSelectionChanged(GameObject* current) {
+    GameObject* selectable = GetEventHandler<ISelectHandler>(current);
+    if (selectable != _selected.Get()) {
+        SetSelectedGameObject(nullptr);
+    }
+}
+
+void EventSystem::SetSelectedGameObject(GameObject* object) {
+    if (_selecting) {
+        EventLog.Warning("A selection change while another is in progress is ignored");
+        return;
+    }
+    if (object == _selected.Get()) {
+        return;
+    }
+    _selecting = true;
+    GameObject* previous = _selected.Get();
+    _selected = Handle<GameObject>(object);
+    Execute<IDeselectHandler>(previous, [](IDeselectHandler& h) { h.OnDeselect(); });
+    Execute<ISelectHandler>(object, [](ISelectHandler& h) { h.OnSelect(); });
+    _selecting = false;
+}
+
+InputField* EventSystem::FocusedInputField() const {
+    GameObject* selected = _selected.Get();
+    if (selected == nullptr) {
+        return nullptr;
+    }
+    auto field = selected->GetComponent<InputField>();
+    return field && field->isFocused() ? field.Get() : nullptr;
+}
+
+void EventSystem::SendText(std::string_view text) {
+    if (InputField* field = FocusedInputField()) {
+        field->InsertText(text);
+    }
+}
+
+void EventSystem::SendBackspace() {
+    if (InputField* field = FocusedInputField()) {
+        field->Backspace();
+    }
+}
+
+void EventSystem::SendSubmit() {
+    if (InputField* field = FocusedInputField()) {
+        field->Submit();
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,94 @@
+#pragma once
+// Turns pointers into UI events. Once per frame, in the frame loop's Input phase (or when a test
+// calls Process), it reads every pointer from its source, finds the element under each and sends
+// the events, as UI event systems of common engines do:
+//   - enter / exit to each object the pointer comes into or leaves (the hit object and its
+//     ancestors that implement the handler), so a parent stays entered while the pointer moves
+//     between its children;
+//   - down to the first object from the hit upwards with a down handler; the object that took the
+//     press (or else the first click handler) gets up on release, and click when the release
+//     happens over the same click handler and no drag took the press away;
+//   - begin drag / drag / end drag to the first drag handler above the pressed object, once the
+//     pointer moved `pixelDragThreshold` pixels from the press; a drag taken by an object other
+//     than the pressed one cancels the press (up, no click);
+//   - drop, on release after a drag, to the first drop handler above the object under the pointer.
+// Touches get enter on press and exit after release; the mouse hovers.
+//
+// Hit testing: graphics that are raycast targets, on active objects of enabled canvases, whose
+// rectangle contains the point, inside every RectMask above them, under opacity groups that all
+// block raycasts. Front-most first: screen-space canvases before world-space ones, then higher
+// sorting order, then the canvas created later, then later in hierarchy order. An element under
+// a group with blocksRaycasts false is invisible to the pointer, so the pointer reaches what lies
+// below it (an element being dragged lets the drop target underneath see the pointer).
+//
+// One per frame loop; `Current()` is the one created last and still alive. Handlers run on the
+// main thread; an exception escaping one is logged and the dispatch goes on.
+
+#include "engine/base/FrameLoop.h"
+#include "engine/scene/Handle.h"
+#include "engine/ui/EventData.h"
+#include "engine/ui/Fwd.h"
+#include "engine/ui/PointerInput.h"
+
+#include <map>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class EventSystem {
+public:
+    // Runs at this order within the Input phase, after the main-thread queue.
+    static constexpr int PhaseOrder = 100;
+    static constexpr float DefaultDragThreshold = 10.0f;
+
+    EventSystem(FrameLoop& loop, IPointerSource& source);
+    ~EventSystem();
+    EventSystem(const EventSystem&) = delete;
+    EventSystem& operator=(const EventSystem&) = delete;
+
+    [[nodiscard]] static EventSystem* Current();
+
+    // Reads the pointers and dispatches their events (the Input phase calls it).
+    void Process();
+
+    // Everything under a screen point that takes hits, front-most first.
+    [[nodiscard]] std::vector<RaycastResult> RaycastAll(Vector2 screenPosition) const;
+    // Whether the pointer was over a UI element when the events were last processed.
+    [[nodiscard]] bool IsPointerOverGameObject(int pointerId = MousePointerId) const;
+    // The tracked state of a pointer; null when it is not tracked (an ended touch).
+    [[nodiscard]] const PointerEventData* PointerData(int pointerId) const;
+
+    // The one selected object (a focused input field, ...); null when none.
+    [[nodiscard]] GameObject* currentSelectedGameObject() const { return _selected.Get(); }
+    // Deselects the previous object (its deselect handlers run) and selects this one.
+    void SetSelectedGameObject(GameObject* object);
+
+    [[nodiscard]] float pixelDragThreshold() const { return _dragThreshold; }
+    void SetPixelDragThreshold(float pixels) { _dragThreshold = pixels; }
+
+    // Keyboard input for the focused input field; ignored when none is focused.
+    void SendText(std::string_view text);
+    void SendBackspace();
+    void SendSubmit();
+
+private:
+    void ProcessPointer(const PointerSample& sample);
+    void ProcessPress(PointerEventData& data, GameObject* current);
+    void ProcessRelease(PointerEventData& data, GameObject* current);
+    void ProcessDrag(PointerEventData& data);
+    void HandleEnterExit(PointerEventData& data, GameObject* newEnter);
+    void DeselectIfSelectionChanged(GameObject* current);
+    [[nodiscard]] InputField* FocusedInputField() const;
+
+    FrameLoop& _loop;
+    IPointerSource& _source;
+    FrameLoop::HandlerId _handler;
+    std::map<int, PointerEventData> _pointers;
+    Handle<GameObject> _selected;
+    bool _selecting = false;
+    float _dragThreshold = DefaultDragThreshold;
+    EventSystem* _previous = nullptr;
+};
+
+}  // namespace engine

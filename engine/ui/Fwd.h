@@ -1,0 +1,33 @@
+#pragma once
+// Forward declarations of the UI types, for headers that only pass them around.
+
+namespace engine {
+
+// Drawn pictures come from the renderer (engine/render); the UI only holds them.
+class Sprite;
+
+class Canvas;
+class CanvasGroup;
+class RectTransform;
+class RectMask;
+class Graphic;
+class Image;
+class Text;
+class EventSystem;
+class PointerEventData;
+class Selectable;
+class Button;
+class Toggle;
+class ToggleGroup;
+class InputField;
+class ListCellView;
+class RecyclingListView;
+class PagedScroller;
+class View;
+class Popup;
+class PopupManager;
+class FlowGraph;
+class FlowGraphController;
+class LocalizationTable;
+
+}  // namespace engine

@@ -1,0 +1,57 @@
+#pragma once
+// A picture on a UI rectangle: a sprite (or a plain colour when none) tinted by the colour, shown
+// whole or partly filled. Filled images show `fillAmount` of the rectangle, growing from one edge
+// (horizontal, vertical) or sweeping around the centre (radial); `FilledPolygon` gives the visible
+// area so that drawing and tests agree on it. Hits cover the whole rectangle, filled or not.
+
+#include "engine/ui/Graphic.h"
+
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+enum class ImageType { Simple, Sliced, Filled };
+enum class FillMethod { Horizontal, Vertical, Radial360 };
+// Where the fill starts. Horizontal: Left, Right. Vertical: Bottom, Top.
+// Radial360: Bottom, Right, Top, Left (the edge the sweep starts from).
+enum class FillOrigin { Left = 0, Right = 1, Bottom = 0, Top = 1 };
+enum class RadialOrigin { Bottom = 0, Right = 1, Top = 2, Left = 3 };
+
+class Image final : public Graphic {
+public:
+    // Null shows the colour alone. Shared with whoever loaded it (the asset catalogue).
+    [[nodiscard]] const std::shared_ptr<Sprite>& sprite() const { return _sprite; }
+    void SetSprite(std::shared_ptr<Sprite> sprite);
+
+    [[nodiscard]] ImageType type() const { return _type; }
+    void SetType(ImageType type);
+    [[nodiscard]] FillMethod fillMethod() const { return _fillMethod; }
+    void SetFillMethod(FillMethod method);
+    // 0 .. 1 (clamped).
+    [[nodiscard]] float fillAmount() const { return _fillAmount; }
+    void SetFillAmount(float amount);
+    // For horizontal and vertical fills: 0 grows from the left/bottom, 1 from the right/top.
+    // For radial fills: a RadialOrigin value.
+    [[nodiscard]] int fillOrigin() const { return _fillOrigin; }
+    void SetFillOrigin(int origin);
+    [[nodiscard]] bool fillClockwise() const { return _fillClockwise; }
+    void SetFillClockwise(bool clockwise);
+    [[nodiscard]] bool preserveAspect() const { return _preserveAspect; }
+    void SetPreserveAspect(bool value);
+
+    // The visible area in the element's own space (relative to its pivot), counter-clockwise for
+    // edge fills and as a fan from the centre for radial ones. Empty when nothing is visible.
+    [[nodiscard]] std::vector<Vector2> FilledPolygon() const;
+
+private:
+    std::shared_ptr<Sprite> _sprite;
+    ImageType _type = ImageType::Simple;
+    FillMethod _fillMethod = FillMethod::Radial360;
+    float _fillAmount = 1.0f;
+    int _fillOrigin = 0;
+    bool _fillClockwise = true;
+    bool _preserveAspect = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,219 @@
+#include "engine/ui/PagedScroller.h"
+
+#include "engine/base/Time.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
+#include "engine/ui/RectMask.h"
+#include "engine/ui/RectTransform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace engine {
+
+namespace {
+std::vector<RectTransform*> Pages(RectTransform& content) {
+    std::vector<RectTransform*> pages;
+    const Transform& t = content.transform();
+    for (int i = 0; i < t.childCount(); ++i) {
+        GameObject& child = t.GetChild(i)->gameObject();
+        if (child.activeSelf()) {
+            pages.push_back(&RequireRectTransform(child));
+        }
+    }
+    return pages;
+}
+}  // namespace
+
+void PagedScroller::Awake() {
+    RequireRectTransform(gameObject());
+    if (!GetComponent<RectMask>()) {
+        gameObject().AddComponent<RectMask>();
+    }
+    content();
+}
+
+void PagedScroller::Start() {
+    RefreshPages();
+    SetScroll(PagePosition(_currentPage));
+}
+
+RectTransform& PagedScroller::viewport() const {
+    return RequireRectTransform(gameObject());
+}
+
+RectTransform& PagedScroller::content() {
+    if (!_content) {
+        Handle<GameObject> object = GameObject::Create("Content", transform());
+        RectTransform& rect = RequireRectTransform(*object);
+        rect.SetAnchors({0.0f, 0.0f}, {0.0f, 1.0f});
+        rect.SetPivot({0.0f, 0.5f});
+        rect.SetSizeDelta({0.0f, 0.0f});
+        rect.SetAnchoredPosition({0.0f, 0.0f});
+        _content = Handle<RectTransform>(&rect);
+    }
+    return *_content;
+}
+
+int PagedScroller::pageCount() const {
+    if (!_content) {
+        return 0;
+    }
+    return static_cast<int>(Pages(*_content).size());
+}
+
+float PagedScroller::pageWidth() const {
+    return _pageWidth > 0.0f ? _pageWidth : viewport().rect().width;
+}
+
+void PagedScroller::SetPageWidth(float width) {
+    _pageWidth = std::max(0.0f, width);
+    RefreshPages();
+}
+
+void PagedScroller::SetPageSpacing(float spacing) {
+    _spacing = std::max(0.0f, spacing);
+    RefreshPages();
+}
+
+float PagedScroller::Stride() const {
+    return pageWidth() + _spacing;
+}
+
+float PagedScroller::PagePosition(int page) const {
+    return static_cast<float>(page) * Stride();
+}
+
+void PagedScroller::RefreshPages() {
+    RectTransform& pagesParent = content();
+    const std::vector<RectTransform*> pages = Pages(pagesParent);
+    const float width = pageWidth();
+    for (size_t i = 0; i < pages.size(); ++i) {
+        RectTransform& page = *pages[i];
+        page.SetAnchors({0.0f, 0.0f}, {0.0f, 1.0f});
+        page.SetPivot({0.0f, 0.5f});
+        page.SetSizeDelta({width, 0.0f});
+        page.SetAnchoredPosition({PagePosition(static_cast<int>(i)), 0.0f});
+    }
+    const auto count = static_cast<int>(pages.size());
+    const float total =
+        count > 0 ? static_cast<float>(count) * width + static_cast<float>(count - 1) * _spacing
+                  : 0.0f;
+    pagesParent.SetSizeDelta({total, 0.0f});
+    _laidOutWidth = width;
+    _laidOutCount = count;
+    _currentPage = std::clamp(_currentPage, 0, std::max(0, count - 1));
+    if (!_dragging && !_snapping) {
+        SetScroll(PagePosition(_currentPage));
+    } else {
+        SetScroll(_scroll);
+    }
+}
+
+void PagedScroller::SetScroll(float position) {
+    const int count = pageCount();
+    _scroll = std::clamp(position, 0.0f, PagePosition(std::max(0, count - 1)));
+    content().SetAnchoredPosition({-_scroll, 0.0f});
+}
+
+bool PagedScroller::GoToPage(int page, bool animated) {
+    if (page < 0 || page >= pageCount()) {
+        return false;
+    }
+    if (_laidOutCount != pageCount() || _laidOutWidth != pageWidth()) {
+        RefreshPages();
+    }
+    SnapTo(page, animated);
+    return true;
+}
+
+void PagedScroller::SnapTo(int page, bool animated) {
+    if (page != _currentPage) {
+        _currentPage = page;
+        onPageChanged.Invoke(page);
+    }
+    const float target = PagePosition(_currentPage);
+    if (!animated || _snapDuration <= 0.0f || target == _scroll) {
+        SetScroll(target);
+        _snapping = false;
+        onPageSettled.Invoke(_currentPage);
+        return;
+    }
+    _snapping = true;
+    _snapFrom = _scroll;
+    _snapTo = target;
+    _snapElapsed = 0.0f;
+}
+
+void PagedScroller::LateUpdate() {
+    if (_laidOutCount != pageCount() || _laidOutWidth != pageWidth()) {
+        RefreshPages();
+    }
+    if (!_snapping) {
+        return;
+    }
+    _snapElapsed += Time::deltaTime();
+    const float progress = std::min(1.0f, _snapElapsed / _snapDuration);
+    SetScroll(Mathf::LerpUnclamped(_snapFrom, _snapTo, Evaluate(_snapEase, progress)));
+    if (progress >= 1.0f) {
+        SetScroll(_snapTo);
+        _snapping = false;
+        onPageSettled.Invoke(_currentPage);
+    }
+}
+
+void PagedScroller::OnInitializePotentialDrag(PointerEventData& /*data*/) {
+    _velocity = 0.0f;
+}
+
+void PagedScroller::OnBeginDrag(PointerEventData& data) {
+    const auto cursor = viewport().ScreenPointToLocalPoint(data.position);
+    if (!cursor || pageCount() == 0) {
+        return;
+    }
+    _dragging = true;
+    _snapping = false;
+    _dragStartPage = _currentPage;
+    _dragStartCursor = *cursor;
+    _dragStartScroll = _scroll;
+    _previousDragScroll = _scroll;
+    _velocity = 0.0f;
+}
+
+void PagedScroller::OnDrag(PointerEventData& data) {
+    if (!_dragging) {
+        return;
+    }
+    const auto cursor = viewport().ScreenPointToLocalPoint(data.position);
+    if (!cursor) {
+        return;
+    }
+    SetScroll(_dragStartScroll - (cursor->x - _dragStartCursor.x));
+    const float dt = Time::deltaTime();
+    if (dt > 0.0f) {
+        const float measured = (_scroll - _previousDragScroll) / dt;
+        _velocity = Mathf::LerpUnclamped(_velocity, measured, std::min(1.0f, dt * 10.0f));
+    }
+    _previousDragScroll = _scroll;
+}
+
+void PagedScroller::OnEndDrag(PointerEventData& /*data*/) {
+    if (!_dragging) {
+        return;
+    }
+    _dragging = false;
+    const int count = pageCount();
+    if (count == 0) {
+        return;
+    }
+    const float stride = Stride();
+    int target = stride > 0.0f ? static_cast<int>(std::lround(_scroll / stride)) : 0;
+    target = std::clamp(target, 0, count - 1);
+    if (std::abs(_velocity) >= _flickVelocity && target == _dragStartPage) {
+        target = std::clamp(_dragStartPage + (_velocity > 0.0f ? 1 : -1), 0, count - 1);
+    }
+    SnapTo(target, true);
+}
+
+}  // namespace engine

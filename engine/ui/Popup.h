@@ -1,0 +1,18 @@
+#pragma once
+// A view shown over the screens by name through the PopupManager. Its name (the view's name) is
+// its key in the popup database. Buttons registered as close buttons hide it when clicked, after
+// the button's earlier listeners (a popup's own answer handlers) have run.
+
+#include "engine/ui/View.h"
+
+#include <string>
+
+namespace engine {
+
+class Popup : public View {
+public:
+    [[nodiscard]] const std::string& popupName() const { return viewName(); }
+    void AddCloseButton(Button& button);
+};
+
+}  // namespace engine

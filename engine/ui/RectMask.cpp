@@ -1,0 +1,20 @@
+#include "engine/ui/RectMask.h"
+
+#include "engine/scene/GameObject.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine {
+
+void RectMask::Awake() {
+    RequireRectTransform(gameObject());
+}
+
+bool RectMask::Passes(Vector2 screenPoint) const {
+    if (!isActiveAndEnabled()) {
+        return true;
+    }
+    auto rect = GetComponent<RectTransform>();
+    return rect && rect->ContainsScreenPoint(screenPoint);
+}
+
+}  // namespace engine

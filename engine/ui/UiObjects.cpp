@@ -1,0 +1,33 @@
+#include "engine/ui/UiObjects.h"
+
+#include "engine/scene/Transform.h"
+#include "engine/scene/World.h"
+
+#include <stdexcept>
+
+namespace engine {
+
+Handle<GameObject> CreateUiObject(const std::string& name, Transform* parent) {
+    Handle<GameObject> object =
+        parent != nullptr ? GameObject::Create(name, *parent) : GameObject::Create(name);
+    if (object) {
+        RequireRectTransform(*object);
+    }
+    return object;
+}
+
+Handle<GameObject> CreateUiObject(const std::string& name, GameObject& parent) {
+    return CreateUiObject(name, &parent.transform());
+}
+
+Handle<Canvas> CreateCanvas(const std::string& name, RenderMode mode) {
+    Handle<GameObject> object = CreateUiObject(name);
+    if (!object) {
+        return {};
+    }
+    Handle<Canvas> canvas = object->AddComponent<Canvas>();
+    canvas->SetRenderMode(mode);
+    return canvas;
+}
+
+}  // namespace engine

@@ -1,0 +1,104 @@
+#pragma once
+// A frame loop with a fixed clock, a world, tweens, a hand-driven pointer and an event system,
+// plus a screen-space canvas on a 1000 x 2000 screen, and helpers to place boxes on it by screen
+// rectangle.
+
+#include "engine/base/FrameLoop.h"
+#include "engine/base/Screen.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/World.h"
+#include "engine/tween/TweenManager.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/PointerInput.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace engine::testing {
+
+class UiTest : public ::testing::Test {
+protected:
+    static constexpr double FrameSeconds = 0.1;
+
+    UiTest() {
+        Screen::SetResolution(1000, 2000);
+        canvas = CreateCanvas("Canvas");
+    }
+    ~UiTest() override { Screen::SetResolution(1080, 2340); }
+
+    void Step(int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            loop.RunFrame(FrameSeconds);
+        }
+    }
+
+    // An object covering `screen` (with the canvas at scale 1) under `parent`, anchored at the
+    // parent's lower-left corner. With `image` it gets an Image, so it takes pointer hits.
+    Handle<GameObject> Box(const std::string& name, Rect screen, GameObject* parent = nullptr,
+                           bool image = true) {
+        GameObject& owner = parent != nullptr ? *parent : canvas->gameObject();
+        Handle<GameObject> object = CreateUiObject(name, owner);
+        RectTransform& rect = *object->GetComponent<RectTransform>();
+        rect.SetAnchors({0, 0}, {0, 0});
+        rect.SetPivot({0, 0});
+        const Rect parentScreen = owner.GetComponent<RectTransform>()->GetScreenRect();
+        rect.SetAnchoredPosition({screen.x - parentScreen.x, screen.y - parentScreen.y});
+        rect.SetSizeDelta({screen.width, screen.height});
+        if (image) {
+            object->AddComponent<Image>();
+        }
+        return object;
+    }
+
+    // Touch 0 pressed at `from`, moved to each point in its own frame, released at the last.
+    void TouchPath(const std::vector<Vector2>& points) {
+        pointer.BeginTouch(0, points.front());
+        Step();
+        for (size_t i = 1; i < points.size(); ++i) {
+            pointer.MoveTouch(0, points[i]);
+            Step();
+        }
+        pointer.EndTouch(0);
+        Step();
+    }
+    void Tap(Vector2 at) { TouchPath({at}); }
+
+    FrameLoop loop{[] { return 0.0; }};
+    World world{loop};
+    TweenManager tweens{loop};
+    PointerInput pointer;
+    EventSystem events{loop, pointer};
+    Handle<Canvas> canvas;
+};
+
+// Records the pointer events it receives as "<label>.<Event>".
+class EventRecorder : public Component,
+                      public IPointerEnterHandler,
+                      public IPointerExitHandler,
+                      public IPointerDownHandler,
+                      public IPointerUpHandler,
+                      public IPointerClickHandler,
+                      public IDropHandler {
+public:
+    EventRecorder(std::vector<std::string>& log, std::string label)
+        : _log(log), _label(std::move(label)) {}
+    void OnPointerEnter(PointerEventData&) override { _log.push_back(_label + ".Enter"); }
+    void OnPointerExit(PointerEventData&) override { _log.push_back(_label + ".Exit"); }
+    void OnPointerDown(PointerEventData&) override { _log.push_back(_label + ".Down"); }
+    void OnPointerUp(PointerEventData&) override { _log.push_back(_label + ".Up"); }
+    void OnPointerClick(PointerEventData&) override { _log.push_back(_label + ".Click"); }
+    void OnDrop(PointerEventData&) override { _log.push_back(_label + ".Drop"); }
+
+private:
+    std::vector<std::string>& _log;
+    std::string _label;
+};
+
+}  // namespace engine::testing
