@@ -14,6 +14,18 @@ jint FrameCapacity(size_t argumentCount) {
     return static_cast<jint>(argumentCount) + 8;
 }
 
+LocalRef<jclass> JdkClass(JNIEnv& env, const char* name) {
+    LocalRef<jclass> type(env, env.FindClass(name));
+    ThrowIfJavaException(env, std::string("JDK class ") + name + " is missing");
+    return type;
+}
+
+jmethodID JdkMethod(JNIEnv& env, jclass type, const char* name, const char* signature) {
+    const jmethodID id = env.GetMethodID(type, name, signature);
+    ThrowIfJavaException(env, std::string("JDK method ") + name + " is missing");
+    return id;
+}
+
 }  // namespace
 
 JavaStaticInstance::JavaStaticInstance(JavaClassLoader loader, std::string className,
@@ -31,7 +43,7 @@ jobject JavaStaticInstance::Get(JNIEnv& env) {
 }
 
 void JavaStaticInstance::LookUp(JNIEnv& env) {
-    LocalFrame frame(env, 8);
+    LocalFrame frame(env, 12);
     if (!_class) {
         LocalRef<jclass> found = _loader.FindClass(env, _className);
         _class = GlobalRef<jclass>(env, found.Get());
@@ -40,21 +52,17 @@ void JavaStaticInstance::LookUp(JNIEnv& env) {
 
     // Through reflection, so that the field may be declared with any object type (the activity
     // class itself or a base class) and may be inherited.
-    LocalRef<jclass> classType(env, env.FindClass("java/lang/Class"));
-    ThrowIfJavaException(env, "JDK class java.lang.Class is missing");
-    const jmethodID getField = env.GetMethodID(classType.Get(), "getField",
-                                               "(Ljava/lang/String;)Ljava/lang/reflect/Field;");
-    ThrowIfJavaException(env, "Class.getField is missing");
+    LocalRef<jclass> classType = JdkClass(env, "java/lang/Class");
+    LocalRef<jclass> fieldType = JdkClass(env, "java/lang/reflect/Field");
+    const jmethodID getField = JdkMethod(env, classType.Get(), "getField",
+                                         "(Ljava/lang/String;)Ljava/lang/reflect/Field;");
+    const jmethodID isPrimitive = JdkMethod(env, classType.Get(), "isPrimitive", "()Z");
+    const jmethodID getModifiers = JdkMethod(env, fieldType.Get(), "getModifiers", "()I");
+    const jmethodID getType = JdkMethod(env, fieldType.Get(), "getType", "()Ljava/lang/Class;");
+
     LocalRef<jstring> fieldName = ToJavaString(env, _fieldName);
     LocalRef<jobject> field(env, env.CallObjectMethod(_class.Get(), getField, fieldName.Get()));
     ThrowIfJavaException(env, where + " has no public field '" + _fieldName + "'");
-
-    LocalRef<jclass> fieldType(env, env.FindClass("java/lang/reflect/Field"));
-    ThrowIfJavaException(env, "JDK class java.lang.reflect.Field is missing");
-    const jmethodID getModifiers = env.GetMethodID(fieldType.Get(), "getModifiers", "()I");
-    const jmethodID getType = env.GetMethodID(fieldType.Get(), "getType", "()Ljava/lang/Class;");
-    const jmethodID isPrimitive = env.GetMethodID(classType.Get(), "isPrimitive", "()Z");
-    ThrowIfJavaException(env, "java.lang.reflect.Field lacks its accessors");
     const jint modifiers = env.CallIntMethod(field.Get(), getModifiers);
     ThrowIfJavaException(env, "reading the modifiers of '" + _fieldName + "' failed");
     constexpr jint StaticModifier = 0x0008;  // java.lang.reflect.Modifier.STATIC

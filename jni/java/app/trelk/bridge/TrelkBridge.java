@@ -47,7 +47,8 @@ public final class TrelkBridge {
 
     /**
      * Starts the module and returns once it can take messages; it tells the host so by calling
-     * {@code onUnityReady()} shortly after.
+     * {@code onUnityReady()} shortly after. The module's thread loads the activity class while
+     * this waits, so it must not be called from that class's static initialiser.
      *
      * @param hostActivityClassName fully qualified name of the class whose public static field
      *     {@code instance} holds the activity the module calls
