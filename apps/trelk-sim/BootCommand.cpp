@@ -11,6 +11,7 @@
 #include "module/core/NativeAPIManagerEditor.h"
 #include "module/core/SettingsLoader.h"
 #include "module/core/TrelkConstants.h"
+#include "module/analytics/AnalyticsInstaller.h"
 #include "module/core/TrelkModule.h"
 #include "module/core/TrelkSignals.h"
 #include "module/records/RecordJson.h"
@@ -290,6 +291,7 @@ public:
         _sceneListener = _runtime.Scenes().sceneLoaded.Subscribe([this](engine::Scene& scene) {
             Add("scene", "scene:" + scene.name(), "scene loaded: " + scene.name());
         });
+        UseAnalytics();
         _module = std::make_unique<TrelkModule>(_runtime.GetWorld(), _moduleOptions);
         _module->Start();
         _app = &_module->AppContext().Resolve<AppController>();
