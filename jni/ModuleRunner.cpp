@@ -6,6 +6,7 @@
 #include "engine/base/log.h"
 #include "engine/scene/World.h"
 #include "jni/FramePacer.h"
+#include "module/analytics/AnalyticsInstaller.h"
 #include "platform/host/JniEnvironment.h"
 
 #include <pthread.h>
@@ -98,6 +99,7 @@ void ModuleRunner::Run(std::promise<void> started) {
         if (_options.onStart) {
             _options.onStart();
         }
+        trelk::UseAnalytics();
         auto module = std::make_unique<TrelkModule>(world, std::move(_options.module));
         module->Start();
         {
@@ -156,3 +158,4 @@ void ModuleRunner::RunFrames(engine::FrameLoop& loop) {
 }
 
 }  // namespace trelk
+
