@@ -20,8 +20,11 @@ namespace engine {
 
 namespace {
 
-std::unique_ptr<GraphicsDevice>& DeviceSlot() {
-    static std::unique_ptr<GraphicsDevice> device;
+// The device lives until the process ends and is never torn down: GPU objects held by statics
+// are released during static destruction, and unloading the driver then would pull the context
+// from under them (and under the driver's own exit handlers).
+GraphicsDevice*& DeviceSlot() {
+    static GraphicsDevice* device = nullptr;
     return device;
 }
 
@@ -85,7 +88,7 @@ GraphicsDevice& GraphicsDevice::Install(std::unique_ptr<GraphicsPlatform> platfo
     if (!platform) {
         throw std::invalid_argument("GraphicsDevice::Install: no platform");
     }
-    slot.reset(new GraphicsDevice(std::move(platform)));
+    slot = new GraphicsDevice(std::move(platform));
     return *slot;
 }
 

@@ -12,11 +12,6 @@
 
 #include <cstdlib>
 
-// Mesa's shader compiler keeps caches for the process's life; they are not leaks of ours.
-extern "C" const char* __lsan_default_suppressions() {  // NOLINT: the sanitizer's hook name
-    return "leak:libgallium\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:dri\n";
-}
-
 namespace engine {
 
 std::ostream& operator<<(std::ostream& os, const Rgba8& pixel) {
