@@ -69,7 +69,7 @@ public:
 
     // Draws one item with the bound target's viewport; false when nothing could be drawn (an
     // empty mesh, a shader that does not build).
-    static bool Draw(const DrawItem& item, const CameraView& view);
+    static bool Draw(const DrawItem& item, const CameraView& view, bool withoutDepth = false);
     // Draws `material` over the whole bound target (the background pass, blits).
     static bool DrawFullScreen(const Material& material, const MaterialPropertyBlock* properties);
     static void Clear(bool color, bool depth, Color clearColor);

@@ -1,5 +1,6 @@
 #include "engine/render/GraphicsDevice.h"
 
+#include "engine/async/MainThreadQueue.h"
 #include "engine/base/Screen.h"
 #include "engine/base/log.h"
 #include "engine/render/EglPlatform.h"
@@ -75,6 +76,12 @@ const Logger& DeviceLog() {
 GraphicsDevice& GraphicsDevice::Get() {
     auto& slot = DeviceSlot();
     if (!slot) {
+        // The context belongs to the thread that makes it; that must be the main thread.
+        if (const MainThreadQueue* queue = MainThreadQueue::Current();
+            queue != nullptr && !queue->IsMainThread()) {
+            throw GraphicsError(GraphicsErrorKind::WrongThread,
+                                "GraphicsDevice: the device must be created on the main thread");
+        }
         Install(EglPlatform::CreateHeadless(Screen::width(), Screen::height()));
     }
     return *slot;

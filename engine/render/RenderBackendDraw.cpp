@@ -222,7 +222,7 @@ bool RenderBackend::BindMesh(Mesh& mesh) {
     return true;
 }
 
-bool RenderBackend::Draw(const DrawItem& item, const CameraView& view) {
+bool RenderBackend::Draw(const DrawItem& item, const CameraView& view, bool withoutDepth) {
     if (item.mesh == nullptr || item.material == nullptr) {
         return false;
     }
@@ -233,6 +233,10 @@ bool RenderBackend::Draw(const DrawItem& item, const CameraView& view) {
     }
     Mesh& mesh = *item.mesh;
     ApplyState(shader);
+    if (withoutDepth && g_state.depthTest != 0) {
+        glDisable(GL_DEPTH_TEST);
+        g_state.depthTest = 0;
+    }
     Matrix4x4 mvp = shader._fullScreen ? Matrix4x4::identity() : view.viewProjection * item.model;
     glUniformMatrix4fv(shader._mvpLocation, 1, GL_FALSE, mvp.m);
     if (shader._rendererColorLocation >= 0) {
@@ -294,15 +298,10 @@ bool RenderBackend::DrawFullScreen(const Material& material,
     item.material = &material;
     item.properties = properties;
     CameraView view;
-    // Full-screen shaders ignore the matrices; others draw the quad in clip space.
+    // Full-screen shaders ignore the matrices; others draw the quad in clip space, and without
+    // depth, so that a blit with a scene shader covers the whole target.
     view.viewProjection = Matrix4x4::identity();
-    bool fullScreenShader = material.shader()->_fullScreen;
-    if (!fullScreenShader) {
-        // Drawn without depth so that a blit with a scene shader covers the whole target.
-        glDisable(GL_DEPTH_TEST);
-        g_state.depthTest = 0;
-    }
-    return Draw(item, view);
+    return Draw(item, view, true);
 }
 
 void RenderBackend::Clear(bool color, bool depth, Color clearColor) {
