@@ -9,7 +9,10 @@ namespace engine {
 
 namespace {
 const Logger TweenLog("Tween");
-}
+// Summed frame times miss exact positions by a hair; callbacks within this of the playhead count
+// as reached (the same tolerance as the tweens' own boundaries).
+constexpr double TimeEpsilon = 1e-6;
+}  // namespace
 
 Sequence::Sequence(TweenKey, Ease ease) : Tween(0.0, ease) {
 }
@@ -124,13 +127,15 @@ void Sequence::PlayForward(double from, double to, bool inclusive) {
     for (size_t i = 0; i < _items.size() && !_killed; ++i) {
         Item& item = _items[i];
         if (!item.tween) {
-            if ((item.start > from && item.start <= to) || (inclusive && item.start == from)) {
+            const bool crossed = item.start > from + TimeEpsilon && item.start <= to + TimeEpsilon;
+            const bool atStart = inclusive && std::abs(item.start - from) <= TimeEpsilon;
+            if (crossed || atStart) {
                 Invoke(item.callback, "Sequence callback");
             }
             continue;
         }
         const double local = to - item.start;
-        if (local < 0.0 && !item.tween->_started) {
+        if (local < -TimeEpsilon && !item.tween->_started) {
             continue;
         }
         item.tween->GotoElapsed(std::clamp(local, 0.0, item.tween->FullSeconds()));
@@ -141,7 +146,7 @@ void Sequence::PlayBackward(double from, double to) {
     for (size_t i = _items.size(); i-- > 0 && !_killed;) {
         Item& item = _items[i];
         if (!item.tween) {
-            if (item.start >= to && item.start < from) {
+            if (item.start >= to - TimeEpsilon && item.start < from - TimeEpsilon) {
                 Invoke(item.callback, "Sequence callback");
             }
             continue;

@@ -13,6 +13,9 @@ namespace {
 constexpr double Infinite = std::numeric_limits<double>::infinity();
 // Cycle indices stay far below what int64 holds even for a tween left running for years.
 constexpr double MaxCycle = 1e15;
+// Frame deltas are floats summed in double, so 3 x 0.1 s can fall short of a 0.3f duration by a
+// hair; a playhead within this of a boundary counts as on it.
+constexpr double TimeEpsilon = 1e-6;
 const Logger TweenLog("Tween");
 }  // namespace
 
@@ -154,7 +157,7 @@ int64_t Tween::CycleEndingAt(double active) const {
     if (active <= 0.0) {
         return 0;
     }
-    double cycle = std::ceil(active / _duration) - 1.0;
+    double cycle = std::ceil((active - TimeEpsilon) / _duration) - 1.0;
     cycle = std::clamp(cycle, 0.0, MaxCycle);
     if (loops > 0) {
         cycle = std::min(cycle, static_cast<double>(loops - 1));
@@ -167,7 +170,7 @@ int64_t Tween::CycleStartingAt(double active) const {
     if (_duration <= 0.0 || active <= 0.0) {
         return 0;
     }
-    double cycle = std::clamp(std::floor(active / _duration), 0.0, MaxCycle);
+    double cycle = std::clamp(std::floor((active + TimeEpsilon) / _duration), 0.0, MaxCycle);
     if (loops > 0) {
         cycle = std::min(cycle, static_cast<double>(loops - 1));
     }
@@ -225,8 +228,11 @@ void Tween::GotoElapsed(double elapsed) {
     }
     const double active = ActiveSeconds();
     elapsed = std::max(0.0, elapsed);
-    if (std::isfinite(active)) {
-        elapsed = std::min(elapsed, _delay + active);
+    if (std::isfinite(active) && elapsed > _delay + active - TimeEpsilon) {
+        elapsed = _delay + active;
+    }
+    if (std::abs(elapsed - _delay) < TimeEpsilon) {
+        elapsed = _delay;
     }
     const double previous = _elapsed;
     _elapsed = elapsed;
@@ -301,7 +307,7 @@ void Tween::Forward(double fromActive, double toActive, bool inclusive) {
     const int64_t last = CycleEndingAt(toActive);
     double from = fromActive - static_cast<double>(first) * _duration;
     bool entering = false;
-    if (!inclusive && _duration > 0.0 && from >= _duration && last > first) {
+    if (!inclusive && _duration > 0.0 && from >= _duration - TimeEpsilon && last > first) {
         // Sitting on the end of a finished loop: the next one begins now.
         ++first;
         from = 0.0;
@@ -317,9 +323,11 @@ void Tween::Forward(double fromActive, double toActive, bool inclusive) {
             }
         }
         const double start = isFirst ? from : 0.0;
-        const double end =
-            cycle == last ? toActive - static_cast<double>(cycle) * _duration : _duration;
-        if (!SafeRender(cycle, start, std::min(end, _duration), isFirst ? inclusive : true)) {
+        double end = cycle == last ? toActive - static_cast<double>(cycle) * _duration : _duration;
+        if (end > _duration - TimeEpsilon) {
+            end = _duration;
+        }
+        if (!SafeRender(cycle, start, end, isFirst ? inclusive : true)) {
             return;
         }
         if (_duration <= 0.0 || end >= _duration) {

@@ -169,5 +169,12 @@ TEST_F(SequenceTest, DelayedCallFiresOnceWhenTheDelayIsReached) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST_F(SequenceTest, CallbacksAtDecimalTimesFireInTheirFrame) {
+    auto sequence = tweens.CreateSequence();
+    sequence->InsertCallback(0.3f, Mark("a")).InsertCallback(0.8f, Mark("b"));
+    Step(0.1, 9);
+    EXPECT_EQ(marks, (std::vector<std::string>{"a@3", "b@8"}));
+}
+
 }  // namespace
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 #include <vector>
 
@@ -349,6 +350,25 @@ TEST_F(TweenTest, DestroyingTheManagerLeavesHeldTweensInert) {
     EXPECT_TRUE(tween->IsKilled());
     Step(0.5);
     EXPECT_EQ(x, 0.0f);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST_F(TweenTest, TenthOfASecondFramesReachDecimalDurationsOnTime) {
+    for (float duration : {0.3f, 0.7f, 0.8f, 1.1f}) {
+        int completions = 0;
+        auto tween = tweens.FromTo<float>([](float) {}, 0.0f, 1.0f, duration);
+        tween->OnComplete([&] { ++completions; });
+        const int frames = static_cast<int>(std::lround(duration / 0.1f));
+        Step(0.1, frames - 1);
+        EXPECT_EQ(completions, 0) << duration;
+        Step(0.1);
+        EXPECT_EQ(completions, 1) << duration << " s ends in frame " << frames;
+    }
 }
 
 }  // namespace
