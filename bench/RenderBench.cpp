@@ -3,9 +3,6 @@
 // the frame (synchronously, and through the fenced asynchronous read-back). On this machine the
 // GPU is Mesa's llvmpipe, so the figures are CPU rasterisation, not a phone GPU's.
 
-#include "engine/async/MainThreadQueue.h"
-#include "engine/async/Scheduler.h"
-#include "engine/base/FrameLoop.h"
 #include "engine/base/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraBackground.h"
@@ -19,8 +16,8 @@
 #include "engine/render/TextRenderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Runtime.h"
 #include "engine/scene/Transform.h"
-#include "engine/scene/World.h"
 
 #include <benchmark/benchmark.h>
 
@@ -91,14 +88,11 @@ public:
             text->SetSortingOrder(10);
             texts.push_back(text);
         }
-        loop.RunFrame(1.0 / 60.0);  // shaders compiled, textures and glyphs uploaded
+        runtime.Step();  // shaders compiled, textures and glyphs uploaded
     }
 
-    FrameLoop loop{[] { return 0.0; }};
-    MainThreadQueue queue;
-    Scheduler scheduler{loop, queue};
-    World world{loop};
-    RenderPipeline pipeline{loop};
+    testing::Runtime runtime;
+    RenderPipeline pipeline{runtime.Loop()};
     std::vector<Handle<TextRenderer>> texts;
 };
 
@@ -111,7 +105,7 @@ PhoneScene& Scene() {
 void BM_RenderFrame(benchmark::State& state) {
     PhoneScene& scene = Scene();
     for (auto _ : state) {
-        scene.loop.RunFrame(1.0 / 60.0);
+        scene.runtime.Step();
         Image pixel = ReadPixels(nullptr, {540, 1170, 1, 1});
         benchmark::DoNotOptimize(pixel.Pixels().data());
     }
@@ -122,7 +116,7 @@ void BM_RenderFrame(benchmark::State& state) {
 void BM_RenderAndCaptureFrame(benchmark::State& state) {
     PhoneScene& scene = Scene();
     for (auto _ : state) {
-        scene.loop.RunFrame(1.0 / 60.0);
+        scene.runtime.Step();
         auto capture = ScreenCapture::CaptureScreenshotAsTexture();
         benchmark::DoNotOptimize(capture.get());
     }
@@ -133,7 +127,7 @@ void BM_RenderAndCaptureFrame(benchmark::State& state) {
 void BM_RenderAndReadPixels(benchmark::State& state) {
     PhoneScene& scene = Scene();
     for (auto _ : state) {
-        scene.loop.RunFrame(1.0 / 60.0);
+        scene.runtime.Step();
         Image screen = ReadPixels(nullptr);
         benchmark::DoNotOptimize(screen.Pixels().data());
     }
@@ -146,13 +140,13 @@ void BM_RenderWithAsyncReadback(benchmark::State& state) {
     PhoneScene& scene = Scene();
     int64_t completed = 0;
     for (auto _ : state) {
-        scene.loop.RunFrame(1.0 / 60.0);
+        scene.runtime.Step();
         (void)AsyncGPUReadback::Request(nullptr, [&completed](const AsyncGPUReadbackRequest& r) {
             completed += r.hasError() ? 0 : 1;
         });
     }
     while (AsyncGPUReadback::pendingCount() > 0) {
-        scene.loop.RunFrame(1.0 / 60.0);
+        scene.runtime.Step();
     }
     state.counters["completed"] = static_cast<double>(completed);
     state.SetBytesProcessed(state.iterations() * 1080 * 2340 * 4);
@@ -166,7 +160,7 @@ void BM_RenderFrameWithChangingTexts(benchmark::State& state) {
         for (auto& text : scene.texts) {
             text->SetText("Score " + std::to_string(counter++));
         }
-        scene.loop.RunFrame(1.0 / 60.0);
+        scene.runtime.Step();
         Image pixel = ReadPixels(nullptr, {540, 1170, 1, 1});
         benchmark::DoNotOptimize(pixel.Pixels().data());
     }

@@ -31,26 +31,14 @@ void GpuTest::SetUp() {
         FAIL() << "No GLES 3 context for the renderer tests (" << ToString(error.Kind())
                << "): " << error.what();
     }
-    loop = std::make_unique<FrameLoop>([] { return 0.0; });
-    queue = std::make_unique<MainThreadQueue>();
-    scheduler = std::make_unique<Scheduler>(*loop, *queue);
-    world = std::make_unique<World>(*loop);
-    pipeline = std::make_unique<RenderPipeline>(*loop);
+    runtime = std::make_unique<Runtime>();
+    pipeline = std::make_unique<RenderPipeline>(runtime->Loop());
 }
 
 void GpuTest::TearDown() {
     pipeline.reset();
-    world.reset();
-    scheduler.reset();
-    queue.reset();
-    loop.reset();
+    runtime.reset();
     Screen::SetResolution(_savedWidth, _savedHeight);
-}
-
-void GpuTest::Step(int frames) {
-    for (int i = 0; i < frames; ++i) {
-        loop->RunFrame(1.0 / 60.0);
-    }
 }
 
 Handle<Camera> GpuTest::MakeOrthographicCamera(Color background) {

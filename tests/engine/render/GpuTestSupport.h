@@ -1,17 +1,14 @@
 #pragma once
 // A headless GPU runtime for renderer tests: the process's GraphicsDevice (a test FAILS, with
-// the reason, when no GLES 3 context can be had: these tests never skip), a frame loop with a
-// fixed clock, the main-thread queue and scheduler (for end-of-frame continuations), a world and
-// the render pipeline. The screen is small so that llvmpipe stays fast.
+// the reason, when no GLES 3 context can be had: these tests never skip), the fixed-step testing
+// runtime (frame loop, main-thread queue, scheduler for end-of-frame continuations, world) and
+// the render pipeline on it. The screen is small so that llvmpipe stays fast.
 
-#include "engine/async/MainThreadQueue.h"
-#include "engine/async/Scheduler.h"
-#include "engine/base/FrameLoop.h"
 #include "engine/base/math.h"
 #include "engine/image/Image.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/scene/GameObject.h"
-#include "engine/scene/World.h"
+#include "engine/scene/Runtime.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +34,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    void Step(int frames = 1);
+    void Step(int frames = 1) { runtime->RunFrames(frames); }
     // An orthographic camera at (0, 0, -10) looking along +Z that sees 10 x 10 units, so world
     // (x, y) lands on pixel (50 + 10 x, 50 + 10 y) of the 100 x 100 screen.
     Handle<Camera> MakeOrthographicCamera(Color background = Color::black());
@@ -47,10 +44,7 @@ protected:
     Handle<GameObject> MakeSprite(const std::shared_ptr<Sprite>& sprite, Vector3 position,
                                   int sortingOrder = 0, Color tint = Color::white());
 
-    std::unique_ptr<FrameLoop> loop;
-    std::unique_ptr<MainThreadQueue> queue;
-    std::unique_ptr<Scheduler> scheduler;
-    std::unique_ptr<World> world;
+    std::unique_ptr<Runtime> runtime;
     std::unique_ptr<RenderPipeline> pipeline;
 
 private:

@@ -73,9 +73,7 @@ protected:
 
     // Steps until the run's callback has come (at most `limit` frames).
     void StepUntilCompleted(const ReadbackRun& run, int limit = 10) {
-        for (int i = 0; i < limit && !run.asynchronous; ++i) {
-            Step();
-        }
+        runtime->RunUntil([&run] { return run.asynchronous.has_value(); }, limit);
     }
 };
 
@@ -112,7 +110,7 @@ TEST_F(Readback, AsynchronousPixelsEqualSynchronousOnesAndArriveLaterOnTheMainTh
         EXPECT_EQ(run.asynchronous->Width(), c.rect.width);
         EXPECT_EQ(*run.asynchronous, run.synchronous);
         EXPECT_GT(CountRed(run.synchronous), 0) << "the red sprite is in the picture";
-        for (auto& root : world->activeScene().GetRootGameObjects()) {
+        for (auto& root : runtime->GetWorld().activeScene().GetRootGameObjects()) {
             Object::DestroyImmediate(root);
         }
     }
