@@ -7,6 +7,7 @@
 //   DATA/devserver.sqlite    records, collections, donations, the index of files
 //   DATA/files/              uploaded files under generated names
 //
+// BackendService.h lists the API's routes and the parts of the host's multipart upload.
 // Tests start it in-process on a free port; the trelk-devserver executable wraps it. Every
 // request is logged on one line ("[DevServer] GET /v1/posts/spray/ab12/ -> 200, 812 bytes")
 // with neither headers nor query string, so no token reaches the log.
