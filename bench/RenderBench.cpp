@@ -6,7 +6,7 @@
 #include "engine/base/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraBackground.h"
-#include "engine/render/FontAsset.h"
+#include "engine/render/Font.h"
 #include "engine/render/Material.h"
 #include "engine/render/Readback.h"
 #include "engine/render/RenderPipeline.h"
@@ -75,7 +75,7 @@ public:
             renderer->SetSprite(sprites[static_cast<size_t>(i) % sprites.size()]);
             renderer->SetSortingOrder(i % 4);
         }
-        auto font = FontAsset::Load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+        auto font = Font::Load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
         for (int i = 0; i < 10; ++i) {
             auto object = GameObject::Create("Text");
             object->transform().SetPosition({0, static_cast<float>(i) - 4.5f, -1});

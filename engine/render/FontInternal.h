@@ -1,8 +1,8 @@
 #pragma once
-// Renderer-internal: the FreeType and HarfBuzz side of a FontAsset and its glyph atlas.
+// Renderer-internal: the FreeType and HarfBuzz side of a Font and its glyph atlas.
 
 #include "engine/image/Image.h"
-#include "engine/render/FontAsset.h"
+#include "engine/render/Font.h"
 #include "engine/render/Texture.h"
 
 #include <ft2build.h>
@@ -10,6 +10,7 @@
 #include <hb.h>
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -26,9 +27,9 @@ struct GlyphRecord {
     bool color = false;
 };
 
-struct FontAsset::Impl {
-    FontAsset* owner = nullptr;
-    std::vector<uint8_t> bytes;  // FreeType and HarfBuzz read the face from here
+struct Font::Impl {
+    Font* owner = nullptr;
+    std::shared_ptr<const std::vector<uint8_t>> bytes;  // FreeType and HarfBuzz read the face here
     FT_Face face = nullptr;
     hb_blob_t* blob = nullptr;
     hb_face_t* hbFace = nullptr;

@@ -1,6 +1,6 @@
 #include "engine/render/TextLayout.h"
 
-#include "engine/render/FontAsset.h"
+#include "engine/render/Font.h"
 #include "engine/render/FontInternal.h"
 
 #include <algorithm>
@@ -30,7 +30,7 @@ bool JoinsCurrentRun(char32_t c) {
 }
 
 struct ShapedGlyph {
-    FontAsset* font;
+    Font* font;
     uint32_t glyph;
     float advance;
     float offsetX;
@@ -39,7 +39,7 @@ struct ShapedGlyph {
 };
 
 std::vector<ShapedGlyph> ShapeParagraph(const std::u32string& paragraph,
-                                        const std::vector<FontAsset*>& chain, hb_buffer_t* buffer) {
+                                        const std::vector<Font*>& chain, hb_buffer_t* buffer) {
     std::vector<ShapedGlyph> shaped;
     if (paragraph.empty()) {
         return shaped;
@@ -71,8 +71,8 @@ std::vector<ShapedGlyph> ShapeParagraph(const std::u32string& paragraph,
         while (end < paragraph.size() && fontOf[end] == fontOf[start]) {
             ++end;
         }
-        FontAsset* font = chain[fontOf[start]];
-        FontAsset::Impl& impl = font->impl();
+        Font* font = chain[fontOf[start]];
+        Font::Impl& impl = font->impl();
         hb_buffer_clear_contents(buffer);
         hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(paragraph.data()),
                             static_cast<int>(paragraph.size()), static_cast<unsigned int>(start),
@@ -145,29 +145,29 @@ std::u32string DecodeUtf8(std::string_view text) {
     return out;
 }
 
-std::vector<FontAsset*> FontChain(FontAsset& primary) {
-    std::vector<FontAsset*> chain;
-    std::unordered_set<FontAsset*> seen;
-    std::function<void(FontAsset*)> add = [&](FontAsset* font) {
+std::vector<Font*> FontChain(Font& primary) {
+    std::vector<Font*> chain;
+    std::unordered_set<Font*> seen;
+    std::function<void(Font*)> add = [&](Font* font) {
         if (font == nullptr || !seen.insert(font).second) {
             return;
         }
         chain.push_back(font);
-        for (const auto& fallback : font->fallbackFontAssetTable()) {
+        for (const auto& fallback : font->fallbackFonts()) {
             add(fallback.get());
         }
     };
     add(&primary);
-    for (const auto& fallback : FontAsset::defaultFallbackFonts()) {
+    for (const auto& fallback : Font::defaultFallbackFonts()) {
         add(fallback.get());
     }
     return chain;
 }
 
-Layout LayoutText(std::string_view textUtf8, FontAsset& primary, float maxWidth) {
+Layout LayoutText(std::string_view textUtf8, Font& primary, float maxWidth) {
     Layout layout;
     std::u32string text = DecodeUtf8(textUtf8);
-    std::vector<FontAsset*> chain = FontChain(primary);
+    std::vector<Font*> chain = FontChain(primary);
     hb_buffer_t* buffer = hb_buffer_create();
     size_t paragraphStart = 0;
     while (paragraphStart <= text.size()) {

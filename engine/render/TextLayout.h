@@ -12,12 +12,12 @@
 
 namespace engine {
 
-class FontAsset;
+class Font;
 
 namespace text {
 
 struct PlacedGlyph {
-    FontAsset* font = nullptr;
+    Font* font = nullptr;
     uint32_t glyph = 0;
     // Pen position on the baseline, from the line's start.
     float x = 0.0f;
@@ -39,9 +39,9 @@ struct Layout {
 [[nodiscard]] std::u32string DecodeUtf8(std::string_view text);
 // The font chain for `primary`: itself, its fallbacks depth first (each font once), then the
 // default fallbacks.
-[[nodiscard]] std::vector<FontAsset*> FontChain(FontAsset& primary);
+[[nodiscard]] std::vector<Font*> FontChain(Font& primary);
 // `maxWidth` <= 0: no wrapping.
-[[nodiscard]] Layout LayoutText(std::string_view text, FontAsset& primary, float maxWidth);
+[[nodiscard]] Layout LayoutText(std::string_view text, Font& primary, float maxWidth);
 
 }  // namespace text
 }  // namespace engine

@@ -1,6 +1,6 @@
 #include "engine/render/TextRenderer.h"
 
-#include "engine/render/FontAsset.h"
+#include "engine/render/Font.h"
 #include "engine/render/FontInternal.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -15,7 +15,7 @@
 namespace engine {
 
 struct TextRenderer::SubMesh {
-    FontAsset* font = nullptr;
+    Font* font = nullptr;
     int atlasVersion = 0;
     Mesh mesh;
     MaterialPropertyBlock properties;
@@ -33,7 +33,7 @@ void TextRenderer::MarkDirty() {
     _dirty = true;
 }
 
-void TextRenderer::SetFont(std::shared_ptr<FontAsset> font) {
+void TextRenderer::SetFont(std::shared_ptr<Font> font) {
     _font = std::move(font);
     MarkDirty();
 }
@@ -105,7 +105,7 @@ int TextRenderer::lineCount() const {
     return _lineCount;
 }
 
-std::vector<const FontAsset*> TextRenderer::fontsUsed() const {
+std::vector<const Font*> TextRenderer::fontsUsed() const {
     EnsureMesh();
     return _fontsUsed;
 }
@@ -149,10 +149,10 @@ void TextRenderer::BuildMesh() const {
     float maxWidth = _wordWrap && _rectSize.x > 0.0f ? _rectSize.x / _fontSize : 0.0f;
     text::Layout layout = text::LayoutText(_text, *_font, maxWidth);
     _lineCount = static_cast<int>(layout.lines.size());
-    std::vector<FontAsset*> chain = text::FontChain(*_font);
+    std::vector<Font*> chain = text::FontChain(*_font);
 
     struct Building {
-        FontAsset* font;
+        Font* font;
         std::vector<Vector3> vertices;
         std::vector<Color> colors;
         std::vector<RectInt> pixelRects;
@@ -165,7 +165,7 @@ void TextRenderer::BuildMesh() const {
     for (int attempt = 0; attempt < 2; ++attempt) {
         building.clear();
         std::vector<int> resetsBefore;
-        for (FontAsset* font : chain) {
+        for (Font* font : chain) {
             resetsBefore.push_back(font->impl().resets);
         }
         float blockHeight = LayoutHeight(_lineCount);
@@ -280,7 +280,7 @@ void TextRenderer::BuildMesh() const {
         sub->mesh.SetTriangles(std::move(indices));
         _subMeshes.push_back(std::move(sub));
     }
-    for (FontAsset* font : chain) {
+    for (Font* font : chain) {
         bool used = std::any_of(_subMeshes.begin(), _subMeshes.end(),
                                 [font](const auto& sub) { return sub->font == font; });
         if (used) {
@@ -294,7 +294,7 @@ void TextRenderer::CollectDraws(const CameraView& /*view*/, DrawList& out) {
     static const int mainTex = Shader::PropertyToID("_MainTex");
     Matrix4x4 model = transform().localToWorldMatrix();
     for (auto& sub : _subMeshes) {
-        FontAsset::Impl& impl = sub->font->impl();
+        Font::Impl& impl = sub->font->impl();
         impl.UploadAtlas();
         const auto& atlas = sub->font->atlasTexture();
         if (!atlas) {

@@ -16,7 +16,7 @@
 
 namespace engine {
 
-class FontAsset;
+class Font;
 class Mesh;
 
 enum class TextAlignment {
@@ -37,8 +37,8 @@ public:
     ~TextRenderer() override;
 
     // Null draws nothing.
-    [[nodiscard]] const std::shared_ptr<FontAsset>& font() const { return _font; }
-    void SetFont(std::shared_ptr<FontAsset> font);
+    [[nodiscard]] const std::shared_ptr<Font>& font() const { return _font; }
+    void SetFont(std::shared_ptr<Font> font);
     // UTF-8; '\n' starts a new line.
     [[nodiscard]] const std::string& text() const { return _text; }
     void SetText(std::string text);
@@ -66,7 +66,7 @@ public:
     // Lines of the current layout.
     [[nodiscard]] int lineCount() const;
     // Fonts the current text's glyphs come from (the font and any fallbacks used), in chain order.
-    [[nodiscard]] std::vector<const FontAsset*> fontsUsed() const;
+    [[nodiscard]] std::vector<const Font*> fontsUsed() const;
 
     // Rebuilds the mesh now (normally done when it is next drawn or measured).
     void ForceMeshUpdate();
@@ -85,7 +85,7 @@ private:
     void BuildMesh() const;
     [[nodiscard]] float LayoutHeight(int lines) const;
 
-    std::shared_ptr<FontAsset> _font;
+    std::shared_ptr<Font> _font;
     std::string _text;
     Color _color = Color::white();
     float _fontSize = 1.0f;
@@ -98,7 +98,7 @@ private:
     mutable std::vector<std::unique_ptr<SubMesh>> _subMeshes;
     mutable Bounds _meshBounds;
     mutable int _lineCount = 0;
-    mutable std::vector<const FontAsset*> _fontsUsed;
+    mutable std::vector<const Font*> _fontsUsed;
 };
 
 }  // namespace engine

@@ -1,6 +1,6 @@
 #include "GpuTestSupport.h"
 
-#include "engine/render/FontAsset.h"
+#include "engine/render/Font.h"
 #include "engine/render/GraphicsError.h"
 #include "engine/render/Readback.h"
 #include "engine/render/TextRenderer.h"
@@ -10,7 +10,9 @@
 
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -20,8 +22,8 @@ using testing::GpuTest;
 const char* const SansPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* const EmojiPath = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 
-std::shared_ptr<FontAsset> Sans() {
-    static std::shared_ptr<FontAsset> font = FontAsset::Load(SansPath);
+std::shared_ptr<Font> Sans() {
+    static std::shared_ptr<Font> font = Font::Load(SansPath);
     return font;
 }
 
@@ -144,32 +146,46 @@ TEST_F(Text, AlignmentPlacesLinesAgainstTheRectangleSides) {
 }
 
 TEST_F(Text, FallbackFontsDrawWhatThePrimaryLacks) {
-    auto emoji = FontAsset::Load(EmojiPath);
+    auto emoji = Font::Load(EmojiPath);
     ASSERT_FALSE(Sans()->HasCharacter(U'\U0001F31E'));
     ASSERT_TRUE(emoji->HasCharacter(U'\U0001F31E'));
 
-    auto primary = FontAsset::Load(SansPath);
+    auto primary = Font::Load(SansPath);
     MakeOrthographicCamera(Color::black());
     auto text = MakeText("A\U0001F31E", {8, 4}, 3.0f);
     text->SetFont(primary);
     text->SetAlignment(TextAlignment::Center);
-    EXPECT_EQ(text->fontsUsed(), (std::vector<const FontAsset*>{primary.get()}));
+    EXPECT_EQ(text->fontsUsed(), (std::vector<const Font*>{primary.get()}));
 
-    primary->SetFallbackFontAssetTable({emoji});
+    primary->SetFallbackFonts({emoji});
     text->ForceMeshUpdate();
-    EXPECT_EQ(text->fontsUsed(), (std::vector<const FontAsset*>{primary.get(), emoji.get()}));
+    EXPECT_EQ(text->fontsUsed(), (std::vector<const Font*>{primary.get(), emoji.get()}));
     Step();
     // The emoji keeps its own colours (a yellow sun) under a white text colour.
     Image screen = ReadPixels(nullptr);
     EXPECT_GT(CountPixels(screen, [](Rgba8 p) { return p.r > 180 && p.g > 120 && p.b < 90; }), 30);
 }
 
-TEST(FontAsset, FilesThatAreNotFontsAreRefused) {
+TEST(Font, LoadsFromSharedBytesUnderTheGivenName) {
+    std::ifstream file(SansPath, std::ios::binary);
+    auto bytes = std::make_shared<const std::vector<uint8_t>>(std::istreambuf_iterator<char>(file),
+                                                              std::istreambuf_iterator<char>());
+    auto font = Font::LoadFromMemory(bytes, "Sans");
+    EXPECT_EQ(font->name(), "Sans");
+    EXPECT_EQ(font->familyName(), "DejaVu Sans");
+    EXPECT_TRUE(font->HasCharacter(U'A'));
+    EXPECT_GT(font->lineHeight(), font->ascender() - font->descender() - 1e-3f);
+    EXPECT_LT(font->descender(), 0.0f);
+    EXPECT_THROW((void)Font::LoadFromMemory(nullptr, "None"), GraphicsError);
+    EXPECT_THROW((void)Font::LoadFromMemory(bytes, "Tiny", 4), GraphicsError);
+}
+
+TEST(Font, FilesThatAreNotFontsAreRefused) {
     const std::string notAFont = "not-a-font.ttf";
     std::ofstream(notAFont) << "this is text, not a font";
     for (const std::string& path : {notAFont, std::string("missing-font.ttf")}) {
         try {
-            (void)FontAsset::Load(path);
+            (void)Font::Load(path);
             ADD_FAILURE() << path << " was accepted";
         } catch (const GraphicsError& error) {
             EXPECT_EQ(error.Kind(), GraphicsErrorKind::FontLoad) << path;

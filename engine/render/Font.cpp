@@ -1,4 +1,4 @@
-#include "engine/render/FontAsset.h"
+#include "engine/render/Font.h"
 
 #include "engine/base/log.h"
 #include "engine/image/Image.h"
@@ -34,14 +34,14 @@ FT_Library Library() {
     return library;
 }
 
-std::vector<std::shared_ptr<FontAsset>>& DefaultFallbacks() {
-    static std::vector<std::shared_ptr<FontAsset>> fonts;
+std::vector<std::shared_ptr<Font>>& DefaultFallbacks() {
+    static std::vector<std::shared_ptr<Font>> fonts;
     return fonts;
 }
 
 }  // namespace
 
-FontAsset::Impl::~Impl() {
+Font::Impl::~Impl() {
     if (hbFont != nullptr) {
         hb_font_destroy(hbFont);
     }
@@ -56,8 +56,7 @@ FontAsset::Impl::~Impl() {
     }
 }
 
-std::shared_ptr<FontAsset> FontAsset::Load(const std::filesystem::path& path,
-                                           int samplingPixelSize) {
+std::shared_ptr<Font> Font::Load(const std::filesystem::path& path, int samplingPixelSize) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         throw GraphicsError(GraphicsErrorKind::FontLoad,
@@ -69,29 +68,30 @@ std::shared_ptr<FontAsset> FontAsset::Load(const std::filesystem::path& path,
         throw GraphicsError(GraphicsErrorKind::FontLoad,
                             fmt::format("font file {} cannot be read", path.string()));
     }
-    return LoadFromMemory(std::move(bytes), path.stem().string(), samplingPixelSize);
+    return LoadFromMemory(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)),
+                          path.stem().string(), samplingPixelSize);
 }
 
-std::shared_ptr<FontAsset> FontAsset::LoadFromMemory(std::vector<uint8_t> bytes, std::string name,
-                                                     int samplingPixelSize) {
+std::shared_ptr<Font> Font::LoadFromMemory(std::shared_ptr<const std::vector<uint8_t>> bytes,
+                                           std::string name, int samplingPixelSize) {
     if (samplingPixelSize < 8 || samplingPixelSize > 256) {
         throw GraphicsError(
             GraphicsErrorKind::InvalidArgument,
             fmt::format("font {}: sampling size {} is not within 8..256", name, samplingPixelSize));
     }
-    std::shared_ptr<FontAsset> font(new FontAsset());
+    std::shared_ptr<Font> font(new Font());
     font->_name = std::move(name);
     font->_samplingPixelSize = samplingPixelSize;
     font->_impl = std::make_unique<Impl>();
     Impl& impl = *font->_impl;
     impl.owner = font.get();
     impl.bytes = std::move(bytes);
-    if (impl.bytes.empty()) {
+    if (!impl.bytes || impl.bytes->empty()) {
         throw GraphicsError(GraphicsErrorKind::FontLoad,
                             fmt::format("font {}: no bytes", font->_name));
     }
-    FT_Error error = FT_New_Memory_Face(Library(), impl.bytes.data(),
-                                        static_cast<FT_Long>(impl.bytes.size()), 0, &impl.face);
+    FT_Error error = FT_New_Memory_Face(Library(), impl.bytes->data(),
+                                        static_cast<FT_Long>(impl.bytes->size()), 0, &impl.face);
     if (error != 0) {
         impl.face = nullptr;
         throw GraphicsError(
@@ -124,8 +124,8 @@ std::shared_ptr<FontAsset> FontAsset::LoadFromMemory(std::vector<uint8_t> bytes,
     }
     impl.colorBitmaps = FT_HAS_COLOR(face);
 
-    impl.blob = hb_blob_create(reinterpret_cast<const char*>(impl.bytes.data()),
-                               static_cast<unsigned int>(impl.bytes.size()),
+    impl.blob = hb_blob_create(reinterpret_cast<const char*>(impl.bytes->data()),
+                               static_cast<unsigned int>(impl.bytes->size()),
                                HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     impl.hbFace = hb_face_create(impl.blob, 0);
     impl.hbFont = hb_font_create(impl.hbFace);
@@ -152,21 +152,21 @@ std::shared_ptr<FontAsset> FontAsset::LoadFromMemory(std::vector<uint8_t> bytes,
     return font;
 }
 
-FontAsset::~FontAsset() = default;
+Font::~Font() = default;
 
-const std::vector<std::shared_ptr<FontAsset>>& FontAsset::defaultFallbackFonts() {
+const std::vector<std::shared_ptr<Font>>& Font::defaultFallbackFonts() {
     return DefaultFallbacks();
 }
 
-void FontAsset::SetDefaultFallbackFonts(std::vector<std::shared_ptr<FontAsset>> fonts) {
+void Font::SetDefaultFallbackFonts(std::vector<std::shared_ptr<Font>> fonts) {
     DefaultFallbacks() = std::move(fonts);
 }
 
-bool FontAsset::HasCharacter(char32_t codepoint) const {
+bool Font::HasCharacter(char32_t codepoint) const {
     return _impl->GlyphIndex(codepoint) != 0;
 }
 
-uint32_t FontAsset::Impl::GlyphIndex(char32_t codepoint) const {
+uint32_t Font::Impl::GlyphIndex(char32_t codepoint) const {
     hb_codepoint_t glyph = 0;
     if (!hb_font_get_nominal_glyph(hbFont, codepoint, &glyph)) {
         return 0;
@@ -174,7 +174,7 @@ uint32_t FontAsset::Impl::GlyphIndex(char32_t codepoint) const {
     return glyph;
 }
 
-const GlyphRecord& FontAsset::Impl::Glyph(uint32_t glyphIndex) {
+const GlyphRecord& Font::Impl::Glyph(uint32_t glyphIndex) {
     if (auto it = glyphs.find(glyphIndex); it != glyphs.end()) {
         return it->second;
     }
@@ -187,7 +187,7 @@ const GlyphRecord& FontAsset::Impl::Glyph(uint32_t glyphIndex) {
     if (error != 0) {
         static std::unordered_set<std::string> reported;
         if (reported.insert(owner->name()).second) {
-            Log::Warning("[FontAsset] {}: glyph {} cannot be rasterised (error {})", owner->name(),
+            Log::Warning("[Font] {}: glyph {} cannot be rasterised (error {})", owner->name(),
                          glyphIndex, error);
         }
         return glyphs.emplace(glyphIndex, record).first->second;
@@ -239,7 +239,7 @@ const GlyphRecord& FontAsset::Impl::Glyph(uint32_t glyphIndex) {
     return glyphs.emplace(glyphIndex, record).first->second;
 }
 
-bool FontAsset::Impl::Place(int width, int height, RectInt& out) {
+bool Font::Impl::Place(int width, int height, RectInt& out) {
     Image& image = atlasImage;
     if (image.Empty()) {
         image = Image(InitialAtlasSize, InitialAtlasSize, PixelFormat::RGBA8);
@@ -262,7 +262,7 @@ bool FontAsset::Impl::Place(int width, int height, RectInt& out) {
         }
         if (image.Width() >= MaxAtlasSize) {
             // Full: start again; texts rebuild their glyphs from the new atlas.
-            Log::Warning("[FontAsset] {}: glyph atlas full, rebuilt", owner->name());
+            Log::Warning("[Font] {}: glyph atlas full, rebuilt", owner->name());
             glyphs.clear();
             image = Image(image.Width(), image.Height(), PixelFormat::RGBA8);
             shelfX = shelfY = shelfHeight = 0;
@@ -275,7 +275,7 @@ bool FontAsset::Impl::Place(int width, int height, RectInt& out) {
     return false;
 }
 
-void FontAsset::Impl::Grow() {
+void Font::Impl::Grow() {
     Image& image = atlasImage;
     Image grown(image.Width() * 2, image.Height() * 2, PixelFormat::RGBA8);
     // Glyphs keep their pixel positions; only the texture coordinates of drawn text change.
@@ -287,7 +287,7 @@ void FontAsset::Impl::Grow() {
     atlasDirty = true;
 }
 
-void FontAsset::Impl::UploadAtlas() {
+void Font::Impl::UploadAtlas() {
     Image& image = atlasImage;
     if (image.Empty()) {
         return;
