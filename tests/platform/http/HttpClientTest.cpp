@@ -272,10 +272,13 @@ TEST_F(HttpClientTest, TransportFailuresAreErrorValuesNamingTheCause) {
         std::string MessageStart;
     };
     const std::string closedPort = std::to_string(testing::ClosedLoopbackPort());
+    // A label longer than DNS allows (63 bytes) fails inside the resolver library, so the test
+    // sends no query off this machine.
+    const std::string unresolvable = "http://" + std::string(70, 'a') + ".invalid/";
     const std::vector<Case> cases = {
         {"http://127.0.0.1:" + closedPort + "/", HttpErrorKind::ConnectionRefused,
          "connection refused: "},
-        {"http://trelk-test-host.invalid/", HttpErrorKind::NameNotResolved, "name not resolved: "},
+        {unresolvable, HttpErrorKind::NameNotResolved, "name not resolved: "},
         {"ftp://127.0.0.1/file", HttpErrorKind::InvalidUrl, "invalid URL: "},
         {"posts/spray/1/", HttpErrorKind::InvalidUrl, "invalid URL: "},
         {"http://[::1", HttpErrorKind::InvalidUrl, "invalid URL: "},
