@@ -121,19 +121,20 @@ engine::Image RenderEmoji(FT_Face face, char32_t codepoint) {
     }
     if (FT_Load_Glyph(face, glyph, FT_LOAD_COLOR) != 0 ||
         FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) {
-        throw GeneratorError(fmt::format("U+{:04X} cannot be rendered",
-                                         static_cast<unsigned>(codepoint)));
+        throw GeneratorError(
+            fmt::format("U+{:04X} cannot be rendered", static_cast<unsigned>(codepoint)));
     }
     const FT_Bitmap& bitmap = face->glyph->bitmap;
     if (bitmap.pixel_mode != FT_PIXEL_MODE_BGRA) {
-        throw GeneratorError(fmt::format("U+{:04X} is not a colour bitmap",
-                                         static_cast<unsigned>(codepoint)));
+        throw GeneratorError(
+            fmt::format("U+{:04X} is not a colour bitmap", static_cast<unsigned>(codepoint)));
     }
     const int width = static_cast<int>(bitmap.width);
     const int height = static_cast<int>(bitmap.rows);
     engine::Image image(width, height, engine::PixelFormat::RGBA8);
     for (int row = 0; row < height; ++row) {
-        const unsigned char* source = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
+        const unsigned char* source =
+            bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
         std::uint8_t* target = image.Row(height - 1 - row);
         for (int x = 0; x < width; ++x) {
             target[x * 4 + 0] = source[x * 4 + 2];
@@ -155,7 +156,8 @@ void Unpremultiply(engine::Image& image) {
             continue;
         }
         for (int c = 0; c < 3; ++c) {
-            pixels[i + c] = static_cast<std::uint8_t>(std::min(255, (pixels[i + c] * 255 + alpha / 2) / alpha));
+            pixels[i + c] =
+                static_cast<std::uint8_t>(std::min(255, (pixels[i + c] * 255 + alpha / 2) / alpha));
         }
     }
 }
@@ -178,7 +180,8 @@ engine::Image FitInCell(const engine::Image& emoji, int cell) {
     const int x0 = (cell - width) / 2;
     const int y0 = (cell - height) / 2;
     for (int y = 0; y < height; ++y) {
-        std::copy_n(scaled.Row(y), scaled.RowBytes(), out.Row(y0 + y) + static_cast<size_t>(x0) * 4);
+        std::copy_n(scaled.Row(y), scaled.RowBytes(),
+                    out.Row(y0 + y) + static_cast<size_t>(x0) * 4);
     }
     return out;
 }
@@ -305,7 +308,8 @@ public:
         fs::create_directories(_pack);
         fs::create_directories(_bundles);
         for (const auto& bundle : description.at("bundles")) {
-            _bundleFiles[bundle.at("name").get<std::string>()] = bundle.at("file").get<std::string>();
+            _bundleFiles[bundle.at("name").get<std::string>()] =
+                bundle.at("file").get<std::string>();
         }
 
         Stickers(description.at("stickers"));
@@ -416,10 +420,10 @@ private:
     }
 
     void Watermark(const Json& watermark) {
-        const engine::Image image = RenderWatermark(
-            _freeType, _options.fontDir / watermark.at("font").get<std::string>(),
-            watermark.at("text").get<std::string>(), watermark.at("width").get<int>(),
-            watermark.at("height").get<int>());
+        const engine::Image image =
+            RenderWatermark(_freeType, _options.fontDir / watermark.at("font").get<std::string>(),
+                            watermark.at("text").get<std::string>(),
+                            watermark.at("width").get<int>(), watermark.at("height").get<int>());
         engine::CatalogEntry entry;
         entry.Key = watermark.at("key").get<std::string>();
         entry.Type = engine::AssetType::Texture;

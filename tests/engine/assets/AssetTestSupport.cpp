@@ -1,0 +1,119 @@
+#include "tests/engine/assets/AssetTestSupport.h"
+
+#include "engine/image/ImageCodec.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace engine::testing {
+
+ScratchFolder::ScratchFolder() {
+    std::random_device random;
+    _path = std::filesystem::current_path() / ("scratch-" + std::to_string(random()));
+    std::filesystem::create_directories(_path);
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code error;
+    std::filesystem::remove_all(_path, error);
+}
+
+void WriteBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteText(const std::filesystem::path& file, const std::string& text) {
+    WriteBytes(file, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string bytes = text.str();
+    return {bytes.begin(), bytes.end()};
+}
+
+std::vector<std::uint8_t> GradientPng(int width, int height) {
+    Image image(width, height, PixelFormat::RGBA8);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            image.SetPixel(x, y,
+                           {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7, 255});
+        }
+    }
+    return EncodePng(image);
+}
+
+std::string CatalogText(const nlohmann::json& entries, const nlohmann::json& bundles) {
+    return nlohmann::json{{"format", 1}, {"bundles", bundles}, {"entries", entries}}.dump(2);
+}
+
+std::filesystem::path SystemFont() {
+    return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+}
+
+Task<AssetDownload> HttpAssetDownloader::Download(std::string url) {
+    Task<platform::HttpResult> request = _client.Get(std::move(url));
+    platform::HttpResult result = co_await std::move(request);
+    AssetDownload download;
+    if (!result) {
+        download.Error = result.Error().Message;
+        co_return download;
+    }
+    const platform::HttpResponse& response = result.Response();
+    if (!response.IsSuccess()) {
+        download.Error =
+            "HTTP " + std::to_string(response.StatusCode) + " " + response.ReasonPhrase;
+        co_return download;
+    }
+    download.Ok = true;
+    download.Body = response.Body;
+    co_return download;
+}
+
+BundleServer::BundleServer(std::filesystem::path folder) : _service(std::move(folder)) {
+    trelk::devserver::RouteTable routes;
+    _service.AddRoutes(routes);
+    for (const auto& route : routes.Routes()) {
+        if (route.Method != "GET") {
+            throw std::logic_error("the bundle service only serves GET");
+        }
+        auto handler = route.Handler;
+        _server.Server().Get(route.Pattern, [this, handler](const httplib::Request& request,
+                                                            httplib::Response& response) {
+            {
+                std::lock_guard lock(_mutex);
+                ++_requests[request.path];
+            }
+            handler(trelk::devserver::RequestContext{request, {}}, response);
+        });
+    }
+    _server.Start();
+}
+
+std::string BundleServer::BundlesUrl() const {
+    return _server.BaseUrl() + "/bundles/";
+}
+
+int BundleServer::Requests(const std::string& path) const {
+    std::lock_guard lock(_mutex);
+    auto it = _requests.find(path);
+    return it == _requests.end() ? 0 : it->second;
+}
+
+int BundleServer::TotalRequests() const {
+    std::lock_guard lock(_mutex);
+    int total = 0;
+    for (const auto& [path, count] : _requests) {
+        total += count;
+    }
+    return total;
+}
+
+}  // namespace engine::testing

@@ -1,0 +1,280 @@
+// The catalogue, bundle and template formats as outside input: well-formed files read back
+// exactly, and each broken one is refused with a message that names the entry and the rule.
+
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetError.h"
+#include "engine/assets/Catalog.h"
+#include "engine/assets/ObjectTemplate.h"
+#include "tests/engine/assets/AssetTestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace engine {
+namespace {
+
+using ::testing::HasSubstr;
+using Json = nlohmann::json;
+
+const std::string Hash(64, 'a');
+
+TEST(CatalogFormat, ReadsEntriesBundlesFramesAndDefaultsInOrder) {
+    const Json entries = Json::array({
+        {{"key", "Sheet"},
+         {"type", "spritesheet"},
+         {"file", "sheets/sheet.png"},
+         {"labels", {"Stickers", "Fun"}},
+         {"pixelsPerUnit", 50},
+         {"frames",
+          {{{"name", "cat_sticker"}, {"rect", {0, 64, 64, 64}}},
+           {{"name", "dog_sticker"}, {"rect", {64, 64, 64, 64}}, {"pivot", {0.5, 0}}}}}},
+        {{"key", "Font_Sans"}, {"type", "font"}, {"name", "Sans"}, {"file", "fonts/a.ttf"}},
+        {{"key", "Box"},
+         {"type", "template"},
+         {"file", "t/box.json"},
+         {"bundle", "remote"},
+         {"labels", {"Fun"}}},
+    });
+    const Json bundles = Json::array(
+        {{{"name", "remote"}, {"file", "remote.bundle"}, {"size", 10}, {"sha256", Hash}}});
+    const Catalog catalog = Catalog::Parse(testing::CatalogText(entries, bundles), "test");
+
+    ASSERT_EQ(catalog.Entries().size(), 3u);
+    const CatalogEntry& sheet = *catalog.Find("Sheet");
+    EXPECT_EQ(sheet.Type, AssetType::SpriteSheet);
+    EXPECT_EQ(sheet.Name, "Sheet");
+    EXPECT_EQ(sheet.PixelsPerUnit, 50.0f);
+    ASSERT_EQ(sheet.Frames.size(), 2u);
+    EXPECT_EQ(sheet.Frames[1].Name, "dog_sticker");
+    EXPECT_EQ(sheet.Frames[1].X, 64);
+    EXPECT_EQ(sheet.Frames[1].Pivot.y, 0.0f);
+    EXPECT_EQ(sheet.Frames[0].Pivot.x, 0.5f);
+    EXPECT_EQ(catalog.Find("Font_Sans")->Name, "Sans");
+    EXPECT_EQ(catalog.Find("Box")->Bundle, "remote");
+    const auto fun = catalog.WithLabel("Fun");
+    ASSERT_EQ(fun.size(), 2u);
+    EXPECT_EQ(fun[0]->Key, "Sheet");
+    EXPECT_EQ(fun[1]->Key, "Box");
+    EXPECT_EQ(catalog.FindBundle("remote")->Size, 10u);
+
+    // What ToJson writes reads back to the same catalogue.
+    const Catalog again = Catalog::Parse(catalog.ToJson(), "again");
+    EXPECT_EQ(again.ToJson(), catalog.ToJson());
+}
+
+struct BrokenCatalog {
+    const char* name;
+    std::string text;
+    std::vector<std::string> fragments;  // all must be in the message
+};
+
+std::string WithEntries(const Json& entries) {
+    return testing::CatalogText(entries);
+}
+
+TEST(CatalogFormat, BrokenCataloguesAreRefusedNamingTheEntryAndTheRule) {
+    const Json good = {{"key", "Good"}, {"type", "json"}, {"file", "good.json"}};
+    const std::vector<BrokenCatalog> cases = {
+        {"not JSON", "{\"format\": 1, \"entries\": [", {"test.json", "not valid JSON"}},
+        {"no format", R"({"entries": []})", {"\"format\" must be 1"}},
+        {"entries not an array",
+         R"({"format": 1, "entries": {}})",
+         {"\"entries\" must be an array"}},
+        {"missing key",
+         WithEntries({good, {{"type", "json"}, {"file", "x.json"}}}),
+         {"entry 1", "\"key\" must be a string"}},
+        {"unknown type",
+         WithEntries({{{"key", "Thing"}, {"type", "mesh"}, {"file", "x"}}}),
+         {"entry 0 (\"Thing\")", "unknown type \"mesh\""}},
+        {"duplicate key", WithEntries({good, good}), {"entry 1 (\"Good\")", "used twice"}},
+        {"bracket in key",
+         WithEntries({{{"key", "A[b]"}, {"type", "json"}, {"file", "x"}}}),
+         {"\"A[b]\"", "'['"}},
+        {"path outside the folder",
+         WithEntries({{{"key", "Escape"}, {"type", "json"}, {"file", "../secret.json"}}}),
+         {"\"Escape\"", "not a safe relative path"}},
+        {"absolute path",
+         WithEntries({{{"key", "Abs"}, {"type", "json"}, {"file", "/etc/passwd"}}}),
+         {"\"Abs\"", "not a safe relative path"}},
+        {"unlisted bundle",
+         WithEntries({{{"key", "Remote"}, {"type", "json"}, {"file", "x"}, {"bundle", "nope"}}}),
+         {"\"Remote\"", "bundle \"nope\" is not listed"}},
+        {"sheet without frames",
+         WithEntries({{{"key", "Sheet"}, {"type", "spritesheet"}, {"file", "s.png"}}}),
+         {"\"Sheet\"", "at least one frame"}},
+        {"frame rect of three numbers",
+         WithEntries({{{"key", "Sheet"},
+                       {"type", "spritesheet"},
+                       {"file", "s.png"},
+                       {"frames", {{{"name", "cat"}, {"rect", {0, 0, 4}}}}}}}),
+         {"\"Sheet\"", "frame 0 (\"cat\")", "\"rect\""}},
+        {"duplicate frame",
+         WithEntries({{{"key", "Sheet"},
+                       {"type", "spritesheet"},
+                       {"file", "s.png"},
+                       {"frames",
+                        {{{"name", "cat"}, {"rect", {0, 0, 4, 4}}},
+                         {{"name", "cat"}, {"rect", {4, 0, 4, 4}}}}}}}),
+         {"\"Sheet\"", "frame name \"cat\" is used twice"}},
+        {"label not a string",
+         WithEntries({{{"key", "L"}, {"type", "json"}, {"file", "x"}, {"labels", {1}}}}),
+         {"\"L\"", "labels"}},
+        {"bundle with a path for a file",
+         testing::CatalogText(
+             Json::array(),
+             Json::array(
+                 {{{"name", "b"}, {"file", "dir/b.bundle"}, {"size", 1}, {"sha256", Hash}}})),
+         {"bundle 0 (\"b\")", "plain file name"}},
+        {"bundle with a bad checksum",
+         testing::CatalogText(
+             Json::array(),
+             Json::array({{{"name", "b"}, {"file", "b.bundle"}, {"size", 1}, {"sha256", "xyz"}}})),
+         {"bundle 0 (\"b\")", "sha256"}},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        try {
+            (void)Catalog::Parse(item.text, "test.json");
+            ADD_FAILURE() << "accepted";
+        } catch (const AssetError& error) {
+            EXPECT_EQ(error.Kind(), AssetErrorKind::InvalidCatalog);
+            for (const auto& fragment : item.fragments) {
+                EXPECT_THAT(error.what(), HasSubstr(fragment));
+            }
+        }
+    }
+}
+
+TEST(CatalogFormat, AddressesSplitIntoKeyAndSubAsset) {
+    const AssetAddress plain = ParseAddress("Atlas_Fun_Animals_Icons");
+    EXPECT_EQ(plain.Key, "Atlas_Fun_Animals_Icons");
+    EXPECT_FALSE(plain.HasSubName);
+    const AssetAddress sub = ParseAddress("Atlas_Summer_Beach_Stickers[Ball]");
+    EXPECT_EQ(sub.Key, "Atlas_Summer_Beach_Stickers");
+    EXPECT_EQ(sub.SubName, "Ball");
+    EXPECT_TRUE(sub.HasSubName);
+    for (const char* bad : {"", "Key[", "Key[]", "Key[a]b", "[a]", "Key]", "Key[a[b]]"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW((void)ParseAddress(bad), AssetError);
+    }
+}
+
+TEST(BundleFormat, PacksFilesAndReadsThemBack) {
+    testing::ScratchFolder folder;
+    const std::vector<BundleInput> inputs = {
+        {"a/one.json", {'{', '}'}}, {"two.bin", {1, 2, 3}}, {"empty.txt", {}}};
+    testing::WriteBytes(folder.Path() / "b.bundle", BuildAssetBundle(inputs));
+    const AssetBundle bundle = AssetBundle::Open(folder.Path() / "b.bundle");
+    ASSERT_EQ(bundle.Files().size(), 3u);
+    EXPECT_EQ(bundle.Read("two.bin"), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(bundle.Read("a/one.json"), (std::vector<std::uint8_t>{'{', '}'}));
+    EXPECT_TRUE(bundle.Read("empty.txt").empty());
+    EXPECT_THROW((void)bundle.Read("three.bin"), AssetError);
+    EXPECT_THROW((void)BuildAssetBundle({{"../up", {}}}), std::invalid_argument);
+}
+
+TEST(BundleFormat, DamagedBundlesAreRefusedNamingTheRule) {
+    testing::ScratchFolder folder;
+    const std::vector<std::uint8_t> good = BuildAssetBundle({{"x.json", {'1', '2', '3'}}});
+    auto damaged = [&](auto change) {
+        std::vector<std::uint8_t> bytes = good;
+        change(bytes);
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* fragment;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {}, "shorter than the header"},
+        {"wrong magic", damaged([](auto& b) { b[0] = 'X'; }), "TRELKBND"},
+        {"future version", damaged([](auto& b) { b[8] = 9; }), "format version 9"},
+        {"index past the end", damaged([](auto& b) { b[13] = 0x7f; }), "does not fit"},
+        {"cut short", damaged([](auto& b) { b.pop_back(); }), "runs past the end"},
+        {"trailing bytes", damaged([](auto& b) { b.push_back(0); }), "follow the last"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        testing::WriteBytes(folder.Path() / "b.bundle", item.bytes);
+        try {
+            (void)AssetBundle::Open(folder.Path() / "b.bundle");
+            ADD_FAILURE() << "accepted";
+        } catch (const AssetError& error) {
+            EXPECT_EQ(error.Kind(), AssetErrorKind::InvalidBundle);
+            EXPECT_THAT(error.what(), HasSubstr("b.bundle"));
+            EXPECT_THAT(error.what(), HasSubstr(item.fragment));
+        }
+    }
+}
+
+TEST(TemplateFormat, ReadsTheTreeWithPosesLayersAndComponents) {
+    const std::string text = R"({
+      "name": "Root", "layer": "Photosphere", "position": [1, 2, 3], "euler": [0, 90, 0],
+      "scale": 2,
+      "components": [{"type": "Spin", "enabled": false, "fields": {"speed": 3}}],
+      "children": [{"name": "Child", "active": false, "rotation": [0, 0, 0, 2],
+                    "scale": [1, 2, 3], "layer": 5}]
+    })";
+    const ObjectTemplate parsed = ObjectTemplate::Parse(text, "Root");
+    const TemplateNode& root = parsed.Root();
+    EXPECT_EQ(parsed.NodeCount(), 2);
+    EXPECT_EQ(std::get<std::string>(root.Layer), "Photosphere");
+    EXPECT_EQ(root.Position.z, 3.0f);
+    EXPECT_TRUE(SameRotation(root.Rotation, Quaternion::Euler(0, 90, 0)));
+    EXPECT_EQ(root.Scale.y, 2.0f);
+    ASSERT_EQ(root.Components.size(), 1u);
+    EXPECT_FALSE(root.Components[0].Enabled);
+    EXPECT_EQ(root.Components[0].Fields["speed"], 3);
+    const TemplateNode& child = root.Children.at(0);
+    EXPECT_FALSE(child.Active);
+    EXPECT_EQ(std::get<int>(child.Layer), 5);
+    EXPECT_EQ(child.Rotation.w, 1.0f);  // normalised
+    EXPECT_EQ(child.Scale.z, 3.0f);
+}
+
+TEST(TemplateFormat, BrokenTemplatesNameTheNodePath) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* fragment;
+    };
+    const std::vector<Case> cases = {
+        {"not JSON", "{", "not valid JSON"},
+        {"nameless root", R"({"components": []})", "non-empty \"name\""},
+        {"bad child position", R"({"name": "A", "children": [{"name": "B", "position": [1, 2]}]})",
+         "A/B: \"position\" must be an array of 3 numbers"},
+        {"layer out of range", R"({"name": "A", "layer": 40})", "A: \"layer\" must be 0 to 31"},
+        {"both rotations", R"({"name": "A", "rotation": [0,0,0,1], "euler": [0,0,0]})",
+         "either \"rotation\" or \"euler\""},
+        {"component without type",
+         R"({"name": "A", "children": [{"name": "B", "components": [{}]}]})", "A/B (component 0)"},
+        {"fields not an object",
+         R"({"name": "A", "components": [{"type": "Spin", "fields": [1]}]})",
+         "fields of Spin must be an object"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        try {
+            (void)ObjectTemplate::Parse(item.text, "Tpl");
+            ADD_FAILURE() << "accepted";
+        } catch (const AssetError& error) {
+            EXPECT_EQ(error.Kind(), AssetErrorKind::InvalidTemplate);
+            EXPECT_THAT(error.what(), HasSubstr("template Tpl"));
+            EXPECT_THAT(error.what(), HasSubstr(item.fragment));
+        }
+    }
+    // Nesting deeper than the limit.
+    std::string deep = R"({"name": "n")";
+    for (int i = 0; i < ObjectTemplate::MaxDepth + 1; ++i) {
+        deep += R"(, "children": [{"name": "n")";
+    }
+    for (int i = 0; i < ObjectTemplate::MaxDepth + 1; ++i) {
+        deep += "}]";
+    }
+    deep += "}";
+    EXPECT_THROW((void)ObjectTemplate::Parse(deep, "Deep"), AssetError);
+}
+
+}  // namespace
+}  // namespace engine
