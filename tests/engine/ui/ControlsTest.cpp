@@ -142,6 +142,8 @@ protected:
         field->onEndEdit.AddListener([this](const std::string& t) { log.endEdits.push_back(t); });
         Box("Elsewhere", Rect(500, 500, 100, 100));
     }
+    // The field ends its edit when the world tears it down; the log must still be alive then.
+    ~InputFieldTest() override { Object::DestroyImmediate(field); }
     Handle<InputField> field;
     Handle<Text> shown;
     Handle<Image> placeholder;

@@ -53,6 +53,22 @@ TEST_F(UiTest, CanvasSortingOrderBeatsCreationOrder) {
     EXPECT_EQ(Names(events.RaycastAll({50, 50})), (std::vector<std::string>{"OnOther", "OnMain"}));
 }
 
+TEST_F(UiTest, ScreenCanvasesLieOverWorldCanvases) {
+    Handle<Canvas> world = CreateCanvas("World", RenderMode::WorldSpace);
+    world->SetWorldCamera(std::make_shared<testing::PinholeCamera>());
+    world->SetSortingOrder(100);  // sorting orders only compare canvases of the same kind
+    RectTransform& panel = world->rectTransform();
+    panel.SetSizeDelta({2, 2});
+    panel.transform().SetPosition({0, 0, 2});
+    world->gameObject().AddComponent<Image>();
+    Box("Overlay", Rect(400, 900, 200, 200));
+
+    EXPECT_EQ(Names(events.RaycastAll({500, 1000})),
+              (std::vector<std::string>{"Overlay", "World"}));
+    EXPECT_EQ(Names(events.RaycastAll({100, 1000})), (std::vector<std::string>{"World"}));
+    EXPECT_TRUE(events.RaycastAll({100, 100}).empty()) << "below the world panel";
+}
+
 TEST_F(UiTest, WhatTheHitTestSkips) {
     Box("Back", Rect(0, 0, 500, 500));
     Handle<GameObject> front = Box("Front", Rect(0, 0, 500, 500));

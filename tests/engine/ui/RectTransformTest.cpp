@@ -7,6 +7,7 @@
 namespace engine {
 namespace {
 
+using testing::PinholeCamera;
 using testing::UiTest;
 
 void ExpectRect(const Rect& actual, const Rect& expected, const char* what) {
@@ -132,23 +133,6 @@ TEST_F(UiTest, ResizedScreenReLaysTheCanvas) {
     ExpectRect(rect.GetScreenRect(), Rect(0, 900, 2000, 100), "landscape");
 }
 
-// A camera at the origin looking along +Z with a 90 degree vertical field of view on the
-// 1000 x 2000 screen, for world-space canvases.
-class PinholeCamera : public IUiCamera {
-public:
-    Ray ScreenPointToRay(Vector2 screen) const override {
-        const float x = (screen.x / 1000.0f * 2.0f - 1.0f) * 0.5f;  // aspect 0.5
-        const float y = screen.y / 2000.0f * 2.0f - 1.0f;
-        return Ray(Vector3::zero(), Vector3(x, y, 1.0f));
-    }
-    std::optional<Vector2> WorldToScreenPoint(Vector3 p) const override {
-        if (p.z <= 0.0f) {
-            return std::nullopt;
-        }
-        return Vector2((p.x / p.z / 0.5f + 1.0f) * 500.0f, (p.y / p.z + 1.0f) * 1000.0f);
-    }
-};
-
 TEST_F(UiTest, WorldCanvasIsHitThroughItsCamera) {
     Handle<Canvas> world = CreateCanvas("World", RenderMode::WorldSpace);
     world->SetWorldCamera(std::make_shared<PinholeCamera>());
@@ -164,6 +148,22 @@ TEST_F(UiTest, WorldCanvasIsHitThroughItsCamera) {
 
     Handle<Canvas> blind = CreateCanvas("NoCamera", RenderMode::WorldSpace);
     EXPECT_FALSE(blind->rectTransform().ScreenPointToLocalPoint({500, 1000}).has_value());
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+using testing::UiTest;
+
+TEST_F(UiTest, UiComponentsBringTheirRectangle) {
+    Handle<GameObject> plain = GameObject::Create("Plain", canvas->transform());
+    EXPECT_FALSE(plain->GetComponent<RectTransform>());
+    plain->AddComponent<Image>();
+    EXPECT_TRUE(plain->GetComponent<RectTransform>());
+    EXPECT_EQ(plain->GetComponent<RectTransform>()->canvas(), canvas.Get());
 }
 
 }  // namespace

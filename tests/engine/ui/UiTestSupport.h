@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,23 @@ protected:
     PointerInput pointer;
     EventSystem events{loop, pointer};
     Handle<Canvas> canvas;
+};
+
+// A camera at the origin looking along +Z with a 90 degree vertical field of view on the
+// 1000 x 2000 screen, for world-space canvases.
+class PinholeCamera : public IUiCamera {
+public:
+    Ray ScreenPointToRay(Vector2 screen) const override {
+        const float x = (screen.x / 1000.0f * 2.0f - 1.0f) * 0.5f;  // aspect 0.5
+        const float y = screen.y / 2000.0f * 2.0f - 1.0f;
+        return Ray(Vector3::zero(), Vector3(x, y, 1.0f));
+    }
+    std::optional<Vector2> WorldToScreenPoint(Vector3 p) const override {
+        if (p.z <= 0.0f) {
+            return std::nullopt;
+        }
+        return Vector2((p.x / p.z / 0.5f + 1.0f) * 500.0f, (p.y / p.z + 1.0f) * 1000.0f);
+    }
 };
 
 // Records the pointer events it receives as "<label>.<Event>".

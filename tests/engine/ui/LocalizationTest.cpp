@@ -1,0 +1,80 @@
+#include "engine/ui/LocalizationTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace engine {
+namespace {
+
+constexpr const char* Table = R"({
+    "default": "English",
+    "languages": {
+        "German": {"Animals": "Tiere"},
+        "English": {"Animals": "Animals", "Next": "Next"}
+    }
+})";
+
+TEST(LocalizationTest, TermsReadInTheCurrentLanguage) {
+    LocalizationTable table = LocalizationTable::Parse(Table);
+    EXPECT_EQ(table.currentLanguage(), "English");
+    EXPECT_EQ(table.languages(), (std::vector<std::string>{"German", "English"}));
+    EXPECT_EQ(table.Get("Animals"), "Animals");
+
+    std::vector<std::string> changes;
+    table.onLanguageChanged.AddListener([&](const std::string& l) { changes.push_back(l); });
+    EXPECT_TRUE(table.SetCurrentLanguage("German"));
+    EXPECT_EQ(table.Get("Animals"), "Tiere");
+    EXPECT_EQ(table.Get("Next"), "[missing: Next]") << "no fallback hides a missing text";
+    EXPECT_FALSE(table.HasTerm("Next"));
+    EXPECT_FALSE(table.SetCurrentLanguage("Klingon"));
+    EXPECT_EQ(table.currentLanguage(), "German");
+    EXPECT_EQ(changes, (std::vector<std::string>{"German"}));
+}
+
+TEST(LocalizationTest, DefaultIsTheFirstLanguageWhenNotGiven) {
+    const LocalizationTable table =
+        LocalizationTable::Parse(R"({"languages": {"French": {"Yes": "Oui"}}})");
+    EXPECT_EQ(table.currentLanguage(), "French");
+    EXPECT_EQ(table.Get("Yes"), "Oui");
+    EXPECT_EQ(table.Get("No"), LocalizationTable::MissingText("No"));
+}
+
+TEST(LocalizationTest, MalformedTablesAreRefusedWithTheReason) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"{", "not valid JSON"},
+        {"[]", "must be a JSON object"},
+        {R"({"languages": {}})", "at least one language"},
+        {R"({"languages": {"English": ["Animals"]}})", "language 'English' must map terms"},
+        {R"({"languages": {"English": {"Animals": 3}}})",
+         "language 'English', term 'Animals': the text must be a string"},
+        {R"({"default": "German", "languages": {"English": {}}})",
+         "default language 'German' is not one of the languages"},
+        {R"({"languages": {"English": {}}, "terms": {}})", "unknown key 'terms'"},
+    };
+    for (const auto& [json, message] : cases) {
+        try {
+            (void)LocalizationTable::Parse(json);
+            ADD_FAILURE() << json << ": accepted";
+        } catch (const LocalizationError& error) {
+            EXPECT_NE(std::string(error.what()).find(message), std::string::npos)
+                << json << ": " << error.what();
+        }
+    }
+    EXPECT_THROW((void)LocalizationTable::LoadFile("no-such-table.json"), LocalizationError);
+}
+
+TEST(LocalizationTest, TextsCanBeAddedInCode) {
+    LocalizationTable table;
+    EXPECT_EQ(table.Get("A"), "[missing: A]");
+    table.SetText("English", "A", "Alpha");
+    table.SetText("Dutch", "A", "Alfa");
+    EXPECT_EQ(table.currentLanguage(), "English");
+    EXPECT_EQ(table.Get("A"), "Alpha");
+    EXPECT_TRUE(table.SetCurrentLanguage("Dutch"));
+    EXPECT_EQ(table.Get("A"), "Alfa");
+}
+
+}  // namespace
+}  // namespace engine
