@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace engine {
@@ -110,16 +112,28 @@ void LineRenderer::CollectDraws(const CameraView& view, DrawList& out) {
     for (size_t i = 0; i < n; ++i) {
         Vector3 before = i > 0 ? points[i - 1] : (_loop ? points[n - 2] : points[i]);
         Vector3 after = i + 1 < n ? points[i + 1] : (_loop ? points[1] : points[i]);
-        Vector3 tangent = (after - before).normalized();
         Vector3 toCamera =
             view.orthographic ? -view.forward : (view.position - points[i]).normalized();
+        // The strip turns at each point along the bisector of its two segments, widened so that
+        // both segments keep their width (up to twice the width at sharp corners).
+        Vector3 in = (points[i] - before).normalized();
+        Vector3 outward = (after - points[i]).normalized();
+        Vector3 tangent = (in + outward).normalized();
+        Vector3 segment = outward.sqrMagnitude() > 0.0f ? outward : in;
+        if (tangent.sqrMagnitude() < 1e-8f) {
+            tangent = segment;
+        }
         Vector3 side = Vector3::Cross(tangent, toCamera).normalized();
         if (side.sqrMagnitude() < 1e-8f) {
             side = Vector3::Cross(tangent, view.up).normalized();
         }
+        Vector3 segmentSide = Vector3::Cross(segment, toCamera).normalized();
+        float cosine = std::abs(Vector3::Dot(side, segmentSide));
+        float miter = segmentSide.sqrMagnitude() > 0.0f ? 1.0f / std::max(cosine, 0.5f) : 1.0f;
         float t =
             total > 0.0f ? along[i] / total : static_cast<float>(i) / static_cast<float>(n - 1);
-        float halfWidth = 0.5f * _widthMultiplier * (_startWidth + (_endWidth - _startWidth) * t);
+        float halfWidth =
+            0.5f * miter * _widthMultiplier * (_startWidth + (_endWidth - _startWidth) * t);
         vertices.push_back(points[i] - side * halfWidth);
         vertices.push_back(points[i] + side * halfWidth);
         float u = _textureMode == LineTextureMode::Stretch ? t : along[i];
