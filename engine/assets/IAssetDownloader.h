@@ -1,8 +1,8 @@
 #pragma once
 // How the catalogue fetches remote content (bundles, the remote catalogue and its hash). The
-// engine does not speak HTTP itself: the platform's HTTP client stands behind this interface
-// (see HttpAssetDownloader in the module's wiring, or a test's adapter). The downloader must
-// outlive the catalogue that uses it.
+// engine does not speak HTTP itself: whoever wires the catalogue adapts the platform's HTTP client
+// to this interface (a few lines; the asset tests have one). The downloader must outlive the
+// catalogue that uses it.
 
 #include "engine/async/Task.h"
 
