@@ -3,6 +3,7 @@
 #include "engine/render/GlInternal.h"
 #include "engine/render/Material.h"
 #include "engine/render/MaterialPropertyBlock.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Shader.h"
 
@@ -21,6 +22,23 @@ bool Graphics::Blit(const std::shared_ptr<Texture>& source, RenderTexture* desti
     }
     return RenderBackend::DrawFullScreen(material != nullptr ? *material : *copy,
                                          source ? &properties : nullptr);
+}
+
+bool Graphics::DrawMeshNow(Mesh& mesh, const Matrix4x4& model, const Matrix4x4& viewProjection,
+                           const Material& material, const MaterialPropertyBlock* properties,
+                           RenderTexture* destination) {
+    gl::RequireMainThread("Graphics::DrawMeshNow");
+    if (!RenderBackend::BindTarget(destination)) {
+        return false;
+    }
+    DrawItem item;
+    item.mesh = &mesh;
+    item.material = &material;
+    item.properties = properties;
+    item.model = model;
+    CameraView view;
+    view.viewProjection = viewProjection;
+    return RenderBackend::Draw(item, view);
 }
 
 }  // namespace engine

@@ -87,19 +87,18 @@ bool RenderBackend::BindTexture(Texture& texture, int unit) {
 }
 
 void RenderBackend::BindWhiteTexture(int unit) {
-    static GLuint white = 0;
-    static const GraphicsDevice* madeFor = nullptr;
-    if (white == 0 || madeFor != &GraphicsDevice::Get()) {
+    // One per process, like the device it belongs to.
+    static const GLuint white = [unit] {
         const uint8_t pixel[4] = {255, 255, 255, 255};
-        glGenTextures(1, &white);
+        GLuint made = 0;
+        glGenTextures(1, &made);
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-        glBindTexture(GL_TEXTURE_2D, white);
+        glBindTexture(GL_TEXTURE_2D, made);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        madeFor = &GraphicsDevice::Get();
-        return;
-    }
+        return made;
+    }();
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
     glBindTexture(GL_TEXTURE_2D, white);
 }

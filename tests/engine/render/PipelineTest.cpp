@@ -150,6 +150,24 @@ TEST_F(Pipeline, ExternalTexturesWrapAnotherTexturesPixelsWithoutOwningThem) {
     EXPECT_EQ(ReadPixels(&target).GetPixel(0, 0), (Rgba8{10, 20, 30, 255})) << "still there";
 }
 
+TEST_F(Pipeline, OverlaysDrawnAfterTheCamerasLieOnTop) {
+    MakeOrthographicCamera(Color::blue());
+    MakeSprite(SolidSprite({255, 0, 0, 255}, 10), {0, 0, 0});
+    auto overlay = Material::Create("Unlit/Transparent");
+    overlay->SetColor(Color(1, 1, 1, 0.5f));
+    auto quad = Quad(0.5f);
+    // Pixel space of the 100 x 100 screen; the quad covers its left half.
+    Matrix4x4 projection = Matrix4x4::Ortho(0, 100, 0, 100, -1, 1);
+    Matrix4x4 model = Matrix4x4::TRS({25, 50, 0}, Quaternion::identity(), {50, 100, 1});
+    auto handler = runtime->Loop().Add(
+        FramePhase::Render, [&] { Graphics::DrawMeshNow(*quad, model, projection, *overlay); },
+        RenderPipeline::RenderOrder + 10);
+    Step();
+    runtime->Loop().Remove(handler);
+    EXPECT_TRUE(SameColor(ScreenPixel(25, 50), {255, 128, 128, 255})) << "overlay over the sprite";
+    EXPECT_TRUE(SameColor(ScreenPixel(75, 50), {255, 0, 0, 255})) << "sprite alone";
+}
+
 TEST_F(Pipeline, GlCallsFromOtherThreadsAreRefused) {
     Texture2D texture(2, 2);
     texture.SetPixel(1, 1, {1, 2, 3, 4});  // CPU side: any thread
