@@ -203,7 +203,7 @@ TEST_F(JsonRestClientTest, ADeleteCompletesWithoutReadingTheBody) {
         SCOPED_TRACE(path);
         CallbackLog errors;
         engine::Task<void> deleting = client->Delete(Url(path), errors.Callback());
-        EXPECT_EQ(AwaitFailure(std::move(deleting)), nullptr);
+        EXPECT_EQ(ErrorText(AwaitFailure(std::move(deleting))), "");
         EXPECT_TRUE(errors.Calls.empty());
         EXPECT_EQ(seen.Last().Method, "DELETE");
     }

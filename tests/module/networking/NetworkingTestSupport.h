@@ -91,6 +91,20 @@ protected:
     engine::testing::Runtime runtime;
 };
 
+// What `error` says; "" for none.
+inline std::string ErrorText(const std::exception_ptr& error) {
+    if (!error) {
+        return "";
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "<not a std::exception>";
+    }
+}
+
 // Rethrows `error` as E and gives it to `check`; fails when `error` is null or another type.
 template <typename E, typename F>
 void ExpectError(const std::exception_ptr& error, F&& check) {
