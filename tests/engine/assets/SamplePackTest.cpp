@@ -194,10 +194,11 @@ TEST_F(SamplePackTest, StickerSheetsFontsAndDataAreNamedAsTheModuleExpects) {
     const std::string defaultFont = fontData.Result()->json()["DefaultFontAssetRef"];
     EXPECT_TRUE(catalog.Find(defaultFont)->HasLabel("UIFonts"));
 
-    // The localisation table holds the cloud anchor error terms and the category names.
+    // The localisation table (the UI's table format) holds the cloud anchor error terms and the
+    // category names, in English.
     auto table = Done(_catalog->LoadAsset<JsonAsset>("Localization"));
     ASSERT_TRUE(table.Succeeded());
-    const auto& terms = table.Result()->json()["Terms"];
+    const auto& terms = table.Result()->json()["languages"]["English"];
     for (const char* term :
          {"CloudAnchorErrorHostingDatasetProcessingFailed",
           "CloudAnchorErrorHostingServiceUnavailable", "CloudAnchorErrorInternal",
@@ -205,7 +206,7 @@ TEST_F(SamplePackTest, StickerSheetsFontsAndDataAreNamedAsTheModuleExpects) {
           "CloudAnchorErrorResolvingLocalizedTooFarAway", "CloudAnchorErrorResolvingPackageTooNew",
           "CloudAnchorErrorResolvingPackageTooOld", "CloudAnchorErrorResourceExhausted",
           "CloudAnchorErrorUnableToGenerateAnchor", "Animals", "Backgrounds"}) {
-        EXPECT_TRUE(terms.contains(term) && terms[term].contains("English")) << term;
+        EXPECT_TRUE(terms.contains(term) && terms[term].is_string()) << term;
     }
 
     // The watermark keeps its alpha.
