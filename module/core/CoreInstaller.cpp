@@ -31,6 +31,31 @@ void SetAnalyticsInstaller(AppWideInstallerFactory factory) {
     AnalyticsInstallerFactory() = std::move(factory);
 }
 
+namespace {
+NetworkingInstallers& NetworkingInstallerFactories() {
+    static NetworkingInstallers factories;
+    return factories;
+}
+
+// Runs the installer `factory` makes, if it is set.
+void InstallFrom(const AppWideInstallerFactory& factory, engine::DiContext& context,
+                 const char* what) {
+    if (!factory) {
+        return;
+    }
+    std::unique_ptr<engine::Installer> installer = factory();
+    if (!installer) {
+        throw std::logic_error(std::string("CoreInstaller: the ") + what +
+                               " installer factory made nothing");
+    }
+    context.Install(*installer);
+}
+}  // namespace
+
+void SetNetworkingInstallers(NetworkingInstallers installers) {
+    NetworkingInstallerFactories() = std::move(installers);
+}
+
 AppSceneObjects::~AppSceneObjects() {
     Dispose();
 }
@@ -89,13 +114,19 @@ void CoreInstaller::InstallBindings(engine::DiContext& context) {
     context.Install(screenshotSettings);
     context.BindInstance(std::make_unique<VideoRecordingSettingsCatalog>(_settings.VideoRecording));
 
-    // 3. Networking: NetworkingManager and JsonRestClient join here.
+    // 3. Networking: NetworkingManager and JsonRestClient.
+    const NetworkingInstallers& networking = NetworkingInstallerFactories();
+    InstallFrom(networking.Clients, context, "networking");
 
     // 4. Managers. The trelk data manager of the networking layer replaces the plain id holder.
     context.BindSingle<AppController>(
         engine::Deps<engine::SignalBus, IActiveTrelkIdHolder, INativeAPIManager,
                      engine::Preferences, SceneLoader>{});
-    context.BindSingle<ActiveTrelkIdHolder, IActiveTrelkIdHolder>();
+    if (networking.SessionData) {
+        InstallFrom(networking.SessionData, context, "session data");
+    } else {
+        context.BindSingle<ActiveTrelkIdHolder, IActiveTrelkIdHolder>();
+    }
     // ScreenshotManager, the asset catalogue service, LocationServiceManager and VideoRecorder
     // join here.
     const bool android = _runningOnAndroid;

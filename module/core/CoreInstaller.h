@@ -33,6 +33,17 @@ using AppWideInstallerFactory = std::function<std::unique_ptr<engine::Installer>
 // Process-wide, like the scene registry. Empty (the default): no analytics services are bound.
 void SetAnalyticsInstaller(AppWideInstallerFactory factory);
 
+// The networking services live above the core too (they stand on its signals and settings). The
+// build that links them hands in two installers: `Clients` (the REST client and NetworkingManager)
+// runs at step 3, `SessionData` (UserDataManager and TrelkDataManager) at step 4, where its trelk
+// data manager must bind IActiveTrelkIdHolder in place of the plain holder. Process-wide; empty
+// factories (the default) bind nothing, and the plain holder keeps the active trelk id.
+struct NetworkingInstallers {
+    AppWideInstallerFactory Clients;
+    AppWideInstallerFactory SessionData;
+};
+void SetNetworkingInstallers(NetworkingInstallers installers);
+
 // The app-wide scene objects (one per component service), destroyed when the context ends.
 class AppSceneObjects final : public engine::IDisposable {
 public:
