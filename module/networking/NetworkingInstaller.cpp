@@ -1,0 +1,54 @@
+#include "module/networking/NetworkingInstaller.h"
+
+#include "engine/async/MainThreadQueue.h"
+#include "engine/di/DiContext.h"
+#include "engine/di/SignalBus.h"
+#include "module/core/CoreInstaller.h"
+#include "module/core/IActiveTrelkIdHolder.h"
+#include "module/core/ProjectConfigurationManager.h"
+#include "module/networking/IPopupPresenter.h"
+#include "module/networking/JsonRestClient.h"
+#include "module/networking/NetworkingManager.h"
+#include "module/networking/TrelkDataManager.h"
+#include "module/networking/UserDataManager.h"
+
+#include <memory>
+#include <stdexcept>
+
+namespace trelk {
+
+void NetworkingInstaller::InstallBindings(engine::DiContext& context) {
+    context.BindSingle<NetworkingManager>([](engine::Resolver& resolver) {
+        auto& configuration = resolver.Resolve<ProjectConfigurationManager>();
+        auto& restClient = resolver.Resolve<JsonRestClient>();
+        auto& bus = resolver.Resolve<engine::SignalBus>();
+        return std::make_unique<NetworkingManager>(configuration, restClient, bus,
+                                                   resolver.TryResolve<IPopupPresenter>());
+    });
+    platform::HttpClientSettings http = _http;
+    context.BindSingle<JsonRestClient>([http](engine::Resolver&) {
+        engine::MainThreadQueue* queue = engine::MainThreadQueue::Current();
+        if (queue == nullptr) {
+            throw std::logic_error("JsonRestClient needs the main-thread queue of the runtime");
+        }
+        return std::make_unique<JsonRestClient>(*queue, http);
+    });
+}
+
+void SessionDataInstaller::InstallBindings(engine::DiContext& context) {
+    context.BindSingle<UserDataManager>();
+    context.BindSingle<TrelkDataManager, IActiveTrelkIdHolder>();
+}
+
+void UseNetworking(platform::HttpClientSettings http) {
+    NetworkingInstallers installers;
+    installers.Clients = [http]() -> std::unique_ptr<engine::Installer> {
+        return std::make_unique<NetworkingInstaller>(http);
+    };
+    installers.SessionData = []() -> std::unique_ptr<engine::Installer> {
+        return std::make_unique<SessionDataInstaller>();
+    };
+    SetNetworkingInstallers(std::move(installers));
+}
+
+}  // namespace trelk

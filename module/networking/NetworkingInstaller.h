@@ -1,0 +1,36 @@
+#pragma once
+// The networking services of the app-wide context, at their two steps of the core's wiring:
+//   - NetworkingInstaller (networking step): NetworkingManager, then JsonRestClient. The REST
+//     client answers on the main-thread queue current when the context is built; the manager
+//     shows popups through the IPopupPresenter the view shell binds, when one is bound.
+//   - SessionDataInstaller (managers step): UserDataManager, then TrelkDataManager, which is also
+//     the core's IActiveTrelkIdHolder.
+// Needs the bus and ProjectConfigurationManager from the core's wiring.
+
+#include "engine/di/Installer.h"
+#include "platform/http/HttpClient.h"
+
+namespace trelk {
+
+class NetworkingInstaller final : public engine::Installer {
+public:
+    // `http` serves both of the REST client's HTTP clients (an extra CA for a backend with a
+    // private certificate, time-outs).
+    explicit NetworkingInstaller(platform::HttpClientSettings http = {}) : _http(std::move(http)) {}
+
+    void InstallBindings(engine::DiContext& context) override;
+
+private:
+    platform::HttpClientSettings _http;
+};
+
+class SessionDataInstaller final : public engine::Installer {
+public:
+    void InstallBindings(engine::DiContext& context) override;
+};
+
+// Hands both installers to the core's app-wide wiring, which runs them at their steps. Call once
+// before the module starts, in the build that links networking.
+void UseNetworking(platform::HttpClientSettings http = {});
+
+}  // namespace trelk

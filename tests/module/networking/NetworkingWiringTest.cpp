@@ -1,0 +1,121 @@
+// The networking services in the real app-wide context: bound at their steps, alive across scene
+// loads, the trelk data manager holding the id the host's discover command sets, and the host's
+// token on the requests that follow.
+
+#include "engine/base/log.h"
+#include "module/core/ActiveTrelkIdHolder.h"
+#include "module/core/NativeController.h"
+#include "module/core/ProjectConfigurationManager.h"
+#include "module/core/TrelkModule.h"
+#include "module/core/TrelkUtils.h"
+#include "module/networking/JsonRestClient.h"
+#include "module/networking/NetworkingInstaller.h"
+#include "module/networking/NetworkingManager.h"
+#include "module/networking/TrelkDataManager.h"
+#include "module/networking/UserDataManager.h"
+#include "tests/module/networking/NetworkingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace trelk::testing {
+namespace {
+
+class NetworkingWiringTest : public NetworkingTest {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = std::filesystem::current_path() / "runtime" / info->name();
+        std::filesystem::remove_all(folder);
+        options.preferencesFile = folder / "prefs" / "preferences.sqlite";
+        options.temporaryCacheFolder = folder / "cache";
+        server.Server().Get(R"(/v1/posts/spray/(.+)/)", [this](const httplib::Request& request,
+                                                               httplib::Response& response) {
+            seen.Add(request);
+            response.set_content(R"({"code":200,"msg":"ok","data":{"spray":{"id":"x"}}})",
+                                 "application/json");
+        });
+        server.Start();
+    }
+
+    void TearDown() override {
+        module.reset();
+        SetNetworkingInstallers({});
+        TrelkUtils::SetUnloadUnusedAssetsHook({});
+    }
+
+    void Start(bool withNetworking) {
+        if (withNetworking) {
+            UseNetworking();
+        }
+        module = std::make_unique<TrelkModule>(runtime.GetWorld(), options);
+        module->Start();
+        runtime.Step();
+    }
+
+    // A host message, handled in the next frame as one from the host.
+    void Send(const std::string& method, const std::string& argument = "") {
+        ASSERT_TRUE(NativeController::ReceiveMessage(method, argument));
+        runtime.Step();
+    }
+
+    std::filesystem::path folder;
+    TrelkModuleOptions options;
+    RequestLog seen;
+    platform::testing::LoopbackServer server;
+    std::unique_ptr<TrelkModule> module;
+};
+
+TEST_F(NetworkingWiringTest, TheServicesAreAppWideAndTheTrelkDataManagerHoldsTheActiveId) {
+    Start(true);
+    engine::DiContext& app = module->AppContext();
+    auto& networking = app.Resolve<NetworkingManager>();
+    auto& trelks = app.Resolve<TrelkDataManager>();
+    EXPECT_EQ(&app.Resolve<IActiveTrelkIdHolder>(), static_cast<IActiveTrelkIdHolder*>(&trelks));
+    EXPECT_EQ(JsonRestClient::Instance(), &app.Resolve<JsonRestClient>());
+    EXPECT_FALSE(app.Resolve<UserDataManager>().CurrentSprayUserProfile().has_value());
+    EXPECT_EQ(trelks.ActiveTrelk(), nullptr);
+
+    Send("LiveViewSpray", "trelk-9");
+    ASSERT_NE(module->SceneContext(), nullptr);
+    EXPECT_EQ(module->SceneContext()->Name(), "Discovery");
+    EXPECT_EQ(trelks.ActiveTrelkId(), "trelk-9");
+    EXPECT_EQ(&module->Resolve<NetworkingManager>(), &networking);
+    EXPECT_EQ(&module->Resolve<TrelkDataManager>(), &trelks);
+}
+
+TEST_F(NetworkingWiringTest, TheHostsTokenIsOnEveryLaterRequestAndInNoLogLine) {
+    engine::ScopedLogCapture logs;
+    Start(true);
+    engine::DiContext& app = module->AppContext();
+    ProjectConfiguration configuration;
+    configuration.ServerAddress = server.BaseUrl();
+    app.Resolve<ProjectConfigurationManager>().SetCurrentConfiguration(configuration);
+    auto& networking = app.Resolve<NetworkingManager>();
+
+    EXPECT_TRUE(Await(networking.GetTrelkData("before")).has_value());
+    EXPECT_EQ(seen.Last().Header("Authorization"), "<absent>");
+
+    Send("SetFirebaseToken", "host-token-5e6f");
+    EXPECT_EQ(networking.DefaultAccessToken(), "host-token-5e6f");
+    EXPECT_TRUE(Await(networking.GetTrelkData("after")).has_value());
+    EXPECT_EQ(seen.Last().Target, "/v1/posts/spray/after/");
+    EXPECT_EQ(seen.Last().Header("Authorization"), "Bearer host-token-5e6f");
+    EXPECT_EQ(seen.Last().Header("Accept"), "application/json");
+    for (const std::string& line : logs.Texts()) {
+        EXPECT_EQ(line.find("host-token-5e6f"), std::string::npos) << line;
+    }
+}
+
+TEST_F(NetworkingWiringTest, WithoutTheNetworkingInstallersThePlainHolderKeepsTheId) {
+    Start(false);
+    engine::DiContext& app = module->AppContext();
+    EXPECT_EQ(app.TryResolve<NetworkingManager>(), nullptr);
+    EXPECT_EQ(app.TryResolve<TrelkDataManager>(), nullptr);
+    EXPECT_NE(dynamic_cast<ActiveTrelkIdHolder*>(&app.Resolve<IActiveTrelkIdHolder>()), nullptr);
+}
+
+}  // namespace
+}  // namespace trelk::testing
