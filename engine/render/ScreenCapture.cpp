@@ -28,7 +28,8 @@ Image ScreenCapture::CaptureScreenshotAsImage(PixelFormat format) {
 std::shared_ptr<Texture2D> ScreenCapture::CaptureScreenshotAsTexture() {
     auto texture = Texture2D::FromImage(CaptureScreenshotAsImage(PixelFormat::RGBA8));
     texture->SetName("Screenshot");
-    texture->Apply(false);
+    // Not applied here: most captures are only encoded or watermarked on the CPU, and one that is
+    // shown is uploaded when it is first drawn. A full-screen upload costs as much as the read.
     return texture;
 }
 

@@ -13,8 +13,8 @@ class Texture2D;
 
 class ScreenCapture {
 public:
-    // A new RGBA32 texture of the screen's size, applied, with a readable CPU copy. The caller
-    // owns it. Main thread.
+    // A new RGBA32 texture of the screen's size with a readable CPU copy; its GPU copy is made
+    // when it is first drawn (or by Apply). The caller owns it. Main thread.
     [[nodiscard]] static std::shared_ptr<Texture2D> CaptureScreenshotAsTexture();
     // The same pixels as an image.
     [[nodiscard]] static Image CaptureScreenshotAsImage(PixelFormat format = PixelFormat::RGBA8);

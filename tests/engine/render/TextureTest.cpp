@@ -1,5 +1,7 @@
 #include "GpuTestSupport.h"
 
+#include "engine/image/ImageCodec.h"
+#include "engine/image/ImageError.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/GraphicsError.h"
 #include "engine/render/RenderTexture.h"
@@ -111,6 +113,21 @@ TEST_F(TextureGpu, DestroyedTexturesAreSkippedByRenderers) {
     sprite->texture()->Destroy();
     Step();
     EXPECT_TRUE(SameColor(testing::ScreenPixel(50, 50), {0, 0, 0, 255}));
+}
+
+TEST(Texture2D, LoadImageTakesTheDecodedPictureAndRefusesOtherBytes) {
+    Image pattern = PatternImage(5, 3, PixelFormat::RGBA8);
+    Texture2D texture(1, 1, TextureFormat::RGB24);
+    texture.LoadImage(EncodePng(pattern));
+    EXPECT_EQ(texture.width(), 5);
+    EXPECT_EQ(texture.height(), 3);
+    EXPECT_EQ(texture.format(), TextureFormat::RGBA32);
+    EXPECT_EQ(texture.image(), pattern);
+
+    const std::vector<uint8_t> notAnImage = {'n', 'o', 't', ' ', 'a', 'n',
+                                             ' ', 'i', 'm', 'a', 'g', 'e'};
+    EXPECT_THROW(texture.LoadImage(notAnImage), ImageError);
+    EXPECT_EQ(texture.image(), pattern) << "a refused picture changes nothing";
 }
 
 TEST(Sprite, BoundsFollowRectPivotAndPixelsPerUnit) {
