@@ -1,5 +1,6 @@
 #include "apps/trelk-devserver/DevServer.h"
 
+#include "apps/trelk-devserver/AssetBundleService.h"
 #include "apps/trelk-devserver/BackendService.h"
 #include "apps/trelk-devserver/FileService.h"
 #include "apps/trelk-devserver/WebEnvelope.h"
@@ -97,6 +98,9 @@ DevServer::DevServer(DevServerOptions options)
     _services.push_back(
         std::make_unique<BackendService>(*_database, *_files, _address, _options.ApiVersion));
     _services.push_back(std::make_unique<FileService>(*_database, *_files));
+    if (!_options.BundlesDir.empty()) {
+        _services.push_back(std::make_unique<AssetBundleService>(_options.BundlesDir));
+    }
     RouteTable routes;
     for (const auto& service : _services) {
         service->AddRoutes(routes);

@@ -20,7 +20,7 @@ int ParsePort(const std::string& text) {
 
 std::string DevServerUsage() {
     return "usage: trelk-devserver [--host ADDR] [--port N] [--data DIR] [--token T]... "
-           "[--api-version /v1/] [--tls-cert FILE --tls-key FILE]";
+           "[--api-version /v1/] [--tls-cert FILE --tls-key FILE] [--bundles DIR]";
 }
 
 DevServerOptions ParseDevServerOptions(std::span<const std::string> arguments) {
@@ -47,6 +47,8 @@ DevServerOptions ParseDevServerOptions(std::span<const std::string> arguments) {
             options.TlsCertificate = value();
         } else if (name == "--tls-key") {
             options.TlsKey = value();
+        } else if (name == "--bundles") {
+            options.BundlesDir = value();
         } else {
             throw OptionsError("unknown option '" + name + "'");
         }
@@ -78,6 +80,9 @@ void ValidateDevServerOptions(const DevServerOptions& options) {
     }
     if (options.DataDir.empty()) {
         throw OptionsError("--data: the folder cannot be empty");
+    }
+    if (!options.BundlesDir.empty() && !std::filesystem::is_directory(options.BundlesDir)) {
+        throw OptionsError("--bundles: '" + options.BundlesDir.string() + "' is not a folder");
     }
 }
 

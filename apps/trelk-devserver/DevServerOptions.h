@@ -2,7 +2,7 @@
 // The devserver's command line:
 //
 //   trelk-devserver [--host ADDR] [--port N] [--data DIR] [--token T]... [--api-version /v1/]
-//                   [--tls-cert FILE --tls-key FILE]
+//                   [--tls-cert FILE --tls-key FILE] [--bundles DIR]
 //
 //   --host         address to bind, default 127.0.0.1
 //   --port         0 (the default) lets the system pick a free port
@@ -12,6 +12,8 @@
 //                  API request is refused
 //   --api-version  the path prefix of the backend's endpoints, "/" + segments + "/"
 //   --tls-cert/--tls-key  PEM certificate and key: serve HTTPS instead of HTTP
+//   --bundles      a folder of asset bundles (with catalog.json and catalog.hash) to serve at
+//                  /bundles/; not served when absent
 
 #include <filesystem>
 #include <span>
@@ -29,6 +31,7 @@ struct DevServerOptions {
     std::string ApiVersion = "/v1/";
     std::filesystem::path TlsCertificate;
     std::filesystem::path TlsKey;
+    std::filesystem::path BundlesDir;
 
     [[nodiscard]] bool UsesTls() const { return !TlsCertificate.empty(); }
 };

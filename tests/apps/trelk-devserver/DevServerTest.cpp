@@ -10,6 +10,8 @@
 #include "tests/platform/http/TestCertificates.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -60,6 +62,7 @@ TEST(DevServerOptionsTest, UnusableCommandLinesAreRefusedNamingTheOption) {
         {{"--api-version", "/v(1)/"}, "--api-version"},
         {{"--tls-cert", "c.pem"}, "--tls-key"},
         {{"--token", ""}, "--token"},
+        {{"--bundles", "no/such/folder"}, "--bundles"},
         {{"--verbose"}, "--verbose"},
     };
     for (const auto& [args, named] : cases) {
@@ -71,6 +74,32 @@ TEST(DevServerOptionsTest, UnusableCommandLinesAreRefusedNamingTheOption) {
             EXPECT_NE(std::string(e.what()).find(named), std::string::npos) << e.what();
         }
     }
+}
+
+using DevServerBundlesTest = testing::DevServerTest;
+
+TEST_F(DevServerBundlesTest, ServesTheBundleFolderOnlyWhenGivenOne) {
+    EXPECT_EQ(Get("/bundles/catalog.json", "")->status, 404);  // no bundle folder, no route
+
+    const fs::path bundles = sandbox / "bundles";
+    fs::create_directories(bundles);
+    {
+        std::ofstream(bundles / "catalog.hash") << "abc123";
+    }
+    std::ofstream(sandbox / "secret.txt") << "outside";
+    options.BundlesDir = bundles;
+    Restart();
+    auto served = Get("/bundles/catalog.hash", "");  // public, like a CDN
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->status, 200);
+    EXPECT_EQ(served->body, "abc123");
+    EXPECT_EQ(Get("/bundles/missing.bundle", "")->status, 404);
+    // An escaped traversal no longer matches the one-segment route once decoded: refused either way.
+    auto traversal = Get("/bundles/..%2Fsecret.txt", "");
+    ASSERT_TRUE(traversal);
+    EXPECT_GE(traversal->status, 400);
+    EXPECT_EQ(traversal->body.find("outside"), std::string::npos);
+    EXPECT_EQ(Get("/bundles/.hidden", "")->status, 400);
 }
 
 class DevServerHttpsTest : public engine::testing::AsyncTest {};
