@@ -1,7 +1,7 @@
 #pragma once
-// Shows one of the module's named popups. The view shell implements it over the UI framework's
-// popup manager and binds it in the app-wide context; services that only need to show a popup
-// by name depend on this instead of on the UI.
+// Shows one of the module's named popups. Services that only need to show a popup by name depend
+// on this instead of on the UI. ScenePopupPresenter does it through the popup database of the
+// scene on screen; a view shell may bind its own in the app-wide context.
 
 #include "module/core/TrelkConstants.h"
 

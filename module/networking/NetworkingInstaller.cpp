@@ -9,6 +9,7 @@
 #include "module/networking/IPopupPresenter.h"
 #include "module/networking/JsonRestClient.h"
 #include "module/networking/NetworkingManager.h"
+#include "module/networking/ScenePopupPresenter.h"
 #include "module/networking/TrelkDataManager.h"
 #include "module/networking/UserDataManager.h"
 
@@ -22,9 +23,15 @@ void NetworkingInstaller::InstallBindings(engine::DiContext& context) {
         auto& configuration = resolver.Resolve<ProjectConfigurationManager>();
         auto& restClient = resolver.Resolve<JsonRestClient>();
         auto& bus = resolver.Resolve<engine::SignalBus>();
-        return std::make_unique<NetworkingManager>(configuration, restClient, bus,
-                                                   resolver.TryResolve<IPopupPresenter>());
+        // A presenter the view shell binds wins over the scene's popup database.
+        IPopupPresenter* popups = resolver.TryResolve<IPopupPresenter>();
+        if (popups == nullptr) {
+            popups = &resolver.Resolve<ScenePopupPresenter>();
+        }
+        return std::make_unique<NetworkingManager>(configuration, restClient, bus, popups);
     });
+    // Bound under its own type only, so that a view shell can bind IPopupPresenter.
+    context.BindSingle<ScenePopupPresenter>();
     platform::HttpClientSettings http = _http;
     context.BindSingle<JsonRestClient>([http](engine::Resolver&) {
         engine::MainThreadQueue* queue = engine::MainThreadQueue::Current();

@@ -1,8 +1,9 @@
 #pragma once
 // The networking services of the app-wide context, at their two steps of the core's wiring:
-//   - NetworkingInstaller (networking step): NetworkingManager, then JsonRestClient. The REST
-//     client answers on the main-thread queue current when the context is built; the manager
-//     shows popups through the IPopupPresenter the view shell binds, when one is bound.
+//   - NetworkingInstaller (networking step): NetworkingManager, then JsonRestClient, and the
+//     ScenePopupPresenter. The REST client answers on the main-thread queue current when the
+//     context is built; the manager shows popups through the IPopupPresenter the view shell
+//     binds, or else through the popup database of the scene on screen.
 //   - SessionDataInstaller (managers step): UserDataManager, then TrelkDataManager, which is also
 //     the core's IActiveTrelkIdHolder.
 // Needs the bus and ProjectConfigurationManager from the core's wiring.

@@ -3,6 +3,9 @@
 // token on the requests that follow.
 
 #include "engine/base/log.h"
+#include "engine/scene/GameObject.h"
+#include "engine/ui/Popup.h"
+#include "engine/ui/PopupManager.h"
 #include "module/core/ActiveTrelkIdHolder.h"
 #include "module/core/NativeController.h"
 #include "module/core/ProjectConfigurationManager.h"
@@ -107,6 +110,26 @@ TEST_F(NetworkingWiringTest, TheHostsTokenIsOnEveryLaterRequestAndInNoLogLine) {
     for (const std::string& line : logs.Texts()) {
         EXPECT_EQ(line.find("host-token-5e6f"), std::string::npos) << line;
     }
+}
+
+TEST_F(NetworkingWiringTest, AFailedCollectShowsItsPopupFromTheDatabaseOnScreen) {
+    Start(true);
+    engine::DiContext& app = module->AppContext();
+    ProjectConfiguration configuration;
+    configuration.ServerAddress =
+        "http://127.0.0.1:" + std::to_string(platform::testing::ClosedLoopbackPort());
+    app.Resolve<ProjectConfigurationManager>().SetCurrentConfiguration(configuration);
+    engine::Handle<engine::GameObject> root = engine::GameObject::Create("Popups");
+    engine::Handle<engine::GameObject> object =
+        engine::GameObject::Create("ErrorCollectingTrelk", *root);
+    object->AddComponent<engine::Popup>();
+    object->SetActive(false);
+    engine::Handle<engine::PopupManager> popups = root->AddComponent<engine::PopupManager>();
+
+    ASSERT_NE(AwaitFailure(app.Resolve<NetworkingManager>().CollectTrelk("abc", true)), nullptr);
+    const std::vector<engine::Popup*> visible = popups->VisiblePopups();
+    ASSERT_EQ(visible.size(), 1u);
+    EXPECT_EQ(visible[0]->popupName(), "ErrorCollectingTrelk");
 }
 
 TEST_F(NetworkingWiringTest, WithoutTheNetworkingInstallersThePlainHolderKeepsTheId) {
