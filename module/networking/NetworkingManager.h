@@ -29,7 +29,7 @@ namespace trelk {
 
 class NetworkingManager final : public engine::IInitializable, public engine::IDisposable {
 public:
-    // `popups` may be null while no view shell is bound: a failed collect is then an error line.
+    // `popups` may be null: a failed collect is then an error line instead of a popup.
     // The collaborators outlive the manager; requests in flight do not need it to.
     NetworkingManager(ProjectConfigurationManager& configuration, JsonRestClient& restClient,
                       engine::SignalBus& signalBus, IPopupPresenter* popups);
