@@ -1,0 +1,48 @@
+#include "module/content/ContentUtils.h"
+
+#include "engine/ui/CanvasGroup.h"
+
+namespace trelk {
+
+std::shared_ptr<engine::Sprite> ToSprite(const std::shared_ptr<engine::Texture2D>& texture) {
+    if (!texture || texture->isDestroyed()) {
+        return nullptr;
+    }
+    return ToSprite(texture,
+                    engine::Rect(0.0f, 0.0f, static_cast<float>(texture->width()),
+                                 static_cast<float>(texture->height())),
+                    {0.5f, 0.5f});
+}
+
+std::shared_ptr<engine::Sprite> ToSprite(const std::shared_ptr<engine::Texture2D>& texture,
+                                         engine::Rect rect, engine::Vector2 pivot) {
+    if (!texture || texture->isDestroyed()) {
+        return nullptr;
+    }
+    return engine::Sprite::Create(texture, rect, pivot);
+}
+
+std::shared_ptr<engine::Texture2D> ToTexture2D(const engine::Texture& texture) {
+    return engine::Texture2D::CreateExternalTexture(texture.width(), texture.height(),
+                                                    engine::TextureFormat::RGB24, false, false,
+                                                    texture.GetNativeTexturePtr());
+}
+
+void Opacity(engine::CanvasGroup& group, float alpha, bool disableOnAlphaZero,
+             bool interactableIfZero) {
+    group.SetAlpha(alpha);
+    if (alpha > 0.0f) {
+        group.gameObject().SetActive(true);
+        const bool opaque = alpha > 0.99f;
+        group.SetInteractable(opaque);
+        group.SetBlocksRaycasts(opaque);
+        return;
+    }
+    if (interactableIfZero) {
+        group.SetInteractable(false);
+        group.SetBlocksRaycasts(false);
+    }
+    group.gameObject().SetActive(!disableOnAlphaZero);
+}
+
+}  // namespace trelk

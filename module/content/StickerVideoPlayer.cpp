@@ -1,0 +1,20 @@
+#include "module/content/StickerVideoPlayer.h"
+
+namespace trelk {
+
+void StickerVideoPlayer::Awake() {
+    _videoPlayer = GetComponentInChildren<IStickerVideoSource>(true);
+    if (engine::GameObject* surface = _videoRenderer.Get()) {
+        surface->SetActive(false);
+    }
+    if (IStickerVideoSource* player = _videoPlayer.Get()) {
+        engine::Handle<engine::GameObject> surface = _videoRenderer;
+        player->AddPreparedListener([surface] {
+            if (engine::GameObject* shown = surface.Get()) {
+                shown->SetActive(true);
+            }
+        });
+    }
+}
+
+}  // namespace trelk

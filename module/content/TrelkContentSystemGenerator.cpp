@@ -1,0 +1,318 @@
+#include "module/content/TrelkContentSystemGenerator.h"
+
+#include "engine/async/Awaitables.h"
+#include "engine/async/Forget.h"
+#include "engine/base/log.h"
+#include "engine/di/InjectGameObject.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
+#include "module/content/ContentError.h"
+#include "module/content/IContentAssets.h"
+#include "module/content/TrelkContentSystem.h"
+#include "module/content/TrelkStickerImportedImageStickerObject.h"
+#include "module/content/TrelkStickerSpriteStickerObject.h"
+#include "module/content/TrelkTemplateStickerObject.h"
+#include "module/content/TrelkTextStickerObject.h"
+
+namespace trelk {
+namespace {
+
+const engine::Logger Log("TrelkContentSystemGenerator");
+
+// An instance that arrives after its caller gave up on it (a template that was not loaded yet)
+// is not left in the scene.
+engine::Task<void> DestroyWhenItArrives(engine::Task<engine::Handle<engine::GameObject>> pending) {
+    engine::Handle<engine::GameObject> instance = co_await std::move(pending);
+    engine::Object::Destroy(instance);
+}
+
+void RequireSystem(const engine::Handle<TrelkContentSystem>& system) {
+    if (!system) {
+        throw ContentError("The content system was destroyed while it was being rebuilt");
+    }
+}
+
+// A list from elsewhere may be null; it is rebuilt as an empty one.
+template <typename T>
+bool ListPresent(const NullableList<T>& records, const char* name) {
+    if (!records) {
+        Log.Warning("The record's {} list is absent; it counts as empty", name);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TrelkContentSystemGenerator::TrelkContentSystemGenerator(
+    const TrelkContentSystemGeneratorSettings& settings, IContentAssets& assets,
+    engine::Resolver& container)
+    : _settings(settings), _assets(assets), _container(container) {
+}
+
+engine::Task<void> TrelkContentSystemGenerator::LoadTemplates() {
+    co_await engine::SwitchToMainThread();
+    if (_templatesLoaded) {
+        co_return;
+    }
+    std::weak_ptr<int> alive = _lifetime;
+    for (const std::string* key : {&_settings.TrelkSystemTemplate, &_settings.StickerTemplate,
+                                   &_settings.TextTemplate, &_settings.ImportedImageTemplate}) {
+        engine::Task<void> loading = _assets.KeepTemplateLoaded(*key);
+        co_await std::move(loading);
+        if (alive.expired()) {
+            co_return;
+        }
+    }
+    _templatesLoaded = true;
+}
+
+template <typename T>
+engine::Handle<T> TrelkContentSystemGenerator::InstantiateThroughContainer(const std::string& key) {
+    if (!_templatesLoaded) {
+        throw ContentError("The object template " + key +
+                           " is not loaded: make a content system first");
+    }
+    engine::Task<engine::Handle<engine::GameObject>> instantiating =
+        _assets.InstantiateTemplate(key, {});
+    if (!instantiating.IsCompleted()) {
+        engine::Forget(DestroyWhenItArrives(std::move(instantiating)),
+                       "TrelkContentSystemGenerator");
+        throw ContentError("The object template " + key + " is not ready to instantiate");
+    }
+    engine::Handle<engine::GameObject> instance = instantiating.Result();
+    if (!instance) {
+        throw ContentError("The instance of the object template " + key + " is gone");
+    }
+    engine::Handle<T> component = instance->GetComponent<T>();
+    if (!component) {
+        engine::Object::Destroy(instance);
+        throw ContentError("The object template " + key + " has no " + engine::TypeName<T>() +
+                           " component");
+    }
+    engine::InjectGameObject(_container, *instance);
+    return component;
+}
+
+engine::Task<engine::Handle<TrelkContentSystem>> TrelkContentSystemGenerator::GenerateNewSystem() {
+    co_await engine::SwitchToMainThread();
+    std::weak_ptr<int> alive = _lifetime;
+    engine::Task<void> loading = LoadTemplates();
+    co_await std::move(loading);
+    if (alive.expired()) {
+        throw ContentError("The generator ended before the content system was made");
+    }
+    engine::Handle<TrelkContentSystem> system =
+        InstantiateThroughContainer<TrelkContentSystem>(_settings.TrelkSystemTemplate);
+    system->SetTrelkData(std::make_shared<TrelkData>());
+    co_return system;
+}
+
+engine::Task<engine::Handle<TrelkContentSystem>> TrelkContentSystemGenerator::Recreate(
+    engine::Handle<TrelkContentSystem> system, std::shared_ptr<TrelkData> data) {
+    co_await engine::SwitchToMainThread();
+    RequireSystem(system);
+    if (!data) {
+        throw ContentError("Recreate needs a record");
+    }
+    system->SetTrelkData(data);
+    std::weak_ptr<int> alive = _lifetime;
+    engine::Task<void> loading = LoadTemplates();
+    co_await std::move(loading);
+    if (alive.expired()) {
+        throw ContentError("The generator ended during the rebuild");
+    }
+    engine::Task<void> stickers = GenerateStickerObjectsForTrelk(data->StickersInformation, system);
+    co_await std::move(stickers);
+    engine::Task<void> texts = GenerateTextObjectsForTrelk(data->StickersTextInformation, system);
+    co_await std::move(texts);
+    engine::Task<void> photos = GenerateUserImportedImagesForTrelk(data->ImportedImages, system);
+    co_await std::move(photos);
+    engine::Task<void> templates =
+        GenerateTemplateStickersForTrelk(data->CustomContent.TemplateStickers, system);
+    co_await std::move(templates);
+    co_return system;
+}
+
+engine::Task<void> TrelkContentSystemGenerator::GenerateStickerObjectsForTrelk(
+    const NullableList<SpriteSticker>& records, engine::Handle<TrelkContentSystem> system) {
+    co_await engine::SwitchToMainThread();
+    if (!ListPresent(records, "StickersInformation")) {
+        co_return;
+    }
+    for (const SpriteSticker& record : *records) {
+        RequireSystem(system);
+        auto sticker = GenerateSpriteStickerObject(record);
+        system->AddSticker(sticker.Get(), false);
+    }
+}
+
+engine::Task<void> TrelkContentSystemGenerator::GenerateTextObjectsForTrelk(
+    const NullableList<TextSticker>& records, engine::Handle<TrelkContentSystem> system) {
+    co_await engine::SwitchToMainThread();
+    if (!ListPresent(records, "StickersTextInformation")) {
+        co_return;
+    }
+    for (const TextSticker& record : *records) {
+        RequireSystem(system);
+        auto text = GenerateTrelkTextStickerObject(record);
+        system->AddText(text.Get(), false);
+    }
+}
+
+engine::Task<void> TrelkContentSystemGenerator::GenerateUserImportedImagesForTrelk(
+    const NullableList<ImportedImageSticker>& records, engine::Handle<TrelkContentSystem> system) {
+    co_await engine::SwitchToMainThread();
+    if (!ListPresent(records, "ImportedImages")) {
+        co_return;
+    }
+    for (const ImportedImageSticker& record : *records) {
+        RequireSystem(system);
+        auto photo = GenerateUserImportedImageStickerObject(record);
+        system->AddUserImportedImage(photo.Get(), false);
+    }
+}
+
+engine::Task<void> TrelkContentSystemGenerator::GenerateTemplateStickersForTrelk(
+    const NullableList<TemplateSticker>& records, engine::Handle<TrelkContentSystem> system) {
+    co_await engine::SwitchToMainThread();
+    if (!ListPresent(records, "CustomContent.TemplateStickers")) {
+        co_return;
+    }
+    // A copy: the waits below let others touch the record.
+    const std::vector<TemplateSticker> copies = *records;
+    std::weak_ptr<int> alive = _lifetime;
+    for (const TemplateSticker& record : copies) {
+        engine::Task<engine::Handle<TrelkTemplateStickerObject>> making =
+            GenerateTemplateStickerObject(record);
+        engine::Handle<TrelkTemplateStickerObject> templateSticker = co_await std::move(making);
+        if (alive.expired() || !system) {
+            if (templateSticker) {
+                engine::Object::Destroy(&templateSticker->gameObject());
+            }
+            RequireSystem(system);
+            throw ContentError("The generator ended during the rebuild");
+        }
+        system->AddTemplateSticker(templateSticker.Get(), false);
+    }
+}
+
+engine::Handle<TrelkStickerSpriteStickerObject>
+TrelkContentSystemGenerator::GenerateSpriteStickerObject(std::optional<SpriteSticker> record) {
+    auto sticker =
+        InstantiateThroughContainer<TrelkStickerSpriteStickerObject>(_settings.StickerTemplate);
+    auto content = std::make_shared<SpriteSticker>(record.value_or(SpriteSticker{}));
+    sticker->Initialize(content);
+    ApplyStickerTransform(sticker->transform(), content->StickerTransform);
+    return sticker;
+}
+
+engine::Handle<TrelkTextStickerObject> TrelkContentSystemGenerator::GenerateTrelkTextStickerObject(
+    std::optional<TextSticker> record) {
+    auto text = InstantiateThroughContainer<TrelkTextStickerObject>(_settings.TextTemplate);
+    auto content = std::make_shared<TextSticker>(record.value_or(TextSticker{}));
+    text->Initialize(content);
+    ApplyStickerTransform(text->transform(), content->StickerTransform);
+    return text;
+}
+
+engine::Handle<TrelkStickerImportedImageStickerObject>
+TrelkContentSystemGenerator::GenerateUserImportedImageStickerObject(
+    std::optional<ImportedImageSticker> record) {
+    auto photo = InstantiateThroughContainer<TrelkStickerImportedImageStickerObject>(
+        _settings.ImportedImageTemplate);
+    auto content = std::make_shared<ImportedImageSticker>(record.value_or(ImportedImageSticker{}));
+    photo->Initialize(content);
+    ApplyStickerTransform(photo->transform(), content->StickerTransform);
+    return photo;
+}
+
+engine::Task<engine::Handle<TrelkTemplateStickerObject>>
+TrelkContentSystemGenerator::GenerateTemplateStickerObject(TemplateSticker record) {
+    co_await engine::SwitchToMainThread();
+    const std::optional<std::string> key = record.RuntimeKey.AsString();
+    if (!key || key->empty()) {
+        throw ContentError("A template sticker's RuntimeKey names no object template: " +
+                           record.RuntimeKey.Text());
+    }
+    engine::Task<engine::Handle<engine::GameObject>> instantiating =
+        _assets.InstantiateTemplate(*key, {});
+    engine::Handle<engine::GameObject> instance = co_await std::move(instantiating);
+    if (!instance) {
+        throw ContentError("The instance of the object template " + *key + " is gone");
+    }
+    engine::Handle<TrelkTemplateStickerObject> templateSticker =
+        instance->GetComponent<TrelkTemplateStickerObject>();
+    if (!templateSticker) {
+        engine::Object::Destroy(instance);
+        throw ContentError("The object template " + *key +
+                           " has no TrelkTemplateStickerObject component");
+    }
+    auto content = std::make_shared<TemplateSticker>(std::move(record));
+    templateSticker->Initialize(content);
+    ApplyStickerTransform(templateSticker->transform(), content->StickerTransform);
+    co_return templateSticker;
+}
+
+engine::Handle<TrelkTextStickerObject> TrelkContentSystemGenerator::AddText(
+    TrelkContentSystem& system, const std::string& text, const HitData& hit) {
+    auto object = GenerateTrelkTextStickerObject();
+    object->SetText(text);
+    system.AddText(object.Get(), false);
+    PlaceAtHit(object->transform(), hit);
+    return object;
+}
+
+engine::Handle<TrelkStickerSpriteStickerObject> TrelkContentSystemGenerator::AddSpriteSticker(
+    TrelkContentSystem& system, const std::string& stickerAddress, const HitData& hit) {
+    auto sticker = GenerateSpriteStickerObject();
+    sticker->SetStickerAddress(stickerAddress);
+    system.AddSticker(sticker.Get(), false);
+    PlaceAtHit(sticker->transform(), hit);
+    return sticker;
+}
+
+engine::Handle<TrelkStickerImportedImageStickerObject>
+TrelkContentSystemGenerator::AddImportedImage(TrelkContentSystem& system,
+                                              const std::shared_ptr<engine::Texture2D>& texture,
+                                              const HitData& hit) {
+    auto photo = GenerateUserImportedImageStickerObject();
+    system.AddUserImportedImage(photo.Get(), false);
+    PlaceAtHit(photo->transform(), hit);
+    photo->SetSprite(texture);
+    photo->NormalizeScale(true);
+    return photo;
+}
+
+engine::Handle<TrelkTemplateStickerObject> TrelkContentSystemGenerator::AddTemplateSticker(
+    TrelkContentSystem& system, TrelkTemplateStickerObject& templateSticker) {
+    system.AddTemplateSticker(&templateSticker, true);
+    return engine::Handle<TrelkTemplateStickerObject>(&templateSticker);
+}
+
+void TrelkContentSystemGenerator::PlaceAtHit(engine::Transform& transform, const HitData& hit) {
+    transform.SetPosition(hit.Position);
+    const engine::Vector3 normal =
+        hit.Normal.sqrMagnitude() > 1e-12f ? hit.Normal.normalized() : engine::Vector3::up();
+    transform.SetRotation(engine::Quaternion::FromToRotation(transform.up(), normal) *
+                          transform.rotation());
+    transform.SetLocalScale(engine::Vector3::one());
+    const engine::Vector3 euler = transform.localEulerAngles();
+    transform.SetLocalRotation(engine::Quaternion::Euler(90.0f, euler.y, euler.z));
+}
+
+void TrelkContentSystemGenerator::ApplyStickerTransform(
+    engine::Transform& transform, const std::optional<StickerTransform>& stored) {
+    if (!stored) {
+        return;
+    }
+    engine::Quaternion rotation = stored->Rotation;
+    const float length = rotation.x * rotation.x + rotation.y * rotation.y +
+                         rotation.z * rotation.z + rotation.w * rotation.w;
+    rotation =
+        length > 1e-12f ? engine::Quaternion::Normalize(rotation) : engine::Quaternion::identity();
+    transform.SetLocalPositionAndRotation(stored->Position, rotation);
+    transform.SetLocalScale(stored->Scale);
+}
+
+}  // namespace trelk

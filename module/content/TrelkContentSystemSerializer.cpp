@@ -1,0 +1,168 @@
+#include "module/content/TrelkContentSystemSerializer.h"
+
+#include "engine/async/Awaitables.h"
+#include "engine/base/log.h"
+#include "engine/image/ImageCodec.h"
+#include "module/content/ContentError.h"
+#include "module/content/TrelkContentSystem.h"
+#include "module/content/TrelkStickerImportedImageStickerObject.h"
+#include "module/content/TrelkStickerSpriteStickerObject.h"
+#include "module/content/TrelkTemplateStickerObject.h"
+#include "module/content/TrelkTextStickerObject.h"
+#include "module/core/TrelkUtils.h"
+
+#include <fmt/format.h>
+
+#include <ctime>
+#include <random>
+
+namespace trelk {
+namespace {
+
+const engine::Logger Log("TrelkContentSystemSerializer");
+
+void RequireSystem(const engine::Handle<TrelkContentSystem>& system) {
+    if (!system) {
+        throw ContentError("The content system was destroyed while it was being serialized");
+    }
+}
+
+// The live list of one kind, as handles copied before the first wait.
+template <typename TObject, typename TRecord, typename TView>
+engine::Task<std::vector<TRecord>> SerializeKind(std::vector<engine::Handle<TObject>> objects,
+                                                 TView view, const char* kind) {
+    std::vector<TRecord> records;
+    records.reserve(objects.size());
+    for (const auto& object : objects) {
+        if (!object) {
+            Log.Warning("A destroyed {} is still listed; it is left out", kind);
+            continue;
+        }
+        engine::Task<void> serializing = object->Serialize();
+        co_await std::move(serializing);
+        if (!object) {
+            Log.Warning("A {} was destroyed while it was serialized; it is left out", kind);
+            continue;
+        }
+        const TRecord* record = view(*object);
+        if (record == nullptr) {
+            throw ContentError(std::string("A ") + kind + " holds a record of another kind");
+        }
+        records.push_back(*record);
+    }
+    co_return records;
+}
+
+}  // namespace
+
+engine::Task<void> TrelkContentSystemSerializer::SerializeTrelkData(TrelkContentSystem& system,
+                                                                    TrelkData& data) {
+    co_await engine::SwitchToMainThread();
+    engine::Handle<TrelkContentSystem> handle(&system);
+    engine::Task<void> stickers = SerializeSpriteStickers(system, data);
+    co_await std::move(stickers);
+    RequireSystem(handle);
+    engine::Task<void> texts = SerializeTextStickers(system, data);
+    co_await std::move(texts);
+    RequireSystem(handle);
+    engine::Task<void> photos = SerializeImportedImageStickers(system, data);
+    co_await std::move(photos);
+    RequireSystem(handle);
+    engine::Task<void> templates = SerializeTemplateStickers(system, data);
+    co_await std::move(templates);
+}
+
+engine::Task<void> TrelkContentSystemSerializer::SerializeSpriteStickers(TrelkContentSystem& system,
+                                                                         TrelkData& data) {
+    co_await engine::SwitchToMainThread();
+    auto serializing = SerializeKind<TrelkStickerSpriteStickerObject, SpriteSticker>(
+        system.Stickers(),
+        [](const TrelkStickerSpriteStickerObject& o) { return o.SpriteStickerContent(); },
+        "sprite sticker");
+    data.StickersInformation = co_await std::move(serializing);
+}
+
+engine::Task<void> TrelkContentSystemSerializer::SerializeTextStickers(TrelkContentSystem& system,
+                                                                       TrelkData& data) {
+    co_await engine::SwitchToMainThread();
+    auto serializing = SerializeKind<TrelkTextStickerObject, TextSticker>(
+        system.Texts(), [](const TrelkTextStickerObject& o) { return o.TextStickerContent(); },
+        "text sticker");
+    data.StickersTextInformation = co_await std::move(serializing);
+}
+
+engine::Task<void> TrelkContentSystemSerializer::SerializeTemplateStickers(
+    TrelkContentSystem& system, TrelkData& data) {
+    co_await engine::SwitchToMainThread();
+    auto serializing = SerializeKind<TrelkTemplateStickerObject, TemplateSticker>(
+        system.TemplateStickers(),
+        [](const TrelkTemplateStickerObject& o) { return o.TemplateStickerContent(); },
+        "template object");
+    data.CustomContent.TemplateStickers = co_await std::move(serializing);
+}
+
+engine::Task<void> TrelkContentSystemSerializer::SerializeImportedImageStickers(
+    TrelkContentSystem& system, TrelkData& data) {
+    co_await engine::SwitchToMainThread();
+    const std::vector<engine::Handle<TrelkStickerImportedImageStickerObject>> photos =
+        system.UserImportedImages();
+    std::vector<ImportedImageSticker> records;
+    records.reserve(photos.size());
+    int index = 0;
+    for (const auto& photo : photos) {
+        if (!photo) {
+            Log.Warning("A destroyed imported photo is still listed; it is left out");
+            continue;
+        }
+        engine::Task<void> serializing = photo->Serialize();
+        co_await std::move(serializing);
+        ImportedImageSticker* record = photo ? photo->ImportedImageStickerContent() : nullptr;
+        if (record == nullptr) {
+            Log.Warning("An imported photo was destroyed while it was serialized; it is left out");
+            continue;
+        }
+        if (!record->ImportedTexture || !record->ImportedTexture->isReadable()) {
+            throw ContentError(fmt::format(
+                "Imported photo {} has no readable picture, so it cannot be saved", index));
+        }
+        const std::string fileName =
+            PhotoFileName(index, RandomFileStem(), std::chrono::system_clock::now());
+        const std::vector<std::uint8_t> bytes = engine::EncodePng(record->ImportedTexture->image());
+        const std::filesystem::path path =
+            TrelkUtils::SaveImageLocally(PublishImagesDirectory, fileName, bytes);
+        ImageData picture;
+        picture.Url = path.string();
+        record->UserPicture = picture;
+        Log.Info("Saved user imported image locally: {}", path.string());
+        records.push_back(*record);
+        ++index;
+    }
+    data.ImportedImages = std::move(records);
+}
+
+std::string TrelkContentSystemSerializer::PhotoFileName(int index, const std::string& stem,
+                                                        std::chrono::system_clock::time_point now) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const auto milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
+    return fmt::format("userPicture{}_{}_{:04}{:02}{:02}{:02}{:02}{:02}{:03}.png", index, stem,
+                       local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                       local.tm_min, local.tm_sec,
+                       milliseconds < 0 ? milliseconds + 1000 : milliseconds);
+}
+
+std::string TrelkContentSystemSerializer::RandomFileStem() {
+    static constexpr char Alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof(Alphabet)) - 2);
+    std::string stem(8, 'a');
+    for (char& c : stem) {
+        c = Alphabet[pick(generator)];
+    }
+    return stem;
+}
+
+}  // namespace trelk

@@ -1,0 +1,185 @@
+#include "module/content/TrelkTextStickerObject.h"
+
+#include "engine/async/Awaitables.h"
+#include "engine/async/Forget.h"
+#include "engine/base/log.h"
+#include "engine/di/Resolver.h"
+#include "engine/scene/GameObject.h"
+#include "module/content/ContentUtils.h"
+#include "module/content/IContentAssets.h"
+
+namespace trelk {
+namespace {
+const engine::Logger Log("TrelkTextStickerObject");
+constexpr const char* Tag = "TrelkTextStickerObject";
+}  // namespace
+
+TextSticker* TrelkTextStickerObject::TextStickerContent() const {
+    return dynamic_cast<TextSticker*>(Content());
+}
+
+void TrelkTextStickerObject::Inject(engine::Resolver& resolver) {
+    TrelkObject::Inject(resolver);
+    SetAssets(resolver.TryResolve<IContentAssets>());
+}
+
+void TrelkTextStickerObject::SetAssets(IContentAssets* assets) {
+    _assets = assets;
+    engine::TextRenderer* text = TextComponent();
+    if (_assets != nullptr && text != nullptr && !text->font() && !_fallbackFontKey.empty()) {
+        engine::Forget(ShowTemplateFontAsync(), Tag);
+    }
+}
+
+void TrelkTextStickerObject::Initialize(std::shared_ptr<StickerContent> content) {
+    TrelkObject::Initialize(std::move(content));
+    const TextSticker* record = TextStickerContent();
+    if (record == nullptr) {
+        return;
+    }
+    // Copies: each call below may write the record.
+    const std::string text = record->Text.value_or("");
+    const std::int32_t order = record->OrderInLayer;
+    const engine::Color color = record->TextColor;
+    const std::string fontName = record->TextFontName.value_or("");
+    SetText(text);
+    UpdateSortingOrder(order);
+    SetTextColor(color);
+    AssignFont(fontName);
+}
+
+void TrelkTextStickerObject::SetText(const std::string& text) {
+    if (text.empty()) {
+        return;
+    }
+    if (TextSticker* record = TextStickerContent()) {
+        record->Text = text;
+    }
+    if (engine::TextRenderer* component = TextComponent()) {
+        component->SetText(text);
+    }
+    engine::Forget(UpdateTextBoundsAsync(), Tag);
+}
+
+void TrelkTextStickerObject::SetTextColor(engine::Color textColor) {
+    if (TextSticker* record = TextStickerContent()) {
+        record->TextColor = textColor;
+    }
+    if (engine::TextRenderer* component = TextComponent()) {
+        component->SetColor(textColor);
+    }
+}
+
+void TrelkTextStickerObject::AssignFont(const std::string& fontName) {
+    if (fontName.empty()) {
+        return;
+    }
+    if (TextSticker* record = TextStickerContent()) {
+        record->TextFontName = fontName;
+    }
+    engine::Forget(AssignFontAsync(fontName, ++_fontRequest), Tag);
+}
+
+void TrelkTextStickerObject::SetFont(std::shared_ptr<engine::Font> font) {
+    if (!font) {
+        return;
+    }
+    if (TextSticker* record = TextStickerContent()) {
+        record->TextFontName = font->name();
+    }
+    if (engine::TextRenderer* component = TextComponent()) {
+        component->SetFont(std::move(font));
+    }
+}
+
+void TrelkTextStickerObject::UpdateSortingOrder(std::int32_t orderInLayer) {
+    if (StickerContent* record = Content()) {
+        record->OrderInLayer = orderInLayer;
+    }
+    if (engine::TextRenderer* component = TextComponent()) {
+        component->SetSortingOrder(orderInLayer);
+    }
+    UpdateBoxCollider();
+    UpdateBoxColliderHeight();
+}
+
+void TrelkTextStickerObject::UpdateBoxCollider() {
+    engine::TextRenderer* component = TextComponent();
+    if (component == nullptr) {
+        return;
+    }
+    if (OurCollider() == nullptr) {
+        SetOurCollider(GetOrAddComponent<engine::BoxCollider>(*component).Get());
+    }
+    engine::BoxCollider* collider = OurCollider();
+    if (collider == nullptr) {
+        return;
+    }
+    collider->SetSize({component->preferredWidth() * _colliderScaleFactor,
+                       component->preferredHeight() * _colliderScaleFactor, MinBoxColliderHeight});
+}
+
+engine::Task<void> TrelkTextStickerObject::UpdateTextBoundsAsync() {
+    engine::Handle<TrelkTextStickerObject> self(this);
+    co_await engine::SwitchToMainThread();
+    if (!self) {
+        co_return;
+    }
+    if (engine::TextRenderer* component = TextComponent()) {
+        component->ForceMeshUpdate();
+    }
+    UpdateBoxCollider();
+    UpdateBoxColliderHeight();
+}
+
+engine::Task<void> TrelkTextStickerObject::AssignFontAsync(std::string fontName,
+                                                           std::uint64_t request) {
+    engine::Handle<TrelkTextStickerObject> self(this);
+    co_await engine::SwitchToMainThread();
+    if (_assets == nullptr) {
+        Log.Warning("No asset service: the font {} cannot be loaded", fontName);
+        co_return;
+    }
+    engine::Task<std::shared_ptr<engine::Font>> load = _assets->LoadFont("Font_" + fontName);
+    std::shared_ptr<engine::Font> font = co_await std::move(load);
+    if (!self || request != _fontRequest) {
+        co_return;
+    }
+    if (!font && !_fallbackFontKey.empty()) {
+        Log.Warning("Font_{} cannot be loaded; the fallback font {} is used", fontName,
+                    _fallbackFontKey);
+        engine::Task<std::shared_ptr<engine::Font>> fallback = _assets->LoadFont(_fallbackFontKey);
+        font = co_await std::move(fallback);
+        if (!self || request != _fontRequest) {
+            co_return;
+        }
+    }
+    SetFont(std::move(font));
+}
+
+engine::Task<void> TrelkTextStickerObject::ShowTemplateFontAsync() {
+    engine::Handle<TrelkTextStickerObject> self(this);
+    const std::uint64_t request = _fontRequest;
+    engine::Task<std::shared_ptr<engine::Font>> load = _assets->LoadFont(_fallbackFontKey);
+    std::shared_ptr<engine::Font> font = co_await std::move(load);
+    // Only while no font was chosen meanwhile; the record is not touched (no font was chosen).
+    if (!self || request != _fontRequest || !font) {
+        co_return;
+    }
+    if (engine::TextRenderer* component = TextComponent();
+        component != nullptr && !component->font()) {
+        component->SetFont(std::move(font));
+        engine::Forget(UpdateTextBoundsAsync(), Tag);
+    }
+}
+
+engine::Task<void> TrelkTextStickerObject::Serialize() {
+    engine::Handle<TrelkTextStickerObject> self(this);
+    co_await engine::SwitchToMainThread();
+    if (!self) {
+        co_return;
+    }
+    SerializeStickerTransform();
+}
+
+}  // namespace trelk
