@@ -7,6 +7,9 @@
 #include "engine/base/log.h"
 
 #include <httplib.h>
+
+#include <atomic>
+#include <chrono>
 #include <sys/socket.h>
 
 #include <system_error>
@@ -163,7 +166,16 @@ int DevServer::Start() {
     }
     _address.Origin = std::string(_options.UsesTls() ? "https://" : "http://") +
                       OriginHost(_options.Host) + ":" + std::to_string(_port);
-    _thread = std::thread([this] { _server->listen_after_bind(); });
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    _thread = std::thread([this, ended] {
+        _server->listen_after_bind();
+        *ended = true;
+    });
+    // cpp-httplib's stop() does nothing until the listening loop has begun, so a server stopped
+    // right after starting would keep its thread in accept() for good: wait for the loop.
+    while (!_server->is_running() && !*ended) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return _port;
 }
 

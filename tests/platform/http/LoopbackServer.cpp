@@ -1,10 +1,13 @@
 #include "tests/platform/http/LoopbackServer.h"
 
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <memory>
 #include <stdexcept>
 
 namespace platform::testing {
@@ -77,7 +80,16 @@ int LoopbackServer::Start() {
     if (listener >= 0) {
         ::listen(listener, SOMAXCONN);
     }
-    _thread = std::thread([this] { _server->listen_after_bind(); });
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    _thread = std::thread([this, ended] {
+        _server->listen_after_bind();
+        *ended = true;
+    });
+    // cpp-httplib's stop() does nothing until the listening loop has begun, so a server stopped
+    // right after starting would keep its thread in accept() for good: wait for the loop.
+    while (!_server->is_running() && !*ended) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return _port;
 }
 
