@@ -7,6 +7,7 @@
 #include "engine/scene/World.h"
 #include "jni/FramePacer.h"
 #include "module/analytics/AnalyticsInstaller.h"
+#include "module/networking/NetworkingInstaller.h"
 #include "platform/host/JniEnvironment.h"
 
 #include <pthread.h>
@@ -100,6 +101,7 @@ void ModuleRunner::Run(std::promise<void> started) {
             _options.onStart();
         }
         trelk::UseAnalytics();
+        trelk::UseNetworking();
         auto module = std::make_unique<TrelkModule>(world, std::move(_options.module));
         module->Start();
         {

@@ -13,6 +13,7 @@
 #include "module/core/TrelkConstants.h"
 #include "module/analytics/AnalyticsInstaller.h"
 #include "module/core/TrelkModule.h"
+#include "module/networking/NetworkingInstaller.h"
 #include "module/core/TrelkSignals.h"
 #include "module/records/RecordJson.h"
 #include "module/records/TrelkData.h"
@@ -292,6 +293,7 @@ public:
             Add("scene", "scene:" + scene.name(), "scene loaded: " + scene.name());
         });
         UseAnalytics();
+        UseNetworking();
         _module = std::make_unique<TrelkModule>(_runtime.GetWorld(), _moduleOptions);
         _module->Start();
         _app = &_module->AppContext().Resolve<AppController>();
