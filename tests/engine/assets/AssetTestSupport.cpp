@@ -58,25 +58,6 @@ std::filesystem::path SystemFont() {
     return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 }
 
-Task<AssetDownload> HttpAssetDownloader::Download(std::string url) {
-    Task<platform::HttpResult> request = _client.Get(std::move(url));
-    platform::HttpResult result = co_await std::move(request);
-    AssetDownload download;
-    if (!result) {
-        download.Error = result.Error().Message;
-        co_return download;
-    }
-    const platform::HttpResponse& response = result.Response();
-    if (!response.IsSuccess()) {
-        download.Error =
-            "HTTP " + std::to_string(response.StatusCode) + " " + response.ReasonPhrase;
-        co_return download;
-    }
-    download.Ok = true;
-    download.Body = response.Body;
-    co_return download;
-}
-
 BundleServer::BundleServer(std::filesystem::path folder) : _service(std::move(folder)) {
     trelk::devserver::RouteTable routes;
     _service.AddRoutes(routes);

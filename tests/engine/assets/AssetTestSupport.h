@@ -9,7 +9,7 @@
 #include "engine/assets/IAssetDownloader.h"
 #include "engine/image/Image.h"
 #include "engine/scene/Runtime.h"
-#include "platform/http/HttpClient.h"
+#include "platform/http/HttpAssetDownloader.h"
 #include "tests/platform/http/LoopbackServer.h"
 
 #include <nlohmann/json.hpp>
@@ -65,15 +65,8 @@ private:
     engine::testing::Runtime _runtime;
 };
 
-// The catalogue's downloads over the platform's HTTP client.
-class HttpAssetDownloader final : public IAssetDownloader {
-public:
-    explicit HttpAssetDownloader(MainThreadQueue& queue) : _client(queue) {}
-    Task<AssetDownload> Download(std::string url) override;
-
-private:
-    platform::HttpClient _client;
-};
+// The catalogue's downloads over the platform's HTTP client, as the module wires them.
+using HttpAssetDownloader = platform::HttpAssetDownloader;
 
 // A loopback HTTP server with the devserver's bundle service over `folder`, counting requests
 // by path.

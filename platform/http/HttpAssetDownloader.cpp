@@ -1,0 +1,36 @@
+#include "platform/http/HttpAssetDownloader.h"
+
+#include <utility>
+
+namespace platform {
+
+HttpAssetDownloader::HttpAssetDownloader(engine::MainThreadQueue& queue,
+                                         HttpClientSettings settings)
+    : _client(queue, std::move(settings)) {
+}
+
+engine::Task<engine::AssetDownload> HttpAssetDownloader::Download(std::string url) {
+    // Started before the first suspension, so the request does not depend on this object
+    // afterwards.
+    engine::Task<HttpResult> request = _client.Get(std::move(url));
+    HttpResult result = co_await std::move(request);
+    engine::AssetDownload download;
+    if (!result) {
+        // "<cause>: <transport detail>"; the client keeps headers out of it.
+        download.Error = result.Error().Message;
+        co_return download;
+    }
+    HttpResponse response = std::move(result).Response();
+    if (!response.IsSuccess()) {
+        download.Error = "HTTP " + std::to_string(response.StatusCode);
+        if (!response.ReasonPhrase.empty()) {
+            download.Error += " " + response.ReasonPhrase;
+        }
+        co_return download;
+    }
+    download.Ok = true;
+    download.Body = std::move(response.Body);
+    co_return download;
+}
+
+}  // namespace platform
