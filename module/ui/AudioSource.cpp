@@ -1,0 +1,20 @@
+#include "module/ui/AudioSource.h"
+
+#include "engine/base/log.h"
+
+namespace trelk {
+
+namespace {
+const engine::Logger Log("AudioSource");
+}
+
+void AudioSource::Play() {
+    if (_player == nullptr || _clip.empty()) {
+        Log.Warning("{} has {} to play", name(),
+                    _player == nullptr ? "no audio player" : "no clip");
+        return;
+    }
+    _player->Play({_clip, _loop, name()});
+}
+
+}  // namespace trelk

@@ -1,0 +1,26 @@
+#include "module/ui/BaseButtonBehaviour.h"
+
+#include "engine/scene/GameObject.h"
+#include "engine/ui/Image.h"
+
+namespace trelk {
+
+BaseButtonBehaviour::BaseButtonBehaviour() {
+    _baseButton = gameObject().GetComponent<engine::Button>();
+    if (!_baseButton) {
+        _baseButton = gameObject().AddComponent<engine::Button>();
+    }
+    _baseImage = gameObject().GetComponent<engine::Image>();
+    if (engine::Button* button = _baseButton.Get()) {
+        // The listener goes with this component (destructor), so `this` never outlives it.
+        _clickListener = button->onClick.AddListener([this] { HandleButtonClick(); });
+    }
+}
+
+BaseButtonBehaviour::~BaseButtonBehaviour() {
+    if (engine::Button* button = _baseButton.Get()) {
+        button->onClick.RemoveListener(_clickListener);
+    }
+}
+
+}  // namespace trelk

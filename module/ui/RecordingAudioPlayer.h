@@ -1,0 +1,23 @@
+#pragma once
+// The desktop's audio output: nothing is heard, every play is recorded in order, for runs and
+// tests to check what the module would have played.
+
+#include "module/ui/IAudioPlayer.h"
+
+#include <vector>
+
+namespace trelk {
+
+class RecordingAudioPlayer final : public IAudioPlayer {
+public:
+    void Play(const AudioPlayRequest& request) override { _played.push_back(request); }
+
+    // Oldest first.
+    [[nodiscard]] const std::vector<AudioPlayRequest>& Played() const { return _played; }
+    void Clear() { _played.clear(); }
+
+private:
+    std::vector<AudioPlayRequest> _played;
+};
+
+}  // namespace trelk

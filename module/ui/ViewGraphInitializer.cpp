@@ -1,0 +1,144 @@
+#include "module/ui/ViewGraphInitializer.h"
+
+#include "engine/assets/AssetCatalog.h"
+#include "engine/async/Awaitables.h"
+#include "engine/async/Forget.h"
+#include "engine/base/log.h"
+#include "engine/scene/GameObject.h"
+#include "engine/ui/FlowGraph.h"
+#include "module/core/TrelkUtils.h"
+
+#include <exception>
+#include <optional>
+
+namespace trelk {
+
+namespace {
+const engine::Logger Log("ViewGraphInitializer");
+}
+
+bool AssetReference::RuntimeKeyIsValid() const {
+    if (Key.empty()) {
+        return false;
+    }
+    for (const char c : Key) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7f || c == '[' || c == ']') {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct ViewGraphInitializer::State {
+    engine::Handle<engine::FlowGraphController> controller;
+    engine::AssetCatalog* catalog = nullptr;
+    std::optional<engine::AssetOperation<std::shared_ptr<engine::JsonAsset>>> load;
+    // Set by Cleanup (and the initializer's end): a load finishing later is released at once.
+    bool cleanedUp = false;
+
+    void ReleaseLoad() {
+        if (load && catalog != nullptr) {
+            catalog->Release(*load);
+        }
+        load.reset();
+    }
+};
+
+namespace {
+
+engine::Task<void> RunInitGraph(std::shared_ptr<ViewGraphInitializer::State> state,
+                                AssetReference reference, std::string controllerName,
+                                bool addToSelf, engine::AssetCatalog* catalog,
+                                engine::Handle<engine::Transform> parent) {
+    co_await engine::SwitchToMainThread();
+    if (!reference.RuntimeKeyIsValid()) {
+        co_return;
+    }
+    engine::Transform* under = addToSelf ? parent.Get() : nullptr;
+    engine::Handle<engine::FlowGraphController> controller =
+        engine::FlowGraphController::Create(controllerName, under);
+    if (!controller) {
+        Log.Error("Could not create the graph controller {}", controllerName);
+        co_return;
+    }
+    controller->SetControllerName(controllerName);
+    state->controller = controller;
+    state->cleanedUp = false;
+    if (catalog == nullptr) {
+        Log.Error("No asset catalogue to load the graph {}", reference.Key);
+        co_return;
+    }
+    state->ReleaseLoad();
+    state->catalog = catalog;
+    state->load = catalog->LoadAsset<engine::JsonAsset>(reference.Key);
+    const engine::AssetOperation<std::shared_ptr<engine::JsonAsset>> load = *state->load;
+    co_await load;
+    if (state->cleanedUp) {
+        if (state->load && state->load->StatePointer() == load.StatePointer()) {
+            state->ReleaseLoad();
+        }
+        co_return;
+    }
+    if (!load.Succeeded() || !load.Result()) {
+        Log.Error("Could not load the graph {}: {}", reference.Key, load.Error());
+        co_return;
+    }
+    engine::FlowGraphController* target = controller.Get();
+    if (target == nullptr) {
+        co_return;  // its scene went away during the load
+    }
+    try {
+        target->SetGraph(engine::FlowGraph::Parse(load.Result()->text()));
+    } catch (const std::exception& error) {
+        Log.Error("Could not assign the graph {} to {}: {}", reference.Key, controllerName,
+                  error.what());
+    }
+    if (engine::FlowGraphController* live = controller.Get()) {
+        live->gameObject().SetActive(true);
+    }
+}
+
+}  // namespace
+
+ViewGraphInitializer::ViewGraphInitializer() : _state(std::make_shared<State>()) {
+}
+
+ViewGraphInitializer::~ViewGraphInitializer() {
+    // A load still running finds this and releases its result; a finished one is released here.
+    _state->cleanedUp = true;
+    _state->ReleaseLoad();
+}
+
+engine::Handle<engine::FlowGraphController> ViewGraphInitializer::Controller() const {
+    return _state->controller;
+}
+
+void ViewGraphInitializer::InitGraph(engine::AssetCatalog* catalog, engine::Transform* parent) {
+    engine::Forget(InitGraphAsync(catalog, parent), "ViewGraphInitializer");
+}
+
+engine::Task<void> ViewGraphInitializer::InitGraphAsync(engine::AssetCatalog* catalog,
+                                                        engine::Transform* parent) {
+    return RunInitGraph(_state, GraphReference, ControllerName, AddToSelf, catalog,
+                        engine::Handle<engine::Transform>(parent));
+}
+
+void ViewGraphInitializer::Cleanup() {
+    if (!GraphReference.Key.empty()) {
+        _state->cleanedUp = true;
+        _state->ReleaseLoad();
+        TrelkUtils::UnloadAssetsAndCollectGC();
+    }
+    if (engine::FlowGraphController* controller = _state->controller.Get()) {
+        try {
+            engine::Object::Destroy(&controller->gameObject());
+        } catch (const std::exception& error) {
+            Log.Error("Could not destroy the graph controller {}: {}", ControllerName,
+                      error.what());
+        }
+    }
+    _state->controller = {};
+}
+
+}  // namespace trelk

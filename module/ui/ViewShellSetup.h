@@ -1,0 +1,40 @@
+#pragma once
+// Puts the view shell into the module's AR scenes, for the builds that link it (call before
+// TrelkModule::Start):
+//   - each of "Creation" and "Discovery" gets a screen canvas "ViewShell" with its init view
+//     (AppInitView, loading the scene's flow graph), its popup database (with the exit popup in
+//     the creation scene) and the back button;
+//   - the creation scene gets the scene's SoundManager, bound in its context as found there;
+//   - each AR scene's context binds the desktop stand-ins of the AR session reset and the audio
+//     output, unless the options leave them to bindings made elsewhere.
+
+#include "module/core/TrelkModule.h"
+
+#include <string>
+
+namespace trelk {
+
+struct ViewShellOptions {
+    // Catalogue keys of the scenes' flow graphs (JSON assets).
+    std::string CreationGraphKey = "CreationViewGraph";
+    std::string DiscoveryGraphKey = "DiscoveryViewGraph";
+    // Asset key of the clip played after content has been placed.
+    std::string ContentPlacementSfx = "ContentPlacementSfx";
+    // False once an AR session helper binds IArSessionReset itself.
+    bool BindDesktopArSessionReset = true;
+    // False once a device audio output binds IAudioPlayer itself.
+    bool BindRecordingAudioPlayer = true;
+};
+
+void UseViewShell(TrelkModule& module, ViewShellOptions options = {});
+
+// Object names, for runners and tests that look the pieces up.
+namespace ViewShellObjects {
+inline constexpr const char* Canvas = "ViewShell";
+inline constexpr const char* InitView = "AppInitView";
+inline constexpr const char* Popups = "Popups";
+inline constexpr const char* BackButton = "BackButton";
+inline constexpr const char* SoundManager = "SoundManager";
+}  // namespace ViewShellObjects
+
+}  // namespace trelk
