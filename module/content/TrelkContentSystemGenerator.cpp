@@ -14,6 +14,8 @@
 #include "module/content/TrelkTemplateStickerObject.h"
 #include "module/content/TrelkTextStickerObject.h"
 
+#include <cmath>
+
 namespace trelk {
 namespace {
 
@@ -309,8 +311,13 @@ void TrelkContentSystemGenerator::ApplyStickerTransform(
     engine::Quaternion rotation = stored->Rotation;
     const float length = rotation.x * rotation.x + rotation.y * rotation.y +
                          rotation.z * rotation.z + rotation.w * rotation.w;
-    rotation =
-        length > 1e-12f ? engine::Quaternion::Normalize(rotation) : engine::Quaternion::identity();
+    // A rotation that is already unit is kept exactly, so a rebuilt record serializes back to
+    // the same values; a zero one (a record that lacks it) reads as identity.
+    if (length <= 1e-12f) {
+        rotation = engine::Quaternion::identity();
+    } else if (std::abs(length - 1.0f) > 1e-4f) {
+        rotation = engine::Quaternion::Normalize(rotation);
+    }
     transform.SetLocalPositionAndRotation(stored->Position, rotation);
     transform.SetLocalScale(stored->Scale);
 }

@@ -1,0 +1,210 @@
+// The generator: placement at a hit, rebuilding a record, and its failure rules for records
+// from elsewhere.
+
+#include "ContentTestSupport.h"
+
+#include "module/content/ContentError.h"
+#include "module/content/TrelkStickerImportedImageStickerObject.h"
+#include "module/content/TrelkStickerSpriteStickerObject.h"
+#include "module/content/TrelkTemplateStickerObject.h"
+#include "module/content/TrelkTextStickerObject.h"
+
+namespace trelk::testing {
+namespace {
+
+StickerTransform Pose(Vector3 position, Quaternion rotation, Vector3 scale) {
+    return {position, rotation, scale};
+}
+
+void ExpectLocal(const engine::Transform& t, const StickerTransform& pose) {
+    ExpectNear(t.localPosition(), pose.Position);
+    EXPECT_TRUE(engine::SameRotation(t.localRotation(), pose.Rotation));
+    ExpectNear(t.localScale(), pose.Scale);
+}
+
+TrelkData MixedRecord() {
+    TrelkData data;
+    SpriteSticker ball;
+    ball.StickerTheme = "Summer";
+    ball.StickerCategory = "Beach";
+    ball.StickerTextureName = "Ball";
+    ball.OrderInLayer = 2;
+    ball.StickerTransform = Pose({0.1f, 0.2f, 0.3f}, Quaternion::Euler(90, 30, 0), {2, 2, 2});
+    SpriteSticker shell = ball;
+    shell.StickerTextureName = "Shell";
+    shell.OrderInLayer = 1;
+    shell.StickerTransform =
+        Pose({-1, 0, 0.5f}, Quaternion::Euler(90, 200, 10), {0.5f, 0.5f, 0.5f});
+    data.StickersInformation = std::vector<SpriteSticker>{ball, shell};
+    TextSticker text;
+    text.Text = "hi";
+    text.TextFontName = "Serif";
+    text.TextColor = {0, 0.5f, 1, 1};
+    text.OrderInLayer = 3;
+    text.StickerTransform = Pose({0, 1, 0}, Quaternion::Euler(90, 0, 45), {1, 1, 1});
+    data.StickersTextInformation = std::vector<TextSticker>{text};
+    data.ImportedImages = std::vector<ImportedImageSticker>{};
+    TemplateSticker box;
+    box.RuntimeKey = JsonValue::FromString("TestBox");
+    box.StickerTransform = Pose({3, 0, 3}, Quaternion::Euler(0, 90, 0), {1.5f, 1.5f, 1.5f});
+    data.CustomContent.TemplateStickers = std::vector<TemplateSticker>{box};
+    return data;
+}
+
+TEST_F(ContentTest, NewObjectsLieOnTheHitWithTheirTiltForcedTo90AndUnscaled) {
+    const Vector3 normals[] = {{0, 1, 0}, {0, 0, -1}, {1, 0, 0}, {0.3f, 0.9f, -0.2f}, {0, 0, 0}};
+    Build(AppMode::Discovery);  // no distance scaling afterwards
+    auto system = NewSystem();
+    system->transform().SetPositionAndRotation({1, 0, 1}, Quaternion::Euler(0, 35, 0));
+    for (const Vector3& normal : normals) {
+        const HitData hit{{0.5f, 0.2f, 4}, Quaternion::identity(), normal};
+        std::vector<engine::Transform*> placed = {
+            &generator->AddText(*system, "t", hit)->transform(),
+            &generator->AddSpriteSticker(*system, "Atlas_Summer_Beach_Stickers[Ball]", hit)
+                 ->transform(),
+            &generator->AddImportedImage(*system, Picture(8, 8), hit)->transform()};
+        for (engine::Transform* t : placed) {
+            EXPECT_NEAR(t->localEulerAngles().x, 90.0f, 1e-2f) << normal;
+            ExpectNear(t->localScale(), Vector3::one());
+            ExpectNear(t->position(), hit.Position, 1e-4f);
+        }
+    }
+}
+
+TEST_F(ContentTest, RecreateRebuildsEveryKindWithExactlyTheStoredLocalTransforms) {
+    Build(AppMode::Discovery);
+    auto system = NewSystem();
+    system->transform().SetPositionAndRotation({10, 0, -4}, Quaternion::Euler(0, 60, 0));
+    TrelkData record = MixedRecord();
+    ImportedImageSticker photo;
+    photo.UserPicture = ImageData{ServePhoto("a.png", 32, 16)};
+    photo.StickerTransform = Pose({0, 0, 2}, Quaternion::Euler(90, 0, 0), {3, 3, 3});
+    record.ImportedImages = std::vector<ImportedImageSticker>{photo};
+    auto data = std::make_shared<TrelkData>(record);
+
+    auto rebuilt = Await(generator->Recreate(system, data));
+    EXPECT_EQ(rebuilt, system);
+    EXPECT_EQ(system->TrelkData(), data);
+    EXPECT_EQ(system->StickersContainer()->childCount(), 2);
+    EXPECT_EQ(system->TextContainer()->childCount(), 1);
+    EXPECT_EQ(system->UserImportedImagesContainer()->childCount(), 1);
+    EXPECT_EQ(system->TemplateStickersContainer()->childCount(), 1);
+    ExpectLocal(system->Stickers()[0]->transform(),
+                *record.StickersInformation->at(0).StickerTransform);
+    ExpectLocal(system->Stickers()[1]->transform(),
+                *record.StickersInformation->at(1).StickerTransform);
+    ExpectLocal(system->Texts()[0]->transform(),
+                *record.StickersTextInformation->at(0).StickerTransform);
+    ExpectLocal(system->UserImportedImages()[0]->transform(), *photo.StickerTransform);
+    ExpectLocal(system->TemplateStickers()[0]->transform(),
+                *record.CustomContent.TemplateStickers->at(0).StickerTransform);
+    EXPECT_EQ(system->Stickers()[0]->StickerRenderer()->sortingOrder(), 2);
+    EXPECT_EQ(system->Texts()[0]->TextComponent()->sortingOrder(), 3);
+
+    // Assets arrive later; in discovery the rebuilt scales stay as stored.
+    ASSERT_TRUE(RunUntil([&] {
+        return system->Stickers()[1]->OurCollider() &&
+               system->UserImportedImages()[0]->OurCollider();
+    }));
+    Frames(3);
+    ExpectNear(system->Stickers()[1]->transform().localScale(), {0.5f, 0.5f, 0.5f});
+    EXPECT_EQ(
+        system->UserImportedImages()[0]->ImportedImageStickerContent()->ImportedTexture->width(),
+        32);
+}
+
+TEST_F(ContentTest, RecreateWithEmptyListsOnlySetsTheRecord) {
+    Build();
+    auto system = NewSystem();
+    auto data = std::make_shared<TrelkData>();
+    data->StickersInformation.emplace();
+    data->StickersTextInformation.emplace();
+    data->ImportedImages.emplace();
+    data->CustomContent.TemplateStickers.emplace();
+    (void)Await(generator->Recreate(system, data));
+    EXPECT_EQ(system->TrelkData(), data);
+    EXPECT_EQ(system->AllObjectsCount(), 0);
+    EXPECT_EQ(system->transform().childCount(), 4);
+}
+
+TEST_F(ContentTest, AnAbsentListFromElsewhereCountsAsEmpty) {
+    Build();
+    auto system = NewSystem();
+    TrelkData record = MixedRecord();
+    record.StickersTextInformation.reset();
+    record.ImportedImages.reset();
+    (void)Await(generator->Recreate(system, std::make_shared<TrelkData>(record)));
+    EXPECT_EQ(system->Stickers().size(), 2u);
+    EXPECT_EQ(system->Texts().size(), 0u);
+    EXPECT_EQ(system->TemplateStickers().size(), 1u);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning,
+                             "The record's StickersTextInformation list is absent"));
+}
+
+TEST_F(ContentTest, ATemplateThatCannotBeMadeFailsTheRebuildAndKeepsWhatCameBefore) {
+    struct Case {
+        JsonValue key;
+        const char* message;
+    };
+    const Case cases[] = {
+        {JsonValue::FromString("NoSuchTemplate"), "NoSuchTemplate"},
+        {JsonValue::FromString("PlainBox"), "has no TrelkTemplateStickerObject"},
+        {JsonValue::FromString("Atlas_Summer_Beach_Stickers"), "Atlas_Summer_Beach_Stickers"},
+        {JsonValue(), "names no object template"},
+    };
+    Build();
+    for (const Case& c : cases) {
+        auto system = NewSystem();
+        TrelkData record = MixedRecord();
+        TemplateSticker bad;
+        bad.RuntimeKey = c.key;
+        TemplateSticker after = record.CustomContent.TemplateStickers->front();
+        record.CustomContent.TemplateStickers = std::vector<TemplateSticker>{
+            record.CustomContent.TemplateStickers->front(), bad, after};
+        auto rebuild = generator->Recreate(system, std::make_shared<TrelkData>(record));
+        ASSERT_TRUE(RunUntil([&] { return rebuild.IsCompleted(); }));
+        ASSERT_TRUE(rebuild.IsFaulted()) << c.message;
+        try {
+            std::rethrow_exception(rebuild.Exception());
+        } catch (const ContentError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(system->Stickers().size(), 2u);
+        EXPECT_EQ(system->Texts().size(), 1u);
+        EXPECT_EQ(system->TemplateStickers().size(), 1u);
+        Frames(1);
+        EXPECT_EQ(system->TemplateStickersContainer()->childCount(), 1);
+    }
+}
+
+TEST_F(ContentTest, ATemplateObjectAddedInWorldSpaceKeepsItsWorldPosition) {
+    Build();
+    auto system = NewSystem();
+    system->transform().SetPositionAndRotation({4, 1, -2}, Quaternion::Euler(0, 120, 0));
+    auto placed = engine::GameObject::Create("Placed")->AddComponent<TrelkTemplateStickerObject>();
+    placed->transform().SetPositionAndRotation({0.5f, 0, 3}, Quaternion::Euler(0, 10, 0));
+    auto added = generator->AddTemplateSticker(*system, *placed);
+    EXPECT_EQ(added, placed);
+    ExpectNear(placed->transform().position(), {0.5f, 0, 3}, 1e-4f);
+    EXPECT_TRUE(engine::SameRotation(placed->transform().rotation(), Quaternion::Euler(0, 10, 0)));
+    EXPECT_EQ(placed->transform().parent(), system->TemplateStickersContainer());
+}
+
+TEST_F(ContentTest, RecordsThatNameUnknownAssetsRebuildWithoutThem) {
+    Build();
+    auto system = NewSystem();
+    TrelkData record = MixedRecord();
+    record.StickersInformation->at(0).StickerTheme = "Winter";
+    record.StickersInformation->at(1).StickerTextureName = "";
+    record.StickersTextInformation->at(0).TextFontName = "Papyrus";
+    (void)Await(generator->Recreate(system, std::make_shared<TrelkData>(record)));
+    EXPECT_EQ(system->AllObjectsCount(), 4);
+    ASSERT_TRUE(
+        RunUntil([&] { return system->Texts()[0]->TextStickerContent()->TextFontName == "Sans"; }));
+    Frames(5);
+    EXPECT_FALSE(system->Stickers()[0]->StickerRenderer()->sprite());
+    EXPECT_FALSE(system->Stickers()[1]->StickerRenderer()->sprite());
+}
+
+}  // namespace
+}  // namespace trelk::testing
