@@ -9,6 +9,7 @@
 #include "module/core/ActiveTrelkIdHolder.h"
 #include "module/core/AppController.h"
 #include "module/core/ArModuleLifecycleManager.h"
+#include "module/core/AssetCatalogInstaller.h"
 #include "module/core/CameraManager.h"
 #include "module/core/NativeAPIManagerEditor.h"
 #include "module/core/NativeController.h"
@@ -76,12 +77,14 @@ void AppSceneObjects::Dispose() {
 
 CoreInstaller::CoreInstaller(engine::World& world, ModuleSettings settings,
                              std::unique_ptr<engine::Preferences> preferences,
-                             NativeApiFactory nativeApi, bool runningOnAndroid)
+                             NativeApiFactory nativeApi, bool runningOnAndroid,
+                             engine::AssetCatalogSettings assets)
     : _world(world),
       _settings(std::move(settings)),
       _preferences(std::move(preferences)),
       _nativeApi(std::move(nativeApi)),
-      _runningOnAndroid(runningOnAndroid) {
+      _runningOnAndroid(runningOnAndroid),
+      _assets(std::move(assets)) {
 }
 
 void CoreInstaller::InstallBindings(engine::DiContext& context) {
@@ -127,8 +130,10 @@ void CoreInstaller::InstallBindings(engine::DiContext& context) {
     } else {
         context.BindSingle<ActiveTrelkIdHolder, IActiveTrelkIdHolder>();
     }
-    // ScreenshotManager, the asset catalogue service, LocationServiceManager and VideoRecorder
-    // join here.
+    // ScreenshotManager joins here.
+    AssetCatalogInstaller assets(_assets);
+    context.Install(assets);
+    // LocationServiceManager and VideoRecorder join here.
     const bool android = _runningOnAndroid;
     context.BindSingle<ArModuleLifecycleManager>(
         [android](engine::Resolver& resolver) -> ArModuleLifecycleManager* {

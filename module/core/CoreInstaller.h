@@ -4,6 +4,7 @@
 // networking; managers; analytics; the host bridge. Subsystems that are not part of the core add
 // their bindings at their place in this order.
 
+#include "engine/assets/AssetCatalog.h"
 #include "engine/di/Installer.h"
 #include "engine/di/Lifecycle.h"
 #include "engine/scene/Handle.h"
@@ -60,7 +61,7 @@ class CoreInstaller final : public engine::Installer {
 public:
     CoreInstaller(engine::World& world, ModuleSettings settings,
                   std::unique_ptr<engine::Preferences> preferences, NativeApiFactory nativeApi,
-                  bool runningOnAndroid);
+                  bool runningOnAndroid, engine::AssetCatalogSettings assets);
 
     void InstallBindings(engine::DiContext& context) override;
 
@@ -70,6 +71,7 @@ private:
     std::unique_ptr<engine::Preferences> _preferences;
     NativeApiFactory _nativeApi;
     bool _runningOnAndroid;
+    engine::AssetCatalogSettings _assets;
 };
 
 // The host bridge: INativeAPIManager, the "NativeController" object, NativeEventManager.

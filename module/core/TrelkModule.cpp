@@ -88,10 +88,17 @@ void TrelkModule::Start() {
     _unloadedListener = _world.sceneManager().sceneUnloaded.Subscribe(
         [this](engine::Scene& scene) { OnSceneUnloaded(scene); });
 
+    engine::AssetCatalogSettings assets;
+    assets.CatalogFolder = _options.assetCatalogFolder;
+    assets.CacheFolder = _options.assetCacheFolder.empty()
+                             ? TrelkUtils::TemporaryCachePath() / "AssetCache"
+                             : _options.assetCacheFolder;
+    assets.RemoteBaseUrl = _options.assetRemoteBaseUrl;
+
     _appContext = std::make_unique<engine::DiContext>("App", nullptr, &_world.frameLoop());
     _appContext->AddInstaller<CoreInstaller>(_world, _settings, std::move(_preferences),
                                              std::move(_options.nativeApi),
-                                             _options.runningOnAndroid);
+                                             _options.runningOnAndroid, std::move(assets));
     _appContext->Build();
 
     _world.sceneManager().LoadScene(std::string(StartupSceneName));

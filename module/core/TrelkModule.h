@@ -9,6 +9,7 @@
 
 #include "engine/di/DiContext.h"
 #include "engine/scene/SceneManager.h"
+#include "module/core/AssetCatalogInstaller.h"
 #include "module/core/CoreInstaller.h"
 #include "module/core/SettingsLoader.h"
 
@@ -33,6 +34,13 @@ struct TrelkModuleOptions {
     std::filesystem::path preferencesFile;
     // Empty: TrelkUtils' default.
     std::filesystem::path temporaryCacheFolder;
+    // The asset catalogue's folder (catalog.json and the files of its local entries).
+    std::filesystem::path assetCatalogFolder = DefaultAssetCatalogFolder();
+    // Downloaded bundles and the updated catalogue. Empty: "AssetCache" in the temporary cache.
+    std::filesystem::path assetCacheFolder;
+    // The content server's folder of bundles, e.g. "http://127.0.0.1:8080/bundles/". Empty:
+    // remote content is off.
+    std::string assetRemoteBaseUrl;
     NativeApiFactory nativeApi;
     bool runningOnAndroid = false;
     bool isEditor = false;
@@ -63,7 +71,8 @@ public:
     // Adds to (or creates) a scene's definition; call before Start.
     SceneDefinition& DefineScene(const std::string& name);
 
-    // Builds the app-wide context, registers the scenes and loads the start-up scene.
+    // Builds the app-wide context, registers the scenes and loads the start-up scene. Throws
+    // engine::AssetError when the asset catalogue folder holds no usable catalogue.
     void Start();
 
     [[nodiscard]] const ModuleSettings& Settings() const { return _settings; }

@@ -46,6 +46,10 @@ void TrelkUtils::SetUnloadUnusedAssetsHook(UnloadUnusedAssetsHook hook) {
     HookSetting() = std::move(hook);
 }
 
+TrelkUtils::UnloadUnusedAssetsHook TrelkUtils::GetUnloadUnusedAssetsHook() {
+    return HookSetting();
+}
+
 void TrelkUtils::UnloadAssetsAndCollectGC() {
     engine::Forget(UnloadAssetsAndCollectGCAsync(), "TrelkUtils");
 }

@@ -2,9 +2,9 @@
 // Small process-wide helpers of the module: whether this is a development-editor run, releasing
 // unused assets, and saving bytes under the temporary-cache folder. Main thread only.
 //
-// Releasing assets goes through a hook that the asset layer installs (there is no asset
-// catalogue in the core); without one, a release pass completes at once. There is no garbage
-// collector in C++: "collect" is the same release pass.
+// Releasing assets goes through a hook that the asset layer installs (the module's app-wide
+// context does, see UnusedAssetsRelease.h); without one, a release pass completes at once. There
+// is no garbage collector in C++: "collect" is the same release pass.
 
 #include "engine/async/Task.h"
 
@@ -32,6 +32,9 @@ public:
     // Installed by the asset layer: releases every asset nothing references any more. Empty
     // removes it.
     static void SetUnloadUnusedAssetsHook(UnloadUnusedAssetsHook hook);
+    // The hook installed now (empty for none), so that an installer can chain to it and put it
+    // back.
+    [[nodiscard]] static UnloadUnusedAssetsHook GetUnloadUnusedAssetsHook();
 
     // Starts a release pass without waiting for it.
     static void UnloadAssetsAndCollectGC();

@@ -1,0 +1,44 @@
+#include "module/core/AssetCatalogInstaller.h"
+
+#include "engine/assets/AssetCache.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/async/MainThreadQueue.h"
+#include "engine/di/DiContext.h"
+#include "module/core/UnusedAssetsRelease.h"
+#include "platform/http/HttpAssetDownloader.h"
+
+#include <memory>
+#include <stdexcept>
+
+namespace trelk {
+
+std::filesystem::path DefaultAssetCatalogFolder() {
+    return std::filesystem::path(TRELK_ASSET_PACK_DIR);
+}
+
+void AssetCatalogInstaller::InstallBindings(engine::DiContext& context) {
+    // Bound before the catalogue, which holds it, so that it is destroyed after it.
+    if (!_settings.RemoteBaseUrl.empty()) {
+        context.BindSingle<platform::HttpAssetDownloader, engine::IAssetDownloader>(
+            [](engine::Resolver&) {
+                engine::MainThreadQueue* queue = engine::MainThreadQueue::Current();
+                if (queue == nullptr) {
+                    throw std::logic_error(
+                        "HttpAssetDownloader needs the main-thread queue of the runtime");
+                }
+                return std::make_unique<platform::HttpAssetDownloader>(*queue);
+            });
+    }
+    const engine::AssetCatalogSettings settings = _settings;
+    context.BindSingle<engine::AssetCatalog>([settings](engine::Resolver& resolver) {
+        auto catalog = std::make_unique<engine::AssetCatalog>(
+            settings, resolver.TryResolve<engine::IAssetDownloader>());
+        // The module's own components join when their subsystems start.
+        engine::RegisterEngineComponents(catalog->Components());
+        return catalog;
+    });
+    context.BindSingle<engine::AssetCache>(engine::Deps<engine::AssetCatalog>{});
+    context.BindSingle<UnusedAssetsRelease>();
+}
+
+}  // namespace trelk
