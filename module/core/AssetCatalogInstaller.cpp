@@ -16,6 +16,21 @@ std::filesystem::path DefaultAssetCatalogFolder() {
     return std::filesystem::path(TRELK_ASSET_PACK_DIR);
 }
 
+std::optional<std::filesystem::path> AssetPackOfSettings(
+    const std::filesystem::path& settingsFolder) {
+    std::filesystem::path folder = settingsFolder.lexically_normal();
+    if (!folder.has_filename()) {
+        folder = folder.parent_path();  // "pack/settings/"
+    }
+    const std::filesystem::path pack = folder.parent_path();
+    std::error_code error;
+    if (folder.filename() != "settings" || pack.empty() ||
+        !std::filesystem::is_regular_file(pack / "catalog.json", error)) {
+        return std::nullopt;
+    }
+    return pack;
+}
+
 void AssetCatalogInstaller::InstallBindings(engine::DiContext& context) {
     // Bound before the catalogue, which holds it, so that it is destroyed after it.
     if (!_settings.RemoteBaseUrl.empty()) {

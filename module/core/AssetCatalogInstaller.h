@@ -10,12 +10,19 @@
 #include "engine/di/Installer.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace trelk {
 
 // The asset pack the build generates (build/assets/pack): the catalogue folder of desktop runs
 // and tests.
 [[nodiscard]] std::filesystem::path DefaultAssetCatalogFolder();
+
+// The asset pack whose settings folder `settingsFolder` is (<pack>/settings, as the pack
+// generator lays it out: the folder above holds catalog.json), or nothing. A host that ships a
+// pack names only its settings folder; its catalogue comes with it.
+[[nodiscard]] std::optional<std::filesystem::path> AssetPackOfSettings(
+    const std::filesystem::path& settingsFolder);
 
 class AssetCatalogInstaller final : public engine::Installer {
 public:

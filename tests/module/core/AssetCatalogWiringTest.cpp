@@ -15,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 namespace trelk {
@@ -180,6 +181,28 @@ TEST_F(AssetCatalogWiringTest, AFolderWithoutACatalogueFailsTheStartNamingIt) {
     } catch (const engine::AssetError& error) {
         EXPECT_EQ(error.Kind(), engine::AssetErrorKind::InvalidCatalog);
         EXPECT_THAT(error.what(), HasSubstr("no-pack"));
+    }
+}
+
+TEST(AssetPackOfSettings, OnlyASettingsFolderBesideACatalogueNamesItsPack) {
+    const std::filesystem::path pack = DefaultAssetCatalogFolder();
+    struct Case {
+        std::filesystem::path settings;
+        std::optional<std::filesystem::path> pack;
+    };
+    const Case cases[] = {
+        {pack / "settings", pack},
+        {pack / "settings" / "", pack},
+        {pack / "fonts" / ".." / "settings", pack},
+        // The repository's sources: no catalogue beside them.
+        {DefaultSettingsFolder(), std::nullopt},
+        // Beside a catalogue, but not the pack's settings folder.
+        {pack / "fonts", std::nullopt},
+        {"settings", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AssetPackOfSettings(c.settings), c.pack) << c.settings;
     }
 }
 
