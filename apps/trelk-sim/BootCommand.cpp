@@ -7,6 +7,7 @@
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
 #include "module/core/AppController.h"
+#include "module/core/AssetCatalogInstaller.h"
 #include "module/core/IActiveTrelkIdHolder.h"
 #include "module/core/NativeAPIManagerEditor.h"
 #include "module/core/SettingsLoader.h"
@@ -51,6 +52,8 @@ constexpr const char* ReportFileName = "boot-report.json";
 
 struct BootOptions {
     fs::path settings;
+    // The asset catalogue's folder (the generated pack).
+    fs::path pack;
     fs::path out;
     // Frames allowed for each step to happen.
     int frameLimit = DefaultFrameLimit;
@@ -202,6 +205,27 @@ fs::path FindSettingsFolder() {
     return DefaultSettingsFolder();
 }
 
+// The generated asset pack of the build tree the executable lies in (so a moved checkout still
+// finds its own), else the one of the build it was compiled in.
+fs::path FindPackFolder() {
+    std::error_code error;
+    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        fs::path folder = executable.parent_path();
+        for (int up = 0; up < 5 && !folder.empty(); ++up) {
+            const fs::path candidate = folder / "assets" / "pack";
+            if (fs::exists(candidate / "catalog.json", error)) {
+                return candidate;
+            }
+            if (folder == folder.root_path()) {
+                break;
+            }
+            folder = folder.parent_path();
+        }
+    }
+    return DefaultAssetCatalogFolder();
+}
+
 // The stand-in publish's record: a title and the format version, no content; enough for the host
 // to see a record arrive.
 std::string MakePublishRecord() {
@@ -215,9 +239,12 @@ std::string MakePublishRecord() {
 
 void PrintUsage(std::FILE* to) {
     fmt::print(to,
-               "usage: trelk-sim boot [--settings DIR] [--out DIR] [--frame-limit N] [--verbose]\n"
+               "usage: trelk-sim boot [--settings DIR] [--pack DIR] [--out DIR] [--frame-limit N]\n"
+               "                      [--verbose]\n"
                "  --settings DIR     settings folder of the asset pack (default: the repository's\n"
                "                     assets/settings)\n"
+               "  --pack DIR         the asset catalogue's folder (default: the build's generated\n"
+               "                     assets/pack)\n"
                "  --out DIR          write {} there (created when missing)\n"
                "  --frame-limit N    frames allowed for each step (default {})\n"
                "  --verbose          show the module's log lines on standard error\n",
@@ -231,6 +258,8 @@ std::optional<BootOptions> ParseOptions(const std::vector<std::string>& args) {
         const bool hasValue = i + 1 < args.size();
         if (arg == "--settings" && hasValue) {
             options.settings = args[++i];
+        } else if (arg == "--pack" && hasValue) {
+            options.pack = args[++i];
         } else if (arg == "--out" && hasValue) {
             options.out = args[++i];
         } else if (arg == "--frame-limit" && hasValue) {
@@ -253,6 +282,9 @@ std::optional<BootOptions> ParseOptions(const std::vector<std::string>& args) {
     if (options.settings.empty()) {
         options.settings = FindSettingsFolder();
     }
+    if (options.pack.empty()) {
+        options.pack = FindPackFolder();
+    }
     return options;
 }
 
@@ -267,6 +299,7 @@ public:
           _log(log),
           _host([this](const SimEvent& event) { OnHost(event); }) {
         _moduleOptions.settingsFolder = options.settings;
+        _moduleOptions.assetCatalogFolder = options.pack;
         _moduleOptions.preferencesFile = scratch / "preferences.sqlite";
         _moduleOptions.temporaryCacheFolder = scratch / "cache";
         _moduleOptions.nativeApi = [this] {
@@ -497,6 +530,7 @@ void WriteReport(const fs::path& folder, const BootOptions& options,
     report["command"] = "boot";
     report["passed"] = verdict.passed;
     report["settings"] = options.settings.string();
+    report["pack"] = options.pack.string();
     report["expectedSteps"] = ExpectedSteps();
     auto& list = report["events"] = nlohmann::ordered_json::array();
     for (const SimEvent& event : events) {
@@ -546,6 +580,7 @@ int RunBootCommand(const std::vector<std::string>& args) {
     const BootOptions& options = *parsed;
     fmt::print("trelk-sim boot: the module headless against a scripted host\n");
     fmt::print("settings: {}\n", options.settings.string());
+    fmt::print("asset pack: {}\n", options.pack.string());
     std::fflush(stdout);
 
     const std::string token = MakeToken();
