@@ -74,14 +74,23 @@ engine::Task<void> RunInitGraph(std::shared_ptr<ViewGraphInitializer::State> sta
     state->load = catalog->LoadAsset<engine::JsonAsset>(reference.Key);
     const engine::AssetOperation<std::shared_ptr<engine::JsonAsset>> load = *state->load;
     co_await load;
+    if (load.ErrorKind() == engine::AssetErrorKind::Closed) {
+        state->load.reset();  // the catalogue is gone; there is nothing to give back
+        co_return;
+    }
     if (state->cleanedUp) {
         if (state->load && state->load->StatePointer() == load.StatePointer()) {
             state->ReleaseLoad();
         }
         co_return;
     }
-    if (!load.Succeeded() || !load.Result()) {
-        Log.Error("Could not load the graph {}: {}", reference.Key, load.Error());
+    // The controller keeps its own copy of the graph, so the asset goes back to the catalogue
+    // at once: nothing is left to release later, when the catalogue may be gone.
+    const std::shared_ptr<engine::JsonAsset> asset = load.Succeeded() ? load.Result() : nullptr;
+    const std::string error = load.Error();
+    state->ReleaseLoad();
+    if (!asset) {
+        Log.Error("Could not load the graph {}: {}", reference.Key, error);
         co_return;
     }
     engine::FlowGraphController* target = controller.Get();
@@ -89,10 +98,10 @@ engine::Task<void> RunInitGraph(std::shared_ptr<ViewGraphInitializer::State> sta
         co_return;  // its scene went away during the load
     }
     try {
-        target->SetGraph(engine::FlowGraph::Parse(load.Result()->text()));
-    } catch (const std::exception& error) {
+        target->SetGraph(engine::FlowGraph::Parse(asset->text()));
+    } catch (const std::exception& failure) {
         Log.Error("Could not assign the graph {} to {}: {}", reference.Key, controllerName,
-                  error.what());
+                  failure.what());
     }
     if (engine::FlowGraphController* live = controller.Get()) {
         live->gameObject().SetActive(true);

@@ -6,8 +6,10 @@
 //
 // A missing or invalid key does nothing. A load that fails (no catalogue, unknown key, not JSON)
 // leaves the controller inactive with an error line; a graph the controller refuses is logged and
-// the controller is still activated. The state of a load is shared with the task running it, so
-// an initializer destroyed (or cleaned up) mid-load is safe: the late result is released.
+// the controller is still activated. The controller keeps its own copy of the graph, so the asset
+// is released as soon as its load completes. The state of a load is shared with the task running
+// it, so an initializer destroyed (or cleaned up) mid-load is safe: the late result is released;
+// the catalogue must outlive loads in flight.
 
 #include "engine/async/Task.h"
 #include "engine/scene/Handle.h"
@@ -52,8 +54,8 @@ public:
     // (the load then fails); it must outlive the load otherwise.
     [[nodiscard]] engine::Task<void> InitGraphAsync(engine::AssetCatalog* catalog,
                                                     engine::Transform* parent);
-    // Releases the loaded graph and starts a release pass of unused assets (when a reference is
-    // set), and destroys the controller's object (when there is one).
+    // Releases a graph still loading and starts a release pass of unused assets (when a
+    // reference is set), and destroys the controller's object (when there is one).
     void Cleanup();
 
     struct State;
