@@ -7,6 +7,7 @@
 #include "engine/scene/World.h"
 #include "jni/FramePacer.h"
 #include "module/analytics/AnalyticsInstaller.h"
+#include "module/core/AssetCatalogInstaller.h"
 #include "module/networking/NetworkingInstaller.h"
 #include "platform/host/JniEnvironment.h"
 
@@ -102,6 +103,11 @@ void ModuleRunner::Run(std::promise<void> started) {
         }
         trelk::UseAnalytics();
         trelk::UseNetworking();
+        // A host names the settings folder of the asset pack it ships; the pack is then the
+        // catalogue. Settings from elsewhere go with the catalogue folder of the options.
+        if (auto pack = AssetPackOfSettings(_options.module.settingsFolder)) {
+            _options.module.assetCatalogFolder = *pack;
+        }
         auto module = std::make_unique<TrelkModule>(world, std::move(_options.module));
         module->Start();
         {
