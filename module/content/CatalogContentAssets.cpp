@@ -7,7 +7,23 @@
 namespace trelk {
 namespace {
 const engine::Logger Log("CatalogContentAssets");
-}
+}  // namespace
+
+// Counts one running operation for as long as it lives (and the service does).
+class CatalogContentAssets::Running {
+public:
+    explicit Running(const std::shared_ptr<State>& state) : _state(state) { ++state->running; }
+    ~Running() {
+        if (auto state = _state.lock()) {
+            --state->running;
+        }
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+private:
+    std::weak_ptr<State> _state;
+};
 
 CatalogContentAssets::CatalogContentAssets(engine::AssetCatalog& catalog) : _catalog(catalog) {
 }
@@ -24,6 +40,7 @@ CatalogContentAssets::~CatalogContentAssets() {
 engine::Task<std::shared_ptr<engine::Sprite>> CatalogContentAssets::LoadSprite(
     std::string address) {
     co_await engine::SwitchToMainThread();
+    const Running running(_state);
     engine::AssetOperation<std::shared_ptr<engine::Sprite>> operation;
     if (auto held = _state->sprites.find(address); held != _state->sprites.end()) {
         operation = held->second;
@@ -50,6 +67,7 @@ engine::Task<std::shared_ptr<engine::Sprite>> CatalogContentAssets::LoadSprite(
 
 engine::Task<std::shared_ptr<engine::Font>> CatalogContentAssets::LoadFont(std::string key) {
     co_await engine::SwitchToMainThread();
+    const Running running(_state);
     if (auto found = _state->fonts.find(key); found != _state->fonts.end()) {
         co_return found->second;
     }
@@ -82,6 +100,7 @@ engine::Task<std::shared_ptr<engine::Font>> CatalogContentAssets::LoadFont(std::
 engine::Task<engine::Handle<engine::GameObject>> CatalogContentAssets::InstantiateTemplate(
     std::string key, engine::InstantiateParameters parameters) {
     co_await engine::SwitchToMainThread();
+    const Running running(_state);
     auto operation = _catalog.Instantiate(key, parameters);
     co_await operation;
     if (!operation.Succeeded()) {
@@ -93,6 +112,7 @@ engine::Task<engine::Handle<engine::GameObject>> CatalogContentAssets::Instantia
 
 engine::Task<void> CatalogContentAssets::KeepTemplateLoaded(std::string key) {
     co_await engine::SwitchToMainThread();
+    const Running running(_state);
     if (auto held = _state->templates.find(key); held != _state->templates.end()) {
         auto operation = held->second;
         co_await operation;

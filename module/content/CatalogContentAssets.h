@@ -28,17 +28,22 @@ public:
     engine::Task<void> KeepTemplateLoaded(std::string key) override;
 
     [[nodiscard]] engine::AssetCatalog& Catalog() { return _catalog; }
+    // Loads and instantiations started here that have not completed yet (teardown waits for
+    // them: work still on a worker when the runtime ends can never resume).
+    [[nodiscard]] int RunningOperations() const { return _state->running; }
 
 private:
     engine::AssetCatalog& _catalog;
     // Shared with running loads, which find it gone (expired) when the service has ended.
     struct State {
+        int running = 0;
         std::map<std::string, engine::AssetOperation<std::shared_ptr<engine::Sprite>>> sprites;
         std::map<std::string, std::shared_ptr<engine::Font>> fonts;
         std::map<std::string, engine::AssetOperation<std::shared_ptr<engine::ObjectTemplate>>>
             templates;
     };
     std::shared_ptr<State> _state = std::make_shared<State>();
+    class Running;
 };
 
 }  // namespace trelk

@@ -138,6 +138,12 @@ ContentTest::ContentTest() {
 }
 
 ContentTest::~ContentTest() {
+    // Loads still on a worker when the runtime ends could never resume.
+    if (scene) {
+        auto& assets = scene->Resolve<CatalogContentAssets>();
+        (void)RunUntil([&] { return assets.RunningOperations() == 0; });
+        Frames(3);
+    }
     scene.reset();
     app.reset();
 }
