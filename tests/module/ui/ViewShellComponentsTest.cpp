@@ -242,8 +242,10 @@ TEST_F(GraphLoaderTest, ALoadedGraphStartsAndMovesOnEvents) {
 
 TEST_F(GraphLoaderTest, WithoutAddToSelfTheControllerIsARoot) {
     engine::Handle<InitViewGraphBehaviour> behaviour = Behaviour("GoodGraph", false);
-    ASSERT_TRUE(behaviour->Initializer().Controller());
-    EXPECT_EQ(behaviour->Initializer().Controller()->transform().parent(), nullptr);
+    engine::Handle<engine::FlowGraphController> controller = behaviour->Initializer().Controller();
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->transform().parent(), nullptr);
+    ASSERT_TRUE(RunUntil([&] { return controller->hasStarted(); }));
 }
 
 TEST_F(GraphLoaderTest, AFailedLoadLeavesTheControllerInactive) {
