@@ -20,7 +20,10 @@ using Json = nlohmann::ordered_json;
 
 void CheckKeys(const Json& object, std::initializer_list<const char*> allowed,
                const std::string& graph, const std::string& where) {
-    for (const auto& [key, value] : object.items()) {
+    for (const auto& item : object.items()) {
+        // A named reference rather than a structured binding: clang before 16 cannot capture
+        // bindings in a lambda, and the fuzz targets build with clang.
+        const std::string& key = item.key();
         const bool known = std::any_of(allowed.begin(), allowed.end(),
                                        [&](const char* name) { return key == name; });
         if (!known) {
