@@ -11,7 +11,7 @@ class CanvasGroup;
 class RectTransform;
 class RectMask;
 class Graphic;
-class Image;
+class UiImage;
 class Text;
 class EventSystem;
 class PointerEventData;

@@ -4,7 +4,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/Image.h"
+#include "engine/ui/UiImage.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
@@ -44,11 +44,11 @@ std::shared_ptr<Tweener<float>> TweenGraphicAlpha(TweenManager& tweens, Graphic&
         [](Graphic& g, float v) { g.SetColor(g.color().WithAlpha(v)); });
 }
 
-std::shared_ptr<Tweener<float>> TweenFillAmount(TweenManager& tweens, Image& image, float to,
+std::shared_ptr<Tweener<float>> TweenFillAmount(TweenManager& tweens, UiImage& image, float to,
                                                 float duration) {
     return Bind<float>(
-        tweens, image, to, duration, [](Image& i) { return i.fillAmount(); },
-        [](Image& i, float v) { i.SetFillAmount(v); });
+        tweens, image, to, duration, [](UiImage& i) { return i.fillAmount(); },
+        [](UiImage& i, float v) { i.SetFillAmount(v); });
 }
 
 std::shared_ptr<Tweener<Vector2>> TweenAnchoredPosition(TweenManager& tweens, RectTransform& rect,

@@ -19,7 +19,7 @@ std::shared_ptr<Tweener<Color>> TweenColor(TweenManager& tweens, Graphic& graphi
                                            float duration);
 std::shared_ptr<Tweener<float>> TweenGraphicAlpha(TweenManager& tweens, Graphic& graphic, float to,
                                                   float duration);
-std::shared_ptr<Tweener<float>> TweenFillAmount(TweenManager& tweens, Image& image, float to,
+std::shared_ptr<Tweener<float>> TweenFillAmount(TweenManager& tweens, UiImage& image, float to,
                                                 float duration);
 std::shared_ptr<Tweener<Vector2>> TweenAnchoredPosition(TweenManager& tweens, RectTransform& rect,
                                                         Vector2 to, float duration);

@@ -1,7 +1,7 @@
 #include "module/ui/BaseButtonBehaviour.h"
 
 #include "engine/scene/GameObject.h"
-#include "engine/ui/Image.h"
+#include "engine/ui/UiImage.h"
 
 namespace trelk {
 
@@ -10,7 +10,7 @@ BaseButtonBehaviour::BaseButtonBehaviour() {
     if (!_baseButton) {
         _baseButton = gameObject().AddComponent<engine::Button>();
     }
-    _baseImage = gameObject().GetComponent<engine::Image>();
+    _baseImage = gameObject().GetComponent<engine::UiImage>();
     if (engine::Button* button = _baseButton.Get()) {
         // The listener goes with this component (destructor), so `this` never outlives it.
         _clickListener = button->onClick.AddListener([this] { HandleButtonClick(); });

@@ -18,7 +18,7 @@ public:
 
     [[nodiscard]] engine::Button* BaseButton() const { return _baseButton.Get(); }
     // Null when the object has no Image.
-    [[nodiscard]] engine::Image* BaseImage() const { return _baseImage.Get(); }
+    [[nodiscard]] engine::UiImage* BaseImage() const { return _baseImage.Get(); }
 
 protected:
     BaseButtonBehaviour();
@@ -27,7 +27,7 @@ protected:
 
 private:
     engine::Handle<engine::Button> _baseButton;
-    engine::Handle<engine::Image> _baseImage;
+    engine::Handle<engine::UiImage> _baseImage;
     uint64_t _clickListener = 0;
 };
 

@@ -7,7 +7,7 @@
 #include "engine/base/math.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/CanvasGroup.h"
-#include "engine/ui/Image.h"
+#include "engine/ui/UiImage.h"
 #include "module/ui/UiUtilsRunner.h"
 
 #include <utility>
@@ -175,7 +175,7 @@ void UIUtils::Opacity(engine::CanvasGroup& group, float alpha, bool disableOnAlp
     }
 }
 
-void UIUtils::Opacity(engine::Image& image, float alpha) {
+void UIUtils::Opacity(engine::UiImage& image, float alpha) {
     engine::Color color = image.color();
     color.a = alpha;
     image.SetColor(color);

@@ -7,10 +7,6 @@
 // destroyed. A runner that is not active and enabled at the call is replaced by the shared
 // "UiUtilsRunner". There is one current-fade and one current-flash slot for the module's life:
 // starting a fade does not stop a running one; starting a flash stops the previous flash.
-//
-// Opacity(image, ...) and CropTexture live in different translation units on purpose: the UI's
-// Image and the picture library's Image share a name (see the module's notes), so no unit here
-// uses both.
 
 #include "engine/scene/Handle.h"
 #include "engine/ui/Fwd.h"
@@ -71,7 +67,7 @@ public:
     static void Opacity(engine::CanvasGroup& group, float alpha, bool disableOnAlphaZero = true,
                         bool blockAtZero = true);
     // Replaces the alpha of the image's colour.
-    static void Opacity(engine::Image& image, float alpha);
+    static void Opacity(engine::UiImage& image, float alpha);
 
     // Fades the group between minAlpha and maxAlpha over `duration`: non-interactive and not
     // blocking while it runs, interactive and blocking after a fade-in. Unless forced, a fade-in

@@ -1,6 +1,3 @@
-// CropTexture alone: this unit uses the picture library's Image (through Texture2D) and must not
-// see the UI's Image, which has the same name.
-
 #include "engine/render/Texture2D.h"
 #include "module/ui/UIUtils.h"
 

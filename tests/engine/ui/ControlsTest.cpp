@@ -49,7 +49,7 @@ TEST_F(UiTest, NestedGroupsMultiplyAlphaAndAndTheirFlags) {
         EXPECT_FLOAT_EQ(CanvasGroup::EffectiveAlpha(*leaf), c.alpha) << c.name;
         EXPECT_EQ(CanvasGroup::AllowsInteraction(*leaf), c.interactable) << c.name;
         EXPECT_EQ(CanvasGroup::AllowsRaycasts(*leaf), c.blocks) << c.name;
-        EXPECT_FLOAT_EQ(leaf->GetComponent<Image>()->EffectiveColor().a, c.alpha) << c.name;
+        EXPECT_FLOAT_EQ(leaf->GetComponent<UiImage>()->EffectiveColor().a, c.alpha) << c.name;
         Object::DestroyImmediate(outer);
     }
 }
@@ -66,7 +66,7 @@ TEST_F(UiTest, DisabledGroupHasNoEffect) {
 
 TEST_F(UiTest, ToggleNotifiesOnlyWhenAskedTo) {
     auto toggle = Box("Toggle", Rect(0, 0, 100, 100))->AddComponent<Toggle>();
-    auto check = Box("Check", Rect(10, 10, 20, 20), &toggle->gameObject())->GetComponent<Image>();
+    auto check = Box("Check", Rect(10, 10, 20, 20), &toggle->gameObject())->GetComponent<UiImage>();
     toggle->SetGraphic(check.Get());
     std::vector<bool> changes;
     toggle->onValueChanged.AddListener([&](bool on) { changes.push_back(on); });
@@ -132,7 +132,7 @@ protected:
         shown = Box("Text", Rect(0, 0, 400, 100), &field->gameObject())->AddComponent<Text>();
         shown->SetRaycastTarget(false);
         placeholder =
-            Box("Hint", Rect(0, 0, 400, 100), &field->gameObject())->GetComponent<Image>();
+            Box("Hint", Rect(0, 0, 400, 100), &field->gameObject())->GetComponent<UiImage>();
         placeholder->SetRaycastTarget(false);
         field->SetTextComponent(shown.Get());
         field->SetPlaceholder(placeholder.Get());
@@ -146,7 +146,7 @@ protected:
     ~InputFieldTest() override { Object::DestroyImmediate(field); }
     Handle<InputField> field;
     Handle<Text> shown;
-    Handle<Image> placeholder;
+    Handle<UiImage> placeholder;
     InputLog log;
 };
 
@@ -213,7 +213,7 @@ TEST_F(InputFieldTest, NonInteractableFieldTakesNoFocus) {
 }
 
 TEST_F(UiTest, FilledImageShowsItsShare) {
-    auto image = Box("Fill", Rect(0, 0, 100, 100))->GetComponent<Image>();
+    auto image = Box("Fill", Rect(0, 0, 100, 100))->GetComponent<UiImage>();
     image->GetComponent<RectTransform>()->SetPivot({0.5f, 0.5f});
     image->SetType(ImageType::Filled);
     auto expect = [&](std::vector<Vector2> expected, const char* what) {

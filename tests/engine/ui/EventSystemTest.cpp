@@ -46,7 +46,7 @@ TEST_F(UiTest, CanvasSortingOrderBeatsCreationOrder) {
     rect.SetPivot({0, 0});
     rect.SetAnchoredPosition({0, 0});
     rect.SetSizeDelta({100, 100});
-    below->AddComponent<Image>();
+    below->AddComponent<UiImage>();
 
     EXPECT_EQ(Names(events.RaycastAll({50, 50})), (std::vector<std::string>{"OnMain", "OnOther"}));
     other->SetSortingOrder(1);
@@ -60,7 +60,7 @@ TEST_F(UiTest, ScreenCanvasesLieOverWorldCanvases) {
     RectTransform& panel = world->rectTransform();
     panel.SetSizeDelta({2, 2});
     panel.transform().SetPosition({0, 0, 2});
-    world->gameObject().AddComponent<Image>();
+    world->gameObject().AddComponent<UiImage>();
     Box("Overlay", Rect(400, 900, 200, 200));
 
     EXPECT_EQ(Names(events.RaycastAll({500, 1000})),
@@ -75,9 +75,9 @@ TEST_F(UiTest, WhatTheHitTestSkips) {
     auto top = [&] { return Names(events.RaycastAll({50, 50})).front(); };
     ASSERT_EQ(top(), "Front");
 
-    front->GetComponent<Image>()->SetRaycastTarget(false);
+    front->GetComponent<UiImage>()->SetRaycastTarget(false);
     EXPECT_EQ(top(), "Back") << "not a raycast target";
-    front->GetComponent<Image>()->SetRaycastTarget(true);
+    front->GetComponent<UiImage>()->SetRaycastTarget(true);
 
     auto group = front->AddComponent<CanvasGroup>();
     group->SetBlocksRaycasts(false);
@@ -89,7 +89,7 @@ TEST_F(UiTest, WhatTheHitTestSkips) {
     front->SetActive(false);
     EXPECT_EQ(top(), "Back") << "inactive";
     front->SetActive(true);
-    front->GetComponent<Image>()->SetEnabled(false);
+    front->GetComponent<UiImage>()->SetEnabled(false);
     EXPECT_EQ(top(), "Back") << "disabled graphic";
 }
 

@@ -30,7 +30,7 @@ public:
         ++requests;
         Handle<ListCellView> cell = list.GetCellView("label", [](Transform& content) {
             Handle<GameObject> object = CreateUiObject("Cell", &content);
-            object->AddComponent<Image>();
+            object->AddComponent<UiImage>();
             return Handle<ListCellView>(object->AddComponent<LabelCell>());
         });
         static_cast<LabelCell&>(*cell).label = "Item " + std::to_string(index);

@@ -19,7 +19,7 @@ protected:
         for (int i = 0; i < 3; ++i) {
             Handle<GameObject> page =
                 CreateUiObject("Page" + std::to_string(i), pager->content().gameObject());
-            page->AddComponent<Image>();
+            page->AddComponent<UiImage>();
         }
         pager->onPageChanged.AddListener([this](int page) { changes.push_back(page); });
         pager->onPageSettled.AddListener([this](int page) { settles.push_back(page); });

@@ -161,7 +161,7 @@ using testing::UiTest;
 TEST_F(UiTest, UiComponentsBringTheirRectangle) {
     Handle<GameObject> plain = GameObject::Create("Plain", canvas->transform());
     EXPECT_FALSE(plain->GetComponent<RectTransform>());
-    plain->AddComponent<Image>();
+    plain->AddComponent<UiImage>();
     EXPECT_TRUE(plain->GetComponent<RectTransform>());
     EXPECT_EQ(plain->GetComponent<RectTransform>()->canvas(), canvas.Get());
 }

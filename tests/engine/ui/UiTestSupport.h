@@ -11,7 +11,7 @@
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
-#include "engine/ui/Image.h"
+#include "engine/ui/UiImage.h"
 #include "engine/ui/PointerInput.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiObjects.h"
@@ -54,7 +54,7 @@ protected:
         rect.SetAnchoredPosition({screen.x - parentScreen.x, screen.y - parentScreen.y});
         rect.SetSizeDelta({screen.width, screen.height});
         if (image) {
-            object->AddComponent<Image>();
+            object->AddComponent<UiImage>();
         }
         return object;
     }

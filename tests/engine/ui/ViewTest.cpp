@@ -213,7 +213,7 @@ TEST_F(UiTest, UiTweensStopByTargetAndWithTheirComponent) {
     EXPECT_NEAR(group->alpha(), 0.5f, 1e-5);
 
     TweenLocalScale(tweens, panel->transform(), {2, 2, 2}, 1.0f);
-    TweenFillAmount(tweens, *panel->GetComponent<Image>(), 0.0f, 1.0f);
+    TweenFillAmount(tweens, *panel->GetComponent<UiImage>(), 0.0f, 1.0f);
     Step();
     Object::DestroyImmediate(panel);
     Step(3);

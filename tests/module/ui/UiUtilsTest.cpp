@@ -5,7 +5,7 @@
 #include "engine/base/Time.h"
 #include "engine/scene/World.h"
 #include "engine/ui/CanvasGroup.h"
-#include "engine/ui/Image.h"
+#include "engine/ui/UiImage.h"
 #include "module/ui/UIUtils.h"
 #include "module/ui/UiUtilsRunner.h"
 
@@ -58,7 +58,7 @@ TEST_F(UiUtilsTest, OpacityAtZeroBlocksAndDeactivatesOnlyAsAsked) {
 }
 
 TEST_F(UiUtilsTest, ImageOpacityKeepsTheColour) {
-    engine::Image& image = *object->AddComponent<engine::Image>();
+    engine::UiImage& image = *object->AddComponent<engine::UiImage>();
     image.SetColor(engine::Color(0.2f, 0.4f, 0.6f, 1.0f));
     UIUtils::Opacity(image, 0.25f);
     EXPECT_FLOAT_EQ(image.color().r, 0.2f);

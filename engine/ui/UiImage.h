@@ -18,7 +18,7 @@ enum class FillMethod { Horizontal, Vertical, Radial360 };
 enum class FillOrigin { Left = 0, Right = 1, Bottom = 0, Top = 1 };
 enum class RadialOrigin { Bottom = 0, Right = 1, Top = 2, Left = 3 };
 
-class Image final : public Graphic {
+class UiImage final : public Graphic {
 public:
     // Null shows the colour alone. Shared with whoever loaded it (the asset catalogue).
     [[nodiscard]] const std::shared_ptr<Sprite>& sprite() const { return _sprite; }

@@ -1,4 +1,4 @@
-#include "engine/ui/Image.h"
+#include "engine/ui/UiImage.h"
 
 #include "engine/ui/RectTransform.h"
 
@@ -8,7 +8,7 @@
 
 namespace engine {
 
-void Image::SetSprite(std::shared_ptr<Sprite> sprite) {
+void UiImage::SetSprite(std::shared_ptr<Sprite> sprite) {
     if (sprite == _sprite) {
         return;
     }
@@ -16,17 +16,17 @@ void Image::SetSprite(std::shared_ptr<Sprite> sprite) {
     MarkChanged();
 }
 
-void Image::SetType(ImageType type) {
+void UiImage::SetType(ImageType type) {
     _type = type;
     MarkChanged();
 }
 
-void Image::SetFillMethod(FillMethod method) {
+void UiImage::SetFillMethod(FillMethod method) {
     _fillMethod = method;
     MarkChanged();
 }
 
-void Image::SetFillAmount(float amount) {
+void UiImage::SetFillAmount(float amount) {
     amount = Mathf::Clamp01(amount);
     if (amount == _fillAmount) {
         return;
@@ -35,17 +35,17 @@ void Image::SetFillAmount(float amount) {
     MarkChanged();
 }
 
-void Image::SetFillOrigin(int origin) {
+void UiImage::SetFillOrigin(int origin) {
     _fillOrigin = origin;
     MarkChanged();
 }
 
-void Image::SetFillClockwise(bool clockwise) {
+void UiImage::SetFillClockwise(bool clockwise) {
     _fillClockwise = clockwise;
     MarkChanged();
 }
 
-void Image::SetPreserveAspect(bool value) {
+void UiImage::SetPreserveAspect(bool value) {
     _preserveAspect = value;
     MarkChanged();
 }
@@ -91,7 +91,7 @@ Vector2 EdgePoint(const Rect& r, float degrees) {
 
 }  // namespace
 
-std::vector<Vector2> Image::FilledPolygon() const {
+std::vector<Vector2> UiImage::FilledPolygon() const {
     const Rect r = rectTransform().rect();
     if (_type != ImageType::Filled || _fillAmount >= 1.0f) {
         return Corners(r);
