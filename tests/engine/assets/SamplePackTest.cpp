@@ -35,7 +35,13 @@ const std::vector<std::string> ModuleComponents = {"TrelkTemplateStickerObject",
                                                    "PhotosphereRaycastListener",
                                                    "PhotosphereAnimationController",
                                                    "Animator",
-                                                   "LineRendererScroll"};
+                                                   "LineRendererScroll",
+                                                   "TrelkContentSystem",
+                                                   "TrelkStickerSpriteStickerObject",
+                                                   "TrelkStickerImportedImageStickerObject",
+                                                   "TrelkTextStickerObject",
+                                                   "SpriteRenderer",
+                                                   "TextRenderer"};
 
 class SamplePackTest : public ::testing::Test {
 protected:
