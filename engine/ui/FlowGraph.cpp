@@ -87,7 +87,8 @@ FlowGraph FlowGraph::Parse(std::string_view text) {
     Json root;
     try {
         root = Json::parse(text);
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {
+        // Not only parse_error: a number too large for a double is out_of_range.
         throw FlowGraphError(std::string("Flow graph: not valid JSON: ") + error.what());
     }
     if (!root.is_object()) {

@@ -19,7 +19,8 @@ LocalizationTable LocalizationTable::Parse(std::string_view text) {
     Json root;
     try {
         root = Json::parse(text);
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {
+        // Not only parse_error: a number too large for a double is out_of_range.
         Fail(std::string("not valid JSON: ") + error.what());
     }
     if (!root.is_object()) {

@@ -26,6 +26,8 @@ struct MalformedCase {
 TEST(FlowGraphParseTest, MalformedGraphsAreRefusedWithTheReason) {
     const MalformedCase cases[] = {
         {"not JSON", "{ states: ", "not valid JSON"},
+        {"number too large", R"({"start": "A", "states": {"A": {}}, "views": [1e400]})",
+         "not valid JSON"},
         {"not an object", "[1, 2]", "must be a JSON object"},
         {"no start", R"({"states": {"A": {}}})", "missing start state"},
         {"no states", R"({"start": "A"})", "'states' must be an object with at least one state"},

@@ -44,6 +44,7 @@ TEST(LocalizationTest, DefaultIsTheFirstLanguageWhenNotGiven) {
 TEST(LocalizationTest, MalformedTablesAreRefusedWithTheReason) {
     const std::pair<const char*, const char*> cases[] = {
         {"{", "not valid JSON"},
+        {R"({"languages": {"English": {"Animals": 4e999}}})", "not valid JSON"},
         {"[]", "must be a JSON object"},
         {R"({"languages": {}})", "at least one language"},
         {R"({"languages": {"English": ["Animals"]}})", "language 'English' must map terms"},
