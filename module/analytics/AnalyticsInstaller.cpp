@@ -9,6 +9,7 @@
 #include "module/analytics/CustomFirebaseAnalyticsProvider.h"
 #include "module/analytics/DesktopDeviceInfo.h"
 #include "module/core/CoreInstaller.h"
+#include "module/core/WiringSlots.h"
 
 namespace trelk {
 
@@ -39,10 +40,10 @@ void AnalyticsInstaller::InstallBindings(engine::DiContext& context) {
 }
 
 void UseAnalytics(AnalyticsInstaller::DeviceInfoFactory deviceInfo) {
-    SetAnalyticsInstaller(
-        [deviceInfo = std::move(deviceInfo)]() -> std::unique_ptr<engine::Installer> {
-            return std::make_unique<AnalyticsInstaller>(deviceInfo);
-        });
+    SetWiring(WiringSlot::AppAnalytics, "analytics",
+              [deviceInfo = std::move(deviceInfo)]() -> std::unique_ptr<engine::Installer> {
+                  return std::make_unique<AnalyticsInstaller>(deviceInfo);
+              });
 }
 
 }  // namespace trelk

@@ -18,44 +18,9 @@
 #include "module/core/SceneLoader.h"
 #include "module/core/SettingsInstallers.h"
 #include "module/core/SignalsInstaller.h"
+#include "module/core/WiringSlots.h"
 
 namespace trelk {
-
-namespace {
-AppWideInstallerFactory& AnalyticsInstallerFactory() {
-    static AppWideInstallerFactory factory;
-    return factory;
-}
-}  // namespace
-
-void SetAnalyticsInstaller(AppWideInstallerFactory factory) {
-    AnalyticsInstallerFactory() = std::move(factory);
-}
-
-namespace {
-NetworkingInstallers& NetworkingInstallerFactories() {
-    static NetworkingInstallers factories;
-    return factories;
-}
-
-// Runs the installer `factory` makes, if it is set.
-void InstallFrom(const AppWideInstallerFactory& factory, engine::DiContext& context,
-                 const char* what) {
-    if (!factory) {
-        return;
-    }
-    std::unique_ptr<engine::Installer> installer = factory();
-    if (!installer) {
-        throw std::logic_error(std::string("CoreInstaller: the ") + what +
-                               " installer factory made nothing");
-    }
-    context.Install(*installer);
-}
-}  // namespace
-
-void SetNetworkingInstallers(NetworkingInstallers installers) {
-    NetworkingInstallerFactories() = std::move(installers);
-}
 
 AppSceneObjects::~AppSceneObjects() {
     Dispose();
@@ -118,15 +83,14 @@ void CoreInstaller::InstallBindings(engine::DiContext& context) {
     context.BindInstance(std::make_unique<VideoRecordingSettingsCatalog>(_settings.VideoRecording));
 
     // 3. Networking: NetworkingManager and JsonRestClient.
-    const NetworkingInstallers& networking = NetworkingInstallerFactories();
-    InstallFrom(networking.Clients, context, "networking");
+    InstallWiring(WiringSlot::AppNetworking, context);
 
     // 4. Managers. The trelk data manager of the networking layer replaces the plain id holder.
     context.BindSingle<AppController>(
         engine::Deps<engine::SignalBus, IActiveTrelkIdHolder, INativeAPIManager,
                      engine::Preferences, SceneLoader>{});
-    if (networking.SessionData) {
-        InstallFrom(networking.SessionData, context, "session data");
+    if (HasWiring(WiringSlot::AppSessionData)) {
+        InstallWiring(WiringSlot::AppSessionData, context);
     } else {
         context.BindSingle<ActiveTrelkIdHolder, IActiveTrelkIdHolder>();
     }
@@ -146,13 +110,7 @@ void CoreInstaller::InstallBindings(engine::DiContext& context) {
         });
 
     // 5. Analytics: AnalyticsManager, ArAnalyticsManager and the provider.
-    if (const AppWideInstallerFactory& analytics = AnalyticsInstallerFactory()) {
-        std::unique_ptr<engine::Installer> installer = analytics();
-        if (!installer) {
-            throw std::logic_error("CoreInstaller: the analytics installer factory made nothing");
-        }
-        context.Install(*installer);
-    }
+    InstallWiring(WiringSlot::AppAnalytics, context);
 
     // 6. Host bridge.
     QorvNativeInstaller native(std::move(_nativeApi), _runningOnAndroid);

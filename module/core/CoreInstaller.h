@@ -2,7 +2,7 @@
 // The app-wide context's wiring, in order: the bus and the signal catalogue; frame rate and
 // logging; the runtime services the managers stand on (preferences, scene loading, settings);
 // networking; managers; analytics; the host bridge. Subsystems that are not part of the core add
-// their bindings at their place in this order.
+// their bindings at their place in this order through the wiring slots (WiringSlots.h).
 
 #include "engine/assets/AssetCatalog.h"
 #include "engine/di/Installer.h"
@@ -25,25 +25,6 @@ namespace trelk {
 
 // Makes the host bridge of this build. Empty: the desktop bridge that records calls.
 using NativeApiFactory = std::function<std::unique_ptr<INativeAPIManager>()>;
-
-// Makes the installer of one step of the app-wide wiring.
-using AppWideInstallerFactory = std::function<std::unique_ptr<engine::Installer>()>;
-
-// The analytics services live above the core (they use its signals and host bridge), so the
-// build that links them hands their installer in before the module starts, and step 5 runs it.
-// Process-wide, like the scene registry. Empty (the default): no analytics services are bound.
-void SetAnalyticsInstaller(AppWideInstallerFactory factory);
-
-// The networking services live above the core too (they stand on its signals and settings). The
-// build that links them hands in two installers: `Clients` (the REST client and NetworkingManager)
-// runs at step 3, `SessionData` (UserDataManager and TrelkDataManager) at step 4, where its trelk
-// data manager must bind IActiveTrelkIdHolder in place of the plain holder. Process-wide; empty
-// factories (the default) bind nothing, and the plain holder keeps the active trelk id.
-struct NetworkingInstallers {
-    AppWideInstallerFactory Clients;
-    AppWideInstallerFactory SessionData;
-};
-void SetNetworkingInstallers(NetworkingInstallers installers);
 
 // The app-wide scene objects (one per component service), destroyed when the context ends.
 class AppSceneObjects final : public engine::IDisposable {

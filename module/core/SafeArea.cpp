@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -32,7 +33,8 @@ SafeInsets ParseSafeInsets(std::string_view json) {
     nlohmann::json parsed;
     try {
         parsed = nlohmann::json::parse(json);
-    } catch (const nlohmann::json::parse_error& error) {
+    } catch (const nlohmann::json::exception& error) {
+        // Not only parse_error: a number too large for a double is out_of_range.
         throw SafeAreaError(std::string("safe insets are not valid JSON: ") + error.what());
     }
     if (!parsed.is_object()) {
@@ -58,13 +60,17 @@ engine::Rect SafeAreaFromInsets(const SafeInsets& insets, const DisplaySizes& si
     // Sums in floats: two large insets must not overflow an int.
     const float horizontal = static_cast<float>(insets.left) + static_cast<float>(insets.right);
     const float vertical = static_cast<float>(insets.bottom) + static_cast<float>(insets.top);
-    const int x = engine::Mathf::RoundToInt(sx * static_cast<float>(insets.left));
-    const int width = engine::Mathf::RoundToInt(screenWidth - sx * horizontal);
-    const int y = engine::Mathf::RoundToInt(sy * static_cast<float>(insets.bottom));
-    const int height = engine::Mathf::RoundToInt(screenHeight - sy * vertical);
-    if (width <= 0 || height <= 0) {
+    const float widthLeft = screenWidth - sx * horizontal;
+    const float heightLeft = screenHeight - sy * vertical;
+    // Checked before anything is rounded to an int: insets larger than the screen would not fit
+    // one. What is left then is less than the screen, and so is each scaled inset.
+    if (!(std::nearbyint(widthLeft) > 0.0f) || !(std::nearbyint(heightLeft) > 0.0f)) {
         throw SafeAreaError("safe insets cover the whole screen");
     }
+    const int x = engine::Mathf::RoundToInt(sx * static_cast<float>(insets.left));
+    const int width = engine::Mathf::RoundToInt(widthLeft);
+    const int y = engine::Mathf::RoundToInt(sy * static_cast<float>(insets.bottom));
+    const int height = engine::Mathf::RoundToInt(heightLeft);
     return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
             static_cast<float>(height)};
 }

@@ -4,6 +4,7 @@
 #include "module/core/BootstrapManager.h"
 #include "module/core/CameraManager.h"
 #include "module/core/SettingsInstallers.h"
+#include "module/core/WiringSlots.h"
 
 namespace trelk {
 
@@ -16,6 +17,7 @@ void ARInstallerBase::InstallBindings(engine::DiContext& context) {
     context.BindSingle<CameraManager>();
     InstallARSystems(context);
     InstallManagers(context);
+    InstallWiring(WiringSlot::ArSceneServices, context);
 }
 
 void ARInstallerBase::InstallARSystems(engine::DiContext& /*context*/) {
@@ -35,10 +37,12 @@ void CreationInstaller::InstallManagers(engine::DiContext& context) {
     // serializer, layering and the photosphere recorder.
     ARCreationManagerSettingsInstaller settings(_settings);
     context.Install(settings);
+    InstallWiring(WiringSlot::CreationManagers, context);
 }
 
-void DiscoveryInstaller::InstallManagers(engine::DiContext& /*context*/) {
+void DiscoveryInstaller::InstallManagers(engine::DiContext& context) {
     // ARDiscoveryManager joins here.
+    InstallWiring(WiringSlot::DiscoveryManagers, context);
 }
 
 }  // namespace trelk

@@ -29,7 +29,8 @@ Json ReadObject(const std::filesystem::path& file) {
     Json json;
     try {
         json = Json::parse(buffer.str());
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {
+        // Not only parse_error: a number too large for a double is out_of_range.
         throw SettingsError(file, std::string("is not valid JSON: ") + error.what());
     }
     if (!json.is_object()) {

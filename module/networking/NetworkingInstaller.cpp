@@ -6,6 +6,7 @@
 #include "module/core/CoreInstaller.h"
 #include "module/core/IActiveTrelkIdHolder.h"
 #include "module/core/ProjectConfigurationManager.h"
+#include "module/core/WiringSlots.h"
 #include "module/networking/IPopupPresenter.h"
 #include "module/networking/JsonRestClient.h"
 #include "module/networking/NetworkingManager.h"
@@ -48,14 +49,12 @@ void SessionDataInstaller::InstallBindings(engine::DiContext& context) {
 }
 
 void UseNetworking(platform::HttpClientSettings http) {
-    NetworkingInstallers installers;
-    installers.Clients = [http]() -> std::unique_ptr<engine::Installer> {
+    SetWiring(WiringSlot::AppNetworking, "networking", [http]() -> std::unique_ptr<engine::Installer> {
         return std::make_unique<NetworkingInstaller>(http);
-    };
-    installers.SessionData = []() -> std::unique_ptr<engine::Installer> {
+    });
+    SetWiring(WiringSlot::AppSessionData, "session data", []() -> std::unique_ptr<engine::Installer> {
         return std::make_unique<SessionDataInstaller>();
-    };
-    SetNetworkingInstallers(std::move(installers));
+    });
 }
 
 }  // namespace trelk

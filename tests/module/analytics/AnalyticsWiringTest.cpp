@@ -16,6 +16,7 @@
 #include "module/core/TrelkModule.h"
 #include "module/core/TrelkSignals.h"
 #include "module/core/TrelkUtils.h"
+#include "module/core/WiringSlots.h"
 
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
@@ -38,7 +39,7 @@ protected:
 
     void TearDown() override {
         module.reset();
-        SetAnalyticsInstaller({});
+        ClearWiring();
         TrelkUtils::SetUnloadUnusedAssetsHook({});
     }
 

@@ -62,12 +62,28 @@ TEST(SafeArea, BadInsetsFallBackToTheEngineAreaWithAnErrorLine) {
         {"not json", "not valid JSON"},
         {"[]", "not a JSON object"},
         {R"({"left":600,"right":600,"top":0,"bottom":0})", "cover the whole screen"},
+        // Each alone larger than an int once scaled: refused before any rounding.
+        {R"({"left":2147483647,"right":0,"top":0,"bottom":0})", "cover the whole screen"},
+        {R"({"left":0,"right":0,"top":2147483647,"bottom":2147483647})", "cover the whole screen"},
     };
     for (const Case& c : cases) {
         engine::ScopedLogCapture capture;
         EXPECT_EQ(ComputeSafeArea(c.json, sizes, Fallback, TestLogger), Fallback) << c.json;
         EXPECT_TRUE(capture.Contains(engine::LogLevel::Error, c.fragment)) << c.json;
         EXPECT_TRUE(capture.Contains("[NativeApiManagerAndroid] GetSafeArea")) << c.json;
+    }
+}
+
+TEST(SafeArea, NumbersTooLargeForADoubleAreBadJson) {
+    // nlohmann reports these as out_of_range rather than as a parse error.
+    for (const char* json : {"1e999", R"({"left":0,"right":0,"top":0,"bottom":4e400})"}) {
+        try {
+            (void)ParseSafeInsets(json);
+            ADD_FAILURE() << json << ": accepted";
+        } catch (const SafeAreaError& error) {
+            EXPECT_NE(std::string(error.what()).find("not valid JSON"), std::string::npos)
+                << error.what();
+        }
     }
 }
 

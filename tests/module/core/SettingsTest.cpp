@@ -129,6 +129,7 @@ TEST_F(SettingsTest, BadFilesAreErrorsThatNameTheFileAndKey) {
     const Case cases[] = {
         {nullptr, "cannot be opened"},
         {"{\"TestSprayID\": ", "is not valid JSON"},
+        {R"({"MaxTextureSize": 1e400})", "is not valid JSON"},
         {"[1, 2]", "must hold one JSON object"},
         {R"({"MaxTextureSize": "big"})", "key \"MaxTextureSize\" must be a number"},
         {R"({"AutoHostCloudAnchorsInEditor": 1})", "key \"AutoHostCloudAnchorsInEditor\""},

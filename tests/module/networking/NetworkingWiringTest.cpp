@@ -11,6 +11,7 @@
 #include "module/core/ProjectConfigurationManager.h"
 #include "module/core/TrelkModule.h"
 #include "module/core/TrelkUtils.h"
+#include "module/core/WiringSlots.h"
 #include "module/networking/JsonRestClient.h"
 #include "module/networking/NetworkingInstaller.h"
 #include "module/networking/NetworkingManager.h"
@@ -45,7 +46,7 @@ protected:
 
     void TearDown() override {
         module.reset();
-        SetNetworkingInstallers({});
+        ClearWiring();
         TrelkUtils::SetUnloadUnusedAssetsHook({});
     }
 

@@ -18,6 +18,7 @@
 #include "module/core/NativeController.h"
 #include "module/core/TrelkModule.h"
 #include "module/core/TrelkSignals.h"
+#include "module/core/WiringSlots.h"
 #include "module/core/TrelkUtils.h"
 #include "module/networking/NetworkingInstaller.h"
 #include "module/ui/AppInitView.h"
@@ -89,7 +90,7 @@ protected:
     void TearDown() override {
         hidden = {};
         module.reset();
-        SetNetworkingInstallers({});
+        ClearWiring();
         TrelkUtils::SetUnloadUnusedAssetsHook({});
     }
 
