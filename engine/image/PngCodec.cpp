@@ -60,6 +60,35 @@ struct PngDecodeState {
     bool overBudget = false;
 };
 
+// libpng allocates the buffer of an ancillary chunk (text, profile, palette) from the length the
+// chunk declares, before reading it, so a file of a few dozen bytes could make it ask for two
+// gigabytes. No chunk can be longer than the bytes that follow it, so every declared length is
+// checked against the input first; the walk stops at IEND, where libpng stops reading.
+void CheckChunkLengths(std::span<const std::uint8_t> bytes) {
+    std::size_t offset = 8;
+    while (bytes.size() - offset >= 8) {
+        const std::uint8_t* header = bytes.data() + offset;
+        const std::size_t length = (std::size_t{header[0]} << 24) | (std::size_t{header[1]} << 16) |
+                                   (std::size_t{header[2]} << 8) | std::size_t{header[3]};
+        const std::size_t available = bytes.size() - offset - 8;
+        if (length > available || available - length < 4) {
+            std::string type;
+            for (int i = 4; i < 8; ++i) {
+                const char c = static_cast<char>(header[i]);
+                type += (c >= 0x20 && c < 0x7F) ? c : '?';
+            }
+            throw ImageError(ImageErrorKind::Truncated,
+                             "PNG decode: the data ends early (" + std::to_string(bytes.size()) +
+                                 " bytes): chunk '" + type + "' declares " +
+                                 std::to_string(length) + " bytes");
+        }
+        if (std::memcmp(header + 4, "IEND", 4) == 0) {
+            return;
+        }
+        offset += 12 + length;
+    }
+}
+
 void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
     auto* state = static_cast<PngDecodeState*>(png_get_io_ptr(png));
     if (state->input.size() - state->offset < count) {
@@ -219,6 +248,7 @@ Image DecodePng(std::span<const std::uint8_t> bytes, const ImageDecodeLimits& li
     if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
         throw ImageError(ImageErrorKind::NotAnImage, "PNG decode: the data has no PNG signature");
     }
+    CheckChunkLengths(bytes);
     PngDecodeState state;
     state.input = bytes;
     state.limits = &limits;

@@ -117,6 +117,34 @@ TEST(DecodeErrors, TruncatedFilesAreRefusedAsTruncated) {
     }
 }
 
+// A chunk is refused by the length it declares, before libpng allocates for it: this 41-byte
+// file's text chunk claims 1951551059 bytes (found by fuzz_image).
+TEST(DecodeErrors, PngChunksLongerThanTheFileAreRefusedBeforeAllocating) {
+    const auto headerThen = [](std::initializer_list<std::uint8_t> tail) {
+        Bytes bytes = png::Header(3, 3, 8, png::Grey, false);
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        return bytes;
+    };
+    const struct {
+        Bytes bytes;
+        const char* expected;
+    } cases[] = {
+        {headerThen({0x74, 0x52, 0x4E, 0x53, 't', 'E', 'X', 't'}),
+         "chunk 'tEXt' declares 1951551059 bytes"},
+        {headerThen({0x7F, 0xFF, 0xFF, 0xFF, 'I', 'D', 'A', 'T', 0x78, 0x01, 0x01, 0x00}),
+         "chunk 'IDAT' declares 2147483647 bytes"},
+        // The chunk's data fits, but its CRC does not.
+        {headerThen({0x00, 0x00, 0x00, 0x02, 'g', 'A', 'M', 'A', 0x00, 0x01, 0x02}),
+         "chunk 'gAMA' declares 2 bytes"},
+    };
+    for (const auto& testCase : cases) {
+        const ImageError error = DecodeError([&] { return DecodePng(testCase.bytes); });
+        EXPECT_EQ(error.Kind(), ImageErrorKind::Truncated) << error.what();
+        EXPECT_NE(std::string(error.what()).find(testCase.expected), std::string::npos)
+            << error.what();
+    }
+}
+
 TEST(DecodeErrors, CorruptPngsAreRefusedAsCorrupt) {
     Bytes flippedPixel = SmallPng();
     flippedPixel[flippedPixel.size() / 2] ^= 0x5A;  // inside IDAT: the chunk's CRC no longer fits
