@@ -6,9 +6,8 @@
 #include "engine/base/log.h"
 #include "engine/scene/World.h"
 #include "jni/FramePacer.h"
-#include "module/analytics/AnalyticsInstaller.h"
 #include "module/core/AssetCatalogInstaller.h"
-#include "module/networking/NetworkingInstaller.h"
+#include "module/scenes/TrelkSubsystems.h"
 #include "platform/host/JniEnvironment.h"
 
 #include <pthread.h>
@@ -101,14 +100,13 @@ void ModuleRunner::Run(std::promise<void> started) {
         if (_options.onStart) {
             _options.onStart();
         }
-        trelk::UseAnalytics();
-        trelk::UseNetworking();
         // A host names the settings folder of the asset pack it ships; the pack is then the
         // catalogue. Settings from elsewhere go with the catalogue folder of the options.
         if (auto pack = AssetPackOfSettings(_options.module.settingsFolder)) {
             _options.module.assetCatalogFolder = *pack;
         }
         auto module = std::make_unique<TrelkModule>(world, std::move(_options.module));
+        UseTrelkSubsystems(*module);
         module->Start();
         {
             std::lock_guard lock(_mutex);

@@ -12,10 +12,9 @@
 #include "module/core/NativeAPIManagerEditor.h"
 #include "module/core/SettingsLoader.h"
 #include "module/core/TrelkConstants.h"
-#include "module/analytics/AnalyticsInstaller.h"
 #include "module/core/TrelkModule.h"
-#include "module/networking/NetworkingInstaller.h"
 #include "module/core/TrelkSignals.h"
+#include "module/scenes/TrelkSubsystems.h"
 #include "module/records/RecordJson.h"
 #include "module/records/TrelkData.h"
 
@@ -325,9 +324,8 @@ public:
         _sceneListener = _runtime.Scenes().sceneLoaded.Subscribe([this](engine::Scene& scene) {
             Add("scene", "scene:" + scene.name(), "scene loaded: " + scene.name());
         });
-        UseAnalytics();
-        UseNetworking();
         _module = std::make_unique<TrelkModule>(_runtime.GetWorld(), _moduleOptions);
+        UseTrelkSubsystems(*_module);
         _module->Start();
         _app = &_module->AppContext().Resolve<AppController>();
         engine::SignalBus& bus = _module->AppContext().Resolve<engine::SignalBus>();

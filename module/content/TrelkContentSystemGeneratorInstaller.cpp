@@ -3,10 +3,12 @@
 #include "engine/assets/AssetCatalog.h"
 #include "engine/di/DiContext.h"
 #include "module/content/CatalogContentAssets.h"
+#include "module/content/ContentComponents.h"
 #include "module/content/IActiveContentSystemSource.h"
 #include "module/content/TrelkContentSystemGenerator.h"
 #include "module/content/TrelkContentSystemSerializer.h"
 #include "module/content/TrelkObjectLayeringSystem.h"
+#include "module/core/WiringSlots.h"
 
 namespace trelk {
 
@@ -14,7 +16,10 @@ void TrelkContentSystemGeneratorInstaller::InstallBindings(engine::DiContext& co
     TrelkContentSystemGeneratorSettingsInstaller settings(_settings);
     context.Install(settings);
     context.BindSingle<CatalogContentAssets, IContentAssets>([](engine::Resolver& resolver) {
-        return std::make_unique<CatalogContentAssets>(resolver.Resolve<engine::AssetCatalog>());
+        auto& catalog = resolver.Resolve<engine::AssetCatalog>();
+        // The content templates name these components; registering again replaces them.
+        RegisterContentComponents(catalog.Components());
+        return std::make_unique<CatalogContentAssets>(catalog);
     });
     context.BindSingle<TrelkContentSystemGenerator, ITrelkContentSystemGenerator,
                        engine::IInitializable, engine::IDisposable>(
@@ -32,6 +37,17 @@ void TrelkContentSerializerInstaller::InstallBindings(engine::DiContext& context
 void TrelkObjectLayeringInstaller::InstallBindings(engine::DiContext& context) {
     context.BindSingle<TrelkObjectLayeringSystem>(
         engine::Deps<engine::SignalBus, IActiveContentSystemSource>{});
+}
+
+void UseContent(TrelkContentSystemGeneratorSettings settings) {
+    SetWiring(WiringSlot::ArSceneServices, "content generator",
+              [settings]() -> std::unique_ptr<engine::Installer> {
+                  return std::make_unique<TrelkContentSystemGeneratorInstaller>(settings);
+              });
+    SetWiring(WiringSlot::CreationManagers, "content serializer",
+              []() -> std::unique_ptr<engine::Installer> {
+                  return std::make_unique<TrelkContentSerializerInstaller>();
+              });
 }
 
 }  // namespace trelk

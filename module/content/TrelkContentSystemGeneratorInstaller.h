@@ -36,4 +36,9 @@ public:
     void InstallBindings(engine::DiContext& context) override;
 };
 
+// Hands the content installers to the core's wiring: the generator in both AR scenes, the
+// serializer among the creation scene's managers. Layering joins once the creation tools manager
+// (its IActiveContentSystemSource) exists. Call before the module starts.
+void UseContent(TrelkContentSystemGeneratorSettings settings = {});
+
 }  // namespace trelk

@@ -204,6 +204,8 @@ TEST_F(ViewShellModuleTest, LeavingTheSceneDuringTheInitFlowEndsItQuietly) {
     engine::Handle<AppInitView> view(&InitView());
     ASSERT_TRUE(RunUntil([&] { return view->IsInitFlowRunning(); }));
     Send("LiveViewSpray", "trelk-1");
+    // The discovery scene's init view completes once its graph has loaded from the catalogue.
+    ASSERT_TRUE(RunUntil([&] { return hiddenSignals > 0; }));
     runtime.RunFrames(10);
     EXPECT_FALSE(view);
     EXPECT_EQ(hiddenSignals, 1) << "only the discovery scene's own init view completed";

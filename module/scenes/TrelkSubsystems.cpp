@@ -1,0 +1,18 @@
+#include "module/scenes/TrelkSubsystems.h"
+
+#include "module/analytics/AnalyticsInstaller.h"
+#include "module/content/TrelkContentSystemGeneratorInstaller.h"
+#include "module/core/TrelkModule.h"
+#include "module/networking/NetworkingInstaller.h"
+#include "module/ui/ViewShellSetup.h"
+
+namespace trelk {
+
+void UseTrelkSubsystems(TrelkModule& module, const TrelkSubsystemsOptions& options) {
+    UseNetworking(options.Http);
+    UseAnalytics();
+    UseContent();
+    UseViewShell(module);
+}
+
+}  // namespace trelk
