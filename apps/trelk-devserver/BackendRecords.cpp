@@ -43,7 +43,8 @@ trelk::TrelkData ReadPublishedRecord(std::string_view json) {
     Json document;
     try {
         document = Json::parse(json);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+        // Not only parse_error: a number too large for a double is out_of_range.
         throw BadRequestError(std::string("the record is not JSON: ") + e.what());
     }
     if (!document.is_object()) {

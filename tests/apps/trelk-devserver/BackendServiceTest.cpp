@@ -289,6 +289,7 @@ TEST_F(BackendServiceTest, ABadUploadIsRefusedWithItsReasonAndStoresNothing) {
     const std::vector<Case> cases = {
         {"no record", without("spray"), "\"spray\""},
         {"record not JSON", replaced("spray", "{not json"), "not JSON"},
+        {"number too large for a double", replaced("spray", R"({"height":1e677})"), "not JSON"},
         {"record not an object", replaced("spray", "[1,2]"), "JSON object"},
         {"record of the wrong shape", replaced("spray", R"({"stickers":"many"})"), "stickers"},
         {"picture key of the wrong type", replaced("spray", R"({"screenShotPath":5})"),
