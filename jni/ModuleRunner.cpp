@@ -1,10 +1,9 @@
 #include "jni/ModuleRunner.h"
 
-#include "engine/async/Scheduler.h"
 #include "engine/base/FrameLoop.h"
 #include "engine/base/Time.h"
 #include "engine/base/log.h"
-#include "engine/scene/World.h"
+#include "engine/scene/Runtime.h"
 #include "jni/FramePacer.h"
 #include "module/core/AssetCatalogInstaller.h"
 #include "module/scenes/TrelkSubsystems.h"
@@ -93,10 +92,7 @@ void ModuleRunner::Run(std::promise<void> started) {
         if (platform::JniEnvironment::Vm() != nullptr) {
             attachment.emplace(_options.threadName);
         }
-        engine::FrameLoop loop;
-        engine::MainThreadQueue queue;
-        engine::Scheduler scheduler(loop, queue);
-        engine::World world(loop);
+        engine::Runtime runtime;
         if (_options.onStart) {
             _options.onStart();
         }
@@ -105,17 +101,17 @@ void ModuleRunner::Run(std::promise<void> started) {
         if (auto pack = AssetPackOfSettings(_options.module.settingsFolder)) {
             _options.module.assetCatalogFolder = *pack;
         }
-        auto module = std::make_unique<TrelkModule>(world, std::move(_options.module));
+        auto module = std::make_unique<TrelkModule>(runtime.GetWorld(), std::move(_options.module));
         UseTrelkSubsystems(*module);
         module->Start();
         {
             std::lock_guard lock(_mutex);
-            _sender = queue.GetSender();
+            _sender = runtime.Queue().GetSender();
         }
         started.set_value();
         reported = true;
 
-        RunFrames(loop);
+        RunFrames(runtime.Loop());
 
         {
             std::lock_guard lock(_mutex);
