@@ -211,7 +211,6 @@ def core_seeds():
     write("safe_area", "phone.json", '{"left":0,"right":0,"top":96,"bottom":63}')
     write("safe_area", "extra_members.json",
           '{"left":12,"right":12,"top":0,"bottom":0,"cutout":{"left":1},"unit":"px"}')
-    write("safe_area", "large.json", '{"left":2147483647,"right":0,"top":1,"bottom":1}')
 
 
 # ---- engine/assets ------------------------------------------------------------------------------
