@@ -453,7 +453,8 @@ void FailState(const std::shared_ptr<State>& state, AssetErrorKind kind, std::st
 
 }  // namespace
 
-struct AssetCatalog::Impl : std::enable_shared_from_this<AssetCatalog::Impl> {
+struct AssetCatalog::Impl : std::enable_shared_from_this<AssetCatalog::Impl>,
+                            detail::AssetOperationOwner {
     AssetCatalogSettings settings;
     IAssetDownloader* downloader = nullptr;
     ComponentRegistry registry;
@@ -504,6 +505,17 @@ struct AssetCatalog::Impl : std::enable_shared_from_this<AssetCatalog::Impl> {
         }
         state.heldKeys.clear();
         state.released = true;
+    }
+
+    void ReleaseOperation(detail::AssetOperationStateBase& state) override {
+        if (state.releaseRequested) {
+            CatalogLog.Warning("An operation was released twice; the second release is ignored");
+            return;
+        }
+        state.releaseRequested = true;
+        if (state.status != AssetStatus::Running) {
+            ReleaseHeld(state);
+        }
     }
 
     // Finishes a load; a release asked for meanwhile takes effect at once.
@@ -828,7 +840,7 @@ Task<void> RunLoadMany(
 template <typename T>
 AssetOperation<std::shared_ptr<T>> StartLoad(const ImplPtr& impl, std::string_view address) {
     auto state = std::make_shared<detail::AssetOperationState<std::shared_ptr<T>>>();
-    state->owner = impl.get();
+    state->owner = impl;
     Resolved resolved;
     try {
         resolved = ResolveRequest<T>(impl->catalog, address);
@@ -845,7 +857,7 @@ template <typename T>
 AssetOperation<std::vector<std::shared_ptr<T>>> StartLoadMany(const ImplPtr& impl,
                                                               std::string_view label) {
     auto state = std::make_shared<detail::AssetOperationState<std::vector<std::shared_ptr<T>>>>();
-    state->owner = impl.get();
+    state->owner = impl;
     std::vector<CatalogEntry> entries;
     for (const CatalogEntry* entry : impl->catalog.WithLabel(label)) {
         if (Request<T>::Accepts(entry->Type)) {
@@ -1090,7 +1102,7 @@ Task<std::vector<bool>> CheckBundles(ImplPtr impl, std::vector<CatalogBundle> bu
 template <typename T, typename Body>
 AssetOperation<T> StartRemote(const ImplPtr& impl, const char* what, Body body) {
     auto state = std::make_shared<detail::AssetOperationState<T>>();
-    state->owner = impl.get();
+    state->owner = impl;
     auto run = [](ImplPtr impl, std::shared_ptr<detail::AssetOperationState<T>> state, Body body,
                   const char* what) -> Task<void> {
         try {
@@ -1319,7 +1331,7 @@ const std::string& AssetCatalog::CatalogHash() const {
 AssetOperation<Handle<GameObject>> AssetCatalog::Instantiate(std::string_view key,
                                                              InstantiateParameters parameters) {
     auto state = std::make_shared<detail::AssetOperationState<Handle<GameObject>>>();
-    state->owner = _impl.get();
+    state->owner = _impl;
     const CatalogEntry* entry = _impl->catalog.Find(key);
     std::string problem;
     AssetErrorKind kind = AssetErrorKind::UnknownKey;
@@ -1340,17 +1352,22 @@ AssetOperation<Handle<GameObject>> AssetCatalog::Instantiate(std::string_view ke
 }
 
 void AssetCatalog::ReleaseState(const std::shared_ptr<detail::AssetOperationStateBase>& state) {
-    if (!state || state->owner != _impl.get()) {
+    const std::shared_ptr<detail::AssetOperationOwner> owner =
+        state ? state->owner.lock() : nullptr;
+    if (!owner || owner.get() != static_cast<detail::AssetOperationOwner*>(_impl.get())) {
         CatalogLog.Warning("Release of an operation this catalogue did not start is ignored");
         return;
     }
-    if (state->releaseRequested) {
-        CatalogLog.Warning("An operation was released twice; the second release is ignored");
+    _impl->ReleaseOperation(*state);
+}
+
+void AssetCatalog::ReleaseStateToOrigin(
+    const std::shared_ptr<detail::AssetOperationStateBase>& state) {
+    if (!state) {
         return;
     }
-    state->releaseRequested = true;
-    if (state->status != AssetStatus::Running) {
-        _impl->ReleaseHeld(*state);
+    if (const std::shared_ptr<detail::AssetOperationOwner> owner = state->owner.lock()) {
+        owner->ReleaseOperation(*state);
     }
 }
 

@@ -135,6 +135,14 @@ public:
     void Release(const AssetOperation<T>& operation) {
         ReleaseState(operation.StatePointer());
     }
+    // The same, into the catalogue that started the operation, found through the operation: for
+    // holders that may outlive that catalogue (scene objects outlive the app-wide context) or that
+    // do not know which one it was. Nothing happens for an empty handle or for an operation whose
+    // catalogue and its tasks are gone.
+    template <typename T>
+    static void ReleaseToOrigin(const AssetOperation<T>& operation) {
+        ReleaseStateToOrigin(operation.StatePointer());
+    }
     // Destroys an object made by Instantiate (at the end of the frame). False, with nothing done,
     // for an object that is not an instance of this catalogue.
     bool ReleaseInstance(const Handle<GameObject>& instance);
@@ -167,6 +175,7 @@ public:
 
 private:
     void ReleaseState(const std::shared_ptr<detail::AssetOperationStateBase>& state);
+    static void ReleaseStateToOrigin(const std::shared_ptr<detail::AssetOperationStateBase>& state);
 
     std::shared_ptr<Impl> _impl;
 };

@@ -11,7 +11,8 @@
 // - A failed operation never throws at its caller: Status() is Failed, Error() names the entry
 //   and the reason, and Result() is the empty value (null pointer, empty list, empty handle).
 // - Any number of coroutines may await the same handle; handles are cheap shared copies.
-// - What a successful load holds in the catalogue stays held until AssetCatalog::Release.
+// - What a successful load holds in the catalogue stays held until AssetCatalog::Release (or
+//   AssetCatalog::ReleaseToOrigin, which finds the catalogue through the operation).
 // Main thread only.
 
 #include "engine/assets/AssetError.h"
@@ -31,6 +32,19 @@ enum class AssetStatus { Running, Succeeded, Failed };
 
 namespace detail {
 
+class AssetOperationStateBase;
+
+// What started an operation and takes its release: the catalogue's shared state, which lives on
+// while the catalogue's tasks finish. Operations hold it weakly, so a release can find its own
+// catalogue, and a catalogue made later at the same address is never mistaken for it.
+class AssetOperationOwner {
+public:
+    virtual void ReleaseOperation(AssetOperationStateBase& state) = 0;
+
+protected:
+    ~AssetOperationOwner() = default;
+};
+
 class AssetOperationStateBase {
 public:
     virtual ~AssetOperationStateBase() = default;
@@ -43,7 +57,8 @@ public:
     std::vector<std::string> heldKeys;
     bool releaseRequested = false;
     bool released = false;
-    const void* owner = nullptr;
+    // The catalogue that started the operation; empty once that catalogue's state is gone.
+    std::weak_ptr<AssetOperationOwner> owner;
 
     void AddWaiter(std::coroutine_handle<> waiter) { _waiters.push_back(waiter); }
     void AddCallback(std::function<void()> callback) { _callbacks.push_back(std::move(callback)); }

@@ -31,17 +31,27 @@ bool AssetReference::RuntimeKeyIsValid() const {
 }
 
 struct ViewGraphInitializer::State {
+    using GraphLoad = engine::AssetOperation<std::shared_ptr<engine::JsonAsset>>;
+
     engine::Handle<engine::FlowGraphController> controller;
-    engine::AssetCatalog* catalog = nullptr;
-    std::optional<engine::AssetOperation<std::shared_ptr<engine::JsonAsset>>> load;
+    // The load of the latest InitGraph, until it is released.
+    std::optional<GraphLoad> load;
     // Set by Cleanup (and the initializer's end): a load finishing later is released at once.
     bool cleanedUp = false;
 
+    // Into the catalogue that started the load, found through the load itself: the initializer
+    // belongs to a scene object, which may outlive that catalogue (the app-wide context ends
+    // before the scene's objects), and a later InitGraph may have used another catalogue.
     void ReleaseLoad() {
-        if (load && catalog != nullptr) {
-            catalog->Release(*load);
+        if (load) {
+            engine::AssetCatalog::ReleaseToOrigin(*load);
         }
         load.reset();
+    }
+    // Whether `candidate` is still the load this state holds; a newer InitGraph released an
+    // older one when it started, so only the newest task may give its own back.
+    [[nodiscard]] bool Holds(const GraphLoad& candidate) const {
+        return load && load->StatePointer() == candidate.StatePointer();
     }
 };
 
@@ -70,16 +80,17 @@ engine::Task<void> RunInitGraph(std::shared_ptr<ViewGraphInitializer::State> sta
         co_return;
     }
     state->ReleaseLoad();
-    state->catalog = catalog;
     state->load = catalog->LoadAsset<engine::JsonAsset>(reference.Key);
-    const engine::AssetOperation<std::shared_ptr<engine::JsonAsset>> load = *state->load;
+    const ViewGraphInitializer::State::GraphLoad load = *state->load;
     co_await load;
     if (load.ErrorKind() == engine::AssetErrorKind::Closed) {
-        state->load.reset();  // the catalogue is gone; there is nothing to give back
+        if (state->Holds(load)) {
+            state->load.reset();  // the catalogue is gone; there is nothing to give back
+        }
         co_return;
     }
     if (state->cleanedUp) {
-        if (state->load && state->load->StatePointer() == load.StatePointer()) {
+        if (state->Holds(load)) {
             state->ReleaseLoad();
         }
         co_return;
@@ -88,7 +99,9 @@ engine::Task<void> RunInitGraph(std::shared_ptr<ViewGraphInitializer::State> sta
     // at once: nothing is left to release later, when the catalogue may be gone.
     const std::shared_ptr<engine::JsonAsset> asset = load.Succeeded() ? load.Result() : nullptr;
     const std::string error = load.Error();
-    state->ReleaseLoad();
+    if (state->Holds(load)) {
+        state->ReleaseLoad();
+    }
     if (!asset) {
         Log.Error("Could not load the graph {}: {}", reference.Key, error);
         co_return;

@@ -8,8 +8,9 @@
 // leaves the controller inactive with an error line; a graph the controller refuses is logged and
 // the controller is still activated. The controller keeps its own copy of the graph, so the asset
 // is released as soon as its load completes. The state of a load is shared with the task running
-// it, so an initializer destroyed (or cleaned up) mid-load is safe: the late result is released;
-// the catalogue must outlive loads in flight.
+// it, so an initializer destroyed (or cleaned up) mid-load is safe: the late result is released.
+// A load goes back to the catalogue that started it, found through the load, so the initializer
+// may outlive that catalogue.
 
 #include "engine/async/Task.h"
 #include "engine/scene/Handle.h"
@@ -51,7 +52,7 @@ public:
     // Starts InitGraphAsync without waiting.
     void InitGraph(engine::AssetCatalog* catalog, engine::Transform* parent);
     // Completes when the controller has its graph (or the load has failed). `catalog` may be null
-    // (the load then fails); it must outlive the load otherwise.
+    // (the load then fails); destroying it mid-load fails the load.
     [[nodiscard]] engine::Task<void> InitGraphAsync(engine::AssetCatalog* catalog,
                                                     engine::Transform* parent);
     // Releases a graph still loading and starts a release pass of unused assets (when a

@@ -342,6 +342,43 @@ TEST_F(AssetCatalogTest, LoadsOfOneEntryShareItUntilTheLastRelease) {
     _catalog->Release(again);
 }
 
+TEST_F(AssetCatalogTest, AReleaseReachesOnlyTheCatalogueThatStartedTheOperation) {
+    AssetCatalog other(_catalog->Settings());
+    auto mine = Done(_catalog->LoadAsset<JsonAsset>("Data"));
+    auto theirs = Done(other.LoadAsset<JsonAsset>("Data"));
+    {
+        ScopedLogCapture log;
+        other.Release(mine);
+        EXPECT_TRUE(log.Sink().Contains(LogLevel::Warning, "did not start"));
+        EXPECT_EQ(_catalog->ReferenceCount("Data"), 1);
+        EXPECT_EQ(other.ReferenceCount("Data"), 1);
+    }
+    // Found through the operation, each release reaches its own catalogue.
+    AssetCatalog::ReleaseToOrigin(theirs);
+    EXPECT_EQ(other.ReferenceCount("Data"), 0);
+    EXPECT_EQ(_catalog->ReferenceCount("Data"), 1);
+    AssetCatalog::ReleaseToOrigin(mine);
+    EXPECT_EQ(_catalog->ReferenceCount("Data"), 0);
+
+    // A catalogue made after one was destroyed (usually where the old one lived) refuses the old
+    // one's operations instead of taking their holds off its own entries.
+    auto stale = Done(_catalog->LoadAsset<JsonAsset>("Data"));
+    const AssetCatalogSettings settings = _catalog->Settings();
+    _catalog.reset();
+    _catalog = std::make_unique<AssetCatalog>(settings);
+    auto fresh = Done(_catalog->LoadAsset<JsonAsset>("Data"));
+    ScopedLogCapture log;
+    _catalog->Release(stale);
+    EXPECT_TRUE(log.Sink().Contains(LogLevel::Warning, "did not start"));
+    EXPECT_EQ(_catalog->ReferenceCount("Data"), 1) << "the new catalogue's own load is untouched";
+    log.Sink().Clear();
+    AssetCatalog::ReleaseToOrigin(stale);  // its catalogue is gone with what it held
+    EXPECT_TRUE(log.Sink().Lines().empty());
+    EXPECT_EQ(_catalog->ReferenceCount("Data"), 1);
+    _catalog->Release(fresh);
+    EXPECT_EQ(_catalog->LoadedEntryCount(), 0);
+}
+
 TEST_F(AssetCatalogTest, InstantiatesUnderAParentInWorldAndInLocalSpace) {
     Handle<GameObject> parent = GameObject::Create("Anchor");
     parent->transform().SetPositionAndRotation({10, 0, 0}, Quaternion::Euler(0, 90, 0));

@@ -288,5 +288,43 @@ TEST_F(GraphLoaderTest, ACleanupDuringTheLoadReleasesTheLateResult) {
     EXPECT_FALSE(engine::World::Current()->Find("GraphController - Main"));
 }
 
+TEST_F(GraphLoaderTest, AnInitializerOutlivingItsCatalogueEndsWithoutTouchingIt) {
+    // Scene objects outlive the app-wide context when the module ends: the catalogue goes first,
+    // and another one may be built where it lived.
+    auto initializer = std::make_unique<ViewGraphInitializer>();
+    initializer->GraphReference.Key = "GoodGraph";
+    initializer->ControllerName = "Main";
+    initializer->InitGraph(catalog.get(), nullptr);
+    ASSERT_TRUE(initializer->Controller()) << "the load is in flight";
+    const engine::AssetCatalogSettings settings = catalog->Settings();
+    catalog.reset();
+    catalog = std::make_unique<engine::AssetCatalog>(settings);
+    logs.Sink().Clear();
+    initializer.reset();
+    EXPECT_FALSE(logs.Contains(engine::LogLevel::Warning, "did not start"));
+    const auto held = catalog->LoadAsset<engine::JsonAsset>("GoodGraph");
+    ASSERT_TRUE(RunUntil([&] { return held.IsDone(); }));
+    Step(2);
+    EXPECT_EQ(catalog->ReferenceCount("GoodGraph"), 1) << "the new catalogue's load is untouched";
+    catalog->Release(held);
+}
+
+TEST_F(GraphLoaderTest, EachLoadGoesBackToTheCatalogueThatStartedIt) {
+    // A second catalogue over the same pack, as a scene binds its own.
+    engine::AssetCatalog second(catalog->Settings());
+    ViewGraphInitializer initializer;
+    initializer.GraphReference.Key = "GoodGraph";
+    initializer.ControllerName = "Main";
+    engine::Task<void> first = initializer.InitGraphAsync(catalog.get(), nullptr);
+    engine::Task<void> again = initializer.InitGraphAsync(&second, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return first.IsCompleted() && again.IsCompleted(); }));
+    Step(2);
+    EXPECT_FALSE(logs.Contains(engine::LogLevel::Warning, "did not start"));
+    EXPECT_FALSE(logs.Contains(engine::LogLevel::Warning, "released twice"));
+    EXPECT_EQ(catalog->LoadedEntryCount(), 0);
+    EXPECT_EQ(second.LoadedEntryCount(), 0);
+    initializer.Cleanup();
+}
+
 }  // namespace
 }  // namespace trelk::testing

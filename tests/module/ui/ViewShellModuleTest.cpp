@@ -18,8 +18,8 @@
 #include "module/core/NativeController.h"
 #include "module/core/TrelkModule.h"
 #include "module/core/TrelkSignals.h"
-#include "module/core/WiringSlots.h"
 #include "module/core/TrelkUtils.h"
+#include "module/core/WiringSlots.h"
 #include "module/networking/NetworkingInstaller.h"
 #include "module/ui/AppInitView.h"
 #include "module/ui/BackToMainMenuButton.h"
@@ -209,6 +209,22 @@ TEST_F(ViewShellModuleTest, LeavingTheSceneDuringTheInitFlowEndsItQuietly) {
     runtime.RunFrames(10);
     EXPECT_FALSE(view);
     EXPECT_EQ(hiddenSignals, 1) << "only the discovery scene's own init view completed";
+}
+
+TEST_F(ViewShellModuleTest, EndingTheModuleDuringTheInitFlowLeavesTheCataloguesAlone) {
+    // The discovery scene loads its graph from the app-wide catalogue, which the module's end
+    // destroys before the scene's objects.
+    Start();
+    Send("SetFirebaseToken", "token-1");
+    Send("LiveViewSpray", "trelk-1");
+    engine::Handle<AppInitView> view(&InitView());
+    ASSERT_TRUE(RunUntil([&] { return static_cast<bool>(view->GraphInitializer().Controller()); }));
+    ASSERT_FALSE(view->IsInitComplete()) << "the graph is still loading";
+    engine::ScopedLogCapture logs;
+    module.reset();
+    engine::Object::DestroyImmediate(&view->gameObject());
+    EXPECT_FALSE(view);
+    EXPECT_FALSE(logs.Contains(engine::LogLevel::Warning, "did not start"));
 }
 
 TEST_F(ViewShellModuleTest, PopupsAreShownQueuedAndClearedByName) {
