@@ -2,12 +2,14 @@
 
 #include "engine/scene/Object.h"
 
+#include <iterator>
+
 namespace engine {
 
 AssetCache::~AssetCache() {
     for (auto& [address, held] : _loads) {
         for (auto& item : held) {
-            item.release();
+            item.release(_catalog, item.state);
         }
     }
 }
@@ -38,7 +40,7 @@ bool AssetCache::Unload(const std::string& key) {
             continue;
         }
         for (auto& item : it->second) {
-            item.release();
+            item.release(_catalog, item.state);
             any = true;
         }
         it = _loads.erase(it);
@@ -66,6 +68,39 @@ void AssetCache::UnloadAll() {
     for (const auto& key : keys) {
         Unload(key);
     }
+}
+
+int AssetCache::ReleaseUnused() {
+    int released = 0;
+    for (auto it = _loads.begin(); it != _loads.end();) {
+        auto& held = it->second;
+        for (auto item = held.begin(); item != held.end();) {
+            const detail::AssetOperationStateBase& state = *item->state;
+            if (state.status == AssetStatus::Failed) {
+                item = held.erase(item);  // holds nothing
+                continue;
+            }
+            // Only the cache's own copy of the operation, and no owner of the asset beyond the
+            // ones the load came with (its result and what the catalogue keeps of the entry).
+            const bool unused = state.status == AssetStatus::Succeeded &&
+                                item->state.use_count() == 1 &&
+                                state.ResultUseCount() <= state.resultUseCountAtFinish;
+            if (!unused) {
+                ++item;
+                continue;
+            }
+            item->release(_catalog, item->state);
+            item = held.erase(item);
+            ++released;
+        }
+        it = held.empty() ? _loads.erase(it) : std::next(it);
+    }
+    for (auto it = _instances->begin(); it != _instances->end();) {
+        auto& instances = it->second;
+        std::erase_if(instances, [](const Handle<GameObject>& instance) { return !instance; });
+        it = instances.empty() ? _instances->erase(it) : std::next(it);
+    }
+    return released;
 }
 
 bool AssetCache::IsLoaded(const std::string& address) const {

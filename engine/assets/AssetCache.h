@@ -16,6 +16,7 @@
 
 #include "engine/assets/AssetCatalog.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,6 +44,12 @@ public:
     // the instances made for it that still exist. Returns whether anything was held.
     bool Unload(const std::string& key);
     void UnloadAll();
+    // Releases every completed load whose asset nobody outside the asset layer holds any more:
+    // no copy of the cache's operation is kept elsewhere and the asset's shared_ptr has no more
+    // owners than the catalogue and the operation had when the load completed. Forgets failed
+    // loads and instances whose objects were destroyed. Loads still running are kept. Returns the
+    // number of loads released; the next GetOrLoad of one loads it again.
+    int ReleaseUnused();
 
     [[nodiscard]] bool IsLoaded(const std::string& address) const;
     // Live instances made for `key`.
@@ -53,8 +60,16 @@ private:
     struct Held {
         std::type_index type;
         std::shared_ptr<detail::AssetOperationStateBase> state;
-        std::function<void()> release;
+        // Holds no copy of the operation, so that the state's use count tells who else has it.
+        void (*release)(AssetCatalog&, const std::shared_ptr<detail::AssetOperationStateBase>&);
     };
+
+    template <typename T>
+    static void ReleaseAs(AssetCatalog& catalog,
+                          const std::shared_ptr<detail::AssetOperationStateBase>& state) {
+        catalog.Release(AssetOperation<std::shared_ptr<T>>(
+            std::static_pointer_cast<detail::AssetOperationState<std::shared_ptr<T>>>(state)));
+    }
 
     static std::string KeyOf(const std::string& address);
 
@@ -83,9 +98,7 @@ AssetOperation<std::shared_ptr<T>> AssetCache::GetOrLoad(const std::string& addr
         break;
     }
     AssetOperation<std::shared_ptr<T>> operation = _catalog.LoadAsset<T>(address);
-    AssetCatalog* catalog = &_catalog;
-    held.push_back({std::type_index(typeid(T)), operation.StatePointer(),
-                    [catalog, operation] { catalog->Release(operation); }});
+    held.push_back({std::type_index(typeid(T)), operation.StatePointer(), &ReleaseAs<T>});
     return operation;
 }
 

@@ -1532,6 +1532,7 @@ TemplateInstance::~TemplateInstance() {
 
 void detail::AssetOperationStateBase::Finish(AssetStatus finalStatus) {
     status = finalStatus;
+    resultUseCountAtFinish = ResultUseCount();
     auto waiters = std::move(_waiters);
     _waiters.clear();
     auto callbacks = std::move(_callbacks);

@@ -23,6 +23,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,12 @@ public:
     // The catalogue that started the operation; empty once that catalogue's state is gone.
     std::weak_ptr<AssetOperationOwner> owner;
 
+    // Owners of the result (a shared_ptr result only; 0 otherwise), now and as the operation
+    // completed, before any waiter or callback could take a copy: what the asset layer itself
+    // holds, for the caching layer to tell whether anyone else still uses the asset.
+    [[nodiscard]] virtual long ResultUseCount() const { return 0; }
+    long resultUseCountAtFinish = 0;
+
     void AddWaiter(std::coroutine_handle<> waiter) { _waiters.push_back(waiter); }
     void AddCallback(std::function<void()> callback) { _callbacks.push_back(std::move(callback)); }
     // Marks the operation done and resumes its waiters, then runs its callbacks, in the order
@@ -72,9 +79,22 @@ private:
 };
 
 template <typename T>
+struct IsSharedPointer : std::false_type {};
+template <typename T>
+struct IsSharedPointer<std::shared_ptr<T>> : std::true_type {};
+
+template <typename T>
 class AssetOperationState final : public AssetOperationStateBase {
 public:
     T result{};
+
+    [[nodiscard]] long ResultUseCount() const override {
+        if constexpr (IsSharedPointer<T>::value) {
+            return result.use_count();
+        } else {
+            return 0;
+        }
+    }
 };
 
 [[noreturn]] void AssetOperationContractFailure(const char* message);

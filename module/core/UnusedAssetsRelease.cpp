@@ -1,5 +1,6 @@
 #include "module/core/UnusedAssetsRelease.h"
 
+#include "engine/assets/AssetCache.h"
 #include "engine/render/GraphicsDevice.h"
 
 #include <utility>
@@ -33,6 +34,9 @@ engine::Task<void> UnusedAssetsRelease::RunPass(UnusedAssetsRelease* self,
 
 void UnusedAssetsRelease::ReleaseNow() {
     ++_passes;
+    if (_cache != nullptr) {
+        _loadsReleased += _cache->ReleaseUnused();
+    }
     // Without a device (headless runs, tests) no GPU object was ever made.
     if (engine::GraphicsDevice::Exists()) {
         engine::GraphicsDevice& device = engine::GraphicsDevice::Get();

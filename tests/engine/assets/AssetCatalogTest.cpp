@@ -526,5 +526,48 @@ TEST_F(AssetCatalogTest, TheCacheLoadsOncePerKeyTracksInstancesAndUnloadsByKey) 
     EXPECT_EQ(found.Result()->width(), 2);
 }
 
+TEST_F(AssetCatalogTest, TheCacheReleasesOnlyLoadsNobodyHoldsAndForgetsDestroyedInstances) {
+    AssetCache cache(*_catalog);
+    // Held by a user through the asset, through the operation, and by nobody.
+    std::shared_ptr<SpriteSheet> sheet = Done(cache.GetOrLoad<SpriteSheet>("Sheet")).Result();
+    const auto data = Done(cache.GetOrLoad<JsonAsset>("Data"));
+    std::weak_ptr<Texture2D> gradient = Done(cache.GetOrLoad<Texture2D>("Gradient")).Result();
+    // A sprite of the held sheet: the sheet keeps it, which is the asset layer's own hold.
+    std::weak_ptr<Sprite> sprite = Done(cache.GetOrLoad<Sprite>("Sheet[a]")).Result();
+    auto failed = Done(cache.GetOrLoad<Texture2D>("Missing"));
+    auto box = Done(cache.Instantiate("Box"));
+    auto kept = Done(cache.Instantiate("Box"));
+    ASSERT_TRUE(box.Succeeded() && kept.Succeeded());
+    Object::Destroy(box.Result().Get());
+    _runtime.Step();
+    EXPECT_EQ(cache.InstanceCount("Box"), 1);
+
+    EXPECT_EQ(cache.ReleaseUnused(), 2);
+    EXPECT_FALSE(cache.IsLoaded("Gradient"));
+    EXPECT_FALSE(cache.IsLoaded("Sheet[a]"));
+    EXPECT_EQ(_catalog->ReferenceCount("Gradient"), 0);
+    EXPECT_TRUE(gradient.expired());
+    EXPECT_FALSE(sprite.expired()) << "the sheet, still held, owns its sprites";
+    EXPECT_TRUE(cache.IsLoaded("Sheet"));
+    EXPECT_EQ(_catalog->ReferenceCount("Sheet"), 1);
+    EXPECT_TRUE(cache.IsLoaded("Data"));
+    EXPECT_EQ(_catalog->ReferenceCount("Data"), 1);
+    EXPECT_EQ(cache.InstanceCount("Box"), 1) << "the live instance stays tracked";
+    EXPECT_EQ(cache.ReleaseUnused(), 0) << "nothing more is free";
+
+    // Once the users let go, the next pass releases them too.
+    sheet.reset();
+    EXPECT_EQ(cache.ReleaseUnused(), 1);
+    EXPECT_EQ(_catalog->ReferenceCount("Sheet"), 0);
+    EXPECT_EQ(_catalog->ReferenceCount("Data"), 1);
+
+    // A released load loads again on the next request.
+    auto again = Done(cache.GetOrLoad<Texture2D>("Gradient"));
+    ASSERT_TRUE(again.Succeeded()) << again.Error();
+    EXPECT_TRUE(cache.IsLoaded("Gradient"));
+    EXPECT_EQ(_catalog->ReferenceCount("Gradient"), 1);
+    (void)failed;
+}
+
 }  // namespace
 }  // namespace engine

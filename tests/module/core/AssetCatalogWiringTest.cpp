@@ -171,6 +171,32 @@ TEST_F(AssetCatalogWiringTest, APassInstalledBeforeTheModuleRunsAfterItsOwnAndIs
     EXPECT_EQ(seen, std::vector<int64_t>{-1});
 }
 
+TEST_F(AssetCatalogWiringTest, TheReleasePassGivesBackCachedLoadsNobodyHolds) {
+    engine::AssetCatalog catalog({DefaultAssetCatalogFolder(), {}, {}});
+    engine::AssetCache cache(catalog);
+    UnusedAssetsRelease release(cache);
+    release.Initialize();
+    const auto localization = cache.GetOrLoad<engine::JsonAsset>("Localization");
+    auto fontLoad = cache.GetOrLoad<engine::FontAsset>("Font_Sans");
+    ASSERT_TRUE(Await(localization));
+    ASSERT_TRUE(Await(fontLoad));
+    ASSERT_TRUE(fontLoad.Succeeded()) << fontLoad.Error();
+    const std::weak_ptr<engine::FontAsset> font = fontLoad.Result();
+    fontLoad = {};  // its user is done with it
+
+    engine::Task<void> pass = TrelkUtils::UnloadAssetsAndCollectGCAsync();
+    ASSERT_TRUE(StepUntil([&] { return pass.IsCompleted(); }));
+    release.Dispose();
+
+    EXPECT_EQ(release.PassesRun(), 1);
+    EXPECT_EQ(release.LoadsReleased(), 1);
+    EXPECT_FALSE(cache.IsLoaded("Font_Sans"));
+    EXPECT_EQ(catalog.ReferenceCount("Font_Sans"), 0);
+    EXPECT_TRUE(font.expired());
+    EXPECT_TRUE(cache.IsLoaded("Localization")) << "its user still holds the operation";
+    EXPECT_EQ(catalog.ReferenceCount("Localization"), 1);
+}
+
 TEST_F(AssetCatalogWiringTest, AFolderWithoutACatalogueFailsTheStartNamingIt) {
     options.assetCatalogFolder = folder / "no-pack";
     std::filesystem::create_directories(options.assetCatalogFolder);
