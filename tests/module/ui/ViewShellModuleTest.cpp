@@ -225,6 +225,10 @@ TEST_F(ViewShellModuleTest, EndingTheModuleDuringTheInitFlowLeavesTheCataloguesA
     engine::Object::DestroyImmediate(&view->gameObject());
     EXPECT_FALSE(view);
     EXPECT_FALSE(logs.Contains(engine::LogLevel::Warning, "did not start"));
+    // The abandoned load ends with its catalogue, once its worker is done.
+    EXPECT_TRUE(RunUntil([&] {
+        return logs.Contains(engine::LogLevel::Warning, "the asset catalogue was destroyed");
+    }));
 }
 
 TEST_F(ViewShellModuleTest, PopupsAreShownQueuedAndClearedByName) {
