@@ -16,6 +16,11 @@ using Json = nlohmann::ordered_json;
 
 constexpr std::array PictureKeys{"screenShotPath", "sprayContextPath", "sprayPath"};
 
+// The record is written out again for the records reader, and nlohmann writes recursively, so
+// a deeply nested upload would exhaust the handler thread's stack (and take the server down).
+// The records reader refuses texts nested deeper than this anyway.
+constexpr int MaxRecordNesting = 256;
+
 Json PictureObject(const std::optional<trelk::ImageData>& picture) {
     if (!picture) {
         return nullptr;
@@ -41,8 +46,17 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 
 trelk::TrelkData ReadPublishedRecord(std::string_view json) {
     Json document;
+    const Json::parser_callback_t limitNesting = [](int depth, Json::parse_event_t event, Json&) {
+        const bool opens =
+            event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (opens && depth >= MaxRecordNesting) {
+            throw BadRequestError("the record nests arrays and objects deeper than " +
+                                  std::to_string(MaxRecordNesting) + " levels");
+        }
+        return true;
+    };
     try {
-        document = Json::parse(json);
+        document = Json::parse(json, limitNesting);
     } catch (const Json::exception& e) {
         // Not only parse_error: a number too large for a double is out_of_range.
         throw BadRequestError(std::string("the record is not JSON: ") + e.what());
