@@ -53,7 +53,7 @@ void AssetCatalogInstaller::InstallBindings(engine::DiContext& context) {
         return catalog;
     });
     context.BindSingle<engine::AssetCache>(engine::Deps<engine::AssetCatalog>{});
-    context.BindSingle<UnusedAssetsRelease>();
+    context.BindSingle<UnusedAssetsRelease>(engine::Deps<engine::AssetCache>{});
 }
 
 }  // namespace trelk
