@@ -120,9 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Only ProjectConfigurations/Default.json exists, so any other name that loads was found
     // somewhere else.
     const auto document = nlohmann::json::parse(text);
-    fuzz::Check(document.value("CurrentConfiguration", std::string()) == Configuration,
-                "the configuration is read from ProjectConfigurations/ only",
-                document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    const std::string current = document.value("CurrentConfiguration", std::string());
+    fuzz::Check(current == Configuration,
+                "the configuration is read from ProjectConfigurations/ only", current);
     fuzz::Check(all->VideoRecording.size() == 1 && all->VideoRecording.count("Portrait") == 1,
                 "the video settings are bound under their file names");
     CheckApp(all->App);
