@@ -171,6 +171,12 @@ def ui_seeds():
         },
         "any": {"ShowVideoPlayer": "Video"}}))
     write("flow_graph", "minimal.json", '{"start":"A","states":{"A":{}}}')
+    # The asset pack's own graphs, as the scenes load them.
+    graphs = os.path.join(FUZZ, "..", "assets", "sources", "graphs")
+    if os.path.isdir(graphs):
+        for name in sorted(os.listdir(graphs)):
+            with open(os.path.join(graphs, name), "rb") as graph:
+                write("flow_graph", "pack_" + name, graph.read())
     write("flow_graph", "self_loop.json",
           '{"start":"A","states":{"A":{"on":{"Again":"A"}},"B":{"hide":["V"]}},"any":{"Go":"B"}}')
 
