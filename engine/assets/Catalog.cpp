@@ -306,6 +306,9 @@ AssetAddress ParseAddress(std::string_view address) {
     if (open == 0) {
         fail("has no key before '['");
     }
+    if (address.substr(0, open).find(']') != std::string_view::npos) {
+        fail("has a ']' without '['");
+    }
     if (address.back() != ']' || address.size() - open < 3) {
         fail("must end with a non-empty \"[name]\"");
     }

@@ -87,7 +87,7 @@ struct AssetAddress {
 };
 
 // Throws AssetError (UnknownKey) for an address that is empty or whose brackets are malformed
-// ("Key[", "Key[]", "Key[a]b", "[a]").
+// ("Key[", "Key[]", "Key[a]b", "[a]", "K]ey[a]").
 [[nodiscard]] AssetAddress ParseAddress(std::string_view address);
 
 class Catalog {

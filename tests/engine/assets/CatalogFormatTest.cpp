@@ -153,9 +153,15 @@ TEST(CatalogFormat, AddressesSplitIntoKeyAndSubAsset) {
     EXPECT_EQ(sub.Key, "Atlas_Summer_Beach_Stickers");
     EXPECT_EQ(sub.SubName, "Ball");
     EXPECT_TRUE(sub.HasSubName);
-    for (const char* bad : {"", "Key[", "Key[]", "Key[a]b", "[a]", "Key]", "Key[a[b]]"}) {
+    for (const char* bad :
+         {"", "Key[", "Key[]", "Key[a]b", "[a]", "Key]", "Key[a[b]]", "][r]", "K]ey[r]"}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW((void)ParseAddress(bad), AssetError);
+        try {
+            (void)ParseAddress(bad);
+            ADD_FAILURE() << "accepted";
+        } catch (const AssetError& error) {
+            EXPECT_EQ(error.Kind(), AssetErrorKind::UnknownKey);
+        }
     }
 }
 
