@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <unordered_set>
 
@@ -88,10 +89,13 @@ int RequireInt(const Json& value, const Reporter& report, const std::string& whe
 
 float RequireFloat(const Json& value, const Reporter& report, const std::string& where,
                    const char* what) {
-    if (!value.is_number() || !std::isfinite(value.get<double>())) {
-        report.Fail(where, fmt::format("{} must be a finite number", what));
+    // A double past the float range is finite but would become infinity, which ToJson cannot
+    // write back.
+    if (!value.is_number() || !std::isfinite(value.get<double>()) ||
+        std::fabs(value.get<double>()) > std::numeric_limits<float>::max()) {
+        report.Fail(where, fmt::format("{} must be a finite number within the float range", what));
     }
-    return value.get<float>();
+    return static_cast<float>(value.get<double>());
 }
 
 SpriteFrame ParseFrame(const Json& item, size_t index, const Reporter& report,

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <limits>
 
 namespace engine {
 
@@ -125,10 +126,12 @@ private:
     }
 
     float Finite(const Json& value, const std::string& path, const char* what) const {
-        if (!value.is_number() || !std::isfinite(value.get<double>())) {
-            Fail(path, fmt::format("\"{}\" must hold finite numbers", what));
+        // A double past the float range is finite but would become infinity.
+        if (!value.is_number() || !std::isfinite(value.get<double>()) ||
+            std::fabs(value.get<double>()) > std::numeric_limits<float>::max()) {
+            Fail(path, fmt::format("\"{}\" must hold finite numbers within the float range", what));
         }
-        return value.get<float>();
+        return static_cast<float>(value.get<double>());
     }
 
     std::vector<float> Numbers(const Json& value, size_t count, const std::string& path,
