@@ -68,13 +68,19 @@ public:
             Fail(path, "give either \"rotation\" or \"euler\", not both");
         }
         if (rotation != nullptr) {
+            // In double, where the squares of any float stay finite, so that large quaternions
+            // normalise too instead of collapsing to zero.
             const auto values = Numbers(*rotation, 4, path, "rotation");
-            const float length = std::sqrt(values[0] * values[0] + values[1] * values[1] +
-                                           values[2] * values[2] + values[3] * values[3]);
-            if (length < 1e-6f) {
+            double q[4];
+            for (size_t i = 0; i < 4; ++i) {
+                q[i] = values[i];
+            }
+            const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+            if (length < 1e-6) {
                 Fail(path, "\"rotation\" is a zero quaternion");
             }
-            node.Rotation = Quaternion::Normalize({values[0], values[1], values[2], values[3]});
+            node.Rotation = {static_cast<float>(q[0] / length), static_cast<float>(q[1] / length),
+                             static_cast<float>(q[2] / length), static_cast<float>(q[3] / length)};
         } else if (euler != nullptr) {
             node.Rotation = Quaternion::Euler(Vec3(*euler, path, "euler"));
         }

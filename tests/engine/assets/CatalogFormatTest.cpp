@@ -7,8 +7,11 @@
 #include "engine/assets/ObjectTemplate.h"
 #include "tests/engine/assets/AssetTestSupport.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace engine {
 namespace {
@@ -248,6 +251,30 @@ TEST(TemplateFormat, ReadsTheTreeWithPosesLayersAndComponents) {
     EXPECT_EQ(std::get<int>(child.Layer), 5);
     EXPECT_EQ(child.Rotation.w, 1.0f);  // normalised
     EXPECT_EQ(child.Scale.z, 3.0f);
+}
+
+TEST(TemplateFormat, RotationsOfAnyFiniteSizeAreNormalised) {
+    const float half = std::sqrt(0.5f);
+    const struct {
+        const char* rotation;
+        Quaternion expected;
+    } cases[] = {
+        {"[0, 0, 0, 2]", Quaternion::identity()},
+        {"[1e20, 0, 0, 0]", {1, 0, 0, 0}},  // the squares overflow a float
+        {"[2e19, 2e19, 0, 0]", {half, half, 0, 0}},
+        {"[0, 0, -3e38, 3e38]", {0, 0, -half, half}},
+        {"[0, 1e-5, 0, 0]", {0, 1, 0, 0}},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.rotation);
+        const ObjectTemplate parsed = ObjectTemplate::Parse(
+            fmt::format(R"({{"name": "A", "rotation": {}}})", item.rotation), "Tpl");
+        const Quaternion& rotation = parsed.Root().Rotation;
+        EXPECT_NEAR(rotation.x, item.expected.x, 1e-6f);
+        EXPECT_NEAR(rotation.y, item.expected.y, 1e-6f);
+        EXPECT_NEAR(rotation.z, item.expected.z, 1e-6f);
+        EXPECT_NEAR(rotation.w, item.expected.w, 1e-6f);
+    }
 }
 
 TEST(TemplateFormat, BrokenTemplatesNameTheNodePath) {
