@@ -6,12 +6,34 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// Measured without recursion, so that no input can exhaust the stack here; copying, comparing or
+// writing a value recurses once per level, which is why deeper fields are refused.
+bool NestsDeeperThan(const Json& value, int limit) {
+    std::vector<std::pair<const Json*, int>> pending{{&value, 1}};
+    while (!pending.empty()) {
+        const auto [item, depth] = pending.back();
+        pending.pop_back();
+        if (!item->is_structured()) {
+            continue;
+        }
+        if (depth > limit) {
+            return true;
+        }
+        for (const auto& child : *item) {
+            pending.emplace_back(&child, depth + 1);
+        }
+    }
+    return false;
+}
 
 class NodeParser {
 public:
@@ -175,6 +197,11 @@ private:
         if (const Json* fields = Member(item, "fields")) {
             if (!fields->is_object()) {
                 Fail(where, fmt::format("the fields of {} must be an object", component.Type));
+            }
+            if (NestsDeeperThan(*fields, ObjectTemplate::MaxFieldDepth)) {
+                Fail(where,
+                     fmt::format("the fields of {} nest arrays and objects deeper than {} levels",
+                                 component.Type, ObjectTemplate::MaxFieldDepth));
             }
             component.Fields = *fields;
         }

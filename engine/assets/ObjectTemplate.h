@@ -19,8 +19,8 @@
 //
 // Component types are names looked up in a ComponentRegistry when the template is instantiated;
 // their fields are free JSON that the registered component reads. Parsing checks the structure
-// only (at most 32 levels, 4096 nodes) and throws AssetError (InvalidTemplate) naming the node
-// path ("TemplateBox/Lid") and the problem. Any thread.
+// only (at most 32 levels, 4096 nodes, component fields 256 levels deep) and throws AssetError
+// (InvalidTemplate) naming the node path ("TemplateBox/Lid") and the problem. Any thread.
 
 #include "engine/base/math.h"
 
@@ -56,6 +56,8 @@ class ObjectTemplate {
 public:
     static constexpr int MaxDepth = 32;
     static constexpr int MaxNodes = 4096;
+    // Levels of arrays and objects in one component's fields, the fields object included.
+    static constexpr int MaxFieldDepth = 256;
 
     // `source` names the template in error messages (its key).
     [[nodiscard]] static ObjectTemplate Parse(std::string_view json, const std::string& source);

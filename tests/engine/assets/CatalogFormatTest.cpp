@@ -277,6 +277,37 @@ TEST(TemplateFormat, RotationsOfAnyFiniteSizeAreNormalised) {
     }
 }
 
+std::string NestedArrays(int levels) {
+    return std::string(static_cast<size_t>(levels), '[') +
+           std::string(static_cast<size_t>(levels), ']');
+}
+
+std::string TemplateWithFields(const std::string& fields) {
+    return R"({"name": "A", "children": [{"name": "B", "components": [{"type": "T", "fields": )" +
+           fields + "}]}]}";
+}
+
+TEST(TemplateFormat, ComponentFieldsNestedTooDeeplyAreRefusedBeforeTheyAreCopied) {
+    // The fields object is the first level.
+    const int deepest = ObjectTemplate::MaxFieldDepth;
+    const ObjectTemplate atLimit = ObjectTemplate::Parse(
+        TemplateWithFields(R"({"x": )" + NestedArrays(deepest - 1) + "}"), "Tpl");
+    EXPECT_TRUE(atLimit.Root().Children.at(0).Components.at(0).Fields["x"].is_array());
+
+    for (const int levels : {deepest, 50'000}) {
+        SCOPED_TRACE(levels);
+        try {
+            (void)ObjectTemplate::Parse(
+                TemplateWithFields(R"({"x": )" + NestedArrays(levels) + "}"), "Tpl");
+            ADD_FAILURE() << "accepted";
+        } catch (const AssetError& error) {
+            EXPECT_EQ(error.Kind(), AssetErrorKind::InvalidTemplate);
+            EXPECT_THAT(error.what(), HasSubstr("template Tpl: A/B (component 0)"));
+            EXPECT_THAT(error.what(), HasSubstr(fmt::format("deeper than {} levels", deepest)));
+        }
+    }
+}
+
 TEST(TemplateFormat, BrokenTemplatesNameTheNodePath) {
     struct Case {
         const char* name;
