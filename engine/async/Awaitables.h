@@ -81,11 +81,16 @@ public:
     WorkerAwaiter& operator=(const WorkerAwaiter&) = delete;
 
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) {
-        MainThreadQueue::Sender sender = Scheduler::Current().Queue().GetSender();
+    bool await_suspend(std::coroutine_handle<> handle) {
+        Scheduler& scheduler = Scheduler::Current();
+        _scheduler = &scheduler;
+        if (!scheduler.BeginWorkerWait()) {
+            return false;  // shutting down: await_resume reports the cancellation at once
+        }
+        MainThreadQueue::Sender sender = scheduler.Queue().GetSender();
         // The awaiter stays in the suspended frame until the posted resumption runs, and the
         // queue's lock orders the worker's writes before the main thread's reads.
-        _pool.Submit([this, handle, sender] {
+        _pool.Submit([this, handle, sender, &scheduler] {
             try {
                 if constexpr (std::is_void_v<R>) {
                     _fn();
@@ -95,12 +100,16 @@ public:
             } catch (...) {
                 _error = std::current_exception();
             }
-            // When the queue is gone the runtime is shutting down and the coroutine stays
-            // suspended for good.
+            // A scheduler shutting down waits for this post and drains it before the queue goes.
             sender.Post([handle] { handle.resume(); });
+            scheduler.EndWorkerWait();
         });
+        return true;
     }
     R await_resume() {
+        if (_scheduler != nullptr && _scheduler->IsShuttingDown()) {
+            throw OperationCanceledException("The scheduler shut down while the worker ran");
+        }
         if (_error) {
             std::rethrow_exception(_error);
         }
@@ -113,6 +122,7 @@ private:
     struct Empty {};
     ThreadPool& _pool;
     F& _fn;
+    Scheduler* _scheduler = nullptr;
     std::conditional_t<std::is_void_v<R>, Empty, std::optional<R>> _result;
     std::exception_ptr _error;
 };

@@ -5,6 +5,8 @@
 #include "engine/base/Time.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace engine {
 
@@ -55,6 +57,14 @@ Scheduler::~Scheduler() {
     _loop.Remove(_endOfFrameHandler);
     // Unwind what still waits; Register refuses new waits from here on, so one pass suffices.
     _shuttingDown = true;
+    // Worker results still on their way: wait for each to reach the queue and let the queue
+    // resume them (their awaiters throw OperationCanceledException now), so their frames unwind.
+    // The queue keeps being drained meanwhile, for a worker that itself waits on the main thread.
+    while (_workerWaits.load() != 0) {
+        _queue.Drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    _queue.Drain();
     std::vector<FrameWait*> waits;
     waits.swap(_frameWaits);
     waits.insert(waits.end(), _endOfFrameWaits.begin(), _endOfFrameWaits.end());
@@ -67,6 +77,16 @@ Scheduler::~Scheduler() {
     Scheduler* self = this;
     g_current.compare_exchange_strong(self, _previous);
 }
+
+bool Scheduler::BeginWorkerWait() {
+    if (_shuttingDown) {
+        return false;
+    }
+    _workerWaits.fetch_add(1);
+    return true;
+}
+
+void Scheduler::EndWorkerWait() { _workerWaits.fetch_sub(1); }
 
 Scheduler* Scheduler::TryCurrent() {
     return g_current.load();

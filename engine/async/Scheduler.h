@@ -11,6 +11,7 @@
 #include "engine/async/Cancellation.h"
 #include "engine/base/FrameLoop.h"
 
+#include <atomic>
 #include <coroutine>
 #include <cstdint>
 #include <exception>
@@ -66,6 +67,16 @@ public:
     // suspend because the scheduler is shutting down; `wait.error` then says so.
     bool Register(detail::FrameWait& wait, double delaySeconds = 0.0);
 
+    // For RunOnWorker, on the main thread: a worker result is on its way to the queue. On
+    // shutdown the scheduler waits for every such result and resumes its coroutine with
+    // OperationCanceledException, so that no coroutine frame is left behind. False when the
+    // scheduler is shutting down: the awaiter must not suspend then.
+    bool BeginWorkerWait();
+    // Any thread, once the worker's resumption has been posted (the last use of the scheduler).
+    void EndWorkerWait();
+    // True from the start of the destructor: resumed waits end with OperationCanceledException.
+    [[nodiscard]] bool IsShuttingDown() const { return _shuttingDown; }
+
     // Slack on deadlines, so that accumulated float error in frame times does not cost a frame.
     static constexpr double DeadlineEpsilon = 1e-5;
 
@@ -81,7 +92,8 @@ private:
     std::vector<detail::FrameWait*> _frameWaits;       // resumed in Coroutines
     std::vector<detail::FrameWait*> _endOfFrameWaits;  // resumed in EndOfFrame
     int64_t _endOfFrameRanFor = -1;                    // frame whose EndOfFrame phase has begun
-    bool _shuttingDown = false;
+    std::atomic<bool> _shuttingDown{false};
+    std::atomic<int> _workerWaits{0};
     Scheduler* _previous = nullptr;
 };
 

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -211,6 +212,43 @@ TEST(MainThreadQueue, ASenderOutlivingTheQueueDropsItsItems) {
     EXPECT_FALSE(sender.Post([counter] { ++*counter; }));
     EXPECT_EQ(*counter, 1);
     EXPECT_EQ(counter.use_count(), 1);  // dropped items released what they held
+}
+
+Task<int> WaitForWorker(ThreadPool& pool, std::atomic<bool>& started, std::atomic<bool>& release,
+                        bool& resumedAfter) {
+    const int value = co_await RunOnWorker(pool, [&started, &release] {
+        started = true;
+        while (!release) {
+            std::this_thread::yield();
+        }
+        return 1;
+    });
+    resumedAfter = true;  // must not run: the runtime went away meanwhile
+    co_return value;
+}
+
+TEST(WorkerShutdownTest, AWorkerStillRunningAtShutdownEndsItsTaskAsCancelledWithoutLeaking) {
+    ThreadPool pool(1);
+    std::atomic<bool> started{false};
+    std::atomic<bool> release{false};
+    bool resumedAfter = false;
+    std::optional<Task<int>> task;
+    std::thread releaser;
+    {
+        FrameLoop loop;
+        MainThreadQueue queue;
+        Scheduler scheduler(loop, queue);
+        task.emplace(WaitForWorker(pool, started, release, resumedAfter));
+        while (!started) {
+            std::this_thread::yield();
+        }
+        // The worker finishes while the scheduler is being torn down.
+        releaser = std::thread([&release] { release = true; });
+    }
+    releaser.join();
+    ASSERT_TRUE(task->IsCompleted());
+    EXPECT_FALSE(resumedAfter);
+    EXPECT_THROW(std::rethrow_exception(task->Exception()), OperationCanceledException);
 }
 
 }  // namespace
