@@ -17,6 +17,9 @@ if [ -n "${CI:-}" ] || [ -n "${TRELK_WERROR:-}" ]; then
   opts+=(-DTRELK_WERROR=ON)
 fi
 jobs=${TRELK_JOBS:-$(nproc)}
+# Paths relative to the checkout in ccache's keys, so a fresh clone elsewhere reuses the cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
 cmake -S "$root" -B "$buildDir" -G Ninja "${opts[@]}" "$@" >/dev/null
 targets=()

@@ -57,18 +57,18 @@ void DiContext::Install(Installer& installer) {
     installer.InstallBindings(*this);
 }
 
-size_t DiContext::AddBinding(detail::DiBindingSpec spec) {
+size_t DiContext::AddBinding(detail::DiBindingRecipe recipe) {
     if (_state != DiContextState::Installing && !_runningInstallers) {
-        throw DiError("Cannot bind '" + spec.name + "': context '" + _name + "' is already built");
+        throw DiError("Cannot bind '" + recipe.name + "': context '" + _name + "' is already built");
     }
     size_t index = _bindings.size();
-    for (const auto& exposed : spec.exposed) {
+    for (const auto& exposed : recipe.exposed) {
         auto& indices = _byType[exposed.type];
         if (std::find(indices.begin(), indices.end(), index) == indices.end()) {
             indices.push_back(index);
         }
     }
-    _bindings.push_back(Binding{std::move(spec), {}, false, false, false, false});
+    _bindings.push_back(Binding{std::move(recipe), {}, false, false, false, false});
     return index;
 }
 
@@ -90,7 +90,7 @@ void DiContext::Build() {
         _runningInstallers = false;
         for (size_t i = 0; i < _bindings.size(); ++i) {
             if (!_bindings[i].lazy) {
-                Instantiate(i, _bindings[i].spec.exposed.front().type);
+                Instantiate(i, _bindings[i].recipe.exposed.front().type);
             }
         }
         InitializeCreated(0);
@@ -130,8 +130,8 @@ void DiContext::InitializeCreated(size_t fromCreation) {
 }
 
 namespace {
-void* AsExposed(const detail::DiBindingSpec& spec, void* object, std::type_index type) {
-    for (const auto& exposed : spec.exposed) {
+void* AsExposed(const detail::DiBindingRecipe& recipe, void* object, std::type_index type) {
+    for (const auto& exposed : recipe.exposed) {
         if (exposed.type == type) {
             return exposed.cast(object);
         }
@@ -144,23 +144,23 @@ void* DiContext::Instantiate(size_t index, std::type_index type) {
     // Bindings are closed before anything is created, so this reference stays valid.
     Binding& binding = _bindings[index];
     if (binding.created) {
-        return AsExposed(binding.spec, binding.instance.object, type);
+        return AsExposed(binding.recipe, binding.instance.object, type);
     }
     if (binding.creating) {
         std::string cycle;
         auto from = std::find(_creating.begin(), _creating.end(), index);
         for (auto it = from; it != _creating.end(); ++it) {
-            cycle += "'" + _bindings[*it].spec.name + "' -> ";
+            cycle += "'" + _bindings[*it].recipe.name + "' -> ";
         }
         throw DiError("Circular dependency in context '" + _name + "': " + cycle + "'" +
-                      binding.spec.name + "'");
+                      binding.recipe.name + "'");
     }
     if (_state == DiContextState::Disposed) {
-        throw DiError("'" + binding.spec.name + "' requested from context '" + _name +
+        throw DiError("'" + binding.recipe.name + "' requested from context '" + _name +
                       "' after it was disposed");
     }
     if (_state == DiContextState::Installing || _runningInstallers) {
-        throw DiError("'" + binding.spec.name + "' requested from context '" + _name +
+        throw DiError("'" + binding.recipe.name + "' requested from context '" + _name +
                       "' while its bindings are still being installed");
     }
 
@@ -168,7 +168,7 @@ void* DiContext::Instantiate(size_t index, std::type_index type) {
     _creating.push_back(index);
     detail::DiInstance made;
     try {
-        made = binding.spec.create(*this);
+        made = binding.recipe.create(*this);
     } catch (...) {
         _creating.pop_back();
         binding.creating = false;
@@ -182,7 +182,7 @@ void* DiContext::Instantiate(size_t index, std::type_index type) {
     if (_state == DiContextState::Ready) {
         InitializeCreated(_creationOrder.size() - 1);
     }
-    return AsExposed(binding.spec, binding.instance.object, type);
+    return AsExposed(binding.recipe, binding.instance.object, type);
 }
 
 void* DiContext::ResolveRaw(std::type_index type, const std::string& typeName, bool required) {
@@ -234,7 +234,7 @@ std::string DiContext::CreationPath() const {
     }
     std::string path = " (needed to create ";
     for (size_t i = _creating.size(); i-- > 0;) {
-        path += "'" + _bindings[_creating[i]].spec.name + "'";
+        path += "'" + _bindings[_creating[i]].recipe.name + "'";
         if (i > 0) {
             path += " for ";
         }
@@ -259,10 +259,10 @@ void DiContext::Tick() {
         try {
             binding.instance.tickable->Tick();
         } catch (const std::exception& error) {
-            ContextLog().Error("Tick of '{}' in context '{}' failed: {}", binding.spec.name, _name,
+            ContextLog().Error("Tick of '{}' in context '{}' failed: {}", binding.recipe.name, _name,
                                error.what());
         } catch (...) {
-            ContextLog().Error("Tick of '{}' in context '{}' failed", binding.spec.name, _name);
+            ContextLog().Error("Tick of '{}' in context '{}' failed", binding.recipe.name, _name);
         }
     }
 }
@@ -290,10 +290,10 @@ void DiContext::EndServices() {
             try {
                 binding.instance.disposable->Dispose();
             } catch (const std::exception& error) {
-                ContextLog().Error("Dispose of '{}' in context '{}' failed: {}", binding.spec.name,
+                ContextLog().Error("Dispose of '{}' in context '{}' failed: {}", binding.recipe.name,
                                    _name, error.what());
             } catch (...) {
-                ContextLog().Error("Dispose of '{}' in context '{}' failed", binding.spec.name,
+                ContextLog().Error("Dispose of '{}' in context '{}' failed", binding.recipe.name,
                                    _name);
             }
         }

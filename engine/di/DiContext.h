@@ -85,7 +85,7 @@ struct DiInstance {
 };
 
 // How a binding is made and which types it answers to.
-struct DiBindingSpec {
+struct DiBindingRecipe {
     struct Exposed {
         std::type_index type;
         void* (*cast)(void* object);  // TImpl* to the exposed type's pointer
@@ -191,8 +191,8 @@ public:
 
     template <typename TImpl, typename... TInterfaces, typename TFactory>
     requires std::invocable<TFactory&, Resolver&> BindingOptions BindSingle(TFactory factory) {
-        auto spec = MakeSpec<TImpl, TInterfaces...>();
-        spec.create = [factory = std::move(factory)](Resolver& resolver) mutable {
+        auto recipe = MakeRecipe<TImpl, TInterfaces...>();
+        recipe.create = [factory = std::move(factory)](Resolver& resolver) mutable {
             using Result = std::invoke_result_t<TFactory&, Resolver&>;
             if constexpr (detail::IsUniquePtr<Result>::value) {
                 static_assert(std::is_convertible_v<typename Result::pointer, TImpl*>,
@@ -216,14 +216,14 @@ public:
                 return detail::MakeDiInstance<TImpl>(found);
             }
         };
-        return BindingOptions(*this, AddBinding(std::move(spec)));
+        return BindingOptions(*this, AddBinding(std::move(recipe)));
     }
 
     template <typename T, typename... TInterfaces>
     T& BindInstance(T& instance) {
-        auto spec = MakeSpec<T, TInterfaces...>();
-        spec.create = [object = &instance](Resolver&) { return detail::MakeDiInstance<T>(object); };
-        AddBinding(std::move(spec));
+        auto recipe = MakeRecipe<T, TInterfaces...>();
+        recipe.create = [object = &instance](Resolver&) { return detail::MakeDiInstance<T>(object); };
+        AddBinding(std::move(recipe));
         return instance;
     }
 
@@ -233,13 +233,13 @@ public:
             detail::ThrowNullFactoryResult(TypeName<T>());
         }
         T& result = *instance;
-        auto spec = MakeSpec<T, TInterfaces...>();
+        auto recipe = MakeRecipe<T, TInterfaces...>();
         // Held by the factory until Build moves it into the context's instances.
         auto holder = std::make_shared<std::unique_ptr<T>>(std::move(instance));
-        spec.create = [holder](Resolver&) {
+        recipe.create = [holder](Resolver&) {
             return detail::OwnedDiInstance<T>(std::move(*holder));
         };
-        AddBinding(std::move(spec));
+        AddBinding(std::move(recipe));
         return result;
     }
 
@@ -260,7 +260,7 @@ private:
     friend class BindingOptions;
 
     struct Binding {
-        detail::DiBindingSpec spec;
+        detail::DiBindingRecipe recipe;
         detail::DiInstance instance;
         bool lazy = false;
         bool creating = false;
@@ -269,20 +269,20 @@ private:
     };
 
     template <typename TImpl, typename... TInterfaces>
-    static detail::DiBindingSpec MakeSpec() {
+    static detail::DiBindingRecipe MakeRecipe() {
         static_assert((std::is_base_of_v<TInterfaces, TImpl> && ...),
                       "every interface must be a base of the implementation");
-        detail::DiBindingSpec spec;
-        spec.name = TypeName<TImpl>();
-        spec.exposed.push_back({typeid(TImpl), [](void* p) { return p; }});
-        (spec.exposed.push_back(
+        detail::DiBindingRecipe recipe;
+        recipe.name = TypeName<TImpl>();
+        recipe.exposed.push_back({typeid(TImpl), [](void* p) { return p; }});
+        (recipe.exposed.push_back(
              {typeid(TInterfaces),
               [](void* p) -> void* { return static_cast<TInterfaces*>(static_cast<TImpl*>(p)); }}),
          ...);
-        return spec;
+        return recipe;
     }
 
-    size_t AddBinding(detail::DiBindingSpec spec);
+    size_t AddBinding(detail::DiBindingRecipe recipe);
     // The instance of binding `index` as the exposed `type`, creating it when needed.
     void* Instantiate(size_t index, std::type_index type);
     void InitializeCreated(size_t fromCreation);

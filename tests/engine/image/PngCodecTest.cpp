@@ -78,16 +78,16 @@ TEST(PngCodec, BottomRowIsWrittenLastInTheFile) {
 
 // A hand-written 1 x 2 RGB file: red on the top row, blue on the bottom row.
 TEST(PngCodec, TopRowOfTheFileBecomesTheLastImageRow) {
-    png::Spec spec;
-    spec.width = 1;
-    spec.height = 2;
-    spec.colorType = png::Rgb;
-    spec.sample = [](std::uint32_t, std::uint32_t y, int c) -> std::uint32_t {
+    png::Layout layout;
+    layout.width = 1;
+    layout.height = 2;
+    layout.colorType = png::Rgb;
+    layout.sample = [](std::uint32_t, std::uint32_t y, int c) -> std::uint32_t {
         const std::uint8_t top[3] = {255, 0, 0};
         const std::uint8_t bottom[3] = {0, 0, 255};
         return y == 0 ? top[c] : bottom[c];
     };
-    const Image image = DecodePng(png::Build(spec));
+    const Image image = DecodePng(png::Build(layout));
     ASSERT_EQ(image.Height(), 2);
     EXPECT_EQ(image.Format(), PixelFormat::RGB8);
     EXPECT_EQ(image.GetPixel(0, 1), (Rgba8{255, 0, 0, 255}));
@@ -129,28 +129,28 @@ std::uint8_t To8Bit(std::uint32_t value, int bitDepth) {
 
 TEST_P(PngVariants, DecodeToEightBitRgbOrRgba) {
     const VariantCase& variant = GetParam();
-    png::Spec spec;
-    spec.width = 13;
-    spec.height = 7;
-    spec.bitDepth = variant.bitDepth;
-    spec.colorType = variant.colorType;
-    spec.interlaced = variant.interlaced;
+    png::Layout layout;
+    layout.width = 13;
+    layout.height = 7;
+    layout.bitDepth = variant.bitDepth;
+    layout.colorType = variant.colorType;
+    layout.interlaced = variant.interlaced;
     const int depth = variant.bitDepth;
     const std::uint32_t paletteSize = std::min<std::uint32_t>(MaxSample(depth) + 1, 5);
     if (variant.colorType == png::Palette) {
         for (std::uint32_t i = 0; i < paletteSize; ++i) {
-            spec.palette.insert(spec.palette.end(), {static_cast<std::uint8_t>(40 * i + 3),
+            layout.palette.insert(layout.palette.end(), {static_cast<std::uint8_t>(40 * i + 3),
                                                      static_cast<std::uint8_t>(255 - 30 * i),
                                                      static_cast<std::uint8_t>(17 * i)});
         }
-        spec.sample = [paletteSize](std::uint32_t x, std::uint32_t y, int) {
+        layout.sample = [paletteSize](std::uint32_t x, std::uint32_t y, int) {
             return (x + 2 * y) % paletteSize;
         };
         if (variant.withTransparency) {
-            spec.transparency = {0, 128};  // indices 0 and 1; the rest stay opaque
+            layout.transparency = {0, 128};  // indices 0 and 1; the rest stay opaque
         }
     } else {
-        spec.sample = [depth](std::uint32_t x, std::uint32_t y, int c) {
+        layout.sample = [depth](std::uint32_t x, std::uint32_t y, int c) {
             return Sample(x, y, c, depth);
         };
         if (variant.withTransparency) {
@@ -158,57 +158,57 @@ TEST_P(PngVariants, DecodeToEightBitRgbOrRgba) {
             const int channels = png::ChannelCount(variant.colorType);
             for (int c = 0; c < channels; ++c) {
                 const std::uint32_t key = Sample(0, 0, c, depth);
-                spec.transparency.push_back(static_cast<std::uint8_t>(key >> 8));
-                spec.transparency.push_back(static_cast<std::uint8_t>(key));
+                layout.transparency.push_back(static_cast<std::uint8_t>(key >> 8));
+                layout.transparency.push_back(static_cast<std::uint8_t>(key));
             }
         }
     }
 
-    const Image image = DecodePng(png::Build(spec));
+    const Image image = DecodePng(png::Build(layout));
     ASSERT_EQ(image.Width(), 13);
     ASSERT_EQ(image.Height(), 7);
     ASSERT_EQ(image.Format(), variant.expectedFormat);
 
-    for (std::uint32_t fileRow = 0; fileRow < spec.height; ++fileRow) {
-        for (std::uint32_t x = 0; x < spec.width; ++x) {
+    for (std::uint32_t fileRow = 0; fileRow < layout.height; ++fileRow) {
+        for (std::uint32_t x = 0; x < layout.width; ++x) {
             Rgba8 expected;
             switch (variant.colorType) {
                 case png::Palette: {
-                    const std::uint32_t index = spec.sample(x, fileRow, 0);
-                    expected = Rgba8{spec.palette[index * 3], spec.palette[index * 3 + 1],
-                                     spec.palette[index * 3 + 2], 255};
-                    if (index < spec.transparency.size()) {
-                        expected.a = spec.transparency[index];
+                    const std::uint32_t index = layout.sample(x, fileRow, 0);
+                    expected = Rgba8{layout.palette[index * 3], layout.palette[index * 3 + 1],
+                                     layout.palette[index * 3 + 2], 255};
+                    if (index < layout.transparency.size()) {
+                        expected.a = layout.transparency[index];
                     }
                     break;
                 }
                 case png::Grey:
                 case png::GreyAlpha: {
-                    const std::uint8_t grey = To8Bit(spec.sample(x, fileRow, 0), depth);
+                    const std::uint8_t grey = To8Bit(layout.sample(x, fileRow, 0), depth);
                     expected = Rgba8{grey, grey, grey, 255};
                     if (variant.colorType == png::GreyAlpha) {
-                        expected.a = To8Bit(spec.sample(x, fileRow, 1), depth);
+                        expected.a = To8Bit(layout.sample(x, fileRow, 1), depth);
                     }
                     break;
                 }
                 case png::Rgb:
                 case png::Rgba:
-                    expected = Rgba8{To8Bit(spec.sample(x, fileRow, 0), depth),
-                                     To8Bit(spec.sample(x, fileRow, 1), depth),
-                                     To8Bit(spec.sample(x, fileRow, 2), depth), 255};
+                    expected = Rgba8{To8Bit(layout.sample(x, fileRow, 0), depth),
+                                     To8Bit(layout.sample(x, fileRow, 1), depth),
+                                     To8Bit(layout.sample(x, fileRow, 2), depth), 255};
                     if (variant.colorType == png::Rgba) {
-                        expected.a = To8Bit(spec.sample(x, fileRow, 3), depth);
+                        expected.a = To8Bit(layout.sample(x, fileRow, 3), depth);
                     }
                     break;
             }
             if (variant.withTransparency && variant.colorType != png::Palette) {
                 bool isKey = true;
                 for (int c = 0; c < png::ChannelCount(variant.colorType); ++c) {
-                    isKey = isKey && spec.sample(x, fileRow, c) == Sample(0, 0, c, depth);
+                    isKey = isKey && layout.sample(x, fileRow, c) == Sample(0, 0, c, depth);
                 }
                 expected.a = isKey ? 0 : 255;
             }
-            const int imageRow = static_cast<int>(spec.height - 1 - fileRow);
+            const int imageRow = static_cast<int>(layout.height - 1 - fileRow);
             ASSERT_EQ(image.GetPixel(static_cast<int>(x), imageRow), expected)
                 << "file pixel (" << x << ", " << fileRow << ")";
         }

@@ -69,23 +69,23 @@ void AppendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
 
 // Packs the samples of the given pixels of one file row, most significant bits first, with the
 // "no filter" byte in front.
-void AppendScanline(std::vector<std::uint8_t>& out, const Spec& spec, std::uint32_t y,
+void AppendScanline(std::vector<std::uint8_t>& out, const Layout& layout, std::uint32_t y,
                     std::uint32_t firstX, std::uint32_t stepX) {
     out.push_back(0);
-    const int channels = ChannelCount(spec.colorType);
+    const int channels = ChannelCount(layout.colorType);
     std::uint32_t bitBuffer = 0;
     int bitCount = 0;
-    for (std::uint32_t x = firstX; x < spec.width; x += stepX) {
+    for (std::uint32_t x = firstX; x < layout.width; x += stepX) {
         for (int c = 0; c < channels; ++c) {
-            const std::uint32_t value = spec.sample(x, y, c);
-            if (spec.bitDepth == 16) {
+            const std::uint32_t value = layout.sample(x, y, c);
+            if (layout.bitDepth == 16) {
                 out.push_back(static_cast<std::uint8_t>(value >> 8));
                 out.push_back(static_cast<std::uint8_t>(value));
-            } else if (spec.bitDepth == 8) {
+            } else if (layout.bitDepth == 8) {
                 out.push_back(static_cast<std::uint8_t>(value));
             } else {
-                bitBuffer = (bitBuffer << spec.bitDepth) | value;
-                bitCount += spec.bitDepth;
+                bitBuffer = (bitBuffer << layout.bitDepth) | value;
+                bitCount += layout.bitDepth;
                 if (bitCount == 8) {
                     out.push_back(static_cast<std::uint8_t>(bitBuffer));
                     bitBuffer = 0;
@@ -178,36 +178,36 @@ std::vector<std::uint8_t> ZlibStored(std::span<const std::uint8_t> data) {
     return out;
 }
 
-std::vector<std::uint8_t> Build(const Spec& spec) {
+std::vector<std::uint8_t> Build(const Layout& layout) {
     std::vector<std::uint8_t> raw;
-    if (spec.interlaced) {
+    if (layout.interlaced) {
         // Adam7: (first column, first row, column step, row step) of each pass.
         constexpr std::uint32_t Passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8},
                                                 {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2},
                                                 {0, 1, 1, 2}};
         for (const auto& pass : Passes) {
-            if (pass[0] >= spec.width || pass[1] >= spec.height) {
+            if (pass[0] >= layout.width || pass[1] >= layout.height) {
                 continue;  // an empty pass has no rows at all
             }
-            for (std::uint32_t y = pass[1]; y < spec.height; y += pass[3]) {
-                AppendScanline(raw, spec, y, pass[0], pass[2]);
+            for (std::uint32_t y = pass[1]; y < layout.height; y += pass[3]) {
+                AppendScanline(raw, layout, y, pass[0], pass[2]);
             }
         }
     } else {
-        for (std::uint32_t y = 0; y < spec.height; ++y) {
-            AppendScanline(raw, spec, y, 0, 1);
+        for (std::uint32_t y = 0; y < layout.height; ++y) {
+            AppendScanline(raw, layout, y, 0, 1);
         }
     }
     std::vector<std::uint8_t> out =
-        Header(spec.width, spec.height, spec.bitDepth, spec.colorType, spec.interlaced);
+        Header(layout.width, layout.height, layout.bitDepth, layout.colorType, layout.interlaced);
     auto append = [&out](const std::vector<std::uint8_t>& chunk) {
         out.insert(out.end(), chunk.begin(), chunk.end());
     };
-    if (!spec.palette.empty()) {
-        append(Chunk("PLTE", spec.palette));
+    if (!layout.palette.empty()) {
+        append(Chunk("PLTE", layout.palette));
     }
-    if (!spec.transparency.empty()) {
-        append(Chunk("tRNS", spec.transparency));
+    if (!layout.transparency.empty()) {
+        append(Chunk("tRNS", layout.transparency));
     }
     append(Chunk("IDAT", ZlibStored(raw)));
     append(Chunk("IEND", {}));

@@ -40,7 +40,7 @@ enum ColorType : std::uint8_t { Grey = 0, Rgb = 2, Palette = 3, GreyAlpha = 4, R
 
 [[nodiscard]] int ChannelCount(ColorType colorType);
 
-struct Spec {
+struct Layout {
     std::uint32_t width = 1;
     std::uint32_t height = 1;
     std::uint8_t bitDepth = 8;
@@ -60,7 +60,7 @@ struct Spec {
                                                bool interlaced);
 // A zlib stream of stored (uncompressed) blocks.
 [[nodiscard]] std::vector<std::uint8_t> ZlibStored(std::span<const std::uint8_t> data);
-[[nodiscard]] std::vector<std::uint8_t> Build(const Spec& spec);
+[[nodiscard]] std::vector<std::uint8_t> Build(const Layout& layout);
 
 }  // namespace png
 
