@@ -11,55 +11,14 @@
 namespace trelk {
 namespace {
 
-// Length of the well-formed UTF-8 sequence at text[i] (1 to 4), or 0: the same rules the records'
-// writer checks (no stray continuation, truncation, overlong form, surrogate, or beyond U+10FFFF).
-size_t Utf8SequenceLength(std::string_view text, size_t i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned lead = byte(i);
-    size_t length = 0;
-    unsigned codePoint = 0;
-    unsigned minimum = 0;
-    if (lead < 0x80) {
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1F;
-        minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        codePoint = lead & 0x0F;
-        minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07;
-        minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) {
-        return 0;
-    }
-    for (size_t k = 1; k < length; ++k) {
-        const unsigned continuation = byte(i + k);
-        if ((continuation & 0xC0) != 0x80) {
-            return 0;
-        }
-        codePoint = (codePoint << 6) | (continuation & 0x3F);
-    }
-    if (codePoint < minimum || codePoint > 0x10FFFF ||
-        (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-        return 0;
-    }
-    return length;
-}
-
 std::string ReplaceMalformedUtf8(std::string_view text) {
     constexpr std::string_view Replacement = "\xEF\xBF\xBD";
     std::string result;
     result.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
-        const size_t length = Utf8SequenceLength(text, i);
+        unsigned codePoint = 0;
+        const size_t length = detail::Utf8SequenceLength(text, i, codePoint);
         if (length == 0) {
             result.append(Replacement);
             ++i;

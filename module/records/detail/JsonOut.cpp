@@ -17,10 +17,12 @@ void AppendUnicodeEscape(std::string& out, unsigned codePoint) {
     out.push_back(Hex[codePoint & 0xF]);
 }
 
+}  // namespace
+
 // Length of the UTF-8 sequence starting at text[i] (1 to 4), or 0 when it is malformed:
 // a stray continuation byte, a truncated sequence, an overlong form, a surrogate or a code
 // point beyond U+10FFFF.
-std::size_t SequenceLength(std::string_view text, std::size_t i, unsigned& codePoint) {
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i, unsigned& codePoint) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned lead = byte(i);
     std::size_t length;
@@ -59,8 +61,6 @@ std::size_t SequenceLength(std::string_view text, std::size_t i, unsigned& codeP
     }
     return length;
 }
-
-}  // namespace
 
 void FieldError::PrependKey(std::string_view key) {
     if (_path.empty() || _path.front() == '[') {
@@ -140,7 +140,7 @@ bool AppendJsonString(std::string& out, std::string_view text) {
             continue;
         }
         unsigned codePoint = 0;
-        const std::size_t length = SequenceLength(text, i, codePoint);
+        const std::size_t length = Utf8SequenceLength(text, i, codePoint);
         if (length == 0) {
             out.resize(start);
             return false;

@@ -14,6 +14,12 @@
 
 namespace trelk::detail {
 
+// Length of the well-formed UTF-8 sequence starting at text[i] (1 to 4) with its code point, or 0
+// when it is malformed: a stray continuation byte, a truncated sequence, an overlong form, a
+// surrogate or a code point beyond U+10FFFF.
+[[nodiscard]] std::size_t Utf8SequenceLength(std::string_view text, std::size_t i,
+                                             unsigned& codePoint);
+
 // Thrown by readers and writers of single values; the key path grows as it passes each level
 // and the public functions turn it into a RecordError.
 class FieldError : public std::exception {
