@@ -51,6 +51,8 @@ function(trelk_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Shared test helpers are included from the repository root ("tests/apps/support/...").
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE TRELK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              TRELK_BINARY_DIR="${PROJECT_BINARY_DIR}")
   trelk_target_options(${name})

@@ -1,30 +1,21 @@
 // The trelk-record tool as its users run it: the built binary, real files, real exit codes.
+#include "tests/apps/support/RunProgram.h"
 #include "tests/module/records/RecordsTestData.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-
-extern char** environ;
 
 namespace {
 
 using trelk::testing::Golden;
 using trelk::testing::GoldenPath;
 
-struct Result {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
+using Result = trelk::testing::ProgramResult;
 
 std::string TestName() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -42,44 +33,8 @@ std::string Write(const std::string& suffix, const std::string& text) {
     return path;
 }
 
-std::string Slurp(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 Result RunTool(const std::vector<std::string>& args, const std::string& input = "") {
-    const std::string in = Write("stdin", input);
-    const std::string out = WorkFile("stdout");
-    const std::string err = WorkFile("stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> argv{TRELK_RECORD_TOOL};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (auto& arg : argv) {
-        pointers.push_back(arg.data());
-    }
-    pointers.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, TRELK_RECORD_TOOL, &actions, nullptr, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    Result result;
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << TRELK_RECORD_TOOL;
-        return result;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.Out = Slurp(out);
-    result.Err = Slurp(err);
-    return result;
+    return trelk::testing::RunProgram(TRELK_RECORD_TOOL, args, TestName(), input);
 }
 
 nlohmann::ordered_json BackendResponse() {

@@ -1,11 +1,9 @@
 // `trelk-sim boot` as its users run it: the built binary, its output, report and exit code.
+#include "tests/apps/support/RunProgram.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,60 +12,20 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-struct Result {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
+using Result = trelk::testing::ProgramResult;
 
 std::string TestName() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     return std::string(info->test_suite_name()) + "." + info->name();
 }
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 Result RunSim(const std::vector<std::string>& args) {
-    const std::string out = TestName() + ".stdout";
-    const std::string err = TestName() + ".stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> argv{TRELK_SIM};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (auto& arg : argv) {
-        pointers.push_back(arg.data());
-    }
-    pointers.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, TRELK_SIM, &actions, nullptr, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    Result result;
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << TRELK_SIM;
-        return result;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.Out = Slurp(out);
-    result.Err = Slurp(err);
-    return result;
+    return trelk::testing::RunProgram(TRELK_SIM, args, TestName());
 }
 
 // The printed lines without their frame column ("[  12] "), in order.
@@ -134,7 +92,8 @@ TEST(TrelkSimBoot, RunsTheWholeScriptAndPassesWithAReport) {
                                }));
     EXPECT_TRUE(InOrder(lines, {"scene loaded: Startup", "scene loaded: Creation"}));
 
-    const std::string reportText = Slurp(outDir / "boot-report.json");
+    const std::string reportText =
+        trelk::testing::ReadWholeFile((outDir / "boot-report.json").string());
     const auto report = nlohmann::json::parse(reportText);
     EXPECT_EQ(report["command"], "boot");
     EXPECT_EQ(report["passed"], true);
