@@ -24,6 +24,16 @@ bool Graphics::Blit(const std::shared_ptr<Texture>& source, RenderTexture* desti
                                          source ? &properties : nullptr);
 }
 
+bool Graphics::ClearRenderTarget(RenderTexture* destination, bool clearDepth, bool clearColor,
+                                 Color backgroundColor) {
+    gl::RequireMainThread("Graphics::ClearRenderTarget");
+    if (!RenderBackend::BindTarget(destination)) {
+        return false;
+    }
+    RenderBackend::Clear(clearColor, clearDepth, backgroundColor);
+    return true;
+}
+
 bool Graphics::DrawMeshNow(Mesh& mesh, const Matrix4x4& model, const Matrix4x4& viewProjection,
                            const Material& material, const MaterialPropertyBlock* properties,
                            RenderTexture* destination) {

@@ -22,6 +22,10 @@ public:
     // False when nothing could be drawn (a destroyed target, a shader that does not build).
     static bool Blit(const std::shared_ptr<Texture>& source, RenderTexture* destination,
                      const Material* material = nullptr);
+    // Clears the colour and/or depth of `destination` (the screen when null); false when the
+    // target cannot be bound.
+    static bool ClearRenderTarget(RenderTexture* destination, bool clearDepth, bool clearColor,
+                                  Color backgroundColor);
     // Draws `mesh` at once into `destination` (the screen when null) with clip position
     // viewProjection * model * vertex, with the material's blending and depth use.
     static bool DrawMeshNow(Mesh& mesh, const Matrix4x4& model, const Matrix4x4& viewProjection,

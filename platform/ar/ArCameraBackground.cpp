@@ -1,0 +1,51 @@
+#include "platform/ar/ArCameraBackground.h"
+
+#include "engine/render/CameraBackground.h"
+#include "engine/render/Material.h"
+#include "engine/scene/GameObject.h"
+#include "platform/ar/ArCameraManager.h"
+
+namespace platform {
+
+ArCameraBackground::~ArCameraBackground() = default;
+
+void ArCameraBackground::Awake() {
+    _material = engine::Material::Create("Camera/Background");
+    _material->SetName("AR Camera Background");
+}
+
+void ArCameraBackground::OnEnable() {
+    engine::Handle<engine::CameraBackground> background =
+        GetComponent<engine::CameraBackground>();
+    if (!background) {
+        background = gameObject().AddComponent<engine::CameraBackground>();
+    }
+    background->SetMaterial(_material);
+    if (engine::Handle<ArCameraManager> camera = GetComponent<ArCameraManager>()) {
+        _listener = camera->frameReceived.AddListener([this] { Refresh(); });
+    }
+    Refresh();
+}
+
+void ArCameraBackground::OnDisable() {
+    if (engine::Handle<ArCameraManager> camera = GetComponent<ArCameraManager>()) {
+        camera->frameReceived.RemoveListener(_listener);
+    }
+    _listener = 0;
+    if (engine::Handle<engine::CameraBackground> background =
+            GetComponent<engine::CameraBackground>()) {
+        if (background->material() == _material) {
+            background->SetMaterial(nullptr);
+        }
+    }
+}
+
+void ArCameraBackground::Refresh() {
+    engine::Handle<ArCameraManager> camera = GetComponent<ArCameraManager>();
+    std::shared_ptr<engine::Texture> image = camera ? camera->cameraImage() : nullptr;
+    if (_material->mainTexture() != image) {
+        _material->SetMainTexture(image);
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,59 @@
+#include "platform/ar/ArSessionOrigin.h"
+
+#include "engine/render/Camera.h"
+#include "engine/scene/Transform.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace platform {
+
+namespace {
+std::vector<ArSessionOrigin*> s_enabled;
+}
+
+ArSessionOrigin::~ArSessionOrigin() {
+    std::erase(s_enabled, this);
+}
+
+ArSessionOrigin* ArSessionOrigin::Active() {
+    return s_enabled.empty() ? nullptr : s_enabled.back();
+}
+
+void ArSessionOrigin::OnEnable() {
+    s_enabled.push_back(this);
+}
+
+void ArSessionOrigin::OnDisable() {
+    std::erase(s_enabled, this);
+}
+
+void ArSessionOrigin::SetCamera(engine::Camera* camera) {
+    _camera = camera;
+}
+
+Pose ArSessionOrigin::OriginPose() const {
+    return {transform().position(), transform().rotation()};
+}
+
+Pose ArSessionOrigin::SessionToWorld(const Pose& session) const {
+    return OriginPose().Transform(session);
+}
+
+Pose ArSessionOrigin::WorldToSession(const Pose& world) const {
+    return OriginPose().InverseTransform(world);
+}
+
+engine::Vector3 ArSessionOrigin::SessionToWorldPoint(engine::Vector3 session) const {
+    return OriginPose().TransformPoint(session);
+}
+
+engine::Vector3 ArSessionOrigin::WorldToSessionPoint(engine::Vector3 world) const {
+    return OriginPose().InverseTransformPoint(world);
+}
+
+engine::Vector3 ArSessionOrigin::WorldToSessionDirection(engine::Vector3 world) const {
+    return engine::Quaternion::Inverse(transform().rotation()) * world;
+}
+
+}  // namespace platform
