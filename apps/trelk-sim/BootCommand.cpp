@@ -1,6 +1,7 @@
 #include "apps/trelk-sim/BootCommand.h"
 
 #include "apps/trelk-sim/ScriptedHost.h"
+#include "engine/base/SecretRedaction.h"
 #include "engine/base/Time.h"
 #include "engine/base/log.h"
 #include "engine/di/SignalBus.h"
@@ -14,9 +15,9 @@
 #include "module/core/TrelkConstants.h"
 #include "module/core/TrelkModule.h"
 #include "module/core/TrelkSignals.h"
-#include "module/scenes/TrelkSubsystems.h"
 #include "module/records/RecordJson.h"
 #include "module/records/TrelkData.h"
+#include "module/scenes/TrelkSubsystems.h"
 
 #include <fmt/core.h>
 #include <fmt/ranges.h>
@@ -100,17 +101,6 @@ bool CountsAsStep(const SimEvent& event) {
     return event.step != "call:logEvent" && event.step != "call:getSafeInsets";
 }
 
-std::string Redacted(std::string text, const std::string& secret) {
-    if (secret.empty()) {
-        return text;
-    }
-    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at)) {
-        text.replace(at, secret.size(), "***");
-        at += 3;
-    }
-    return text;
-}
-
 // Keeps the module's log lines for the report and shows errors (every line with --verbose) on
 // standard error. A line that carries the token is kept with the token masked, and noted, so
 // that the run fails without spreading the secret further.
@@ -121,9 +111,9 @@ public:
     void Write(engine::LogLevel level, std::string_view line) override {
         std::string text(line);
         std::lock_guard lock(_mutex);
-        if (!_secret.empty() && text.find(_secret) != std::string::npos) {
+        if (engine::ContainsSecret(text, _secret)) {
             _sawSecret = true;
-            text = Redacted(std::move(text), _secret);
+            text = engine::RedactSecret(text, _secret);
         }
         if (_verbose || level == engine::LogLevel::Error) {
             fmt::print(stderr, "  log {}: {}\n", engine::ToString(level), text);
@@ -605,7 +595,7 @@ int RunBootCommand(const std::vector<std::string>& args) {
         }
         events = run.Events();
     } catch (const std::exception& error) {
-        fmt::print(stderr, "trelk-sim boot: {}\n", Redacted(error.what(), token));
+        fmt::print(stderr, "trelk-sim boot: {}\n", engine::RedactSecret(error.what(), token));
         return 2;
     }
 

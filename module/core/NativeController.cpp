@@ -1,6 +1,7 @@
 #include "module/core/NativeController.h"
 
 #include "engine/async/MainThreadQueue.h"
+#include "engine/base/SecretRedaction.h"
 #include "engine/base/log.h"
 
 #include <atomic>
@@ -16,17 +17,6 @@ const engine::Logger Log("NativeController");
 std::atomic<std::shared_ptr<const engine::MainThreadQueue::Sender>>& MessageSender() {
     static std::atomic<std::shared_ptr<const engine::MainThreadQueue::Sender>> sender;
     return sender;
-}
-
-std::string Redacted(std::string text, const std::string& secret) {
-    if (secret.empty()) {
-        return text;
-    }
-    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at)) {
-        text.replace(at, secret.size(), "***");
-        at += 3;
-    }
-    return text;
 }
 
 }  // namespace
@@ -80,7 +70,8 @@ void NativeController::HandleMessage(const std::string& method, const std::strin
         }
     } catch (const std::exception& error) {
         // A handler's message could quote its input; the argument may be the auth token.
-        Log.Error("Handling '" + method + "' failed: " + Redacted(error.what(), argument));
+        Log.Error("Handling '" + method +
+                  "' failed: " + engine::RedactSecret(error.what(), argument));
     } catch (...) {
         Log.Error("Handling '" + method + "' failed with a non-standard exception");
     }

@@ -1,6 +1,7 @@
 #include "module/networking/JsonRestClient.h"
 
 #include "engine/async/Awaitables.h"
+#include "engine/base/SecretRedaction.h"
 #include "module/networking/LogRedaction.h"
 #include "module/networking/RestErrors.h"
 #include "module/networking/UrlText.h"
@@ -38,7 +39,7 @@ void ReportRequestException(const RestClientShared& shared, RestOperation operat
     const std::string text = "Exception occured for " + std::string(OperationText(operation)) +
                              " at uri " + RedactUrlForLog(url) + " - " + WithoutQuotedInput(error);
     // The caller gets the text that was logged: callers log it too.
-    const std::string message = CutSecrets(text, shared.SentTokens);
+    const std::string message = engine::RedactSecrets(text, shared.SentTokens);
     shared.Log.Error(message);
     if (onError) {
         onError(message, JsonRestClient::ExceptionCode);
@@ -53,12 +54,12 @@ void ReportErrorStatus(const platform::HttpResponse& response, const std::string
 }
 
 void LogResponseText(const RestClientShared& shared, std::string_view text) {
-    shared.Log.Info(CutSecrets(RedactJsonBodyForLog(text).Text, shared.SentTokens));
+    shared.Log.Info(engine::RedactSecrets(RedactJsonBodyForLog(text).Text, shared.SentTokens));
 }
 
 void LogParseError(const RestClientShared& shared, std::string_view error) {
-    shared.Log.Error(
-        CutSecrets("Error parsing response\n" + WithoutQuotedInput(error), shared.SentTokens));
+    shared.Log.Error(engine::RedactSecrets("Error parsing response\n" + WithoutQuotedInput(error),
+                                           shared.SentTokens));
 }
 
 }  // namespace detail

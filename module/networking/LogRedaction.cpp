@@ -165,19 +165,6 @@ RedactedBody RedactJsonBodyForLog(std::string_view body) {
     return {std::move(writer.Text()), true};
 }
 
-std::string CutSecrets(std::string text, const std::vector<std::string>& secrets) {
-    for (const std::string& secret : secrets) {
-        if (secret.empty()) {
-            continue;
-        }
-        for (std::size_t at = text.find(secret); at != std::string::npos;
-             at = text.find(secret, at + RedactedMark.size())) {
-            text.replace(at, secret.size(), RedactedMark);
-        }
-    }
-    return text;
-}
-
 std::string WithoutQuotedInput(std::string_view error) {
     static constexpr std::string_view Quoted = "; last read: '";
     static constexpr std::string_view Expected = "'; expected ";

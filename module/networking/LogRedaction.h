@@ -1,8 +1,10 @@
 #pragma once
 // Keeps credentials out of the networking layer's log lines. Response bodies are logged for
 // debugging; the backend may put a credential into one (a refreshed token, a signed address),
-// so a body is logged with the values of credential-like keys replaced, and the bearer tokens
-// the client has sent are cut from every line it writes.
+// so a body is logged with the values of credential-like keys replaced. The bearer tokens the
+// client has sent are cut from its lines with engine::RedactSecrets.
+
+#include "engine/base/SecretRedaction.h"
 
 #include <cstddef>
 #include <string>
@@ -30,13 +32,10 @@ struct RedactedBody {
 // replaced by a note of its size.
 [[nodiscard]] RedactedBody RedactJsonBodyForLog(std::string_view body);
 
-// `text` with every occurrence of each non-empty secret replaced by "<redacted>".
-[[nodiscard]] std::string CutSecrets(std::string text, const std::vector<std::string>& secrets);
-
 // A parse error without the piece of input the JSON parser quotes back ("; last read: '...'"),
 // which may be part of a credential; what it expected instead is kept.
 [[nodiscard]] std::string WithoutQuotedInput(std::string_view error);
 
-inline constexpr std::string_view RedactedMark = "<redacted>";
+using engine::RedactedMark;
 
 }  // namespace trelk

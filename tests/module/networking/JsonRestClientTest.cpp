@@ -414,6 +414,48 @@ TEST_F(JsonRestClientTest, NoLineLoggedCarriesATokenOrACredentialFromABody) {
     EXPECT_TRUE(logs.Contains("bytes that are not JSON>"));
 }
 
+// Cutting the token must not eat the letters of the fixed texts: a one-letter token ("T") is in
+// "POST" and in every ISO date. Whatever the token, the texts come out whole, and the token in no
+// line.
+TEST_F(JsonRestClientTest, TheTokenIsCutWithoutDamagingOtherText) {
+    const std::string dated =
+        R"({"code":200,"msg":"ok","data":{"created_at":"2024-05-01T10:00:00Z","note":"TTT"}})";
+    server.Server().Get("/dated", [&dated](const httplib::Request&, httplib::Response& response) {
+        response.set_content(dated, "application/json");
+    });
+    for (const std::string token : {"T", "tok-9f8e7d6c5b4a"}) {
+        SCOPED_TRACE(token);
+        logs.Sink().Clear();
+        const std::string echoed = R"({"code":200,"msg":")" + token + R"(","data":{}})";
+        server.Server().Get("/echo-token",
+                            [&echoed](const httplib::Request&, httplib::Response& response) {
+                                response.set_content(echoed, "application/json");
+                            });
+        client->SetDefaultAccessToken(token);
+
+        (void)Await(client->GetAsync<WebResponse<EmptyWebResponse>>(Url("/dated")));
+        (void)Await(client->GetAsync<WebResponse<EmptyWebResponse>>(Url("/echo-token")));
+        (void)AwaitFailure(client->GetAsync<WebResponse<EmptyWebResponse>>(Url("/not-json")));
+        const std::string refused = RefusedUrl("/posts/collection/create/");
+        (void)AwaitFailure(
+            client->Post<SprayCollectionRequest, void>(refused, SprayCollectionRequest{"abc"}, {}));
+
+        EXPECT_TRUE(logs.Contains(engine::LogLevel::Info, "[JsonRestClient] " + dated));
+        EXPECT_TRUE(logs.Contains(engine::LogLevel::Info,
+                                  R"([JsonRestClient] {"code":200,"msg":"<redacted>","data":{}})"));
+        EXPECT_TRUE(logs.Contains(engine::LogLevel::Error,
+                                  "[JsonRestClient] Error parsing response\ninvalid JSON"));
+        EXPECT_TRUE(
+            logs.Contains(engine::LogLevel::Error,
+                          "[JsonRestClient] Exception occured for POST at uri " + refused + " - "));
+        if (token.size() > 1) {
+            for (const std::string& line : logs.Texts()) {
+                EXPECT_EQ(line.find(token), std::string::npos) << line;
+            }
+        }
+    }
+}
+
 TEST_F(JsonRestClientTest, APayloadThatCannotBeWrittenFailsBeforeSending) {
     TrelkData record;
     record.Height = std::numeric_limits<float>::infinity();

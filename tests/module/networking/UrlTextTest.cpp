@@ -137,13 +137,6 @@ TEST(LogRedactionTest, ABodyIsLoggedAsItIsUnlessAKeyReadsLikeACredential) {
     }
 }
 
-TEST(LogRedactionTest, SecretsAreCutWhereverTheyAppear) {
-    EXPECT_EQ(CutSecrets("a tok b tok tok", {"tok", ""}), "a <redacted> b <redacted> <redacted>");
-    EXPECT_EQ(CutSecrets("nothing here", {"tok"}), "nothing here");
-    // A secret that contains the mark does not loop.
-    EXPECT_EQ(CutSecrets("x<redacted>x", {"<redacted>"}), "x<redacted>x");
-}
-
 TEST(LogRedactionTest, AParseErrorLosesTheInputItQuotes) {
     EXPECT_EQ(WithoutQuotedInput("invalid JSON: syntax error while parsing value - invalid "
                                  "literal; last read: '\"secret<U+0001>'"),
