@@ -35,6 +35,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace trelk::sim {
@@ -45,9 +46,9 @@ namespace fs = std::filesystem;
 
 // The trelk the scripted host asks to see.
 constexpr std::string_view DiscoverTrelkId = "boot-trelk-1";
-// Frames each scene runs before the scripted user acts in it (half a second at 60 fps).
-constexpr int DwellFrames = 30;
-constexpr int DefaultFrameLimit = 600;
+// Frames allowed for each condition. Frames run unpaced while loads finish in real time on
+// workers, so this is generous: it only bounds a run whose condition never comes.
+constexpr int DefaultFrameLimit = 2'000'000;
 constexpr const char* ReportFileName = "boot-report.json";
 
 struct BootOptions {
@@ -71,19 +72,27 @@ const std::vector<StepGroup>& ExpectedGroups() {
         {"scene:Startup", "call:onUnityReady", "message:SetFirebaseToken", "message:CreateSpray"},
         {"module:token-received"},
         {"scene:Creation"},
+        {"module:init-view-hidden"},
         {"user:exit"},
         {"scene:ExitTransition"},
         {"call:exitArScene"},
         {"check:exit-reason=UserExit"},
+        {"app:pause"},
+        {"app:resume"},
+        {"call:onUnityReady"},
         {"message:LiveViewSpray"},
         {"scene:Discovery"},
+        {"module:init-view-hidden"},
         {"check:active-trelk"},
         {"user:publish"},
         {"call:goToPublish"},
         {"message:CreateSpray"},
         {"scene:ExitTransition"},
         {"scene:Creation"},
+        {"module:init-view-hidden"},
         {"check:exit-reason=None"},
+        {"app:quit"},
+        {"check:lifecycle-events"},
         {"check:token-not-logged"},
     };
     return groups;
@@ -215,13 +224,13 @@ fs::path FindPackFolder() {
     return DefaultAssetCatalogFolder();
 }
 
-// The stand-in publish's record: a title and the format version, no content; enough for the host
-// to see a record arrive.
+// The stand-in publish's record: a title, the format version and a fixed time, no content; enough
+// for the host to see a record arrive, and the same in every run.
 std::string MakePublishRecord() {
     TrelkData record;
     record.Title = "trelk-sim boot";
     record.DataVersion = std::string(TrelkConstants::TemplatesDataVersion);
-    record.CreatedAt = DateTime::UtcNow();
+    record.CreatedAt = DateTime::FromParts(2024, 5, 1, 10, 0, 0, 0, DateTimeKind::Utc);
     record.UpdatedAt = record.CreatedAt;
     return ToJson(record);
 }
@@ -255,8 +264,8 @@ std::optional<BootOptions> ParseOptions(const std::vector<std::string>& args) {
             const std::string& text = args[++i];
             char* end = nullptr;
             const long value = std::strtol(text.c_str(), &end, 10);
-            if (text.empty() || *end != '\0' || value < 0 || value > 1'000'000) {
-                fmt::print(stderr, "trelk-sim boot: --frame-limit takes 0..1000000, not '{}'\n",
+            if (text.empty() || *end != '\0' || value < 0 || value > 100'000'000) {
+                fmt::print(stderr, "trelk-sim boot: --frame-limit takes 0..100000000, not '{}'\n",
                            text);
                 return std::nullopt;
             }
@@ -294,6 +303,7 @@ public:
         _moduleOptions.nativeApi = [this] {
             auto bridge = std::make_unique<NativeAPIManagerEditor>();
             _host.Attach(*bridge);
+            _bridge = bridge.get();
             return std::unique_ptr<INativeAPIManager>(std::move(bridge));
         };
     }
@@ -308,7 +318,7 @@ public:
         // The host's side: what it answers to each call of the module.
         _host.AnswerNextCall("onUnityReady",
                              {{"SetFirebaseToken", _token, true}, {"CreateSpray", "", false}});
-        _host.AnswerNextCall("exitArScene", {{"LiveViewSpray", std::string(DiscoverTrelkId)}});
+        _host.AnswerNextCall("onUnityReady", {{"LiveViewSpray", std::string(DiscoverTrelkId)}});
         _host.AnswerNextCall("goToPublish", {{"CreateSpray", ""}});
 
         _sceneListener = _runtime.Scenes().sceneLoaded.Subscribe([this](engine::Scene& scene) {
@@ -329,20 +339,34 @@ public:
             }
         });
 
-        // Start-up, the token and the first creation.
-        if (!RunUntilLoaded("Creation", 1)) {
+        using InitViewHidden = TrelkSignals::Core::AppInitViewHiddenSignal;
+        _initViewSubscription = bus.Subscribe<InitViewHidden>([this](const InitViewHidden&) {
+            Add("module", "module:init-view-hidden",
+                "module: the init flow finished (AppInitViewHiddenSignal)");
+        });
+
+        // Start-up, the token and the first creation; the user acts once the scene's init flow
+        // has finished.
+        if (!WaitFor("module:init-view-hidden", 1, "the creation scene's init flow")) {
             return;
         }
-        _runtime.RunFrames(DwellFrames);
 
-        // The user leaves with nothing to lose (the back button); the host answers the exit
-        // with a discover command.
+        // The user leaves with nothing to lose (the back button). The host shows its own screens
+        // meanwhile: the app goes to the background and comes back, and the module, told so,
+        // announces again that it can take a command; the host answers with a discover command.
         Add("user", "user:exit", "user: back button (ExitArModuleSignal)");
         bus.Fire(TrelkSignals::Core::ExitArModuleSignal{});
-        if (!RunUntilLoaded("Discovery", 1)) {
+        if (!WaitFor("call:exitArScene", 1, "the host's exitArScene")) {
             return;
         }
-        _runtime.RunFrames(DwellFrames);
+        Add("app", "app:pause", "app: paused");
+        _runtime.Lifecycle().RaisePause(true);
+        _runtime.Step();
+        Add("app", "app:resume", "app: resumed");
+        _runtime.Lifecycle().RaisePause(false);
+        if (!WaitFor("module:init-view-hidden", 2, "the discovery scene's init flow")) {
+            return;
+        }
         const std::optional<std::string> id =
             _module->AppContext().Resolve<IActiveTrelkIdHolder>().ActiveTrelkId();
         if (id == DiscoverTrelkId) {
@@ -360,11 +384,17 @@ public:
             "then the host's goToPublish with a small record");
         _app->SetExitReason(ExitReason::Publish);
         _module->AppContext().Resolve<INativeAPIManager>().GoToPublish(MakePublishRecord());
-        if (!RunUntilLoaded("Creation", 2)) {
+        if (!WaitFor("module:init-view-hidden", 3, "the second creation scene's init flow")) {
             return;
         }
-        _runtime.RunFrames(DwellFrames);
         AddExitReasonCheck();
+
+        // The app ends: the module hears the quit request and the quit.
+        Add("app", "app:quit", "app: quits");
+        if (!_runtime.Lifecycle().Quit()) {
+            Add("check", "check:quit-refused", "check: the module refused the quit");
+        }
+        AddLifecycleEventsCheck();
 
         // Last, so that the module's teardown lines are searched too.
         ShutDown();
@@ -380,10 +410,13 @@ public:
     }
 
     [[nodiscard]] const std::vector<SimEvent>& Events() const { return _events; }
+    [[nodiscard]] const std::string& GaveUp() const { return _gaveUp; }
 
 private:
     void ShutDown() {
         _tokenSubscription = {};
+        _initViewSubscription = {};
+        _bridge = nullptr;
         _host.Detach();
         _module.reset();
         if (_sceneListener != 0) {
@@ -393,17 +426,53 @@ private:
         _app = nullptr;
     }
 
-    bool RunUntilLoaded(const std::string& scene, int times) {
-        const std::string step = "scene:" + scene;
-        return _runtime.RunUntil(
-            [&] {
-                int seen = 0;
-                for (const SimEvent& event : _events) {
-                    seen += event.step == step ? 1 : 0;
-                }
-                return seen >= times;
-            },
-            _options.frameLimit);
+    // Steps frames until `step` has happened `times` times in all, at most the frame limit; a
+    // limit reached is noted (naming `what`) and ends the script.
+    bool WaitFor(const std::string& step, int times, const std::string& what) {
+        const auto done = [&] {
+            int seen = 0;
+            for (const SimEvent& event : _events) {
+                seen += event.step == step ? 1 : 0;
+            }
+            return seen >= times;
+        };
+        // Frames run unpaced; loads on workers finish in real time meanwhile, so the thread
+        // gives way between frames.
+        for (int frame = 0; frame < _options.frameLimit && !done(); ++frame) {
+            _runtime.Step();
+            std::this_thread::yield();
+        }
+        const bool happened = done();
+        if (!happened) {
+            _gaveUp = fmt::format("gave up after {} frames waiting for {} ({})",
+                                  _options.frameLimit, what, step);
+        }
+        return happened;
+    }
+
+    // The lifecycle moments of the run reached the host as analytics events, in order.
+    void AddLifecycleEventsCheck() {
+        static const std::vector<std::string> expected = {"Dev_ApplicationPaused",
+                                                          "Dev_ApplicationResumed",
+                                                          "Dev_UserWantsToQuit", "Dev_AppQuitting"};
+        std::vector<std::string> seen;
+        if (_bridge == nullptr) {
+            return;
+        }
+        for (const HostCall& call : _bridge->Calls()) {
+            if (call.method == "logEvent" && !call.arguments.empty() &&
+                call.arguments.front().rfind("Dev_", 0) == 0) {
+                seen.push_back(call.arguments.front());
+            }
+        }
+        if (seen == expected) {
+            Add("check", "check:lifecycle-events",
+                fmt::format("check: the host heard {}", fmt::join(expected, ", ")));
+        } else {
+            Add("check", "check:lifecycle-events-wrong",
+                fmt::format("check: the host heard {}, not {}", fmt::join(seen, ", "),
+                            fmt::join(expected, ", ")));
+        }
     }
 
     void OnHost(const SimEvent& event) {
@@ -439,6 +508,11 @@ private:
     std::unique_ptr<TrelkModule> _module;
     AppController* _app = nullptr;
     engine::SignalSubscription _tokenSubscription;
+    engine::SignalSubscription _initViewSubscription;
+    // The module's desktop bridge, while the module lives.
+    NativeAPIManagerEditor* _bridge = nullptr;
+    // Why the script stopped early; empty when it ran to its end.
+    std::string _gaveUp;
     engine::SceneEvent::Id _sceneListener = 0;
     std::vector<SimEvent> _events;
 };
@@ -454,6 +528,8 @@ struct Verdict {
     // not expected (a step that only came out of order is in neither).
     std::vector<std::string> missing;
     std::vector<std::string> unexpected;
+    // Set when the script stopped at the frame limit: what it waited for.
+    std::string gaveUp;
 };
 
 // `from` minus `minus`, as multisets, keeping `from`'s order.
@@ -533,6 +609,9 @@ void WriteReport(const fs::path& folder, const BootOptions& options,
         report["expected"] = verdict.expected;
         report["saw"] = verdict.saw;
     }
+    if (!verdict.gaveUp.empty()) {
+        report["gaveUp"] = verdict.gaveUp;
+    }
     report["missing"] = verdict.missing;
     report["unexpected"] = verdict.unexpected;
     auto& lines = report["log"] = nlohmann::ordered_json::array();
@@ -584,6 +663,7 @@ int RunBootCommand(const std::vector<std::string>& args) {
     } restore{log};
 
     std::vector<SimEvent> events;
+    std::string gaveUp;
     try {
         ScratchFolder scratch;
         BootRun run(options, token, scratch.Path(), *log);
@@ -594,12 +674,17 @@ int RunBootCommand(const std::vector<std::string>& args) {
             return 2;
         }
         events = run.Events();
+        gaveUp = run.GaveUp();
     } catch (const std::exception& error) {
         fmt::print(stderr, "trelk-sim boot: {}\n", engine::RedactSecret(error.what(), token));
         return 2;
     }
 
-    const Verdict verdict = Judge(events);
+    Verdict verdict = Judge(events);
+    verdict.gaveUp = gaveUp;
+    if (!gaveUp.empty()) {
+        fmt::print("boot: {}\n", gaveUp);
+    }
     if (verdict.passed) {
         fmt::print("boot: passed, all {} steps happened in order\n", ExpectedSteps().size());
     } else {

@@ -11,6 +11,10 @@
 // Subsystems register handlers for their phase; the loop knows nothing of what they do.
 // Handlers of one phase run in ascending `order`, then in registration order.
 // Handlers added or removed while a frame runs take effect from the next phase run.
+// The loop also carries the application's lifecycle moments (pause, low memory, quit), which
+// whoever drives it raises between frames or in the Input phase (ApplicationLifecycle.h).
+
+#include "engine/base/ApplicationLifecycle.h"
 
 #include <cstdint>
 #include <functional>
@@ -57,6 +61,9 @@ public:
     [[nodiscard]] FramePhase CurrentPhase() const { return _phase; }
     [[nodiscard]] double RealTime() const;
 
+    // The application's lifecycle moments, for as long as the loop lives. Main thread.
+    [[nodiscard]] ApplicationLifecycle& Lifecycle() { return _lifecycle; }
+
     // The loop that was created last and is still alive (the process has one at a time).
     [[nodiscard]] static FrameLoop* Current();
 
@@ -75,6 +82,7 @@ private:
     uint64_t _nextId = 1;
     bool _inFrame = false;
     FramePhase _phase = FramePhase::Input;
+    ApplicationLifecycle _lifecycle;
 };
 
 }  // namespace engine

@@ -29,6 +29,8 @@ public:
     [[nodiscard]] Scheduler& Tasks() { return _scheduler; }
     [[nodiscard]] World& GetWorld() { return _world; }
     [[nodiscard]] SceneManager& Scenes() { return _world.sceneManager(); }
+    // The application's lifecycle moments, which the runtime's owner raises.
+    [[nodiscard]] ApplicationLifecycle& Lifecycle() { return _loop.Lifecycle(); }
 
     // One frame advancing game time by `deltaSeconds`.
     void RunFrame(double deltaSeconds);

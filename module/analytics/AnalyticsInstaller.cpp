@@ -1,10 +1,10 @@
 #include "module/analytics/AnalyticsInstaller.h"
 
+#include "engine/base/ApplicationLifecycle.h"
 #include "engine/di/DiContext.h"
 #include "engine/di/SignalBus.h"
 #include "engine/scene/GameObject.h"
 #include "module/analytics/AnalyticsManager.h"
-#include "module/analytics/ApplicationLifecycleEvents.h"
 #include "module/analytics/ArAnalyticsManager.h"
 #include "module/analytics/CustomFirebaseAnalyticsProvider.h"
 #include "module/analytics/DesktopDeviceInfo.h"
@@ -14,7 +14,6 @@
 namespace trelk {
 
 void AnalyticsInstaller::InstallBindings(engine::DiContext& context) {
-    context.BindSingle<ApplicationLifecycleEvents>();
     if (_deviceInfo) {
         DeviceInfoFactory factory = _deviceInfo;
         context.BindSingle<IDeviceInfo>([factory](engine::Resolver&) { return factory(); });
@@ -24,7 +23,7 @@ void AnalyticsInstaller::InstallBindings(engine::DiContext& context) {
     context.BindSingle<AnalyticsManager, IAnalyticsManager>(
         [](engine::Resolver& resolver) -> AnalyticsManager* {
             auto& bus = resolver.Resolve<engine::SignalBus>();
-            auto& lifecycle = resolver.Resolve<ApplicationLifecycleEvents>();
+            auto& lifecycle = resolver.Resolve<engine::ApplicationLifecycle>();
             auto& device = resolver.Resolve<IDeviceInfo>();
             std::vector<IAnalyticsProvider*> providers = resolver.ResolveAll<IAnalyticsProvider>();
             return resolver.Resolve<AppSceneObjects>()

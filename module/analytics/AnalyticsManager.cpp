@@ -48,7 +48,7 @@ void Gather(std::string_view key, F&& read) {
 
 }  // namespace
 
-AnalyticsManager::AnalyticsManager(engine::SignalBus& bus, ApplicationLifecycleEvents& lifecycle,
+AnalyticsManager::AnalyticsManager(engine::SignalBus& bus, engine::ApplicationLifecycle& lifecycle,
                                    IDeviceInfo& device, std::vector<IAnalyticsProvider*> providers)
     : _bus(bus), _lifecycle(lifecycle), _device(device), _providers(std::move(providers)) {
     _defaults.Set(std::string(PlatformKey),
@@ -135,7 +135,7 @@ void AnalyticsManager::OnDisable() {
         return;
     }
     _bus.Unsubscribe<TrelkSignals::Analytics::LogEvent>(this, &AnalyticsManager::OnLogEventRequest);
-    for (const ApplicationLifecycleEvents::Id id : _lifecycleSubscriptions) {
+    for (const engine::ApplicationLifecycle::Id id : _lifecycleSubscriptions) {
         _lifecycle.Unsubscribe(id);
     }
     _lifecycleSubscriptions.clear();

@@ -8,9 +8,9 @@
 // context and outlive it. Subscriptions (the LogEvent signal and the lifecycle moments) are held
 // while it is enabled. Main thread only.
 
+#include "engine/base/ApplicationLifecycle.h"
 #include "engine/di/SignalBus.h"
 #include "engine/scene/Component.h"
-#include "module/analytics/ApplicationLifecycleEvents.h"
 #include "module/analytics/IAnalyticsManager.h"
 #include "module/analytics/IAnalyticsProvider.h"
 #include "module/analytics/IDeviceInfo.h"
@@ -40,7 +40,7 @@ public:
 
     // The default parameters are read from `device` here, once: they do not change while the
     // module runs. A value that cannot be read is sent as "Unknown".
-    AnalyticsManager(engine::SignalBus& bus, ApplicationLifecycleEvents& lifecycle,
+    AnalyticsManager(engine::SignalBus& bus, engine::ApplicationLifecycle& lifecycle,
                      IDeviceInfo& device, std::vector<IAnalyticsProvider*> providers);
 
     // An event without a name is refused with an error line. A provider that throws is logged
@@ -64,11 +64,11 @@ private:
     void LogLifecycleEvent(std::string_view eventName);
 
     engine::SignalBus& _bus;
-    ApplicationLifecycleEvents& _lifecycle;
+    engine::ApplicationLifecycle& _lifecycle;
     IDeviceInfo& _device;
     std::vector<IAnalyticsProvider*> _providers;
     AnalyticsEventData _defaults;
-    std::vector<ApplicationLifecycleEvents::Id> _lifecycleSubscriptions;
+    std::vector<engine::ApplicationLifecycle::Id> _lifecycleSubscriptions;
     bool _subscribed = false;
 };
 

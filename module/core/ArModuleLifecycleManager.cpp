@@ -13,10 +13,24 @@ const engine::Logger Log("ArModuleLifecycleManager");
 
 ArModuleLifecycleManager::ArModuleLifecycleManager(AppController& appController,
                                                    INativeAPIManager& nativeApiManager,
+                                                   engine::ApplicationLifecycle& lifecycle,
                                                    bool runningOnAndroid)
     : _appController(appController),
       _nativeApiManager(nativeApiManager),
+      _lifecycle(lifecycle),
       _runningOnAndroid(runningOnAndroid) {
+}
+
+void ArModuleLifecycleManager::OnEnable() {
+    if (_pauseSubscription == 0) {
+        _pauseSubscription =
+            _lifecycle.SubscribePause([this](bool paused) { OnApplicationPause(paused); });
+    }
+}
+
+void ArModuleLifecycleManager::OnDisable() {
+    _lifecycle.Unsubscribe(_pauseSubscription);
+    _pauseSubscription = 0;
 }
 
 void ArModuleLifecycleManager::OnApplicationPause(bool paused) {

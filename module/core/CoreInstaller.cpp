@@ -71,6 +71,8 @@ void CoreInstaller::InstallBindings(engine::DiContext& context) {
     }
     context.BindInstance(std::move(_preferences));
     engine::World& world = _world;
+    // The engine's lifecycle moments, raised by whoever drives the frame loop.
+    context.BindInstance(world.frameLoop().Lifecycle());
     context.BindSingle<SceneLoader>([&world](engine::Resolver&) {
         return std::make_unique<SceneLoader>(world.sceneManager());
     });
@@ -104,8 +106,10 @@ void CoreInstaller::InstallBindings(engine::DiContext& context) {
             auto& objects = resolver.Resolve<AppSceneObjects>();
             auto& appController = resolver.Resolve<AppController>();
             auto& nativeApi = resolver.Resolve<INativeAPIManager>();
+            auto& lifecycle = resolver.Resolve<engine::ApplicationLifecycle>();
             return objects.Create("ArModuleLifecycleManager")
-                .AddComponent<ArModuleLifecycleManager>(appController, nativeApi, android)
+                .AddComponent<ArModuleLifecycleManager>(appController, nativeApi, lifecycle,
+                                                        android)
                 .Get();
         });
 

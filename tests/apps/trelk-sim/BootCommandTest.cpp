@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -66,7 +67,7 @@ TEST(TrelkSimBoot, RunsTheWholeScriptAndPassesWithAReport) {
     fs::remove_all(outDir);
     const Result result = RunSim({"boot", "--out", outDir.string()});
     ASSERT_EQ(result.Status, 0) << result.Out << result.Err;
-    EXPECT_THAT(result.Out, HasSubstr("boot: passed, all 20 steps happened in order"));
+    EXPECT_THAT(result.Out, HasSubstr("boot: passed, all 28 steps happened in order"));
     EXPECT_THAT(result.Out, HasSubstr("settings: "));
 
     const std::vector<std::string> lines = EventLines(result.Out);
@@ -76,18 +77,29 @@ TEST(TrelkSimBoot, RunsTheWholeScriptAndPassesWithAReport) {
                                    "host -> CreateSpray",
                                    "module: auth token received",
                                    "scene loaded: Creation",
+                                   "module: the init flow finished",
                                    "user: back button (ExitArModuleSignal)",
                                    "scene loaded: ExitTransition",
                                    "host <- exitArScene",
                                    "check: exit reason is UserExit",
+                                   "app: paused",
+                                   "host <- logEvent Dev_ApplicationPaused",
+                                   "app: resumed",
+                                   "host <- onUnityReady",
                                    "host -> LiveViewSpray boot-trelk-1",
                                    "scene loaded: Discovery",
+                                   "module: the init flow finished",
                                    "publish: no publishing flow yet",
                                    "host <- goToPublish (record JSON",
                                    "host -> CreateSpray",
                                    "scene loaded: ExitTransition",
                                    "scene loaded: Creation",
+                                   "module: the init flow finished",
                                    "check: exit reason is None",
+                                   "app: quits",
+                                   "host <- logEvent Dev_UserWantsToQuit",
+                                   "host <- logEvent Dev_AppQuitting",
+                                   "check: the host heard Dev_ApplicationPaused",
                                    "check: the auth token is in none of the module's",
                                }));
     EXPECT_TRUE(InOrder(lines, {"scene loaded: Startup", "scene loaded: Creation"}));
@@ -104,6 +116,7 @@ TEST(TrelkSimBoot, RunsTheWholeScriptAndPassesWithAReport) {
         steps.push_back(event["step"]);
         EXPECT_GE(event["frame"].get<int64_t>(), 0);
     }
+    std::erase(steps, "call:logEvent");  // analytics events are not steps
     EXPECT_EQ(steps.size(), report["expectedSteps"].size());
     EXPECT_EQ(steps.back(), "check:token-not-logged");
     EXPECT_FALSE(report["log"].empty());
@@ -118,12 +131,40 @@ TEST(TrelkSimBoot, AStepThatDoesNotHappenFailsNamingWhatIsMissing) {
     const Result result = RunSim({"boot", "--frame-limit", "0"});
     EXPECT_EQ(result.Status, 1) << result.Out << result.Err;
     EXPECT_THAT(result.Out,
-                HasSubstr("boot: FAILED at step 5 of 20: expected module:token-received, saw "
+                HasSubstr("boot: FAILED at step 5 of 28: expected module:token-received, saw "
                           "nothing"));
     EXPECT_THAT(result.Out, HasSubstr("  missing: scene:Creation\n"));
     EXPECT_THAT(result.Out, HasSubstr("  missing: check:token-not-logged\n"));
     EXPECT_THAT(result.Out, ::testing::Not(HasSubstr("boot: passed")));
     EXPECT_FALSE(std::regex_search(result.Out + result.Err, TokenShape));
+}
+
+// The script waits for what it needs (a scene's init flow, a host call), so runs with the same
+// inputs give the same events, whatever the workers' timing.
+TEST(TrelkSimBoot, RunsWithTheSameInputsGiveTheSameEvents) {
+    std::vector<std::string> first;
+    for (int run = 0; run < 10; ++run) {
+        const fs::path outDir = fs::path(TestName() + ".out");
+        fs::remove_all(outDir);
+        const Result result = RunSim({"boot", "--out", outDir.string()});
+        ASSERT_EQ(result.Status, 0) << "run " << run << "\n" << result.Out << result.Err;
+        const auto report = nlohmann::json::parse(
+            trelk::testing::ReadWholeFile((outDir / "boot-report.json").string()));
+        std::vector<std::string> events;
+        for (const auto& event : report["events"]) {
+            events.push_back(event["kind"].get<std::string>() + " | " +
+                             event["text"].get<std::string>());
+        }
+        if (run == 0) {
+            first = events;
+            EXPECT_EQ(
+                std::count(first.begin(), first.end(),
+                           "module | module: the init flow finished (AppInitViewHiddenSignal)"),
+                3);
+        } else {
+            EXPECT_EQ(events, first) << "run " << run;
+        }
+    }
 }
 
 TEST(TrelkSimBoot, BadOptionsAndSettingsExitWith2AndSayWhy) {
@@ -137,7 +178,7 @@ TEST(TrelkSimBoot, BadOptionsAndSettingsExitWith2AndSayWhy) {
     const Case cases[] = {
         {{"boot", "--frames", "3"}, "unknown or incomplete option '--frames'"},
         {{"boot", "--out"}, "unknown or incomplete option '--out'"},
-        {{"boot", "--frame-limit", "-4"}, "--frame-limit takes 0..1000000, not '-4'"},
+        {{"boot", "--frame-limit", "-4"}, "--frame-limit takes 0..100000000, not '-4'"},
         {{"boot", "--settings", empty.string()}, "trelk-sim boot: settings: "},
     };
     for (const Case& c : cases) {

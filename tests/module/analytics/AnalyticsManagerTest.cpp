@@ -45,7 +45,7 @@ protected:
 
     // The collaborators outlive the runtime, whose world destroys the manager's object first.
     engine::SignalBus bus;
-    ApplicationLifecycleEvents lifecycle;
+    engine::ApplicationLifecycle lifecycle;
     FakeDeviceInfo device;
     NativeAPIManagerEditor host;
     CustomFirebaseAnalyticsProvider firebase{host};

@@ -2,11 +2,11 @@
 // loads, reaching the host through the desktop bridge.
 
 #include "AnalyticsTestSupport.h"
+#include "engine/base/ApplicationLifecycle.h"
 #include "engine/base/FrameLoop.h"
 #include "engine/scene/Runtime.h"
 #include "module/analytics/AnalyticsInstaller.h"
 #include "module/analytics/AnalyticsManager.h"
-#include "module/analytics/ApplicationLifecycleEvents.h"
 #include "module/analytics/ArAnalyticsManager.h"
 #include "module/analytics/CustomFirebaseAnalyticsProvider.h"
 #include "module/analytics/DesktopDeviceInfo.h"
@@ -140,7 +140,7 @@ TEST_F(AnalyticsWiringTest, TheLogEventSignalAndLifecycleMomentsReachTheHost) {
     engine::DiContext& app = module->AppContext();
     app.Resolve<engine::SignalBus>().Fire(TrelkSignals::Analytics::LogEvent{
         "later_sender", AnalyticsEventData{{"k", std::string("v")}}});
-    auto& lifecycle = app.Resolve<ApplicationLifecycleEvents>();
+    auto& lifecycle = app.Resolve<engine::ApplicationLifecycle>();
     lifecycle.RaiseLowMemory();
     EXPECT_TRUE(lifecycle.RequestQuit());
 

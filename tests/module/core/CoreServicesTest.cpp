@@ -29,38 +29,44 @@ TEST_F(CoreServicesTest, FirstTimeScanningSurvivesARestartOfThePreferenceStore) 
     EXPECT_FALSE(App().IsFirstTimeScanning());
 }
 
+// The engine's pause and resume reach the module's own lifecycle manager through the wiring.
 TEST_F(CoreServicesTest, ResumeAfterLeavingReannouncesTheModuleOutsideAndroid) {
     struct Case {
-        bool android;
         ExitReason reason;
         bool paused;
         size_t expectedAnnouncements;
     };
     const Case cases[] = {
-        {false, ExitReason::UserExit, false, 1}, {false, ExitReason::Publish, false, 1},
-        {false, ExitReason::None, false, 0},     {false, ExitReason::UserExit, true, 0},
-        {true, ExitReason::UserExit, false, 0},
+        {ExitReason::UserExit, false, 1},
+        {ExitReason::Publish, false, 1},
+        {ExitReason::None, false, 0},
+        {ExitReason::UserExit, true, 0},
     };
     StartModule();
     Step();
     for (const Case& c : cases) {
         Host().ClearCalls();
         App().SetExitReason(c.reason);
-        auto object = engine::GameObject::Create("Lifecycle");
-        auto manager = object->AddComponent<ArModuleLifecycleManager>(App(), Host(), c.android);
         engine::ScopedLogCapture capture;
-        manager->OnApplicationPause(c.paused);
+        loop.Lifecycle().RaisePause(c.paused);
         EXPECT_EQ(Host().CountOf("onUnityReady"), c.expectedAnnouncements)
-            << c.android << " " << ToString(c.reason) << " " << c.paused;
-        if (!c.android) {
-            EXPECT_TRUE(
-                capture.Contains(c.paused ? "Dev_ApplicationPaused" : "Dev_ApplicationResumed"));
-            EXPECT_TRUE(capture.Contains(std::string(ToString(c.reason))));
-        } else {
-            EXPECT_TRUE(capture.Texts().empty());
-        }
-        engine::Object::DestroyImmediate(object);
+            << ToString(c.reason) << " " << c.paused;
+        EXPECT_TRUE(
+            capture.Contains(c.paused ? "Dev_ApplicationPaused" : "Dev_ApplicationResumed"));
+        EXPECT_TRUE(capture.Contains(std::string(ToString(c.reason))));
     }
+
+    // On Android the host re-announces the module itself.
+    Host().ClearCalls();
+    App().SetExitReason(ExitReason::UserExit);
+    auto object = engine::GameObject::Create("Lifecycle");
+    (void)object->AddComponent<ArModuleLifecycleManager>(App(), Host(), loop.Lifecycle(), true);
+    module->AppContext().Resolve<ArModuleLifecycleManager>().SetEnabled(false);
+    engine::ScopedLogCapture capture;
+    loop.Lifecycle().RaisePause(false);
+    EXPECT_EQ(Host().CountOf("onUnityReady"), 0u);
+    EXPECT_TRUE(capture.Texts().empty());
+    engine::Object::DestroyImmediate(object);
 }
 
 TEST_F(CoreServicesTest, AndroidWithoutAHostBridgeFailsNamingTheMissingType) {

@@ -1,4 +1,4 @@
-#include "module/analytics/ApplicationLifecycleEvents.h"
+#include "engine/base/ApplicationLifecycle.h"
 
 #include "engine/base/log.h"
 
@@ -7,52 +7,49 @@
 #include <stdexcept>
 #include <string>
 
-namespace trelk {
+namespace engine {
 namespace {
-
-const engine::Logger Log("ApplicationLifecycleEvents");
 
 template <typename F>
 void Guarded(const char* moment, F&& call) {
     try {
         call();
     } catch (const std::exception& error) {
-        Log.Error(std::string(moment) + " callback failed: " + error.what());
+        Log::Error("[ApplicationLifecycle] {} callback failed: {}", moment, error.what());
     } catch (...) {
-        Log.Error(std::string(moment) + " callback failed with an unknown error");
+        Log::Error("[ApplicationLifecycle] {} callback failed with an unknown error", moment);
     }
 }
 
 }  // namespace
 
-ApplicationLifecycleEvents::Id ApplicationLifecycleEvents::SubscribeLowMemory(Callback callback) {
+ApplicationLifecycle::Id ApplicationLifecycle::SubscribeLowMemory(Callback callback) {
     return Add({0, Kind::LowMemory, std::move(callback), {}, {}});
 }
 
-ApplicationLifecycleEvents::Id ApplicationLifecycleEvents::SubscribeQuitRequest(
-    QuitRequestCallback callback) {
+ApplicationLifecycle::Id ApplicationLifecycle::SubscribeQuitRequest(QuitRequestCallback callback) {
     return Add({0, Kind::QuitRequest, {}, std::move(callback), {}});
 }
 
-ApplicationLifecycleEvents::Id ApplicationLifecycleEvents::SubscribeQuitting(Callback callback) {
+ApplicationLifecycle::Id ApplicationLifecycle::SubscribeQuitting(Callback callback) {
     return Add({0, Kind::Quitting, std::move(callback), {}, {}});
 }
 
-ApplicationLifecycleEvents::Id ApplicationLifecycleEvents::SubscribePause(PauseCallback callback) {
+ApplicationLifecycle::Id ApplicationLifecycle::SubscribePause(PauseCallback callback) {
     return Add({0, Kind::Pause, {}, {}, std::move(callback)});
 }
 
-void ApplicationLifecycleEvents::Unsubscribe(Id id) {
+void ApplicationLifecycle::Unsubscribe(Id id) {
     std::erase_if(_entries, [id](const Entry& entry) { return entry.id == id; });
 }
 
-void ApplicationLifecycleEvents::RaiseLowMemory() {
+void ApplicationLifecycle::RaiseLowMemory() {
     for (const Entry& entry : Snapshot(Kind::LowMemory)) {
         Guarded("LowMemory", entry.callback);
     }
 }
 
-bool ApplicationLifecycleEvents::RequestQuit() {
+bool ApplicationLifecycle::RequestQuit() {
     bool allowed = true;
     for (const Entry& entry : Snapshot(Kind::QuitRequest)) {
         Guarded("QuitRequest", [&] {
@@ -64,33 +61,40 @@ bool ApplicationLifecycleEvents::RequestQuit() {
     return allowed;
 }
 
-void ApplicationLifecycleEvents::RaiseQuitting() {
+void ApplicationLifecycle::RaiseQuitting() {
     for (const Entry& entry : Snapshot(Kind::Quitting)) {
         Guarded("Quitting", entry.callback);
     }
 }
 
-void ApplicationLifecycleEvents::RaisePause(bool paused) {
+bool ApplicationLifecycle::Quit() {
+    if (!RequestQuit()) {
+        return false;
+    }
+    RaiseQuitting();
+    return true;
+}
+
+void ApplicationLifecycle::RaisePause(bool paused) {
     for (const Entry& entry : Snapshot(Kind::Pause)) {
         Guarded("Pause", [&] { entry.pause(paused); });
     }
 }
 
-ApplicationLifecycleEvents::Id ApplicationLifecycleEvents::Add(Entry entry) {
+ApplicationLifecycle::Id ApplicationLifecycle::Add(Entry entry) {
     if (!entry.callback && !entry.quitRequest && !entry.pause) {
-        throw std::invalid_argument("ApplicationLifecycleEvents: empty callback");
+        throw std::invalid_argument("ApplicationLifecycle: empty callback");
     }
     entry.id = _nextId++;
     _entries.push_back(std::move(entry));
     return _entries.back().id;
 }
 
-std::vector<ApplicationLifecycleEvents::Entry> ApplicationLifecycleEvents::Snapshot(
-    Kind kind) const {
+std::vector<ApplicationLifecycle::Entry> ApplicationLifecycle::Snapshot(Kind kind) const {
     std::vector<Entry> result;
     std::copy_if(_entries.begin(), _entries.end(), std::back_inserter(result),
                  [kind](const Entry& entry) { return entry.kind == kind; });
     return result;
 }
 
-}  // namespace trelk
+}  // namespace engine

@@ -1,7 +1,10 @@
 #pragma once
 // The application's lifecycle moments that the operating system reports: low memory, a request
-// to quit, quitting, pause and resume. Whoever runs the engine raises them (the desktop runner,
-// the phone's activity bridge); services subscribe. One instance lives in the app-wide context.
+// to quit, quitting, pause and resume. The engine raises them: each frame loop owns one
+// (FrameLoop::Lifecycle()), and whoever drives that loop turns the platform's notifications into
+// raises on the main thread, between frames or in the Input phase (the phone's activity bridge
+// forwards the activity's callbacks; the desktop runner raises quit at the end of a run).
+// Services and components subscribe; each unsubscribes with the id it got.
 //
 // Callbacks run synchronously on the main thread in subscription order; subscriptions changed
 // during a raise take effect after it. An exception from a callback is logged and the others
@@ -11,9 +14,9 @@
 #include <functional>
 #include <vector>
 
-namespace trelk {
+namespace engine {
 
-class ApplicationLifecycleEvents {
+class ApplicationLifecycle {
 public:
     using Id = uint64_t;
     using Callback = std::function<void()>;
@@ -34,6 +37,9 @@ public:
     // Whether the app may quit: true unless a subscriber refuses (a throwing one does not refuse).
     [[nodiscard]] bool RequestQuit();
     void RaiseQuitting();
+    // The quit of a platform that asks first: RequestQuit, then RaiseQuitting when allowed.
+    // Returns whether it quit.
+    bool Quit();
     void RaisePause(bool paused);
 
 private:
@@ -54,4 +60,4 @@ private:
     Id _nextId = 1;
 };
 
-}  // namespace trelk
+}  // namespace engine
