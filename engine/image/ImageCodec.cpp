@@ -127,8 +127,9 @@ Image LoadImageFile(const std::filesystem::path& path, const ImageDecodeLimits& 
     }
 }
 
-void SavePngFile(const std::filesystem::path& path, const Image& image, int compressionLevel) {
-    WriteFileReplacing(path, EncodePng(image, compressionLevel));
+void SavePngFile(const std::filesystem::path& path, const Image& image, int compressionLevel,
+                 ThreadPool& pool) {
+    WriteFileReplacing(path, EncodePng(image, compressionLevel, pool));
 }
 
 void SaveJpegFile(const std::filesystem::path& path, const Image& image, int quality) {

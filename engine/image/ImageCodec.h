@@ -7,6 +7,7 @@
 // `ImageDecodeLimits` allows is refused before any pixel memory is allocated.
 // All functions are safe to call from any thread at once; they share no state.
 
+#include "engine/async/ThreadPool.h"
 #include "engine/image/Image.h"
 
 #include <cstddef>
@@ -29,8 +30,9 @@ struct ImageDecodeLimits {
 };
 
 inline constexpr int DefaultJpegQuality = 75;
-// zlib's own default. On a noisy 1080 x 2340 frame level 1 encodes about five times faster for a
-// file about 7% larger (25-50% larger on smooth pictures); see bench/ImageBench.cpp.
+// zlib's own default. On a noisy 1080 x 2340 frame the strip-parallel writer takes about 90 ms at
+// level 6 on 16 threads, and about 30 ms at level 3 for a file about 8% larger (25-50% larger on
+// smooth pictures); see bench/ImageBench.cpp.
 inline constexpr int DefaultPngCompressionLevel = 6;
 
 enum class ImageFileFormat { Png, Jpeg };
@@ -38,10 +40,13 @@ enum class ImageFileFormat { Png, Jpeg };
 // By signature only; nullopt when the bytes start like neither.
 [[nodiscard]] std::optional<ImageFileFormat> SniffImageFormat(std::span<const std::uint8_t> bytes);
 
-// RGBA8 writes an RGBA PNG, RGB8 an RGB PNG; 8 bits per channel, not interlaced.
-// `compressionLevel` is zlib's 0 (stored) .. 9 (smallest, slowest).
-[[nodiscard]] std::vector<std::uint8_t> EncodePng(
-    const Image& image, int compressionLevel = DefaultPngCompressionLevel);
+// RGBA8 writes an RGBA PNG, RGB8 an RGB PNG; 8 bits per channel, not interlaced, each row with
+// the filter that suits it best (none at level 0). `compressionLevel` is zlib's 0 (stored) .. 9
+// (smallest, slowest). The rows are filtered and deflated in strips on `pool` (the calling thread
+// takes part, so a worker may call it); the bytes do not depend on the pool's size.
+[[nodiscard]] std::vector<std::uint8_t> EncodePng(const Image& image,
+                                                  int compressionLevel = DefaultPngCompressionLevel,
+                                                  ThreadPool& pool = ThreadPool::Shared());
 // Palette, grey, grey + alpha, 16-bit and interlaced inputs come out as 8-bit RGBA8 (when the file
 // has alpha or a transparent colour) or RGB8.
 [[nodiscard]] Image DecodePng(std::span<const std::uint8_t> bytes,
@@ -63,7 +68,8 @@ enum class ImageFileFormat { Png, Jpeg };
                                   const ImageDecodeLimits& limits = {});
 // Written to a temporary beside `path` and renamed over it, so a failed write leaves the old file.
 void SavePngFile(const std::filesystem::path& path, const Image& image,
-                 int compressionLevel = DefaultPngCompressionLevel);
+                 int compressionLevel = DefaultPngCompressionLevel,
+                 ThreadPool& pool = ThreadPool::Shared());
 void SaveJpegFile(const std::filesystem::path& path, const Image& image,
                   int quality = DefaultJpegQuality);
 

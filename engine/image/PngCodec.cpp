@@ -1,4 +1,4 @@
-// libpng reports errors by longjmp. Everything that owns memory (the pixel vector, the row table,
+// PNG decoding with libpng (the writer is PngEncoder.cpp). libpng reports errors by longjmp. Everything that owns memory (the pixel vector, the row table,
 // the message) lives in a state struct owned by the caller, and the functions that call setjmp
 // hold only trivially destructible locals, so a jump skips no destructor and the caller cleans
 // up normally afterwards. libpng's own structs are freed on both paths.
@@ -170,78 +170,7 @@ bool RunPngDecode(PngDecodeState& state) {
     return true;
 }
 
-// ---- encoding ----
-
-struct PngEncodeState {
-    std::vector<std::uint8_t> output;
-    std::vector<png_bytep> rows;
-    PngMessage message;
-};
-
-void WriteToMemory(png_structp png, png_bytep data, png_size_t count) {
-    auto* state = static_cast<PngEncodeState*>(png_get_io_ptr(png));
-    state->output.insert(state->output.end(), data, data + count);
-}
-
-void FlushMemory(png_structp) {
-}
-
-bool RunPngEncode(PngEncodeState& state, const Image& image, int compressionLevel) {
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &state.message, OnPngError, OnPngWarning);
-    if (png == nullptr) {
-        std::snprintf(state.message.text, sizeof(state.message.text), "out of memory");
-        return false;
-    }
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
-        std::snprintf(state.message.text, sizeof(state.message.text), "out of memory");
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, &state, WriteToMemory, FlushMemory);
-    const int colorType =
-        image.Format() == PixelFormat::RGBA8 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB;
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.Width()),
-                 static_cast<png_uint_32>(image.Height()), 8, colorType, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, compressionLevel);
-    png_write_info(png, info);
-    png_write_image(png, state.rows.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
 }  // namespace
-
-std::vector<std::uint8_t> EncodePng(const Image& image, int compressionLevel) {
-    if (image.Empty()) {
-        throw ImageError(ImageErrorKind::InvalidArgument, "PNG encode: the image is empty");
-    }
-    if (compressionLevel < 0 || compressionLevel > 9) {
-        throw ImageError(ImageErrorKind::InvalidArgument, "PNG encode: compression level " +
-                                                              std::to_string(compressionLevel) +
-                                                              " is outside 0..9");
-    }
-    PngEncodeState state;
-    state.rows.resize(static_cast<std::size_t>(image.Height()));
-    // libpng only reads through these pointers; its API is not const-correct.
-    for (int fileRow = 0; fileRow < image.Height(); ++fileRow) {
-        state.rows[static_cast<std::size_t>(fileRow)] =
-            const_cast<png_bytep>(image.Row(image.Height() - 1 - fileRow));
-    }
-    state.output.reserve(image.Pixels().size() / 2 + 1024);
-    if (!RunPngEncode(state, image, compressionLevel)) {
-        throw ImageError(ImageErrorKind::InvalidArgument,
-                         std::string("PNG encode failed: ") + state.message.text);
-    }
-    return std::move(state.output);
-}
 
 Image DecodePng(std::span<const std::uint8_t> bytes, const ImageDecodeLimits& limits) {
     image_detail::CheckEncodedSize(Codec, bytes.size(), limits);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
+#include <cstring>
 #include <string>
 
 namespace engine {
@@ -49,6 +51,74 @@ TEST(PngCodec, EveryCompressionLevelRoundTripsAndLevelsOutsideZlibsAreRefused) {
             EXPECT_EQ(error.Kind(), ImageErrorKind::InvalidArgument);
         }
     }
+}
+
+// Large pictures are written in several strips deflated apart; joined they must be one zlib stream
+// (the last strip alone ends it, the checksum covers every strip) whatever the threads.
+Image StripedPicture(PixelFormat format) {
+    // Smooth and noisy parts side by side, so rows pick different filters and strips differ.
+    Image picture = testing::PhotoLikeImage(700, 460, format);
+    const Image noise = NoiseImage(700, 460, format, 5);
+    for (int y = 0; y < picture.Height(); y += 3) {
+        std::memcpy(picture.Row(y), noise.Row(y), picture.RowBytes() / 2);
+    }
+    return picture;
+}
+
+// The data of the IDAT chunks joined, in file order.
+std::vector<std::uint8_t> JoinedImageData(const std::vector<std::uint8_t>& file, int& chunks) {
+    std::vector<std::uint8_t> data;
+    chunks = 0;
+    for (std::size_t at = 8; at + 12 <= file.size();) {
+        const std::size_t length = (std::size_t{file[at]} << 24) |
+                                   (std::size_t{file[at + 1]} << 16) |
+                                   (std::size_t{file[at + 2]} << 8) | file[at + 3];
+        if (std::memcmp(file.data() + at + 4, "IDAT", 4) == 0) {
+            data.insert(data.end(), file.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                        file.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+            ++chunks;
+        }
+        at += 12 + length;
+    }
+    return data;
+}
+
+TEST(PngCodec, PicturesWrittenInManyStripsAreOneStreamAndRoundTripAtEveryLevel) {
+    for (PixelFormat format : {PixelFormat::RGBA8, PixelFormat::RGB8}) {
+        const Image original = StripedPicture(format);
+        for (int level : {0, 1, 6, 9}) {
+            SCOPED_TRACE(std::string(format == PixelFormat::RGBA8 ? "RGBA8" : "RGB8") + " level " +
+                         std::to_string(level));
+            const std::vector<std::uint8_t> file = EncodePng(original, level);
+            EXPECT_TRUE(DecodePng(file) == original);
+
+            // zlib itself checks the joined stream end to end, Adler-32 included.
+            int chunks = 0;
+            const std::vector<std::uint8_t> stream = JoinedImageData(file, chunks);
+            EXPECT_GT(chunks, 2);
+            const std::size_t lineBytes = original.RowBytes() + 1;
+            std::vector<std::uint8_t> raw(lineBytes * original.Height() + 1);
+            uLongf rawSize = raw.size();
+            ASSERT_EQ(uncompress(raw.data(), &rawSize, stream.data(), stream.size()), Z_OK);
+            ASSERT_EQ(rawSize, lineBytes * original.Height());
+            for (int row = 0; row < original.Height(); ++row) {
+                const std::uint8_t filter = raw[static_cast<std::size_t>(row) * lineBytes];
+                ASSERT_LE(filter, 4) << "row " << row;
+                if (level == 0) {
+                    ASSERT_EQ(filter, 0) << "row " << row;
+                }
+            }
+        }
+    }
+}
+
+TEST(PngCodec, WrittenBytesDoNotDependOnThePool) {
+    const Image original = StripedPicture(PixelFormat::RGBA8);
+    ThreadPool one(1);
+    ThreadPool three(3);
+    const std::vector<std::uint8_t> shared = EncodePng(original, 6);
+    EXPECT_EQ(EncodePng(original, 6, one), shared);
+    EXPECT_EQ(EncodePng(original, 6, three), shared);
 }
 
 // libpng's own reader (simplified API, top-down rows) sees row 0 of the image as the file's last.
@@ -140,8 +210,8 @@ TEST_P(PngVariants, DecodeToEightBitRgbOrRgba) {
     if (variant.colorType == png::Palette) {
         for (std::uint32_t i = 0; i < paletteSize; ++i) {
             layout.palette.insert(layout.palette.end(), {static_cast<std::uint8_t>(40 * i + 3),
-                                                     static_cast<std::uint8_t>(255 - 30 * i),
-                                                     static_cast<std::uint8_t>(17 * i)});
+                                                         static_cast<std::uint8_t>(255 - 30 * i),
+                                                         static_cast<std::uint8_t>(17 * i)});
         }
         layout.sample = [paletteSize](std::uint32_t x, std::uint32_t y, int) {
             return (x + 2 * y) % paletteSize;
