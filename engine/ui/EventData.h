@@ -5,6 +5,7 @@
 // objects are called.
 
 #include "engine/base/math.h"
+#include "engine/input/Finger.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Handle.h"
 #include "engine/ui/Fwd.h"
@@ -13,7 +14,8 @@
 
 namespace engine {
 
-inline constexpr int MousePointerId = -1;
+// The mouse's pointer id; touches keep their finger ids.
+inline constexpr int MousePointerId = MouseFingerId;
 
 // One element under a screen point.
 struct RaycastResult {

@@ -156,15 +156,28 @@ void CollectHits(GameObject& object, Vector2 point, int order, bool overlay, int
 
 }  // namespace
 
-EventSystem::EventSystem(FrameLoop& loop, IPointerSource& source) : _loop(loop), _source(source) {
+// One pointer as the dispatch sees it in a frame.
+struct EventSystem::PointerSample {
+    int pointerId = 0;
+    Vector2 position;
+    bool pressedThisFrame = false;
+    bool releasedThisFrame = false;
+    bool canceled = false;
+    bool isTouch = false;
+    bool ended = false;  // a touch that ended: forgotten after this frame
+};
+
+EventSystem::EventSystem(FrameLoop& loop, InputHub& input) : _loop(loop), _input(input) {
     _handler = _loop.Add(
         FramePhase::Input, [this] { Process(); }, PhaseOrder);
+    _input.SetUiProbe(this, [this](Vector2 point) { return !RaycastAll(point).empty(); });
     _previous = g_current;
     g_current = this;
 }
 
 EventSystem::~EventSystem() {
     _loop.Remove(_handler);
+    _input.ClearUiProbe(this);
     if (g_current == this) {
         g_current = _previous;
     }
@@ -219,8 +232,24 @@ const PointerEventData* EventSystem::PointerData(int pointerId) const {
 }
 
 void EventSystem::Process() {
-    for (const PointerSample& sample : _source.ReadPointers()) {
+    bool mouseIsFinger = false;
+    for (const Finger& finger : _input.Fingers()) {
+        PointerSample sample;
+        sample.pointerId = finger.Id;
+        sample.position = finger.Position;
+        sample.pressedThisFrame = finger.Phase == TouchPhase::Began;
+        sample.releasedThisFrame = !finger.IsDown();
+        sample.canceled = finger.Phase == TouchPhase::Canceled;
+        sample.isTouch = !finger.IsMouse;
+        sample.ended = sample.isTouch && !finger.IsDown();
+        mouseIsFinger = mouseIsFinger || finger.IsMouse;
         ProcessPointer(sample);
+    }
+    if (const auto mouse = _input.MousePosition(); mouse && !mouseIsFinger) {
+        PointerSample hover;
+        hover.pointerId = MouseFingerId;
+        hover.position = *mouse;
+        ProcessPointer(hover);
     }
 }
 
@@ -243,6 +272,9 @@ void EventSystem::ProcessPointer(const PointerSample& sample) {
         ProcessPress(data, current);
     }
     if (sample.releasedThisFrame) {
+        if (sample.canceled) {
+            data.eligibleForClick = false;
+        }
         ProcessRelease(data, current);
     }
     if (sample.ended) {

@@ -1,7 +1,8 @@
 #pragma once
 // Turns pointers into UI events. Once per frame, in the frame loop's Input phase (or when a test
-// calls Process), it reads every pointer from its source, finds the element under each and sends
-// the events, as UI event systems of common engines do:
+// calls Process), it reads the input hub's snapshot of this frame (every finger, and the hovering
+// mouse), finds the element under each pointer and sends the events, as UI event systems of
+// common engines do:
 //   - enter / exit to each object the pointer comes into or leaves (the hit object and its
 //     ancestors that implement the handler), so a parent stays entered while the pointer moves
 //     between its children;
@@ -12,7 +13,12 @@
 //     pointer moved `pixelDragThreshold` pixels from the press; a drag taken by an object other
 //     than the pressed one cancels the press (up, no click);
 //   - drop, on release after a drag, to the first drop handler above the object under the pointer.
-// Touches get enter on press and exit after release; the mouse hovers.
+// Touches get enter on press and exit after release; the mouse hovers. A canceled touch is
+// released without a click.
+//
+// It reads the hub like every other reader and consumes nothing, so gestures and AR taps see the
+// same fingers in the same frame. It installs itself as the hub's UI probe (what lies under a
+// touch-down point), which gives the fingers their StartedOverUi.
 //
 // Hit testing: graphics that are raycast targets, on active objects of enabled canvases, whose
 // rectangle contains the point, inside every RectMask above them, under opacity groups that all
@@ -25,10 +31,10 @@
 // main thread; an exception escaping one is logged and the dispatch goes on.
 
 #include "engine/base/FrameLoop.h"
+#include "engine/input/InputHub.h"
 #include "engine/scene/Handle.h"
 #include "engine/ui/EventData.h"
 #include "engine/ui/Fwd.h"
-#include "engine/ui/PointerInput.h"
 
 #include <map>
 #include <string_view>
@@ -42,14 +48,15 @@ public:
     static constexpr int PhaseOrder = 100;
     static constexpr float DefaultDragThreshold = 10.0f;
 
-    EventSystem(FrameLoop& loop, IPointerSource& source);
+    // The hub must outlive the event system.
+    EventSystem(FrameLoop& loop, InputHub& input);
     ~EventSystem();
     EventSystem(const EventSystem&) = delete;
     EventSystem& operator=(const EventSystem&) = delete;
 
     [[nodiscard]] static EventSystem* Current();
 
-    // Reads the pointers and dispatches their events (the Input phase calls it).
+    // Reads the hub's snapshot and dispatches its events (the Input phase calls it).
     void Process();
 
     // Everything under a screen point that takes hits, front-most first.
@@ -73,6 +80,7 @@ public:
     void SendSubmit();
 
 private:
+    struct PointerSample;
     void ProcessPointer(const PointerSample& sample);
     void ProcessPress(PointerEventData& data, GameObject* current);
     void ProcessRelease(PointerEventData& data, GameObject* current);
@@ -82,7 +90,7 @@ private:
     [[nodiscard]] InputField* FocusedInputField() const;
 
     FrameLoop& _loop;
-    IPointerSource& _source;
+    InputHub& _input;
     FrameLoop::HandlerId _handler;
     std::map<int, PointerEventData> _pointers;
     Handle<GameObject> _selected;

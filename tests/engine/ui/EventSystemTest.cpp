@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "engine/base/Time.h"
 #include "engine/base/log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
@@ -166,6 +167,74 @@ TEST_F(UiTest, ParentStaysEnteredWhileThePointerMovesToAChild) {
         Step();
     }
     EXPECT_EQ(log, (Log{"P.Enter", "C.Enter", "C.Exit", "P.Exit"}));
+}
+
+// Reads the hub in Update, as the gesture layer and AR taps do: what it saw, by frame.
+class FingerReader : public Component {
+public:
+    explicit FingerReader(InputHub& hub) : _hub(hub) {}
+    std::vector<std::string> seen;
+
+protected:
+    void Update() override {
+        for (const Finger& finger : _hub.Fingers()) {
+            seen.push_back(std::to_string(Time::frameCount()) + " " +
+                           std::string(ToString(finger.Phase)) +
+                           (finger.StartedOverUi ? " over UI" : ""));
+        }
+    }
+
+private:
+    InputHub& _hub;
+};
+
+// Records on which frame the UI saw its events.
+class FrameRecorder : public Component, public IPointerDownHandler, public IPointerClickHandler {
+public:
+    explicit FrameRecorder(std::vector<std::string>& log) : _log(log) {}
+    void OnPointerDown(PointerEventData&) override {
+        _log.push_back(std::to_string(Time::frameCount()) + " Down");
+    }
+    void OnPointerClick(PointerEventData&) override {
+        _log.push_back(std::to_string(Time::frameCount()) + " Click");
+    }
+
+private:
+    std::vector<std::string>& _log;
+};
+
+TEST_F(UiTest, OneTouchIsSeenByTheUiAndAnotherReaderInTheSameFrame) {
+    Log ui;
+    Box("Button", Rect(0, 0, 100, 100))->AddComponent<FrameRecorder>(ui);
+    auto reader = GameObject::Create("Gestures")->AddComponent<FingerReader>(input);
+    Step();  // the reader starts
+
+    const auto frame = Time::frameCount();
+    pointer.BeginTouch(0, {50, 50});
+    pointer.EndTouch(0);
+    Step(3);
+    auto at = [&](int k, const char* what) { return std::to_string(frame + k) + " " + what; };
+    EXPECT_EQ(ui, (Log{at(1, "Down"), at(2, "Click")}));
+    EXPECT_EQ(reader->seen, (Log{at(1, "Began over UI"), at(2, "Ended over UI")}))
+        << "the UI consumed nothing of the touch";
+
+    reader->seen.clear();
+    pointer.BeginTouch(1, {500, 500});  // empty space
+    Step();
+    EXPECT_EQ(reader->seen, (Log{at(4, "Began")}));
+}
+
+TEST_F(UiTest, ACanceledTouchReleasesWithoutAClick) {
+    auto button = Box("Button", Rect(100, 100, 200, 100))->AddComponent<Button>();
+    int clicks = 0;
+    button->onClick.AddListener([&] { ++clicks; });
+    pointer.BeginTouch(0, {150, 150});
+    Step();
+    EXPECT_TRUE(button->isPointerDown());
+    pointer.CancelTouch(0);
+    Step();
+    EXPECT_FALSE(button->isPointerDown());
+    EXPECT_EQ(clicks, 0);
 }
 
 TEST_F(UiTest, TouchTapSendsItsEventsInOrder) {

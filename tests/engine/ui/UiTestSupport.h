@@ -1,19 +1,20 @@
 #pragma once
-// A frame loop with a fixed clock, a world, tweens, a hand-driven pointer and an event system,
-// plus a screen-space canvas on a 1000 x 2000 screen, and helpers to place boxes on it by screen
-// rectangle.
+// A frame loop with a fixed clock, a world, tweens, scripted touches through an input hub and an
+// event system, plus a screen-space canvas on a 1000 x 2000 screen, and helpers to place boxes on
+// it by screen rectangle.
 
 #include "engine/base/FrameLoop.h"
 #include "engine/base/Screen.h"
+#include "engine/input/InputHub.h"
+#include "engine/input/ScriptedTouches.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/World.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
-#include "engine/ui/UiImage.h"
-#include "engine/ui/PointerInput.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiImage.h"
 #include "engine/ui/UiObjects.h"
 
 #include <gtest/gtest.h>
@@ -75,8 +76,9 @@ protected:
     FrameLoop loop{[] { return 0.0; }};
     World world{loop};
     TweenManager tweens{loop};
-    PointerInput pointer;
-    EventSystem events{loop, pointer};
+    ScriptedTouches pointer;
+    InputHub input{loop, &pointer};
+    EventSystem events{loop, input};
     Handle<Canvas> canvas;
 };
 

@@ -1,0 +1,42 @@
+#include "engine/input/ScriptedTouches.h"
+
+#include <utility>
+
+namespace engine {
+
+void ScriptedTouches::BeginTouch(int touchId, Vector2 position) {
+    _touchPositions[touchId] = position;
+    _events.push_back({touchId, TouchAction::Down, position, false});
+}
+
+void ScriptedTouches::MoveTouch(int touchId, Vector2 position) {
+    _touchPositions[touchId] = position;
+    _events.push_back({touchId, TouchAction::Move, position, false});
+}
+
+void ScriptedTouches::EndTouch(int touchId) {
+    _events.push_back({touchId, TouchAction::Up, _touchPositions[touchId], false});
+}
+
+void ScriptedTouches::CancelTouch(int touchId) {
+    _events.push_back({touchId, TouchAction::Cancel, _touchPositions[touchId], false});
+}
+
+void ScriptedTouches::MoveMouse(Vector2 position) {
+    _mousePosition = position;
+    _events.push_back({MouseFingerId, TouchAction::Move, position, true});
+}
+
+void ScriptedTouches::PressMouse() {
+    _events.push_back({MouseFingerId, TouchAction::Down, _mousePosition, true});
+}
+
+void ScriptedTouches::ReleaseMouse() {
+    _events.push_back({MouseFingerId, TouchAction::Up, _mousePosition, true});
+}
+
+std::vector<TouchEvent> ScriptedTouches::TakeEvents() {
+    return std::exchange(_events, {});
+}
+
+}  // namespace engine

@@ -1,0 +1,35 @@
+#pragma once
+// Touches and a mouse driven by hand: the touch source of tests and of the desktop runner's
+// scripts. Calls between two frames are handed to the hub in the next frame, in call order; a
+// touch that begins and ends between two frames still reaches every reader as a touch-down in
+// one frame and a lift in the next (the hub's rule). Main thread.
+
+#include "engine/input/ITouchSource.h"
+
+#include <map>
+#include <vector>
+
+namespace engine {
+
+class ScriptedTouches final : public ITouchSource {
+public:
+    // Touch ids are 0 and up.
+    void BeginTouch(int touchId, Vector2 position);
+    void MoveTouch(int touchId, Vector2 position);
+    void EndTouch(int touchId);
+    void CancelTouch(int touchId);
+
+    // Hovering, or dragging while the button is down.
+    void MoveMouse(Vector2 position);
+    void PressMouse();
+    void ReleaseMouse();
+
+    [[nodiscard]] std::vector<TouchEvent> TakeEvents() override;
+
+private:
+    std::vector<TouchEvent> _events;
+    std::map<int, Vector2> _touchPositions;  // last position given per touch, for its lift
+    Vector2 _mousePosition;
+};
+
+}  // namespace engine
