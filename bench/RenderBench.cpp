@@ -6,7 +6,9 @@
 #include "engine/base/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraBackground.h"
+#include "engine/render/EglPlatform.h"
 #include "engine/render/Font.h"
+#include "engine/render/GraphicsDevice.h"
 #include "engine/render/Material.h"
 #include "engine/render/Readback.h"
 #include "engine/render/RenderPipeline.h"
@@ -47,11 +49,19 @@ std::shared_ptr<Texture2D> Pattern(int size, uint8_t seed) {
     return texture;
 }
 
+// The benchmark is its own entry point: it installs the headless device at a phone's screen.
+bool InstallPhoneScreen() {
+    Screen::SetResolution(1080, 2340);
+    if (!GraphicsDevice::Exists()) {
+        GraphicsDevice::Install(EglPlatform::CreateHeadless(Screen::width(), Screen::height()));
+    }
+    return true;
+}
+
 // One phone frame's scene on a frame loop with its world and pipeline.
 class PhoneScene {
 public:
     PhoneScene() {
-        Screen::SetResolution(1080, 2340);
         auto cameraObject = GameObject::Create("Camera");
         cameraObject->SetTag("MainCamera");
         cameraObject->transform().SetPosition({0, 0, -10});
@@ -91,6 +101,7 @@ public:
         runtime.Step();  // shaders compiled, textures and glyphs uploaded
     }
 
+    bool installed = InstallPhoneScreen();
     testing::Runtime runtime;
     RenderPipeline pipeline{runtime.Loop()};
     std::vector<Handle<TextRenderer>> texts;

@@ -1,12 +1,14 @@
 #include "jni/ModuleRunner.h"
 
 #include "engine/base/FrameLoop.h"
+#include "engine/base/Screen.h"
 #include "engine/base/Time.h"
 #include "engine/base/log.h"
-#include "engine/scene/Runtime.h"
+#include "engine/render/EglPlatform.h"
+#include "engine/render/GraphicsDevice.h"
 #include "jni/FramePacer.h"
 #include "module/core/AssetCatalogInstaller.h"
-#include "module/scenes/TrelkSubsystems.h"
+#include "module/scenes/TrelkRuntime.h"
 #include "platform/host/JniEnvironment.h"
 
 #include <pthread.h>
@@ -92,32 +94,45 @@ void ModuleRunner::Run(std::promise<void> started) {
         if (platform::JniEnvironment::Vm() != nullptr) {
             attachment.emplace(_options.threadName);
         }
-        engine::Runtime runtime;
         if (_options.onStart) {
             _options.onStart();
         }
+        // The bridge is an entry point: it installs the device the module draws with (headless at
+        // the host's screen size until a host hands over a window surface), or takes over the one
+        // an earlier start of the module left, whose thread has ended.
+        if (engine::GraphicsDevice::Exists()) {
+            engine::GraphicsDevice::Get().AdoptThread();
+        } else {
+            engine::GraphicsDevice::Install(engine::EglPlatform::CreateHeadless(
+                engine::Screen::width(), engine::Screen::height()));
+        }
+        struct ReleaseDevice {
+            ~ReleaseDevice() { engine::GraphicsDevice::Get().ReleaseThread(); }
+        } releaseDevice;
         // A host names the settings folder of the asset pack it ships; the pack is then the
         // catalogue. Settings from elsewhere go with the catalogue folder of the options.
         if (auto pack = AssetPackOfSettings(_options.module.settingsFolder)) {
             _options.module.assetCatalogFolder = *pack;
         }
-        auto module = std::make_unique<TrelkModule>(runtime.GetWorld(), std::move(_options.module));
-        UseTrelkSubsystems(*module);
-        module->Start();
+        TrelkRuntimeOptions runtimeOptions;
+        runtimeOptions.Module = std::move(_options.module);
+        runtimeOptions.FixedDelta.reset();
+        auto runtime = std::make_unique<TrelkRuntime>(std::move(runtimeOptions));
+        runtime->Start();
         {
             std::lock_guard lock(_mutex);
-            _sender = runtime.Queue().GetSender();
+            _sender = runtime->Queue().GetSender();
         }
         started.set_value();
         reported = true;
 
-        RunFrames(runtime.Loop());
+        RunFrames(*runtime);
 
         {
             std::lock_guard lock(_mutex);
             _sender = {};
         }
-        module.reset();
+        runtime.reset();
     } catch (...) {
         if (!reported) {
             started.set_exception(std::current_exception());
@@ -134,7 +149,7 @@ void ModuleRunner::Run(std::promise<void> started) {
     OnModuleThread = false;
 }
 
-void ModuleRunner::RunFrames(engine::FrameLoop& loop) {
+void ModuleRunner::RunFrames(TrelkRuntime& runtime) {
     FramePacer pacer(FramePacer::Clock::now());
     while (true) {
         {
@@ -150,7 +165,7 @@ void ModuleRunner::RunFrames(engine::FrameLoop& loop) {
             if (_options.onFrame) {
                 _options.onFrame();
             }
-            loop.RunFrame(delta);
+            runtime.RunFrame(delta);
         } catch (const std::exception& error) {
             // One bad frame must not end the module; the next frame runs as usual.
             Log.Error("A frame failed: {}", error.what());
@@ -160,4 +175,3 @@ void ModuleRunner::RunFrames(engine::FrameLoop& loop) {
 }
 
 }  // namespace trelk
-

@@ -1,6 +1,6 @@
 #pragma once
 // The module's main thread on a host that does not drive frames itself: a thread of its own
-// builds the runtime (frame loop, main-thread queue, scheduler, world) and the module, runs
+// installs (or adopts) the graphics device, builds the running module (TrelkRuntime), runs
 // frames at the engine's target frame rate (60 frames per second unless the module sets another)
 // with real-time deltas, and tears everything down on the same thread when stopped. When a Java
 // VM is registered the thread is attached to it for its whole life, so that the module's calls
@@ -24,9 +24,12 @@
 
 namespace trelk {
 
+class TrelkRuntime;
+
 struct ModuleRunnerOptions {
     TrelkModuleOptions module;
-    // On the main thread, after the runtime exists and before the module is built.
+    // On the main thread, before the graphics device and the module are set up (the screen size
+    // is set here).
     std::function<void()> onStart;
     // On the main thread, at the start of every frame, before the frame runs.
     std::function<void()> onFrame;
@@ -65,7 +68,7 @@ public:
 
 private:
     void Run(std::promise<void> started);
-    void RunFrames(engine::FrameLoop& loop);
+    void RunFrames(TrelkRuntime& runtime);
 
     ModuleRunnerOptions _options;
     std::mutex _mutex;

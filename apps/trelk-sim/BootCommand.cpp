@@ -1,11 +1,13 @@
 #include "apps/trelk-sim/BootCommand.h"
 
 #include "apps/trelk-sim/ScriptedHost.h"
+#include "engine/base/Screen.h"
 #include "engine/base/SecretRedaction.h"
 #include "engine/base/Time.h"
 #include "engine/base/log.h"
 #include "engine/di/SignalBus.h"
-#include "engine/scene/Runtime.h"
+#include "engine/render/EglPlatform.h"
+#include "engine/render/GraphicsDevice.h"
 #include "engine/scene/Scene.h"
 #include "module/core/AppController.h"
 #include "module/core/AssetCatalogInstaller.h"
@@ -17,7 +19,7 @@
 #include "module/core/TrelkSignals.h"
 #include "module/records/RecordJson.h"
 #include "module/records/TrelkData.h"
-#include "module/scenes/TrelkSubsystems.h"
+#include "module/scenes/TrelkRuntime.h"
 
 #include <fmt/core.h>
 #include <fmt/ranges.h>
@@ -321,12 +323,14 @@ public:
         _host.AnswerNextCall("onUnityReady", {{"LiveViewSpray", std::string(DiscoverTrelkId)}});
         _host.AnswerNextCall("goToPublish", {{"CreateSpray", ""}});
 
-        _sceneListener = _runtime.Scenes().sceneLoaded.Subscribe([this](engine::Scene& scene) {
+        TrelkRuntimeOptions options;
+        options.Module = _moduleOptions;
+        _runtime = std::make_unique<TrelkRuntime>(std::move(options));
+        _sceneListener = _runtime->Scenes().sceneLoaded.Subscribe([this](engine::Scene& scene) {
             Add("scene", "scene:" + scene.name(), "scene loaded: " + scene.name());
         });
-        _module = std::make_unique<TrelkModule>(_runtime.GetWorld(), _moduleOptions);
-        UseTrelkSubsystems(*_module);
-        _module->Start();
+        _runtime->Start();
+        _module = &_runtime->Module();
         _app = &_module->AppContext().Resolve<AppController>();
         engine::SignalBus& bus = _module->AppContext().Resolve<engine::SignalBus>();
         using TokenSignal = TrelkSignals::Networking::FirebaseAccessTokenRefreshedSignal;
@@ -360,10 +364,10 @@ public:
             return;
         }
         Add("app", "app:pause", "app: paused");
-        _runtime.Lifecycle().RaisePause(true);
-        _runtime.Step();
+        _runtime->Lifecycle().RaisePause(true);
+        _runtime->Step();
         Add("app", "app:resume", "app: resumed");
-        _runtime.Lifecycle().RaisePause(false);
+        _runtime->Lifecycle().RaisePause(false);
         if (!WaitFor("module:init-view-hidden", 2, "the discovery scene's init flow")) {
             return;
         }
@@ -391,7 +395,7 @@ public:
 
         // The app ends: the module hears the quit request and the quit.
         Add("app", "app:quit", "app: quits");
-        if (!_runtime.Lifecycle().Quit()) {
+        if (!_runtime->Lifecycle().Quit()) {
             Add("check", "check:quit-refused", "check: the module refused the quit");
         }
         AddLifecycleEventsCheck();
@@ -418,12 +422,13 @@ private:
         _initViewSubscription = {};
         _bridge = nullptr;
         _host.Detach();
-        _module.reset();
-        if (_sceneListener != 0) {
-            _runtime.Scenes().sceneLoaded.Unsubscribe(_sceneListener);
+        if (_runtime && _sceneListener != 0) {
+            _runtime->Scenes().sceneLoaded.Unsubscribe(_sceneListener);
             _sceneListener = 0;
         }
         _app = nullptr;
+        _module = nullptr;
+        _runtime.reset();
     }
 
     // Steps frames until `step` has happened `times` times in all, at most the frame limit; a
@@ -439,7 +444,7 @@ private:
         // Frames run unpaced; loads on workers finish in real time meanwhile, so the thread
         // gives way between frames.
         for (int frame = 0; frame < _options.frameLimit && !done(); ++frame) {
-            _runtime.Step();
+            _runtime->Step();
             std::this_thread::yield();
         }
         const bool happened = done();
@@ -502,10 +507,10 @@ private:
     const BootOptions& _options;
     const std::string _token;
     const BootLogSink& _log;
-    engine::testing::Runtime _runtime;
     TrelkModuleOptions _moduleOptions;
     ScriptedHost _host;
-    std::unique_ptr<TrelkModule> _module;
+    std::unique_ptr<TrelkRuntime> _runtime;
+    TrelkModule* _module = nullptr;
     AppController* _app = nullptr;
     engine::SignalSubscription _tokenSubscription;
     engine::SignalSubscription _initViewSubscription;
@@ -665,6 +670,11 @@ int RunBootCommand(const std::vector<std::string>& args) {
     std::vector<SimEvent> events;
     std::string gaveUp;
     try {
+        // The runner is an entry point: it draws headless on this machine.
+        if (!engine::GraphicsDevice::Exists()) {
+            engine::GraphicsDevice::Install(engine::EglPlatform::CreateHeadless(
+                engine::Screen::width(), engine::Screen::height()));
+        }
         ScratchFolder scratch;
         BootRun run(options, token, scratch.Path(), *log);
         try {

@@ -266,6 +266,10 @@ void EglPlatform::MakeCurrent() {
     _state->Bind();
 }
 
+void EglPlatform::ReleaseCurrent() {
+    eglMakeCurrent(_state->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
 int EglPlatform::ScreenWidth() const {
     return _state->width;
 }

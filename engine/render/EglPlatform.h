@@ -24,6 +24,7 @@ public:
 
     [[nodiscard]] std::string Describe() const override;
     void MakeCurrent() override;
+    void ReleaseCurrent() override;
     [[nodiscard]] int ScreenWidth() const override;
     [[nodiscard]] int ScreenHeight() const override;
     void ResizeScreen(int width, int height) override;

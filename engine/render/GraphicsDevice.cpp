@@ -76,19 +76,24 @@ const Logger& DeviceLog() {
 GraphicsDevice& GraphicsDevice::Get() {
     auto& slot = DeviceSlot();
     if (!slot) {
-        // The context belongs to the thread that makes it; that must be the main thread.
-        if (const MainThreadQueue* queue = MainThreadQueue::Current();
-            queue != nullptr && !queue->IsMainThread()) {
-            throw GraphicsError(GraphicsErrorKind::WrongThread,
-                                "GraphicsDevice: the device must be created on the main thread");
-        }
-        Install(EglPlatform::CreateHeadless(Screen::width(), Screen::height()));
+        throw GraphicsError(
+            GraphicsErrorKind::NotInstalled,
+            "GraphicsDevice: no device is installed. The entry point installs one on its main "
+            "thread before anything draws or makes a texture: "
+            "GraphicsDevice::Install(EglPlatform::CreateHeadless(width, height)) on a desktop and "
+            "in tests, GraphicsDevice::Install(EglPlatform::CreateForWindow(window)) on a phone");
     }
     return *slot;
 }
 
 GraphicsDevice& GraphicsDevice::Install(std::unique_ptr<GraphicsPlatform> platform) {
     auto& slot = DeviceSlot();
+    // The context belongs to the thread that makes it; that must be the main thread.
+    if (const MainThreadQueue* queue = MainThreadQueue::Current();
+        queue != nullptr && !queue->IsMainThread()) {
+        throw GraphicsError(GraphicsErrorKind::WrongThread,
+                            "GraphicsDevice: the device must be installed on the main thread");
+    }
     if (slot) {
         throw std::logic_error("GraphicsDevice::Install: a device exists already");
     }
@@ -131,6 +136,22 @@ GraphicsDevice::GraphicsDevice(std::unique_ptr<GraphicsPlatform> platform)
 GraphicsDevice::~GraphicsDevice() {
     CollectReleasedObjects();
     g_deviceAlive = false;
+}
+
+void GraphicsDevice::AdoptThread() {
+    _platform->MakeCurrent();
+    _mainThread = std::this_thread::get_id();
+}
+
+void GraphicsDevice::ReleaseThread() {
+    if (!IsMainThread()) {
+        throw GraphicsError(
+            GraphicsErrorKind::WrongThread,
+            "GraphicsDevice::ReleaseThread: only the main thread holds the context");
+    }
+    CollectReleasedObjects();
+    _platform->ReleaseCurrent();
+    _mainThread = std::thread::id();
 }
 
 void GraphicsDevice::SyncScreenSize() {

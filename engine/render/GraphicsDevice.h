@@ -1,13 +1,23 @@
 #pragma once
 // The process's GLES 3 device: one GL context and the surface that stands for the screen, made
-// once and kept until the process ends. The first `Get()` makes a headless EGL device sized to
-// `Screen` unless a platform (a phone's window surface) was installed before. Every GL call of
-// the renderer runs on the main thread, the thread that created the device; calls from other
-// threads throw GraphicsError (WrongThread), except releasing GPU objects, which any thread may
-// do (the release is carried out on the main thread at the next frame's render).
+// once and kept until the process ends. Each entry point installs it before anything draws or
+// makes a GPU resource: the desktop runner and the tests a headless EGL device, the JNI bridge
+// the one of its host, a phone's window surface:
+//
+//   GraphicsDevice::Install(EglPlatform::CreateHeadless(Screen::width(), Screen::height()));
+//
+// Without an install, `Get()` (and so every GL call) throws GraphicsError (NotInstalled) saying
+// so; nothing makes a device behind the caller's back.
+//
+// Every GL call of the renderer runs on the main thread, the thread that installed the device or
+// adopted it last; calls from other threads throw GraphicsError (WrongThread), except releasing
+// GPU objects, which any thread may do (the release is carried out on the main thread at the next
+// frame's render). A host that runs the module on a new thread after stopping it once (the JNI
+// bridge) releases the device on the old thread and adopts it on the new one.
 
 #include "engine/render/GraphicsPlatform.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,13 +35,20 @@ struct GraphicsDeviceInfo {
 
 class GraphicsDevice {
 public:
-    // Throws GraphicsError (NoDisplay, NoConfig, ContextCreation, SurfaceCreation) when no GLES 3
-    // context can be had; a later call tries again.
+    // The installed device; GraphicsError (NotInstalled) when there is none.
     [[nodiscard]] static GraphicsDevice& Get();
-    // Makes the device over `platform` (whose context must be GLES 3). Throws std::logic_error
-    // when a device exists already.
+    // Makes the device over `platform` (whose context must be GLES 3) on the calling thread,
+    // which becomes the main thread. Throws std::logic_error when a device exists already, and
+    // GraphicsError (ContextCreation) when the context is not GLES 3.
     static GraphicsDevice& Install(std::unique_ptr<GraphicsPlatform> platform);
     [[nodiscard]] static bool Exists();
+
+    // Makes the context current on the calling thread, which becomes the main thread. The thread
+    // that had it must have released it (ReleaseThread) or ended after releasing.
+    void AdoptThread();
+    // Releases the context from the calling thread (the main thread), which then makes no GL
+    // calls until a thread adopts the device again.
+    void ReleaseThread();
 
     ~GraphicsDevice();
     GraphicsDevice(const GraphicsDevice&) = delete;
@@ -40,7 +57,9 @@ public:
     [[nodiscard]] const GraphicsDeviceInfo& info() const { return _info; }
     // Pixel-buffer read-backs with fences are part of GLES 3.0.
     [[nodiscard]] bool supportsAsyncGPUReadback() const { return true; }
-    [[nodiscard]] bool IsMainThread() const { return std::this_thread::get_id() == _mainThread; }
+    [[nodiscard]] bool IsMainThread() const {
+        return std::this_thread::get_id() == _mainThread.load();
+    }
 
     // Size of the screen target in pixels (the platform's surface).
     [[nodiscard]] int screenWidth() const { return _platform->ScreenWidth(); }
@@ -62,7 +81,8 @@ private:
 
     std::unique_ptr<GraphicsPlatform> _platform;
     GraphicsDeviceInfo _info;
-    std::thread::id _mainThread;
+    // Read from any thread (releases), changed by AdoptThread and ReleaseThread.
+    std::atomic<std::thread::id> _mainThread;
     int64_t _presentedFrames = 0;
 };
 

@@ -4,6 +4,8 @@ namespace engine {
 
 std::string_view ToString(GraphicsErrorKind kind) {
     switch (kind) {
+        case GraphicsErrorKind::NotInstalled:
+            return "NotInstalled";
         case GraphicsErrorKind::NoDisplay:
             return "NoDisplay";
         case GraphicsErrorKind::NoConfig:

@@ -1,9 +1,9 @@
 #pragma once
-// The one error type of the renderer: no GLES 3 context to be had (no display, no config, no
-// context), a surface or GPU resource that could not be made, a shader the driver refused, a GL
-// call from a thread other than the main thread, or a bad argument from outside (a sprite rect
-// outside its texture, a font file that is not a font). The kind lets callers branch; the message
-// names what failed.
+// The one error type of the renderer: no device installed, no GLES 3 context to be had (no display,
+// no config, no context), a surface or GPU resource that could not be made, a shader the driver
+// refused, a GL call from a thread other than the main thread, or a bad argument from outside (a
+// sprite rect outside its texture, a font file that is not a font). The kind lets callers branch;
+// the message names what failed.
 
 #include <stdexcept>
 #include <string>
@@ -12,6 +12,7 @@
 namespace engine {
 
 enum class GraphicsErrorKind {
+    NotInstalled,     // no GraphicsDevice was installed by the entry point
     NoDisplay,        // EGL has no display to offer
     NoConfig,         // no framebuffer configuration for GLES 3 with the needed buffers
     ContextCreation,  // eglCreateContext or eglMakeCurrent failed

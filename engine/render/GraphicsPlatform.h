@@ -16,6 +16,8 @@ public:
     [[nodiscard]] virtual std::string Describe() const = 0;
     // Makes the context and the screen surface current on the calling thread.
     virtual void MakeCurrent() = 0;
+    // Makes nothing current on the calling thread, so that another thread can take the context.
+    virtual void ReleaseCurrent() = 0;
     // Size of the screen surface in pixels.
     [[nodiscard]] virtual int ScreenWidth() const = 0;
     [[nodiscard]] virtual int ScreenHeight() const = 0;

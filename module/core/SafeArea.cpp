@@ -86,8 +86,7 @@ engine::Rect ComputeSafeArea(std::string_view insetsJson, const DisplaySizes& si
 }
 
 engine::Rect EngineSafeArea() {
-    return {0.0f, 0.0f, static_cast<float>(engine::Screen::width()),
-            static_cast<float>(engine::Screen::height())};
+    return engine::Screen::SafeArea();
 }
 
 }  // namespace trelk

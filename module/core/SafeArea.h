@@ -47,7 +47,7 @@ struct DisplaySizes {
                                            const engine::Rect& fallback,
                                            const engine::Logger& logger);
 
-// The engine's own safe area: the whole screen, as the desktop has no cut-outs.
+// The engine's own safe area (engine::Screen's): what the entry point set, else the whole screen.
 [[nodiscard]] engine::Rect EngineSafeArea();
 
 }  // namespace trelk

@@ -96,6 +96,9 @@ void TrelkModule::Start() {
     assets.RemoteBaseUrl = _options.assetRemoteBaseUrl;
 
     _appContext = std::make_unique<engine::DiContext>("App", nullptr, &_world.frameLoop());
+    if (_options.EngineServices) {
+        _appContext->AddInstaller(_options.EngineServices());
+    }
     _appContext->AddInstaller<CoreInstaller>(_world, _settings, std::move(_preferences),
                                              std::move(_options.nativeApi),
                                              _options.runningOnAndroid, std::move(assets));

@@ -5,7 +5,8 @@
 // scene disposes its context before its objects are destroyed.
 //
 // The runtime (World, frame loop, main-thread queue, scheduler) belongs to the caller and must
-// outlive the module. One module per process at a time (scene definitions are process-wide).
+// outlive the module; TrelkRuntime (module/scenes) is the one caller that assembles both. One
+// module per process at a time (scene definitions are process-wide).
 
 #include "engine/di/DiContext.h"
 #include "engine/scene/SceneManager.h"
@@ -44,6 +45,9 @@ struct TrelkModuleOptions {
     NativeApiFactory nativeApi;
     bool runningOnAndroid = false;
     bool isEditor = false;
+    // Binds the engine services the module runs on (input hub, UI events, tweens, renderer), first
+    // in the app-wide context; TrelkRuntime sets it. Empty: none are bound.
+    std::function<std::unique_ptr<engine::Installer>()> EngineServices;
 };
 
 // What a scene is made of, in build order: objects first (so installers can find them), then

@@ -2,6 +2,7 @@
 
 #include "engine/base/Screen.h"
 #include "engine/render/Camera.h"
+#include "engine/render/EglPlatform.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/GraphicsError.h"
 #include "engine/render/Readback.h"
@@ -26,7 +27,9 @@ void GpuTest::SetUp() {
     _savedHeight = Screen::height();
     Screen::SetResolution(ScreenWidth, ScreenHeight);
     try {
-        (void)GraphicsDevice::Get();
+        if (!GraphicsDevice::Exists()) {
+            GraphicsDevice::Install(EglPlatform::CreateHeadless(ScreenWidth, ScreenHeight));
+        }
     } catch (const GraphicsError& error) {
         FAIL() << "No GLES 3 context for the renderer tests (" << ToString(error.Kind())
                << "): " << error.what();

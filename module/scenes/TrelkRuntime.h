@@ -1,0 +1,135 @@
+#pragma once
+// The running module, assembled in one place: the engine's frame machinery (frame loop,
+// main-thread queue, coroutine scheduler, world with its scene manager), the input hub with the
+// scripted touches it reads unless given another source, the UI event system, the tween manager,
+// the render pipeline, and the module itself (settings, the app-wide wiring with the asset
+// catalogue, the scenes) with its subsystems. The JNI bridge, the desktop runner and the
+// module-level tests all run the module through it; none assembles its own.
+//
+// The frame protocol. One frame runs these phases in order, each handler at its order within
+// its phase:
+//
+//   Input        (0)    the main-thread queue: host messages, worker results, posted work
+//                (50)   the input hub takes the touch source's events and builds this frame's
+//                       snapshot of fingers; from here to the next frame every reader (UI,
+//                       gestures, AR taps) sees the same fingers
+//                (100)  the UI event system dispatches pointer events from that snapshot
+//                (100)  the renderer completes GPU read-backs whose fence has signalled
+//   Update       (-100) services' Tick, app-wide context first, then the scene's
+//                (0)    pending asynchronous scene loads, components' Start, then their Update
+//   Coroutines          tasks resumed after NextFrame, Delay, DelayRealtime and WaitUntil
+//   Tweens              tweens and sequences advance (game or real time)
+//   LateUpdate          components' LateUpdate
+//   Render              the pipeline draws every enabled camera, lowest depth first, into its
+//                       target (the screen when it has none); the UI canvases with them
+//   EndOfFrame          tasks resumed after EndOfFrame: screen captures and read-backs see the
+//                       finished frame with its UI; then (1,000,000) the screen is presented
+//   Destroy             objects destroyed during the frame are removed
+//
+// A scene load asked for during a frame takes effect at the next Update phase, never inside the
+// caller's stack.
+//
+// Time: with a fixed delta (tests, the simulator) every frame advances game time and the
+// simulated real clock by that delta, so real-time waits are as deterministic as game-time ones;
+// without one the caller paces frames in real time (RunRealtime, or RunFrame with the measured
+// delta, as the JNI bridge does).
+//
+// The screen (engine::Screen): the entry point sets its pixel size and safe area, the simulated
+// phone from its device description, the JNI bridge from its host's display; the pipeline brings
+// the headless surface to that size before each frame.
+//
+// Drawing needs the GraphicsDevice, which the entry point installs before building this (see
+// GraphicsDevice.h); without one, construction fails saying how to install it. A run that only
+// exercises logic may turn rendering off, and must then make no GPU resources either.
+//
+// Teardown, in reverse: the module (scene and app-wide contexts disposed), the renderer, tweens,
+// UI events, the hub, then the world (objects get OnDisable and OnDestroy), the scheduler
+// (waiting tasks end cancelled), the queue and the loop.
+//
+// Main thread: everything here runs on the thread that built it. One per process at a time.
+
+#include "engine/input/InputHub.h"
+#include "engine/input/ScriptedTouches.h"
+#include "engine/scene/Runtime.h"
+#include "module/core/TrelkModule.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace engine {
+class EventSystem;
+class RenderPipeline;
+class TweenManager;
+}  // namespace engine
+
+namespace trelk {
+
+struct TrelkRuntimeOptions {
+    TrelkModuleOptions Module;
+    // Puts the subsystems above the core into the module, before it starts. The default is the
+    // whole module (UseTrelkSubsystems); empty leaves the core alone.
+    std::function<void(TrelkModule&)> Wiring = DefaultWiring();
+    // Seconds every frame advances (tests and the simulator); empty: real time.
+    std::optional<double> FixedDelta = engine::testing::Runtime::DefaultDelta;
+    // Draw frames. Needs an installed GraphicsDevice.
+    bool Render = true;
+
+    [[nodiscard]] static std::function<void(TrelkModule&)> DefaultWiring();
+};
+
+class TrelkRuntime {
+public:
+    // Builds the engine and the module (reads the settings, opens the preferences: SettingsError,
+    // PreferencesError) and wires the subsystems; nothing runs until Start. Throws GraphicsError
+    // (NotInstalled) when rendering without an installed device.
+    explicit TrelkRuntime(TrelkRuntimeOptions options);
+    ~TrelkRuntime();
+    TrelkRuntime(const TrelkRuntime&) = delete;
+    TrelkRuntime& operator=(const TrelkRuntime&) = delete;
+
+    // Builds the app-wide context and loads the start-up scene (see TrelkModule::Start).
+    void Start();
+
+    // Fixed-delta runs only (std::logic_error otherwise).
+    void Step();
+    void RunFrames(int frames);
+    // Steps until `done` holds, checking before each frame, at most `maxFrames` frames; returns
+    // whether it held.
+    bool RunUntil(const std::function<bool()>& done, int maxFrames = 600);
+    // One frame advancing game time by `deltaSeconds` (real-time runs pacing their own frames).
+    void RunFrame(double deltaSeconds);
+    // Real-time runs: frames paced to the target frame rate while `keepRunning` holds.
+    int64_t RunRealtime(const std::function<bool()>& keepRunning);
+
+    [[nodiscard]] engine::Runtime& Engine() { return *_runtime; }
+    [[nodiscard]] engine::FrameLoop& Loop() { return _runtime->Loop(); }
+    [[nodiscard]] engine::MainThreadQueue& Queue() { return _runtime->Queue(); }
+    // Pause, low memory and quit moments; the entry point raises them (see ApplicationLifecycle).
+    [[nodiscard]] engine::ApplicationLifecycle& Lifecycle() { return _runtime->Lifecycle(); }
+    [[nodiscard]] engine::World& GetWorld() { return _runtime->GetWorld(); }
+    [[nodiscard]] engine::SceneManager& Scenes() { return _runtime->Scenes(); }
+    [[nodiscard]] engine::InputHub& Input() { return *_input; }
+    // The hub's source unless another was set on it (a window's mouse, a phone's touches).
+    [[nodiscard]] engine::ScriptedTouches& Touches() { return _touches; }
+    [[nodiscard]] engine::EventSystem& Events() { return *_events; }
+    [[nodiscard]] engine::TweenManager& Tweens() { return *_tweens; }
+    // Null when rendering is off.
+    [[nodiscard]] engine::RenderPipeline* Pipeline() { return _pipeline.get(); }
+    [[nodiscard]] TrelkModule& Module() { return *_module; }
+    [[nodiscard]] std::optional<double> FixedDelta() const { return _fixedDelta; }
+
+private:
+    std::optional<double> _fixedDelta;
+    std::unique_ptr<engine::Runtime> _runtime;
+    engine::testing::Runtime* _fixed = nullptr;  // _runtime, when it steps with a fixed delta
+    engine::ScriptedTouches _touches;
+    std::unique_ptr<engine::InputHub> _input;
+    std::unique_ptr<engine::EventSystem> _events;
+    std::unique_ptr<engine::TweenManager> _tweens;
+    std::unique_ptr<engine::RenderPipeline> _pipeline;
+    std::unique_ptr<TrelkModule> _module;
+};
+
+}  // namespace trelk

@@ -1,0 +1,83 @@
+// The running module as its entry points assemble it: the engine services it hands the module,
+// and where in a frame the drawing happens.
+
+#include "engine/async/Awaitables.h"
+#include "engine/async/Forget.h"
+#include "engine/base/Screen.h"
+#include "engine/di/DiContext.h"
+#include "engine/render/Camera.h"
+#include "engine/render/EglPlatform.h"
+#include "engine/render/GraphicsDevice.h"
+#include "engine/render/Readback.h"
+#include "engine/render/RenderPipeline.h"
+#include "engine/scene/GameObject.h"
+#include "engine/tween/TweenManager.h"
+#include "engine/ui/EventSystem.h"
+#include "module/scenes/TrelkRuntime.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace trelk {
+namespace {
+
+class TrelkRuntimeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Screen::SetResolution(64, 128);
+        if (!engine::GraphicsDevice::Exists()) {
+            engine::GraphicsDevice::Install(engine::EglPlatform::CreateHeadless(64, 128));
+        }
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = std::filesystem::current_path() / "runtime" / info->name();
+        std::filesystem::remove_all(folder);
+        options.Module.preferencesFile = folder / "preferences.sqlite";
+        options.Module.temporaryCacheFolder = folder / "cache";
+    }
+    void TearDown() override {
+        runtime.reset();
+        engine::Screen::SetResolution(1080, 2340);
+    }
+
+    std::filesystem::path folder;
+    TrelkRuntimeOptions options;
+    std::unique_ptr<TrelkRuntime> runtime;
+};
+
+TEST_F(TrelkRuntimeTest, TheAppContextHandsOutTheRuntimesOwnEngineServices) {
+    runtime = std::make_unique<TrelkRuntime>(options);
+    runtime->Start();
+    engine::DiContext& app = runtime->Module().AppContext();
+    EXPECT_EQ(&app.Resolve<engine::InputHub>(), &runtime->Input());
+    EXPECT_EQ(&app.Resolve<engine::EventSystem>(), &runtime->Events());
+    EXPECT_EQ(&app.Resolve<engine::TweenManager>(), &runtime->Tweens());
+    ASSERT_NE(runtime->Pipeline(), nullptr);
+    EXPECT_EQ(&app.Resolve<engine::RenderPipeline>(), runtime->Pipeline());
+    EXPECT_EQ(engine::InputHub::Current(), &runtime->Input());
+    EXPECT_EQ(engine::EventSystem::Current(), &runtime->Events());
+}
+
+engine::Task<void> CaptureAtEndOfFrame(std::optional<engine::Rgba8>& pixel) {
+    co_await engine::EndOfFrame();
+    pixel = engine::ReadPixels(nullptr, {32, 64, 1, 1}).GetPixel(0, 0);
+}
+
+TEST_F(TrelkRuntimeTest, AnEndOfFrameCaptureSeesTheFrameTheCamerasDrew) {
+    runtime = std::make_unique<TrelkRuntime>(options);
+    runtime->Start();
+    runtime->Step();
+    auto camera = engine::GameObject::Create("Camera")->AddComponent<engine::Camera>();
+    camera->SetBackgroundColor(engine::Color(1, 0, 0, 1));
+    std::optional<engine::Rgba8> pixel;
+    engine::Forget(CaptureAtEndOfFrame(pixel), "TrelkRuntimeTest");
+    ASSERT_TRUE(runtime->RunUntil([&] { return pixel.has_value(); }, 2));
+    EXPECT_EQ(pixel->r, 255);
+    EXPECT_EQ(pixel->g, 0);
+    EXPECT_EQ(pixel->b, 0);
+}
+
+}  // namespace
+}  // namespace trelk
