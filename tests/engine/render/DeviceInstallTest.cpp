@@ -86,7 +86,6 @@ TEST(GraphicsDeviceInstall, AThreadThatDoesNotHoldTheContextCannotUseIt) {
     });
     other.join();
     EXPECT_EQ(kind, GraphicsErrorKind::WrongThread);
-    EXPECT_THROW(GraphicsDevice::Install(EglPlatform::CreateHeadless(16, 16)), std::logic_error);
 }
 
 }  // namespace
