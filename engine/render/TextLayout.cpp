@@ -16,9 +16,10 @@ bool IsSpace(char32_t c) {
 }
 
 // Characters that belong to the run around them rather than choosing a font of their own:
-// spaces, joiners, variation selectors, emoji modifiers and combining marks.
+// joiners, variation selectors, emoji modifiers and combining marks. Spaces choose their own, so
+// that a space after an emoji is the text font's space, not the emoji font's (an emoji wide).
 bool JoinsCurrentRun(char32_t c) {
-    if (IsSpace(c) || c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) ||
+    if (c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) ||
         (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F)) {
         return true;
     }
@@ -208,7 +209,9 @@ Layout LayoutText(std::string_view textUtf8, Font& primary, float maxWidth) {
                 size_t keep = line.glyphs.size();
                 if (lastSpace >= 0) {
                     keep = static_cast<size_t>(lastSpace) + 1;
-                    float shift = keep < line.glyphs.size() ? line.glyphs[keep].x : 0.0f;
+                    // The next line starts where the first glyph after the space would be
+                    // drawn: at the pen when the space is the line's last glyph.
+                    float shift = keep < line.glyphs.size() ? line.glyphs[keep].x : pen;
                     for (size_t i = keep; i < line.glyphs.size(); ++i) {
                         PlacedGlyph moved = line.glyphs[i];
                         moved.x -= shift;

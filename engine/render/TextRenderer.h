@@ -83,7 +83,6 @@ private:
     void MarkDirty();
     void EnsureMesh() const;
     void BuildMesh() const;
-    [[nodiscard]] float LayoutHeight(int lines) const;
 
     std::shared_ptr<Font> _font;
     std::string _text;
