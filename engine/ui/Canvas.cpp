@@ -46,12 +46,23 @@ void Canvas::SetRenderMode(RenderMode mode) {
     rectTransform().ForceUpdate();
 }
 
+bool Canvas::IsOverlay() const {
+    const Canvas& root = rootCanvas();
+    return root._renderMode == RenderMode::ScreenSpaceOverlay ||
+           (root._renderMode == RenderMode::ScreenSpaceCamera && !root._worldCamera);
+}
+
+void Canvas::SetPlaneDistance(float distance) {
+    _planeDistance = std::isfinite(distance) && distance > 0.0f ? distance : 100.0f;
+    rectTransform().ForceUpdate();
+}
+
 float Canvas::scaleFactor() const {
     const Canvas& root = rootCanvas();
     if (&root != this) {
         return root.scaleFactor();
     }
-    if (_referenceResolution && _renderMode == RenderMode::ScreenSpaceOverlay &&
+    if (_referenceResolution && _renderMode != RenderMode::WorldSpace &&
         _referenceResolution->x > 0.0f && _referenceResolution->y > 0.0f) {
         const float widthRatio = static_cast<float>(Screen::width()) / _referenceResolution->x;
         const float heightRatio = static_cast<float>(Screen::height()) / _referenceResolution->y;
@@ -87,6 +98,9 @@ const std::shared_ptr<const IUiCamera>& Canvas::worldCamera() const {
 
 void Canvas::SetWorldCamera(std::shared_ptr<const IUiCamera> camera) {
     _worldCamera = std::move(camera);
+    if (_renderMode == RenderMode::ScreenSpaceCamera) {
+        rectTransform().ForceUpdate();
+    }
 }
 
 bool Canvas::isRootCanvas() const {
@@ -124,7 +138,7 @@ RectTransform& Canvas::rectTransform() const {
 
 std::optional<Ray> Canvas::ScreenPointToRay(Vector2 screenPoint) const {
     const Canvas& root = rootCanvas();
-    if (root._renderMode == RenderMode::ScreenSpaceOverlay) {
+    if (root.IsOverlay()) {
         return Ray(Vector3(screenPoint.x, screenPoint.y, OverlayRayStart), Vector3::forward());
     }
     if (const auto& camera = root._worldCamera) {
@@ -135,7 +149,7 @@ std::optional<Ray> Canvas::ScreenPointToRay(Vector2 screenPoint) const {
 
 std::optional<Vector2> Canvas::WorldToScreenPoint(Vector3 worldPoint) const {
     const Canvas& root = rootCanvas();
-    if (root._renderMode == RenderMode::ScreenSpaceOverlay) {
+    if (root.IsOverlay()) {
         return worldPoint.xy();
     }
     if (const auto& camera = root._worldCamera) {
@@ -144,28 +158,43 @@ std::optional<Vector2> Canvas::WorldToScreenPoint(Vector3 worldPoint) const {
     return std::nullopt;
 }
 
-void Canvas::DriveRoot(RectTransform& rect) const {
+bool Canvas::DriveRoot(RectTransform& rect) const {
+    if (_renderMode == RenderMode::WorldSpace) {
+        return false;
+    }
     const float scale = scaleFactor();
-    const auto width = static_cast<float>(Screen::width());
-    const auto height = static_cast<float>(Screen::height());
+    auto width = static_cast<float>(Screen::width());
+    auto height = static_cast<float>(Screen::height());
+    Vector3 centre(width * 0.5f, height * 0.5f, 0.0f);
+    Quaternion rotation = Quaternion::identity();
+    Vector3 scaleVector(scale, scale, 1.0f);  // world size of one canvas unit
+    if (_renderMode == RenderMode::ScreenSpaceCamera && _worldCamera) {
+        if (const auto plane = _worldCamera->PlaneAt(_planeDistance)) {
+            width = plane->pixels.x;
+            height = plane->pixels.y;
+            centre = plane->center;
+            rotation = plane->rotation;
+            const float unit = scale * plane->pixelSize;
+            scaleVector = Vector3(unit, unit, unit);
+        }
+    }
     rect._anchorMin = Vector2(0.5f, 0.5f);
     rect._anchorMax = Vector2(0.5f, 0.5f);
     rect._pivot = Vector2(0.5f, 0.5f);
     rect._anchoredPosition = Vector2::zero();
     rect._sizeDelta = Vector2(width / scale, height / scale);
     Transform& t = transform();
-    const Vector3 centre(width * 0.5f, height * 0.5f, 0.0f);
     if (t.position() != centre) {
         t.SetPosition(centre);
     }
-    if (t.localRotation() != Quaternion::identity()) {
-        t.SetLocalRotation(Quaternion::identity());
+    if (t.rotation() != rotation) {
+        t.SetRotation(rotation);
     }
-    const Vector3 scaleVector(scale, scale, 1.0f);
     if (t.localScale() != scaleVector) {
         t.SetLocalScale(scaleVector);
     }
     rect._lastWritten = t.localPosition();
+    return true;
 }
 
 }  // namespace engine

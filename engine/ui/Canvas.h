@@ -1,12 +1,17 @@
 #pragma once
 // The root of a UI tree. A screen-space canvas covers the screen: its rectangle is the screen
 // size divided by the scale factor and its children's world positions are screen pixels (origin
-// bottom-left, z = 0). A world-space canvas is a rectangle placed in the scene by its Transform;
-// pointer hits on it need a camera that turns screen points into rays.
+// bottom-left, z = 0). A camera-space canvas covers the screen too, but lies in the scene on a
+// plane `planeDistance` in front of its camera (facing it, one canvas unit = scale factor pixels),
+// so it is drawn by that camera and sorted with the scene; without a camera it behaves as a
+// screen-space one. A world-space canvas is a rectangle placed in the scene by its Transform.
+// Pointer hits on camera-space and world-space canvases need a camera that turns screen points
+// into rays (engine/render's UiCameraFor gives one for a Camera).
 //
-// Canvases draw and take pointer hits in order: screen-space before world-space, then higher
-// sorting order first, then the canvas created later first. A canvas nested in another belongs
-// to the outer one unless it overrides the sorting order.
+// Canvases take pointer hits in order: screen-space before the others, then higher sorting order
+// first, then the canvas created later first; they are drawn in the reverse order (screen-space
+// ones over the scene). A canvas nested in another belongs to the outer one unless it overrides
+// the sorting order.
 //
 // The scale factor is fixed, or follows a reference resolution (interpolating between the width
 // and the height ratio in log space by `matchWidthOrHeight`, as canvas scalers do).
@@ -21,15 +26,27 @@
 
 namespace engine {
 
-enum class RenderMode { ScreenSpaceOverlay, WorldSpace };
+enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
 
-// What a world-space canvas needs from a camera. The renderer's camera, or a test's, implements it.
+// Where a camera-space canvas lies: the world point seen at the centre of the camera's pixels at
+// the plane's distance, the camera's rotation, the world size of one pixel there and the size of
+// the camera's pixels (the screen's, or its target texture's).
+struct UiCameraPlane {
+    Vector3 center;
+    Quaternion rotation;
+    float pixelSize = 1.0f;
+    Vector2 pixels;
+};
+
+// What camera-space and world-space canvases need from a camera. The renderer's camera (through
+// UiCameraFor), or a test's, implements it. Answers are empty once the camera is gone.
 class IUiCamera {
 public:
     virtual ~IUiCamera() = default;
-    [[nodiscard]] virtual Ray ScreenPointToRay(Vector2 screenPoint) const = 0;
+    [[nodiscard]] virtual std::optional<Ray> ScreenPointToRay(Vector2 screenPoint) const = 0;
     // Empty when the point is behind the camera.
     [[nodiscard]] virtual std::optional<Vector2> WorldToScreenPoint(Vector3 worldPoint) const = 0;
+    [[nodiscard]] virtual std::optional<UiCameraPlane> PlaneAt(float distance) const = 0;
 };
 
 class Canvas final : public Component {
@@ -38,6 +55,11 @@ public:
 
     [[nodiscard]] RenderMode renderMode() const { return _renderMode; }
     void SetRenderMode(RenderMode mode);
+    // True for a screen-space canvas, and for a camera-space one without a camera (of the root).
+    [[nodiscard]] bool IsOverlay() const;
+    // Distance of a camera-space canvas's plane from its camera, in metres along its forward axis.
+    [[nodiscard]] float PlaneDistance() const { return _planeDistance; }
+    void SetPlaneDistance(float distance);
     [[nodiscard]] int sortingOrder() const { return _sortingOrder; }
     void SetSortingOrder(int order) { _sortingOrder = order; }
     // For a nested canvas: use its own sorting order instead of the outer canvas's.
@@ -50,6 +72,7 @@ public:
     void SetReferenceResolution(Vector2 resolution, float matchWidthOrHeight = 0.5f);
     void ClearReferenceResolution();
 
+    // The camera of a camera-space or world-space canvas (the root canvas's for a nested one).
     [[nodiscard]] const std::shared_ptr<const IUiCamera>& worldCamera() const;
     void SetWorldCamera(std::shared_ptr<const IUiCamera> camera);
 
@@ -74,10 +97,12 @@ protected:
 
 private:
     friend class RectTransform;
-    // Makes the root rectangle of a screen-space canvas cover the screen.
-    void DriveRoot(RectTransform& rect) const;
+    // Makes the root rectangle of a screen-space or camera-space canvas cover the screen (and
+    // places a camera-space one in front of its camera); false for a world-space canvas.
+    bool DriveRoot(RectTransform& rect) const;
 
     RenderMode _renderMode = RenderMode::ScreenSpaceOverlay;
+    float _planeDistance = 100.0f;
     int _sortingOrder = 0;
     bool _overrideSorting = false;
     float _scaleFactor = 1.0f;

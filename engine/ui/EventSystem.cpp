@@ -8,6 +8,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectMask.h"
+#include "engine/ui/RectTransform.h"
 
 #include <algorithm>
 #include <exception>
@@ -194,11 +195,12 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screenPosition) const
         if (!canvas->isRootCanvas() || !canvas->gameObject().activeInHierarchy()) {
             continue;
         }
+        // A camera-space canvas follows its camera: bring its placement up to date.
+        (void)canvas->rectTransform().rect();
         std::vector<const RectMask*> masks;
         int depth = 0;
         CollectHits(canvas->gameObject(), screenPosition, canvas->sortingOrder(),
-                    canvas->renderMode() == RenderMode::ScreenSpaceOverlay, canvas->GetInstanceID(),
-                    masks, depth, candidates, true);
+                    canvas->IsOverlay(), canvas->GetInstanceID(), masks, depth, candidates, true);
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) {

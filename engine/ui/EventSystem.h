@@ -22,10 +22,10 @@
 //
 // Hit testing: graphics that are raycast targets, on active objects of enabled canvases, whose
 // rectangle contains the point, inside every RectMask above them, under opacity groups that all
-// block raycasts. Front-most first: screen-space canvases before world-space ones, then higher
-// sorting order, then the canvas created later, then later in hierarchy order. An element under
-// a group with blocksRaycasts false is invisible to the pointer, so the pointer reaches what lies
-// below it (an element being dragged lets the drop target underneath see the pointer).
+// block raycasts. Front-most first: screen-space canvases before camera-space and world-space
+// ones, then higher sorting order, then the canvas created later, then later in hierarchy order.
+// An element under a group with blocksRaycasts false is invisible to the pointer, so the pointer
+// reaches what lies below it (an element being dragged lets the drop target underneath see it).
 //
 // One per frame loop; `Current()` is the one created last and still alive. Handlers run on the
 // main thread; an exception escaping one is logged and the dispatch goes on.

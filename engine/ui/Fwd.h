@@ -3,8 +3,10 @@
 
 namespace engine {
 
-// Drawn pictures come from the renderer (engine/render); the UI only holds them.
+// Drawn pictures and fonts come from the renderer (engine/render); the UI only holds them.
+class Font;
 class Sprite;
+class Texture;
 
 class Canvas;
 class CanvasGroup;
@@ -12,7 +14,12 @@ class RectTransform;
 class RectMask;
 class Graphic;
 class UiImage;
+class RawImage;
 class Text;
+class ITextMeasure;
+class LayoutController;
+class AspectRatioFitter;
+class GridLayoutGroup;
 class EventSystem;
 class PointerEventData;
 class Selectable;

@@ -41,8 +41,7 @@ void RectTransform::Refresh() const {
         _lastWritten = current;
     }
     if (Canvas* owner = _drivenBy.Get()) {
-        if (owner->isRootCanvas() && owner->renderMode() == RenderMode::ScreenSpaceOverlay) {
-            owner->DriveRoot(const_cast<RectTransform&>(*this));
+        if (owner->isRootCanvas() && owner->DriveRoot(const_cast<RectTransform&>(*this))) {
             return;
         }
     }

@@ -1,12 +1,15 @@
 #include "engine/ui/Text.h"
 
+#include "engine/base/log.h"
+#include "engine/ui/RectTransform.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
 namespace {
-constexpr float GlyphWidthEm = 0.55f;
-constexpr float LineHeightEm = 1.2f;
+const ITextMeasure* g_measure = nullptr;
 
 bool IsContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
@@ -69,23 +72,70 @@ void Text::SetAlignment(TextAnchor alignment) {
     MarkChanged();
 }
 
-float Text::preferredWidth() const {
-    size_t longest = 0;
-    size_t start = 0;
-    while (start <= _text.size()) {
-        const size_t end = std::min(_text.find('\n', start), _text.size());
-        longest = std::max(longest, Utf8Length(std::string_view(_text).substr(start, end - start)));
-        start = end + 1;
+void Text::SetFont(std::shared_ptr<Font> font) {
+    if (font == _font) {
+        return;
     }
-    return static_cast<float>(longest) * static_cast<float>(_fontSize) * GlyphWidthEm;
+    _font = std::move(font);
+    MarkChanged();
+}
+
+void Text::SetHorizontalOverflow(HorizontalWrapMode mode) {
+    if (mode != _horizontalOverflow) {
+        _horizontalOverflow = mode;
+        MarkChanged();
+    }
+}
+
+void Text::SetVerticalOverflow(VerticalWrapMode mode) {
+    if (mode != _verticalOverflow) {
+        _verticalOverflow = mode;
+        MarkChanged();
+    }
+}
+
+void Text::SetLineSpacing(float spacing) {
+    spacing = std::isfinite(spacing) ? std::max(spacing, 0.0f) : 1.0f;
+    if (spacing != _lineSpacing) {
+        _lineSpacing = spacing;
+        MarkChanged();
+    }
+}
+
+const ITextMeasure* Text::Measure() {
+    return g_measure;
+}
+
+void Text::SetMeasure(const ITextMeasure* measure) {
+    g_measure = measure;
+}
+
+namespace {
+Vector2 PreferredSizeOf(const Text& text, bool wrapped) {
+    const ITextMeasure* measure = Text::Measure();
+    if (measure == nullptr) {
+        static bool warned = false;
+        if (!warned) {
+            warned = true;
+            Log::Warning(
+                "[Text] no text measure is installed (the renderer's font stack installs one): "
+                "preferred sizes read 0");
+        }
+        return {};
+    }
+    const float wrapWidth = wrapped && text.HorizontalOverflow() == HorizontalWrapMode::Wrap
+                                ? text.rectTransform().rect().width
+                                : 0.0f;
+    return measure->PreferredSize(text, wrapWidth);
+}
+}  // namespace
+
+float Text::preferredWidth() const {
+    return PreferredSizeOf(*this, false).x;
 }
 
 float Text::preferredHeight() const {
-    if (_text.empty()) {
-        return 0.0f;
-    }
-    const auto lines = 1 + std::count(_text.begin(), _text.end(), '\n');
-    return static_cast<float>(lines) * static_cast<float>(_fontSize) * LineHeightEm;
+    return PreferredSizeOf(*this, true).y;
 }
 
 }  // namespace engine

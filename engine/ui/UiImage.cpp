@@ -56,43 +56,95 @@ std::vector<Vector2> Corners(const Rect& r) {
     return {{r.xMin(), r.yMin()}, {r.xMax(), r.yMin()}, {r.xMax(), r.yMax()}, {r.xMin(), r.yMax()}};
 }
 
-// Where a ray from the centre at `degrees` leaves the rectangle.
-Vector2 EdgePoint(const Rect& r, float degrees) {
-    const Vector2 centre = r.center();
+// Where a ray from `from` (inside or on the rectangle) at `degrees` leaves it.
+Vector2 EdgePoint(const Rect& r, Vector2 from, float degrees) {
     const float radians = degrees * Mathf::Deg2Rad;
     const Vector2 direction(std::cos(radians), std::sin(radians));
-    const float halfWidth = r.width * 0.5f;
-    const float halfHeight = r.height * 0.5f;
     float reach = std::numeric_limits<float>::infinity();
-    if (std::abs(direction.x) > 1e-6f) {
-        reach = std::min(reach, halfWidth / std::abs(direction.x));
+    if (direction.x > 1e-6f) {
+        reach = std::min(reach, (r.xMax() - from.x) / direction.x);
+    } else if (direction.x < -1e-6f) {
+        reach = std::min(reach, (r.xMin() - from.x) / direction.x);
     }
-    if (std::abs(direction.y) > 1e-6f) {
-        reach = std::min(reach, halfHeight / std::abs(direction.y));
+    if (direction.y > 1e-6f) {
+        reach = std::min(reach, (r.yMax() - from.y) / direction.y);
+    } else if (direction.y < -1e-6f) {
+        reach = std::min(reach, (r.yMin() - from.y) / direction.y);
     }
-    Vector2 point = centre + direction * reach;
-    // Snap to the edge so that straight sweeps give exact corners and mid-points.
+    Vector2 point = from + direction * reach;
+    // Snap to the edges and the centre lines so that straight sweeps give exact corners and
+    // mid-points.
+    const Vector2 centre = r.center();
+    auto snap = [](float& value, float to) {
+        if (std::abs(value - to) < 1e-3f) {
+            value = to;
+        }
+    };
     point.x = std::clamp(point.x, r.xMin(), r.xMax());
     point.y = std::clamp(point.y, r.yMin(), r.yMax());
-    if (std::abs(point.x - r.xMin()) < 1e-3f)
-        point.x = r.xMin();
-    if (std::abs(point.x - r.xMax()) < 1e-3f)
-        point.x = r.xMax();
-    if (std::abs(point.y - r.yMin()) < 1e-3f)
-        point.y = r.yMin();
-    if (std::abs(point.y - r.yMax()) < 1e-3f)
-        point.y = r.yMax();
-    if (std::abs(point.x - centre.x) < 1e-3f)
-        point.x = centre.x;
-    if (std::abs(point.y - centre.y) < 1e-3f)
-        point.y = centre.y;
+    snap(point.x, r.xMin());
+    snap(point.x, r.xMax());
+    snap(point.y, r.yMin());
+    snap(point.y, r.yMax());
+    snap(point.x, centre.x);
+    snap(point.y, centre.y);
     return point;
+}
+
+struct Sweep {
+    Vector2 centre;
+    float start = 0.0f;  // degrees, counter-clockwise from +x
+    float span = 360.0f;
+};
+
+// The sweep of a radial fill: its centre, the angle it starts from and the angle it covers when
+// full, for the fill's direction.
+Sweep RadialSweep(const Rect& r, FillMethod method, int origin, bool clockwise) {
+    Sweep sweep;
+    switch (method) {
+        case FillMethod::Radial90: {
+            // Corners, and the counter-clockwise edge leaving each.
+            const Vector2 corners[4] = {{r.xMin(), r.yMin()},
+                                        {r.xMin(), r.yMax()},
+                                        {r.xMax(), r.yMax()},
+                                        {r.xMax(), r.yMin()}};
+            static constexpr float From[4] = {0.0f, 270.0f, 180.0f, 90.0f};
+            const int o = std::clamp(origin, 0, 3);
+            sweep = {corners[o], From[o], 90.0f};
+            break;
+        }
+        case FillMethod::Radial180: {
+            const Vector2 centre = r.center();
+            const Vector2 middles[4] = {{centre.x, r.yMin()},
+                                        {r.xMin(), centre.y},
+                                        {centre.x, r.yMax()},
+                                        {r.xMax(), centre.y}};
+            static constexpr float From[4] = {0.0f, 270.0f, 180.0f, 90.0f};
+            const int o = std::clamp(origin, 0, 3);
+            sweep = {middles[o], From[o], 180.0f};
+            break;
+        }
+        default: {
+            static constexpr float From[4] = {-90.0f, 0.0f, 90.0f, 180.0f};
+            sweep = {r.center(), From[std::clamp(origin, 0, 3)], 360.0f};
+            // A full turn starts at the origin edge whichever way it goes.
+            return sweep;
+        }
+    }
+    if (clockwise) {
+        // A partial sweep starts from the other side of the quarter or half turn.
+        sweep.start += sweep.span;
+    }
+    return sweep;
 }
 
 }  // namespace
 
 std::vector<Vector2> UiImage::FilledPolygon() const {
-    const Rect r = rectTransform().rect();
+    return FilledPolygon(rectTransform().rect());
+}
+
+std::vector<Vector2> UiImage::FilledPolygon(const Rect& r) const {
     if (_type != ImageType::Filled || _fillAmount >= 1.0f) {
         return Corners(r);
     }
@@ -112,15 +164,13 @@ std::vector<Vector2> UiImage::FilledPolygon() const {
                 _fillOrigin == static_cast<int>(FillOrigin::Top) ? r.yMax() - height : r.yMin();
             return Corners(Rect(r.x, y, r.width, height));
         }
-        case FillMethod::Radial360:
+        default:
             break;
     }
-    // Radial: a fan from the centre, starting at the origin edge's mid-point.
-    static constexpr float OriginDegrees[4] = {-90.0f, 0.0f, 90.0f, 180.0f};
-    const float start = OriginDegrees[std::clamp(_fillOrigin, 0, 3)];
-    const float sweep = 360.0f * _fillAmount;
+    // Radial: a fan from the sweep's centre, from the start edge through the corners it passes.
+    const Sweep s = RadialSweep(r, _fillMethod, _fillOrigin, _fillClockwise);
+    const float sweep = s.span * _fillAmount;
     const float sense = _fillClockwise ? -1.0f : 1.0f;
-    const Vector2 centre = r.center();
 
     struct Corner {
         float offset;
@@ -128,21 +178,24 @@ std::vector<Vector2> UiImage::FilledPolygon() const {
     };
     std::vector<Corner> corners;
     for (const Vector2& corner : Corners(r)) {
-        const Vector2 toCorner = corner - centre;
+        const Vector2 toCorner = corner - s.centre;
+        if (toCorner.sqrMagnitude() < 1e-8f) {
+            continue;  // the corner the sweep turns around
+        }
         const float degrees = std::atan2(toCorner.y, toCorner.x) * Mathf::Rad2Deg;
-        const float offset = Mathf::Repeat(sense * (degrees - start), 360.0f);
-        if (offset > 0.0f && offset < sweep) {
+        const float offset = Mathf::Repeat(sense * (degrees - s.start), 360.0f);
+        if (offset > 1e-3f && offset < sweep - 1e-3f) {
             corners.push_back({offset, corner});
         }
     }
     std::sort(corners.begin(), corners.end(),
               [](const Corner& a, const Corner& b) { return a.offset < b.offset; });
 
-    std::vector<Vector2> polygon{centre, EdgePoint(r, start)};
+    std::vector<Vector2> polygon{s.centre, EdgePoint(r, s.centre, s.start)};
     for (const Corner& corner : corners) {
         polygon.push_back(corner.point);
     }
-    polygon.push_back(EdgePoint(r, start + sense * sweep));
+    polygon.push_back(EdgePoint(r, s.centre, s.start + sense * sweep));
     return polygon;
 }
 

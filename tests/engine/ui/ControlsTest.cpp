@@ -249,12 +249,7 @@ TEST_F(UiTest, FilledImageShowsItsShare) {
     expect({{-50, -50}, {50, -50}, {50, 50}, {-50, 50}}, "full");
 }
 
-TEST_F(UiTest, TextEstimatesItsSize) {
-    auto text = Box("Label", Rect(0, 0, 100, 100), nullptr, false)->AddComponent<Text>();
-    text->SetFontSize(20);
-    text->SetText("ab\n\xC3\xA9\xC3\xA9\xC3\xA9");  // two lines; the longest has three code points
-    EXPECT_FLOAT_EQ(text->preferredWidth(), 3 * 20 * 0.55f);
-    EXPECT_FLOAT_EQ(text->preferredHeight(), 2 * 20 * 1.2f);
+TEST(Utf8, CountsAndCutsWholeCodePoints) {
     EXPECT_EQ(Utf8Length("h\xC3\xA9"), 2u);
     EXPECT_EQ(Utf8Prefix("h\xC3\xA9llo", 2), "h\xC3\xA9");
 }

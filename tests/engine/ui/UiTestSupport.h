@@ -86,7 +86,7 @@ protected:
 // 1000 x 2000 screen, for world-space canvases.
 class PinholeCamera : public IUiCamera {
 public:
-    Ray ScreenPointToRay(Vector2 screen) const override {
+    std::optional<Ray> ScreenPointToRay(Vector2 screen) const override {
         const float x = (screen.x / 1000.0f * 2.0f - 1.0f) * 0.5f;  // aspect 0.5
         const float y = screen.y / 2000.0f * 2.0f - 1.0f;
         return Ray(Vector3::zero(), Vector3(x, y, 1.0f));
@@ -96,6 +96,11 @@ public:
             return std::nullopt;
         }
         return Vector2((p.x / p.z / 0.5f + 1.0f) * 500.0f, (p.y / p.z + 1.0f) * 1000.0f);
+    }
+    // The view is 2 d high at distance d, over 2000 pixels.
+    std::optional<UiCameraPlane> PlaneAt(float distance) const override {
+        return UiCameraPlane{
+            {0, 0, distance}, Quaternion::identity(), distance / 1000.0f, {1000.0f, 2000.0f}};
     }
 };
 
