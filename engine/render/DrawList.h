@@ -1,6 +1,7 @@
 #pragma once
 // What renderers hand to the pipeline for one camera: draw items (a mesh with a material and a
-// model matrix) and the camera's view of the world they are built for. Items are drawn in the
+// model matrix, or a draw command of their own) and the camera's view of the world they are
+// built for. Items are drawn in the
 // pipeline's order (opaque queues, then transparent ones by sorting layer and order, queue and
 // distance) within the same Render phase, so meshes a renderer owns need only stay alive until
 // the camera has finished.
@@ -31,7 +32,21 @@ struct CameraView {
     int targetHeight = 0;
 };
 
+// Drawing that is not one mesh with a material (the UI's batched canvases). The pipeline sorts an
+// item carrying one as a transparent item and, in its turn, calls Draw with the camera's target
+// bound; Draw returns the draw calls it made and leaves the renderer's GL state cache reset.
+class IDrawCommand {
+public:
+    virtual int Draw(const CameraView& view) = 0;
+
+protected:
+    ~IDrawCommand() = default;
+};
+
 struct DrawItem {
+    // Set instead of a mesh and a material for drawing of its own; not owned, alive until the
+    // camera has finished.
+    IDrawCommand* command = nullptr;
     Mesh* mesh = nullptr;
     const Material* material = nullptr;
     // Overrides of the material's values for this draw; may be null.

@@ -3,6 +3,7 @@
 #include "engine/base/log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraBackground.h"
+#include "engine/render/CanvasRenderer.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/GlInternal.h"
 #include "engine/render/GraphicsDevice.h"
@@ -33,7 +34,8 @@ struct SortedItem {
 
 }  // namespace
 
-RenderPipeline::RenderPipeline(FrameLoop& loop) : _loop(loop), _device(GraphicsDevice::Get()) {
+RenderPipeline::RenderPipeline(FrameLoop& loop)
+    : _loop(loop), _device(GraphicsDevice::Get()), _canvases(std::make_unique<CanvasRenderer>()) {
     _pollHandler = _loop.Add(
         FramePhase::Input, [] { AsyncGPUReadback::Poll(); }, ReadbackPollOrder);
     _renderHandler = _loop.Add(
@@ -66,6 +68,12 @@ void RenderPipeline::RenderFrame() {
     _device.SyncScreenSize();
     RenderBackend::CollectTemporaryTargets();
     _stats = FrameStats();
+    _screenDrawn = false;
+    try {
+        _canvases->BeginFrame();
+    } catch (const std::exception& error) {
+        Log::Error("[RenderPipeline] the UI could not be built: {}", error.what());
+    }
     std::vector<Camera*> cameras = Camera::allCameras();
     std::stable_sort(cameras.begin(), cameras.end(),
                      [](const Camera* a, const Camera* b) { return a->depth() < b->depth(); });
@@ -76,6 +84,16 @@ void RenderPipeline::RenderFrame() {
             Log::Error("[RenderPipeline] camera \"{}\" failed: {}", camera->name(), error.what());
         }
     }
+    try {
+        if (RenderBackend::BindTarget(nullptr)) {
+            const int calls = _canvases->DrawOverlays(_device.screenWidth(), _device.screenHeight(),
+                                                      _screenDrawn);
+            _stats.drawCalls += calls;
+        }
+    } catch (const std::exception& error) {
+        Log::Error("[RenderPipeline] the screen-space UI could not be drawn: {}", error.what());
+    }
+    _stats.uiDrawCalls = _canvases->LastFrameStats().drawCalls;
 }
 
 void RenderPipeline::RenderCamera(Camera& camera) {
@@ -90,6 +108,7 @@ void RenderPipeline::RenderCamera(Camera& camera) {
         return;
     }
     ++_stats.cameras;
+    _screenDrawn = _screenDrawn || target == nullptr;
 
     CameraView view;
     view.camera = &camera;
@@ -130,6 +149,7 @@ void RenderPipeline::RenderCamera(Camera& camera) {
     });
     DrawList list;
     int mask = camera.cullingMask();
+    _canvases->CollectDraws(view, list);
     for (Renderer* renderer : renderers) {
         if ((mask & (1 << renderer->gameObject().layer())) == 0) {
             ++_stats.culledRenderers;
@@ -148,13 +168,14 @@ void RenderPipeline::RenderCamera(Camera& camera) {
     const auto& items = list.items();
     for (size_t i = 0; i < items.size(); ++i) {
         const DrawItem& item = items[i];
-        if (item.material == nullptr || item.mesh == nullptr) {
+        if (item.command == nullptr && (item.material == nullptr || item.mesh == nullptr)) {
             continue;
         }
         Vector3 offset = item.sortPoint - view.position;
         float distance =
             view.orthographic ? Vector3::Dot(offset, view.forward) : offset.sqrMagnitude();
-        int queue = item.material->renderQueue();
+        int queue =
+            item.command != nullptr ? RenderQueue::Transparent : item.material->renderQueue();
         (queue < RenderQueue::TransparentFrom ? opaque : transparent)
             .push_back({&item, queue, distance, i});
     }
@@ -184,7 +205,9 @@ void RenderPipeline::RenderCamera(Camera& camera) {
     });
     for (const auto* pass : {&opaque, &transparent}) {
         for (const SortedItem& sorted : *pass) {
-            if (RenderBackend::Draw(*sorted.item, view)) {
+            if (sorted.item->command != nullptr) {
+                _stats.drawCalls += sorted.item->command->Draw(view);
+            } else if (RenderBackend::Draw(*sorted.item, view)) {
                 ++_stats.drawCalls;
             }
         }

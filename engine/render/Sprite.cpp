@@ -47,6 +47,25 @@ std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture, Rect 
 
 Sprite::~Sprite() = default;
 
+void Sprite::SetBorder(Vector4 border) {
+    const float values[4] = {border.x, border.y, border.z, border.w};
+    for (float value : values) {
+        if (!std::isfinite(value) || value < 0.0f) {
+            throw GraphicsError(GraphicsErrorKind::InvalidArgument,
+                                fmt::format("Sprite {}: border ({}, {}, {}, {}) has a negative or "
+                                            "non-finite side",
+                                            _name, border.x, border.y, border.z, border.w));
+        }
+    }
+    if (border.x + border.z > _rect.width || border.y + border.w > _rect.height) {
+        throw GraphicsError(
+            GraphicsErrorKind::InvalidArgument,
+            fmt::format("Sprite {}: border ({}, {}, {}, {}) does not fit the {} x {} rect", _name,
+                        border.x, border.y, border.z, border.w, _rect.width, _rect.height));
+    }
+    _border = border;
+}
+
 Bounds Sprite::bounds() const {
     float w = _rect.width / _pixelsPerUnit;
     float h = _rect.height / _pixelsPerUnit;

@@ -34,6 +34,12 @@ public:
     }
     [[nodiscard]] Vector2 normalizedPivot() const { return _pivot; }
     [[nodiscard]] float pixelsPerUnit() const { return _pixelsPerUnit; }
+    // The nine-slice border in pixels of the rect (x left, y bottom, z right, w top): a sliced UI
+    // image keeps those strips at their size and stretches the middle. Zero by default. Throws
+    // GraphicsError (InvalidArgument) for a negative or non-finite value, or borders that
+    // together exceed the rect's width or height.
+    [[nodiscard]] Vector4 Border() const { return _border; }
+    void SetBorder(Vector4 border);
     [[nodiscard]] const std::string& name() const { return _name; }
     void SetName(std::string name) { _name = std::move(name); }
 
@@ -50,6 +56,7 @@ private:
     Rect _rect;
     Vector2 _pivot{0.5f, 0.5f};
     float _pixelsPerUnit = 100.0f;
+    Vector4 _border;
     std::string _name;
     mutable std::unique_ptr<Mesh> _mesh;
 };

@@ -1,12 +1,8 @@
-// The renderer's picture of a small scene with every kind of renderer, compared with a golden
-// image made on this project's reference stack (Mesa llvmpipe, Debian's FreeType and fonts).
-// A missing golden is written into the test's work folder and the test fails, so that a new
-// golden is always looked at before it is committed (into tests/engine/render/golden/).
-// On a mismatch the picture and a difference image are written beside it.
+// The renderer's picture of a small scene with every kind of renderer, compared with its golden
+// image (see ExpectMatchesGolden).
 
 #include "GpuTestSupport.h"
 
-#include "engine/image/ImageCodec.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraBackground.h"
 #include "engine/render/Font.h"
@@ -25,19 +21,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-
 namespace engine {
 namespace {
 
 using testing::GpuTest;
-
-// Channels may differ this much anywhere (rounding in other drivers' blending)...
-constexpr int ChannelTolerance = 3;
-// ...and this share of pixels may differ more (glyph edges from another FreeType build).
-constexpr double OutlierShare = 0.005;
 
 class GoldenImage : public GpuTest {
 protected:
@@ -107,42 +94,7 @@ protected:
 };
 
 TEST_F(GoldenImage, SceneWithEveryRendererMatchesTheGolden) {
-    Image picture = RenderScene();
-    const std::filesystem::path golden =
-        std::filesystem::path(TRELK_SOURCE_DIR) / "tests/engine/render/golden/scene.png";
-    if (!std::filesystem::exists(golden)) {
-        SavePngFile("scene.png", picture);
-        FAIL() << "no golden at " << golden << "; the picture is in "
-               << std::filesystem::absolute("scene.png") << " (look at it, then copy it there)";
-    }
-    Image expected = LoadImageFile(golden).ConvertTo(PixelFormat::RGBA8);
-    ASSERT_EQ(expected.Width(), picture.Width());
-    ASSERT_EQ(expected.Height(), picture.Height());
-
-    Image difference(picture.Width(), picture.Height(), PixelFormat::RGBA8);
-    int outliers = 0;
-    int worst = 0;
-    for (int y = 0; y < picture.Height(); ++y) {
-        for (int x = 0; x < picture.Width(); ++x) {
-            Rgba8 a = picture.GetPixel(x, y);
-            Rgba8 b = expected.GetPixel(x, y);
-            int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b),
-                              std::abs(a.a - b.a)});
-            worst = std::max(worst, d);
-            outliers += d > ChannelTolerance ? 1 : 0;
-            auto level = static_cast<uint8_t>(std::min(255, d * 8));
-            difference.SetPixel(x, y, {level, level, level, 255});
-        }
-    }
-    double share = static_cast<double>(outliers) / (picture.Width() * picture.Height());
-    if (share > OutlierShare) {
-        SavePngFile("scene-actual.png", picture);
-        SavePngFile("scene-difference.png", difference);
-        ADD_FAILURE() << outliers << " pixels differ by more than " << ChannelTolerance
-                      << " (worst " << worst << "); see "
-                      << std::filesystem::absolute("scene-actual.png")
-                      << " and scene-difference.png";
-    }
+    testing::ExpectMatchesGolden(RenderScene(), "scene.png");
 }
 
 }  // namespace

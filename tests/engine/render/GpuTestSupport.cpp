@@ -11,7 +11,11 @@
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Transform.h"
 
+#include "engine/image/ImageCodec.h"
+
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 namespace engine {
 
@@ -25,7 +29,7 @@ namespace testing {
 void GpuTest::SetUp() {
     _savedWidth = Screen::width();
     _savedHeight = Screen::height();
-    Screen::SetResolution(ScreenWidth, ScreenHeight);
+    Screen::SetResolution(_width, _height);
     try {
         if (!GraphicsDevice::Exists()) {
             GraphicsDevice::Install(EglPlatform::CreateHeadless(ScreenWidth, ScreenHeight));
@@ -88,6 +92,56 @@ Rgba8 ScreenPixel(int x, int y) {
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << actual << " is not " << expected;
+}
+
+namespace {
+// Channels may differ this much anywhere (rounding in other drivers' blending)...
+constexpr int ChannelTolerance = 3;
+// ...and this share of pixels may differ more (glyph edges from another FreeType build).
+constexpr double OutlierShare = 0.005;
+}  // namespace
+
+void ExpectMatchesGolden(const Image& picture, const std::string& name) {
+    const std::filesystem::path golden =
+        std::filesystem::path(TRELK_SOURCE_DIR) / "tests/engine/render/golden" / name;
+    const std::string stem = std::filesystem::path(name).stem().string();
+    if (!std::filesystem::exists(golden)) {
+        SavePngFile(name, picture);
+        ADD_FAILURE() << "no golden at " << golden << "; the picture is in "
+                      << std::filesystem::absolute(name) << " (look at it, then copy it there)";
+        return;
+    }
+    Image expected = LoadImageFile(golden).ConvertTo(PixelFormat::RGBA8);
+    if (expected.Width() != picture.Width() || expected.Height() != picture.Height()) {
+        SavePngFile(stem + "-actual.png", picture);
+        ADD_FAILURE() << "the picture is " << picture.Width() << " x " << picture.Height()
+                      << ", the golden " << expected.Width() << " x " << expected.Height();
+        return;
+    }
+    Image difference(picture.Width(), picture.Height(), PixelFormat::RGBA8);
+    int outliers = 0;
+    int worst = 0;
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            Rgba8 a = picture.GetPixel(x, y);
+            Rgba8 b = expected.GetPixel(x, y);
+            int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b),
+                              std::abs(a.a - b.a)});
+            worst = std::max(worst, d);
+            outliers += d > ChannelTolerance ? 1 : 0;
+            auto level = static_cast<uint8_t>(std::min(255, d * 8));
+            difference.SetPixel(x, y, {level, level, level, 255});
+        }
+    }
+    double share = static_cast<double>(outliers) / (picture.Width() * picture.Height());
+    if (share > OutlierShare) {
+        SavePngFile(stem + "-actual.png", picture);
+        SavePngFile(stem + "-difference.png", difference);
+        ADD_FAILURE() << name << ": " << outliers << " pixels differ by more than "
+                      << ChannelTolerance << " (worst " << worst << "); see "
+                      << std::filesystem::absolute(stem + "-actual.png") << " and " << stem
+                      << "-difference.png";
+    }
 }
 
 }  // namespace testing

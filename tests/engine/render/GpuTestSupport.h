@@ -31,6 +31,10 @@ protected:
     static constexpr int ScreenWidth = 100;
     static constexpr int ScreenHeight = 100;
 
+    GpuTest() = default;
+    // A screen of another size (still small: llvmpipe draws every pixel on the CPU).
+    GpuTest(int width, int height) : _width(width), _height(height) {}
+
     void SetUp() override;
     void TearDown() override;
 
@@ -48,6 +52,8 @@ protected:
     std::unique_ptr<RenderPipeline> pipeline;
 
 private:
+    int _width = ScreenWidth;
+    int _height = ScreenHeight;
     int _savedWidth = 0;
     int _savedHeight = 0;
 };
@@ -56,6 +62,14 @@ private:
 [[nodiscard]] Rgba8 ScreenPixel(int x, int y);
 // Channels within `tolerance` of each other.
 [[nodiscard]] ::testing::AssertionResult SameColor(Rgba8 actual, Rgba8 expected, int tolerance = 2);
+
+// Compares a picture with tests/engine/render/golden/<name> (made on this project's reference
+// stack: Mesa llvmpipe, Debian's FreeType and fonts). Channels may differ by a few levels
+// anywhere, and a small share of pixels (glyph edges of another FreeType build) by more. A missing
+// golden is written into the test's work folder and the test fails, so that a new golden is
+// always looked at before it is committed; on a mismatch the picture and a difference image are
+// written beside it.
+void ExpectMatchesGolden(const Image& picture, const std::string& name);
 
 }  // namespace testing
 }  // namespace engine
