@@ -29,8 +29,8 @@ void UiGpuTest::SetUp() {
         return;
     }
     tweens = std::make_unique<TweenManager>(runtime->Loop());
-    pointer = std::make_unique<PointerInput>();
-    events = std::make_unique<EventSystem>(runtime->Loop(), *pointer);
+    input = std::make_unique<InputHub>(runtime->Loop(), &touches);
+    events = std::make_unique<EventSystem>(runtime->Loop(), *input);
     canvas = CreateCanvas("Canvas");
     UiFonts::SetDefault(SansFont());
 }
@@ -39,7 +39,7 @@ void UiGpuTest::TearDown() {
     UiFonts::Clear();
     Font::SetDefaultFallbackFonts({});
     events.reset();
-    pointer.reset();
+    input.reset();
     tweens.reset();
     GpuTest::TearDown();
 }

@@ -1,17 +1,18 @@
 #pragma once
-// The headless GPU runtime with the UI on it: tweens, a hand-driven pointer and an event system
-// on the same frame loop as the render pipeline, a screen-space canvas at scale 1 (canvas units
-// are screen pixels), the fonts of Debian's packages and helpers that place UI elements by
-// screen rectangle.
+// The headless GPU runtime with the UI on it: tweens, scripted touches, the input hub and an
+// event system on the same frame loop as the render pipeline, a screen-space canvas at scale 1
+// (canvas units are screen pixels), the fonts of Debian's packages and helpers that place UI
+// elements by screen rectangle.
 
 #include "GpuTestSupport.h"
 
+#include "engine/input/InputHub.h"
+#include "engine/input/ScriptedTouches.h"
 #include "engine/render/Font.h"
 #include "engine/render/Sprite.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
-#include "engine/ui/PointerInput.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiImage.h"
 
@@ -50,7 +51,8 @@ protected:
     void Draw() { Step(); }
 
     std::unique_ptr<TweenManager> tweens;
-    std::unique_ptr<PointerInput> pointer;
+    ScriptedTouches touches;
+    std::unique_ptr<InputHub> input;
     std::unique_ptr<EventSystem> events;
     Handle<Canvas> canvas;
 };
