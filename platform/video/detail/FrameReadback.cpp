@@ -1,0 +1,64 @@
+#include "platform/video/detail/FrameReadback.h"
+
+#include "engine/render/Readback.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Texture2D.h"
+
+#include <stdexcept>
+
+namespace platform::detail {
+
+FrameReadback::FrameReadback(IMediaRecorder& recorder, bool asynchronous)
+    : _recorder(recorder),
+      _asynchronous(asynchronous),
+      _recording(std::make_shared<bool>(true)) {
+}
+
+FrameReadback::~FrameReadback() {
+    Stop();
+    Release();
+}
+
+void FrameReadback::Commit(engine::RenderTexture& source, std::int64_t timestamp) {
+    if (!*_recording) {
+        return;
+    }
+    if (source.width() != _recorder.FrameWidth() || source.height() != _recorder.FrameHeight()) {
+        throw std::invalid_argument("FrameReadback: the source is not of the recorder's size");
+    }
+    if (_asynchronous) {
+        // The completion holds the flag, not this object: it may run after we are gone.
+        IMediaRecorder* recorder = &_recorder;
+        (void)engine::AsyncGPUReadback::Request(
+            &source, [recorder, recording = _recording,
+                      timestamp](const engine::AsyncGPUReadbackRequest& request) {
+                if (*recording && !request.hasError()) {
+                    recorder->CommitFrame(request.GetData().Pixels(), timestamp);
+                }
+            });
+        return;
+    }
+    if (!_readbackTexture) {
+        _readbackTexture = std::make_shared<engine::Texture2D>(source.width(), source.height(),
+                                                               engine::TextureFormat::RGBA32);
+    }
+    engine::RenderTexture* previous = engine::RenderTexture::active();
+    engine::RenderTexture::SetActive(&source);
+    _readbackTexture->ReadPixels({0, 0, source.width(), source.height()}, 0, 0);
+    engine::RenderTexture::SetActive(previous);
+    _recorder.CommitFrame(_readbackTexture->image().Pixels(), timestamp);
+}
+
+void FrameReadback::Stop() {
+    // Completions still on their way find the flag down and drop their pixels.
+    *_recording = false;
+}
+
+void FrameReadback::Release() {
+    if (_readbackTexture) {
+        _readbackTexture->Destroy();
+        _readbackTexture.reset();
+    }
+}
+
+}  // namespace platform::detail
