@@ -12,6 +12,7 @@ Reproducers of findings are added to the corpora by hand and are not touched her
 
 import json
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -330,6 +331,34 @@ def devserver_seeds():
     write("devserver_requests", "auth.txt", "ABearer  fuzz-token-1 ")
 
 
+# ---- video --------------------------------------------------------------------------------------
+
+def video_seeds():
+    """Tiny MP4s as the recorder writes them (H.264, yuv420p, zero latency), made by Debian's
+    ffmpeg; skipped with a note where it is not installed."""
+    ffmpeg = shutil.which("ffmpeg")
+    if ffmpeg is None:
+        print("make_seeds: ffmpeg is not installed; the video seeds are left as they are")
+        return
+    with tempfile.TemporaryDirectory() as scratch:
+        def encode(name, size, frames, faststart):
+            out = os.path.join(scratch, name)
+            command = [ffmpeg, "-v", "error", "-y", "-f", "lavfi",
+                       "-i", "testsrc=size=%s:rate=10" % size, "-frames:v", str(frames),
+                       "-c:v", "libx264", "-preset", "superfast", "-tune", "zerolatency",
+                       "-pix_fmt", "yuv420p", "-g", "30"]
+            if faststart:
+                command += ["-movflags", "+faststart"]
+            subprocess.run(command + [out], check=True)
+            with open(out, "rb") as data:
+                return data.read()
+        front = encode("front.mp4", "16x16", 3, True)
+        write("video", "index_first.mp4", front)
+        write("video", "index_last.mp4", encode("back.mp4", "16x16", 3, False))
+        write("video", "odd_size.mp4", encode("odd.mp4", "18x10", 2, True))
+        write("video", "cut.mp4", front[: len(front) * 3 // 4])
+
+
 def main():
     png_seeds()
     jpeg_seeds()
@@ -337,6 +366,7 @@ def main():
     core_seeds()
     assets_seeds()
     devserver_seeds()
+    video_seeds()
     return 0
 
 

@@ -3,11 +3,11 @@
 namespace trelk {
 
 void StickerVideoPlayer::Awake() {
-    _videoPlayer = GetComponentInChildren<IStickerVideoSource>(true);
+    _videoPlayer = GetComponentInChildren<platform::IVideoSource>(true);
     if (engine::GameObject* surface = _videoRenderer.Get()) {
         surface->SetActive(false);
     }
-    if (IStickerVideoSource* player = _videoPlayer.Get()) {
+    if (platform::IVideoSource* player = _videoPlayer.Get()) {
         engine::Handle<engine::GameObject> surface = _videoRenderer;
         player->AddPreparedListener([surface] {
             if (engine::GameObject* shown = surface.Get()) {

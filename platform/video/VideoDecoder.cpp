@@ -303,6 +303,16 @@ struct VideoDecoder::Impl {
         }
     }
 
+    // Seconds from the start of the stream of the decoded frame.
+    [[nodiscard]] double FrameTime() const {
+        const std::int64_t pts = frame->best_effort_timestamp;
+        const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+        if (pts == AV_NOPTS_VALUE) {
+            return info.FrameRate > 0 ? static_cast<double>(framesRead) / info.FrameRate : 0.0;
+        }
+        return static_cast<double>(pts - start) * av_q2d(stream->time_base);
+    }
+
     void Convert(VideoFrame& out) {
         const int width = frame->width;
         const int height = frame->height;
@@ -338,21 +348,10 @@ struct VideoDecoder::Impl {
         const int strides[4] = {-stride, 0, 0, 0};
         sws_scale(scale.get(), frame->data, frame->linesize, 0, height, targets, strides);
 
-        const std::int64_t pts = frame->best_effort_timestamp;
-        const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-        out.Time = pts == AV_NOPTS_VALUE
-                       ? (info.FrameRate > 0 ? static_cast<double>(framesRead) / info.FrameRate
-                                             : 0.0)
-                       : static_cast<double>(pts - start) * av_q2d(stream->time_base);
-        out.Index = framesRead;
-        if (out.Time > limits.MaxDurationSeconds + 1.0) {
-            Fail(VideoErrorKind::TooLarge,
-                 fmt::format("{} runs past the {:.0f} s a video may last", name,
-                             limits.MaxDurationSeconds));
-        }
     }
 
-    bool ReadFrame(VideoFrame& out) {
+    bool ReadFrame(VideoFrame& out,
+                   const std::function<bool(double, std::int64_t)>* wanted) {
         while (true) {
             const int received = avcodec_receive_frame(codec.get(), frame.get());
             if (received == 0) {
@@ -361,9 +360,21 @@ struct VideoDecoder::Impl {
                          fmt::format("{} has more than the {} frames a video may have", name,
                                      limits.MaxFrames));
                 }
+                const double time = FrameTime();
+                if (time > limits.MaxDurationSeconds + 1.0) {
+                    Fail(VideoErrorKind::TooLarge,
+                         fmt::format("{} runs past the {:.0f} s a video may last", name,
+                                     limits.MaxDurationSeconds));
+                }
+                const std::int64_t index = framesRead++;
+                if (wanted != nullptr && *wanted && !(*wanted)(time, index)) {
+                    av_frame_unref(frame.get());
+                    continue;
+                }
                 Convert(out);
+                out.Time = time;
+                out.Index = index;
                 av_frame_unref(frame.get());
-                ++framesRead;
                 return true;
             }
             if (received == AVERROR_EOF) {
@@ -451,7 +462,12 @@ const VideoInfo& VideoDecoder::Info() const {
 }
 
 bool VideoDecoder::ReadFrame(VideoFrame& frame) {
-    return _impl->ReadFrame(frame);
+    return _impl->ReadFrame(frame, nullptr);
+}
+
+bool VideoDecoder::ReadFrame(VideoFrame& frame,
+                             const std::function<bool(double, std::int64_t)>& wanted) {
+    return _impl->ReadFrame(frame, &wanted);
 }
 
 std::int64_t VideoDecoder::FramesRead() const {

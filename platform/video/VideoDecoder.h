@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -69,8 +70,12 @@ public:
     // stream. Throws VideoError: Truncated (the stream ends before the frames its index lists),
     // Corrupt (the decoder refused the data), TooLarge (past the duration or frame limit).
     bool ReadFrame(VideoFrame& frame);
+    // The same, passing over frames for which `wanted(time, index)` is false: they are decoded
+    // (later frames depend on them) but not converted to RGBA, which is most of a frame's cost.
+    bool ReadFrame(VideoFrame& frame,
+                   const std::function<bool(double time, std::int64_t index)>& wanted);
 
-    // Frames given so far.
+    // Frames decoded so far (passed-over ones included).
     [[nodiscard]] std::int64_t FramesRead() const;
 
 private:

@@ -44,7 +44,10 @@ protected:
         MediaRecorderSettings settings;
         settings.Width = Width;
         settings.Height = Height;
-        return std::make_unique<Mp4Recorder>(settings, scratch.Path() / "input.mp4");
+        // Room for every frame of a test, however slowly the worker gets to run.
+        Mp4RecorderOptions options;
+        options.QueueCapacity = 64;
+        return std::make_unique<Mp4Recorder>(settings, scratch.Path() / "input.mp4", options);
     }
 
     // Finishes and decodes every frame.

@@ -1,0 +1,18 @@
+#pragma once
+// A component that plays a video and tells when one is ready. Content that only needs to know
+// when a video can be shown (a template object's video surface) finds this interface among its
+// children, whatever plays the video. Main thread.
+
+#include <functional>
+
+namespace platform {
+
+class IVideoSource {
+public:
+    virtual ~IVideoSource() = default;
+    // `onPrepared` runs on the main thread once a video is ready to play (at once when it
+    // already is), and again after each new preparation.
+    virtual void AddPreparedListener(std::function<void()> onPrepared) = 0;
+};
+
+}  // namespace platform
