@@ -17,6 +17,8 @@
 // Needs ffmpeg on PATH (scripts/debian-packages.txt); without it the ffmpeg half reports 0.
 
 #include "engine/image/Image.h"
+#include "engine/render/EglPlatform.h"
+#include "engine/render/GraphicsDevice.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/Texture2D.h"
@@ -318,6 +320,9 @@ void BM_Encode10Seconds(benchmark::State& state, const std::string& preset) {
 // the asynchronous read-back requested and, a frame later, its pixels committed. On llvmpipe
 // the drawing itself is done by the CPU (on its own threads); on a phone by the GPU.
 void BM_MaterialInputMainThread(benchmark::State& state) {
+    if (!engine::GraphicsDevice::Exists()) {
+        engine::GraphicsDevice::Install(engine::EglPlatform::CreateHeadless(Width, Height));
+    }
     engine::testing::Runtime runtime;
     engine::RenderPipeline pipeline(runtime.Loop());
     auto feed = engine::Texture2D::FromImage(Frame(0));
