@@ -14,13 +14,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::array PictureKeys{"screenShotPath", "sprayContextPath", "sprayPath"};
-
-// The record is written out again for the records reader, and nlohmann writes recursively, so
-// a deeply nested upload would exhaust the handler thread's stack (and take the server down).
-// The records reader refuses texts nested deeper than this anyway.
-constexpr int MaxRecordNesting = 256;
-
 Json PictureObject(const std::optional<trelk::ImageData>& picture) {
     if (!picture) {
         return nullptr;
@@ -45,40 +38,15 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 trelk::TrelkData ReadPublishedRecord(std::string_view json) {
-    Json document;
-    const Json::parser_callback_t limitNesting = [](int depth, Json::parse_event_t event, Json&) {
-        const bool opens =
-            event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
-        if (opens && depth >= MaxRecordNesting) {
-            throw BadRequestError("the record nests arrays and objects deeper than " +
-                                  std::to_string(MaxRecordNesting) + " levels");
-        }
-        return true;
-    };
     try {
-        document = Json::parse(json, limitNesting);
-    } catch (const Json::exception& e) {
-        // Not only parse_error: a number too large for a double is out_of_range.
-        throw BadRequestError(std::string("the record is not JSON: ") + e.what());
-    }
-    if (!document.is_object()) {
-        throw BadRequestError("the record must be a JSON object");
-    }
-    for (const char* key : PictureKeys) {
-        auto it = document.find(key);
-        if (it == document.end() || it->is_null() || it->is_object()) {
-            continue;
-        }
-        if (!it->is_string()) {
-            throw BadRequestError(std::string(key) + ": expected a text (a file path) or null");
-        }
-        Json object = Json::object();
-        object["url"] = *it;
-        *it = std::move(object);
-    }
-    try {
-        return trelk::FromJson<trelk::TrelkData>(document.dump());
+        return trelk::FromPublishedJson(json);
     } catch (const trelk::RecordError& e) {
+        if (e.Path().empty() && e.Problem().starts_with("invalid JSON")) {
+            throw BadRequestError("the record is not JSON: " + e.Problem());
+        }
+        if (e.Path().empty()) {
+            throw BadRequestError("the record must be a JSON object: " + e.Problem());
+        }
         throw BadRequestError(std::string("the record cannot be read: ") + e.what());
     }
 }

@@ -21,8 +21,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Reads a record as the publishing flow hands it to the host. The picture keys may be texts,
-// null, or already objects. Throws BadRequestError naming the problem.
+// Reads a record as the publishing flow hands it to the host, with the records' own reader of
+// the published form (the picture keys texts or null). Throws BadRequestError naming the problem.
 [[nodiscard]] trelk::TrelkData ReadPublishedRecord(std::string_view json);
 
 // The backend's form of `record`.

@@ -512,11 +512,24 @@ void ReadValue(const Json& json, bool& value) {
 }
 
 void ReadValue(const Json& json, std::int32_t& value) {
+    constexpr auto Min = std::numeric_limits<std::int32_t>::min();
+    constexpr auto Max = std::numeric_limits<std::int32_t>::max();
+    if (json.is_number_float()) {
+        // The parser keeps only the value, so a whole number written as 1e2 or 100.0 and an
+        // integer too long for 64 bits both arrive as floats: say which fault it is.
+        const double number = json.get<double>();
+        if (std::trunc(number) == number) {
+            if (number < Min || number > Max) {
+                throw FieldError("number " + FormatDouble(number) +
+                                 " is out of the 32-bit integer range");
+            }
+            throw FieldError("expected an integer, got " + FormatDouble(number) +
+                             ", a whole number written with a fraction or an exponent");
+        }
+    }
     if (!json.is_number_integer()) {
         ThrowExpected("an integer", json);
     }
-    constexpr auto Min = std::numeric_limits<std::int32_t>::min();
-    constexpr auto Max = std::numeric_limits<std::int32_t>::max();
     if (json.is_number_unsigned()) {
         const auto number = json.get<std::uint64_t>();
         if (number > static_cast<std::uint64_t>(Max)) {
@@ -665,6 +678,52 @@ T ReadTop(std::string_view text) {
     return record;
 }
 
+// A picture key of the published form: the picture's address as a text, or null for none.
+void ReadPublishedPicture(const Json& json, std::optional<ImageData>& picture) {
+    if (json.is_null()) {
+        picture.reset();
+        return;
+    }
+    if (!json.is_string()) {
+        ThrowExpected("a text (the published form) or null", json);
+    }
+    picture = ImageData{json.get<std::string>()};
+}
+
+TrelkData ReadPublishedTop(std::string_view text) {
+    const Json json = ParseDocument(text);
+    TrelkData record{};
+    try {
+        if (!json.is_object()) {
+            ThrowExpected("an object", json);
+        }
+        const std::span<const Field<TrelkData>> fields(Schema<TrelkData>::Fields);
+        for (auto it = json.begin(); it != json.end(); ++it) {
+            const Field<TrelkData>* field = FindField(fields, it.key());
+            if (field == nullptr) {
+                continue;
+            }
+            try {
+                if (field->Key == ThumbnailKey) {
+                    ReadPublishedPicture(it.value(), record.SprayThumbnail);
+                } else if (field->Key == ContextKey) {
+                    ReadPublishedPicture(it.value(), record.SprayContext);
+                } else if (field->Key == ImageKey) {
+                    ReadPublishedPicture(it.value(), record.SprayImage);
+                } else {
+                    field->Read(it.value(), record);
+                }
+            } catch (FieldError& error) {
+                error.PrependKey(it.key());
+                throw;
+            }
+        }
+    } catch (FieldError& error) {
+        throw RecordError(error.Path(), error.Problem());
+    }
+    return record;
+}
+
 }  // namespace
 
 void TrelkDataJsonConverter::Write(JsonOut& out, const TrelkData& record) {
@@ -737,6 +796,10 @@ std::string ToJson(const T& record) {
 template <class T>
 T FromJson(std::string_view text) {
     return detail::ReadTop<T>(text);
+}
+
+TrelkData FromPublishedJson(std::string_view text) {
+    return detail::ReadPublishedTop(text);
 }
 
 // Every record type, alone and inside the response envelope.

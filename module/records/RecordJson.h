@@ -19,6 +19,8 @@
 // Supported T: every record of this folder (SmallRecords.h, StickerRecords.h, TrelkData.h,
 // BackendBodies.h) and WebResponse<R> of each of them. Errors are RecordError with the key path.
 
+#include "module/records/Fwd.h"
+
 #include <string>
 #include <string_view>
 
@@ -32,6 +34,13 @@ template <class T>
 // "stickers[2].StickerTransform.Position.x: expected a number, got a string".
 template <class T>
 [[nodiscard]] T FromJson(std::string_view text);
+
+// Reads a TrelkData in the published form, the one ToJson writes and the host uploads: the
+// three picture keys hold texts (the local paths; "sprayPath" "") or null, never the backend's
+// {"url": ...} objects; everything else as FromJson reads it. For the tools that check what the
+// module hands over: the module itself only ever reads the backend's form, with FromJson.
+// Throws RecordError.
+[[nodiscard]] TrelkData FromPublishedJson(std::string_view text);
 
 // Reads into `record`, which changes only when the whole text has been read.
 template <class T>

@@ -121,6 +121,12 @@ std::string Parse(std::string_view text, Json& json) {
     if (!Json::sax_parse(text.begin(), text.end(), &builder)) {
         return builder.Error().empty() ? std::string("not JSON") : builder.Error();
     }
+    // nlohmann's lexer takes a NUL byte for the end of the input, so "{}\0{{" would pass as
+    // "{}". A NUL inside a string fails above; one that is left can only follow the value.
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+        return "unexpected text after the value, from byte " + std::to_string(nul) +
+               " (a NUL byte)";
+    }
     json = builder.TakeRoot();
     return {};
 }

@@ -6,11 +6,14 @@
 #include "module/records/BackendBodies.h"
 #include "module/records/RecordJson.h"
 #include "module/records/WebResponse.h"
+#include "tests/apps/support/RunProgram.h"
 #include "tests/apps/trelk-devserver/DevServerFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -319,6 +322,53 @@ TEST_F(BackendServiceTest, ABadUploadIsRefusedWithItsReasonAndStoresNothing) {
 
     EXPECT_EQ(server->Database().SprayCount(), 0);
     EXPECT_TRUE(fs::is_empty(dataDir / "files"));
+}
+
+// The JSON reader stops at a NUL byte; what follows must not slip through as ignored text.
+TEST_F(BackendServiceTest, BodiesWithTextAfterANulByteAreRefused) {
+    const std::string id = PublishSample();
+    const std::string trailer("\0{{{{", 5);
+    ExpectEnvelopeError(PostJson("/v1/posts/collection/create/", CollectionBody(id) + trailer), 400);
+    ExpectEnvelopeError(
+        PostJson("/v1/posts/donation-form/create/",
+                 R"({"sprayId":")" + id + R"(","charityId":7})" + trailer),
+        400);
+    ExpectEnvelopeError(Upload(PublishUpload(trelk::ToJson(PublishedRecord()) + trailer)), 400);
+    EXPECT_EQ(server->Database().CollectionCount(id), 0);
+    EXPECT_EQ(server->Database().DonationCount(id), 0);
+    EXPECT_EQ(server->Database().SprayCount(), 1);
+}
+
+// The upload reads its record with the same reader as trelk-record: one object of 100,000 keys
+// takes about as long as the tool needs, not the quadratic time of building an ordered DOM
+// member by member.
+TEST_F(BackendServiceTest, AnUploadWithAHugeObjectReadsInAboutTheToolsTime) {
+    trelk::TrelkData record = PublishedRecord();
+    record.Owner = trelk::UserData{};
+    std::string keys;
+    for (int i = 0; i < 100'000; ++i) {
+        keys += "\"key" + std::to_string(i) + "\":\"value\",";
+    }
+    std::string json = trelk::ToJson(record);
+    const std::string owner = "\"owner\":{";
+    json.insert(json.find(owner) + owner.size(), keys);
+    const std::string file = (sandbox / "huge-owner.json").string();
+    std::ofstream(file, std::ios::binary) << json;
+
+    using Clock = std::chrono::steady_clock;
+    const auto toolStart = Clock::now();
+    const auto tool = trelk::testing::RunProgram(TRELK_RECORD_TOOL, {"validate", file},
+                                                 (sandbox / "tool").string());
+    const std::chrono::duration<double> toolTime = Clock::now() - toolStart;
+    ASSERT_EQ(tool.Out, file + ": OK (published form)\n") << tool.Err;
+
+    const auto uploadStart = Clock::now();
+    auto result = Upload(PublishUpload(json));
+    const std::chrono::duration<double> uploadTime = Clock::now() - uploadStart;
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200) << result->body;
+    EXPECT_LT(uploadTime.count(), 5 * toolTime.count())
+        << "upload " << uploadTime.count() << " s, tool " << toolTime.count() << " s";
 }
 
 TEST_F(BackendServiceTest, ADonationGoesToTheSpraysOwnCharityOnly) {

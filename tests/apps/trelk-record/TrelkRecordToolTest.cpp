@@ -119,9 +119,18 @@ TEST(TrelkRecordTool, NormalizeFailsWithExit2NothingOnStdoutAndOneLineOnStderr) 
         {"not JSON", "{\"id\": \n", "standard input: invalid JSON: parse error at line 2"},
         {"empty", "", "standard input: invalid JSON: "},
         {"array", "[]", "standard input: expected an object, got an array"},
-        {"published record", Golden("new_record.json"),
-         "standard input: screenShotPath: expected an object or null, got a string (the published "
-         "form"},
+        {"published record with a backend picture",
+         R"({"screenShotPath":"/cache/a.jpg","sprayContextPath":{"url":"b.jpg"}})",
+         "standard input: sprayContextPath: expected a text (the published form) or null, got an "
+         "object"},
+        {"published record inside an envelope", R"({"spray":{"screenShotPath":"/cache/a.jpg"}})",
+         "standard input: spray.screenShotPath: expected an object or null, got a string (the "
+         "published form"},
+        {"text after a NUL byte", std::string("{}\0not json", 11),
+         "standard input: invalid JSON: unexpected text after the value, from byte 2"},
+        {"published record with text after a NUL byte",
+         Golden("new_record.json") + std::string("\0{{{{", 5),
+         "standard input: invalid JSON: unexpected text after the value"},
         {"bad sticker", brokenSticker.dump(),
          "standard input: data.spray.stickers[1].StickerTransform.Position.x: expected a number, "
          "got a string"},
@@ -140,11 +149,67 @@ TEST(TrelkRecordTool, NormalizeFailsWithExit2NothingOnStdoutAndOneLineOnStderr) 
         EXPECT_THAT(result.Err, ::testing::EndsWith("\n")) << c.name;
     }
 
+    // An endless input stops at the size limit, well before memory runs out.
+    const Result endless = RunTool({"normalize", "/dev/zero"});
+    EXPECT_EQ(endless.Status, 2);
+    EXPECT_EQ(endless.Out, "");
+    EXPECT_EQ(endless.Err, "trelk-record: /dev/zero: larger than 32 MiB, more than any record\n");
+
     const Result missing = RunTool({"normalize", "no-such-file.json"});
     EXPECT_EQ(missing.Status, 2);
     EXPECT_EQ(missing.Out, "");
     EXPECT_EQ(missing.Err,
               "trelk-record: no-such-file.json: cannot open: No such file or directory\n");
+}
+
+// A record within the size limit can still need more memory than a process is given: that
+// ends as bad input on one line too, not as an abort. (AddressSanitizer cannot run under an
+// address-space limit, so its build skips this.)
+TEST(TrelkRecordTool, RunningOutOfMemoryIsBadInputOnOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#endif
+    std::string text = R"({"extents":[)";
+    for (int i = 0; i < 600'000; ++i) {
+        text += R"({"x":1.5,"y":2.5,"z":3.5},)";
+    }
+    text.back() = ']';
+    const std::string file = Write("large.json", text + "}");
+    const Result result =
+        trelk::testing::RunProgram("/bin/sh",
+                                   {"-c", std::string("ulimit -v 200000; exec ") +
+                                              TRELK_RECORD_TOOL + " validate " + file},
+                                   TestName());
+    EXPECT_EQ(result.Status, 2);
+    EXPECT_EQ(result.Err, "trelk-record: validate: out of memory reading the input\n");
+}
+
+// What `new` prints (the module's published form) is what a backend developer has in hand: the
+// tool reads it back by that form's rules, which the module's own reader does not accept.
+TEST(TrelkRecordTool, ThePublishedFormReadsBackAndNormalizesToItself) {
+    const Result created = RunTool({"new", "--thumbnail", "a", "--context", "b"});
+    ASSERT_EQ(created.Status, 0) << created.Err;
+    const Result normalized = RunTool({"normalize"}, created.Out);
+    EXPECT_EQ(normalized.Status, 0) << normalized.Err;
+    EXPECT_EQ(normalized.Out, created.Out);
+
+    // Key order and number forms of a hand-made published record are normalised; the pictures
+    // stay texts.
+    const std::string handMade =
+        R"({"sprayPath":"","height":2,"screenShotPath":"/cache/photo.jpg","id":"x"})";
+    const Result fromHandMade = RunTool({"normalize"}, handMade);
+    EXPECT_EQ(fromHandMade.Status, 0) << fromHandMade.Err;
+    const auto printed = nlohmann::ordered_json::parse(fromHandMade.Out);
+    EXPECT_EQ(printed["height"], 2.0);
+    EXPECT_EQ(printed["screenShotPath"], "/cache/photo.jpg");
+    EXPECT_EQ(printed["sprayContextPath"], nullptr);
+    EXPECT_EQ(printed.back(), "");  // "sprayPath", last as published
+
+    const std::string published = Write("published.json", created.Out);
+    const std::string backend = GoldenPath("full_record_backend.json");
+    const Result validated = RunTool({"validate", published, backend});
+    EXPECT_EQ(validated.Status, 0);
+    EXPECT_EQ(validated.Out, published + ": OK (published form)\n" + backend + ": OK\n");
 }
 
 TEST(TrelkRecordTool, ValidateReportsEveryFileAndFailsIfAnyIsBad) {

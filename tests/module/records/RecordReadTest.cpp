@@ -184,6 +184,49 @@ TEST(RecordRead, PictureKeysMustBeImageObjectsOrNull) {
               "screenShotPath: expected an object or null, got a string");
 }
 
+TEST(RecordRead, ThePublishedFormReadsOnlyWithItsOwnReader) {
+    TrelkData record = FullRecord();
+    record.SprayImage = ImageData{""};
+    const TrelkData published = FromPublishedJson(ToJson(record));
+    EXPECT_EQ(published, record);
+    EXPECT_EQ(ToJson(FromPublishedJson(Golden("new_record.json"))), Golden("new_record.json"));
+
+    // Pictures are texts or null there; the backend's objects belong to the other form. Keys
+    // match as everywhere, ignoring case when nothing matches exactly.
+    const TrelkData fromNull =
+        FromPublishedJson(R"({"ScreenShotPath":"/a.jpg","sprayContextPath":null})");
+    EXPECT_EQ(fromNull.SprayThumbnail, ImageData{"/a.jpg"});
+    EXPECT_EQ(fromNull.SprayContext, std::nullopt);
+    for (const char* json : {R"({"sprayPath":{"url":""}})", R"({"sprayPath":7})"}) {
+        try {
+            (void)FromPublishedJson(json);
+            ADD_FAILURE() << json;
+        } catch (const RecordError& error) {
+            EXPECT_EQ(error.Path(), "sprayPath");
+            EXPECT_THAT(error.Problem(),
+                        ::testing::StartsWith("expected a text (the published form) or null, got"));
+        }
+    }
+    EXPECT_THROW((void)FromPublishedJson(R"({"stickers":[{"OrderInLayer":"x"}]})"), RecordError);
+}
+
+// nlohmann's lexer stops at a NUL byte; whatever follows the value must still be refused.
+TEST(RecordRead, TextAfterTheValueIsRefusedEvenPastANulByte) {
+    for (const std::string& json :
+         {std::string("{\"id\":\"x\"}\0{{{{", 14), std::string("{}\0", 3),
+          std::string("{} \0 ", 5)}) {
+        try {
+            (void)FromJson<TrelkData>(json);
+            ADD_FAILURE() << "accepted";
+        } catch (const RecordError& error) {
+            EXPECT_THAT(error.Problem(),
+                        ::testing::StartsWith("invalid JSON: unexpected text after the value"));
+        }
+    }
+    EXPECT_THAT(ReadError(std::string("{\"id\":\"a\0b\"}", 12)),
+                ::testing::HasSubstr("NUL"));  // inside a string: the parser's own error
+}
+
 TEST(RecordRead, VisibleTypeTwoRoundTripsAsTwo) {
     const auto record = FromJson<TrelkData>(R"({"visibleType": 2})");
     EXPECT_EQ(record.VisibleType, 2);
@@ -246,7 +289,15 @@ TEST(RecordRead, WrongValuesFailWithTheirKeyPath) {
         {R"({"status":2147483648})", "status: integer 2147483648 is out of the 32-bit range"},
         {R"({"status":-2147483649})", "status: integer -2147483649 is out of the 32-bit range"},
         {R"({"visibleType":1.0})",
-         "visibleType: expected an integer, got a number with a fraction"},
+         "visibleType: expected an integer, got 1.0, a whole number written with a fraction or an "
+         "exponent"},
+        {R"({"status":1e2})",
+         "status: expected an integer, got 100.0, a whole number written with a fraction or an "
+         "exponent"},
+        {R"({"status":99999999999999999999})",
+         "status: number 1.0E+20 is out of the 32-bit integer range"},
+        {R"({"status":-3e9})", "status: number -3000000000.0 is out of the 32-bit integer range"},
+        {R"({"status":0.5})", "status: expected an integer, got a number with a fraction"},
         {R"({"isCollaborate":"true"})", "isCollaborate: expected true or false, got a string"},
         {R"({"isCollaborate":1})", "isCollaborate: expected true or false, got an integer"},
         {R"({"createdAt":"yesterday"})",
