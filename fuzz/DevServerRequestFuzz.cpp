@@ -18,13 +18,13 @@
 #include "engine/base/log.h"
 #include "fuzz/FuzzSupport.h"
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -85,22 +85,26 @@ struct Server {
         bundles->AddRoutes(routes);
     }
 
-    // As cpp-httplib dispatches: the first route of the method whose pattern matches the whole
+    // As the server dispatches: the first route of the method whose pattern matches the whole
     // decoded path; none is a 404 from the server itself, with no handler run.
-    std::optional<httplib::Response> Call(const std::string& method, httplib::Request& request) {
+    std::optional<HttpResponse> Call(const std::string& method, HttpRequest& request) {
         for (const Route& route : routes.Routes()) {
             const std::regex pattern(route.Pattern);
-            if (route.Method != method ||
-                !std::regex_match(request.path, request.matches, pattern)) {
+            std::smatch match;
+            if (route.Method != method || !std::regex_match(request.Path, match, pattern)) {
                 continue;
             }
-            httplib::Response response;
+            request.Matches.clear();
+            for (const auto& group : match) {
+                request.Matches.push_back(group.str());
+            }
+            HttpResponse response;
             RequestContext context{request, route.Access == RouteAccess::Token ? UserId : ""};
             try {
                 route.Handler(context, response);
             } catch (const std::exception& error) {
                 fuzz::Violation("a request never ends in an escaping exception (a 500)",
-                                method + " " + request.path + ": " + error.what());
+                                method + " " + request.Path + ": " + error.what());
             }
             return response;
         }
@@ -113,35 +117,42 @@ Server& TheServer() {
     return server;
 }
 
+// What a file answer would send: the file's bytes.
+std::string FileBytes(const HttpResponse& response) {
+    std::ifstream in(*response.File, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // `servesFiles`: a 200 carries the file itself rather than an envelope.
-void CheckEnvelope(const httplib::Response& response, bool servesFiles) {
-    fuzz::Check(response.status == 200 || response.status == 400 || response.status == 404,
-                "a request answers 200, 400 or 404", response.body);
-    if (response.status == 200 && servesFiles) {
+void CheckEnvelope(const HttpResponse& response, bool servesFiles) {
+    fuzz::Check(response.Status == 200 || response.Status == 400 || response.Status == 404,
+                "a request answers 200, 400 or 404", response.Body);
+    if (response.Status == 200 && servesFiles) {
+        fuzz::Check(response.File.has_value(), "a served file is sent from its file");
         return;
     }
-    const auto body = nlohmann::json::parse(response.body, nullptr, false);
+    const auto body = nlohmann::json::parse(response.Body, nullptr, false);
     fuzz::Check(!body.is_discarded() && body.is_object() &&
-                    body.value("code", 0) == response.status && body.contains("msg") &&
+                    body.value("code", 0) == response.Status && body.contains("msg") &&
                     body["msg"].is_string() && body.contains("data"),
-                "every answer is an envelope whose code is the status", response.body);
+                "every answer is an envelope whose code is the status", response.Body);
 }
 
 void Post(Server& server, const std::string& path, std::string_view body) {
-    httplib::Request request;
-    request.method = "POST";
-    request.path = path;
-    request.body = std::string(body);
-    request.set_header("Content-Type", "application/json");
+    HttpRequest request;
+    request.Method = "POST";
+    request.Path = path;
+    request.Body = std::string(body);
+    request.Headers.emplace_back("Content-Type", "application/json");
     const auto response = server.Call("POST", request);
     fuzz::Check(response.has_value(), "the body routes exist");
     CheckEnvelope(*response, false);
 }
 
-std::optional<httplib::Response> Get(Server& server, const std::string& path, bool servesFiles) {
-    httplib::Request request;
-    request.method = "GET";
-    request.path = path;
+std::optional<HttpResponse> Get(Server& server, const std::string& path, bool servesFiles) {
+    HttpRequest request;
+    request.Method = "GET";
+    request.Path = path;
     const auto response = server.Call("GET", request);
     if (response) {
         CheckEnvelope(*response, servesFiles);
@@ -155,9 +166,9 @@ void FuzzSprayId(Server& server, std::string_view id) {
         return;
     }
     if (!BackendService::IsValidSprayId(id)) {
-        fuzz::Check(response->status == 400, "an invalid id is refused before any lookup");
+        fuzz::Check(response->Status == 400, "an invalid id is refused before any lookup");
     } else {
-        fuzz::Check(response->status == (id == SprayId ? 200 : 404),
+        fuzz::Check(response->Status == (id == SprayId ? 200 : 404),
                     "a valid id is found exactly when it is stored");
     }
 }
@@ -168,9 +179,9 @@ void FuzzFileName(Server& server, std::string_view name) {
         return;
     }
     if (!FileStore::IsStoredName(name)) {
-        fuzz::Check(response->status == 400, "a name the store cannot make is refused");
+        fuzz::Check(response->Status == 400, "a name the store cannot make is refused");
     }
-    if (response->status == 200) {
+    if (response->Status == 200) {
         fuzz::Check(name == server.storedName, "only a stored file is served");
     }
 }
@@ -181,10 +192,10 @@ void FuzzBundleName(Server& server, std::string_view name) {
         return;
     }
     if (!AssetBundleService::IsServableName(name)) {
-        fuzz::Check(response->status == 400, "a bundle name that is not plain is refused");
+        fuzz::Check(response->Status == 400, "a bundle name that is not plain is refused");
     }
-    if (response->status == 200) {
-        fuzz::Check(name == "catalog.json" && response->body == BundleBytes,
+    if (response->Status == 200) {
+        fuzz::Check(name == "catalog.json" && FileBytes(*response) == BundleBytes,
                     "only a file of the bundle folder is served", name);
     }
 }

@@ -1,6 +1,6 @@
 // Fuzzes the devserver's handling of the host's upload after a publish: the parts of the
-// multipart request (cpp-httplib splits them; everything after that is the devserver's) go to the
-// upload route as the server would hand them over, and what the server answers is checked:
+// multipart request (the HTTP layer splits them; everything after that is the upload route's) go
+// to the route as the server would hand them over, and what the server answers is checked:
 //
 //   - 200 with a new id, or 400 with a message; never an escaping exception (a 500);
 //   - a refused upload stores nothing: no file, no record;
@@ -21,12 +21,12 @@
 #include "module/records/TrelkData.h"
 #include "module/records/WebResponse.h"
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -72,18 +72,23 @@ struct Server {
         fuzz::Violation("the harness knows the route", path);
     }
 
-    // As cpp-httplib dispatches: the whole path matched against the route's pattern.
-    httplib::Response Call(const std::string& method, httplib::Request& request) const {
-        const Route& route = Find(method, request.path);
+    // As the server dispatches: the whole path matched against the route's pattern.
+    HttpResponse Call(const std::string& method, HttpRequest& request) const {
+        const Route& route = Find(method, request.Path);
         const std::regex pattern(route.Pattern);
-        std::regex_match(request.path, request.matches, pattern);
-        httplib::Response response;
+        std::smatch match;
+        std::regex_match(request.Path, match, pattern);
+        request.Matches.clear();
+        for (const auto& group : match) {
+            request.Matches.push_back(group.str());
+        }
+        HttpResponse response;
         RequestContext context{request, route.Access == RouteAccess::Token ? UserId : ""};
         try {
             route.Handler(context, response);
         } catch (const std::exception& error) {
             fuzz::Violation("a request never ends in an escaping exception (a 500)",
-                            method + " " + request.path + ": " + error.what());
+                            method + " " + request.Path + ": " + error.what());
         }
         return response;
     }
@@ -102,8 +107,8 @@ Server& TheServer() {
     return server;
 }
 
-httplib::MultipartFormDataMap Parts(std::string_view input) {
-    httplib::MultipartFormDataMap parts;
+std::vector<UploadPart> Parts(std::string_view input) {
+    std::vector<UploadPart> parts;
     if (!input.starts_with(Marker)) {
         return parts;
     }
@@ -118,8 +123,13 @@ httplib::MultipartFormDataMap Parts(std::string_view input) {
         const std::size_t contentEnd = next == std::string_view::npos ? input.size() : next;
         const std::string name(input.substr(nameStart, nameEnd - nameStart));
         const std::string content(input.substr(nameEnd + 1, contentEnd - nameEnd - 1));
-        parts.emplace(name, httplib::MultipartFormData{name, content, name + ".bin",
-                                                       "application/octet-stream"});
+        UploadPart part;
+        part.Name = name;
+        part.FileName = name + ".bin";
+        part.ContentType = "application/octet-stream";
+        part.Content = content;
+        part.Size = content.size();
+        parts.push_back(std::move(part));
         start = next == std::string_view::npos ? next : next + 1;
     }
     return parts;
@@ -149,26 +159,35 @@ trelk::TrelkData Normalised(trelk::TrelkData record, const std::string& origin) 
     return record;
 }
 
-nlohmann::json Envelope(const httplib::Response& response) {
-    const auto body = nlohmann::json::parse(response.body, nullptr, false);
+nlohmann::json Envelope(const HttpResponse& response) {
+    const auto body = nlohmann::json::parse(response.Body, nullptr, false);
     fuzz::Check(!body.is_discarded() && body.is_object() && body.contains("code") &&
-                    body["code"] == response.status && body.contains("msg") &&
+                    body["code"] == response.Status && body.contains("msg") &&
                     body["msg"].is_string() && body.contains("data"),
-                "every answer is an envelope whose code is the status", response.body);
+                "every answer is an envelope whose code is the status", response.Body);
     return body;
 }
 
+const UploadPart* FindPart(const std::vector<UploadPart>& parts, const std::string& name) {
+    for (const UploadPart& part : parts) {
+        if (part.Name == name) {
+            return &part;
+        }
+    }
+    return nullptr;
+}
+
 void CheckServed(const Server& server, const std::string& id, const trelk::TrelkData& published,
-                 const httplib::MultipartFormDataMap& parts) {
-    httplib::Request get;
-    get.method = "GET";
-    get.path = "/v1/posts/spray/" + id + "/";
-    const httplib::Response answer = server.Call("GET", get);
-    fuzz::Check(answer.status == 200, "an accepted upload is served by its id", answer.body);
+                 const std::vector<UploadPart>& parts) {
+    HttpRequest get;
+    get.Method = "GET";
+    get.Path = "/v1/posts/spray/" + id + "/";
+    const HttpResponse answer = server.Call("GET", get);
+    fuzz::Check(answer.Status == 200, "an accepted upload is served by its id", answer.Body);
     Envelope(answer);
     trelk::WebResponse<trelk::TrelkDetailData> detail;
     try {
-        detail = trelk::FromJson<trelk::WebResponse<trelk::TrelkDetailData>>(answer.body);
+        detail = trelk::FromJson<trelk::WebResponse<trelk::TrelkDetailData>>(answer.Body);
     } catch (const trelk::RecordError& error) {
         fuzz::Violation("the served record reads as a record", error.what());
     }
@@ -179,7 +198,7 @@ void CheckServed(const Server& server, const std::string& id, const trelk::Trelk
                 "the served record is owned by the uploader");
     fuzz::Check(
         Normalised(served, server.address.Origin) == Normalised(published, server.address.Origin),
-        "the served record is the published one apart from id, owner and files", answer.body);
+        "the served record is the published one apart from id, owner and files", answer.Body);
 
     // Each slot that named a local file now names a served file holding the part's bytes.
     trelk::TrelkData expected = published;
@@ -195,11 +214,16 @@ void CheckServed(const Server& server, const std::string& id, const trelk::Trelk
         }
         const std::string url = servedUrls[slot.PartName];
         fuzz::Check(url.starts_with(filesPrefix), "an uploaded file is served by the server", url);
-        httplib::Request file;
-        file.method = "GET";
-        file.path = url.substr(server.address.Origin.size());
-        const httplib::Response bytes = server.Call("GET", file);
-        fuzz::Check(bytes.status == 200 && bytes.body == parts.find(slot.PartName)->second.content,
+        HttpRequest file;
+        file.Method = "GET";
+        file.Path = url.substr(server.address.Origin.size());
+        const HttpResponse bytes = server.Call("GET", file);
+        fuzz::Check(bytes.Status == 200 && bytes.File.has_value(), "an uploaded file is served",
+                    slot.PartName);
+        std::ifstream in(*bytes.File, std::ios::binary);
+        const std::string served{std::istreambuf_iterator<char>(in),
+                                 std::istreambuf_iterator<char>()};
+        fuzz::Check(served == FindPart(parts, slot.PartName)->Content,
                     "an uploaded file is served byte for byte", slot.PartName);
     }
 }
@@ -216,31 +240,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Server& server = TheServer();
     const int before = server.database->SprayCount();
 
-    httplib::Request upload;
-    upload.method = "POST";
-    upload.path = "/v1/posts/spray/";
-    upload.set_header("Content-Type", "multipart/form-data; boundary=fuzz");
-    upload.files = Parts(input);
-    const httplib::Response answer = server.Call("POST", upload);
-    fuzz::Check(answer.status == 200 || answer.status == 400, "an upload answers 200 or 400",
-                answer.body);
+    HttpRequest upload;
+    upload.Method = "POST";
+    upload.Path = "/v1/posts/spray/";
+    upload.Headers.emplace_back("Content-Type", "multipart/form-data; boundary=fuzz");
+    upload.Parts = Parts(input);
+    const HttpResponse answer = server.Call("POST", upload);
+    fuzz::Check(answer.Status == 200 || answer.Status == 400, "an upload answers 200 or 400",
+                answer.Body);
     const nlohmann::json envelope = Envelope(answer);
 
-    if (answer.status == 400) {
+    if (answer.Status == 400) {
         fuzz::Check(server.database->SprayCount() == before && server.StoredFiles().empty(),
-                    "a refused upload stores nothing", answer.body);
+                    "a refused upload stores nothing", answer.Body);
         return 0;
     }
     fuzz::Check(server.database->SprayCount() == before + 1,
                 "an accepted upload stores one record");
     fuzz::Check(envelope["data"].is_object() && envelope["data"]["sprayId"].is_string(),
-                "an accepted upload answers its id", answer.body);
+                "an accepted upload answers its id", answer.Body);
     const std::string id = envelope["data"]["sprayId"].get<std::string>();
     fuzz::Check(BackendService::IsValidSprayId(id), "the new id is a valid id", id);
 
     const trelk::TrelkData published =
-        ReadPublishedRecord(upload.files.find("spray")->second.content);
-    CheckServed(server, id, published, upload.files);
+        ReadPublishedRecord(FindPart(upload.Parts, "spray")->Content);
+    CheckServed(server, id, published, upload.Parts);
 
     // Keep the scratch folder small: the next input starts with no stored file.
     for (const std::string& name : server.StoredFiles()) {

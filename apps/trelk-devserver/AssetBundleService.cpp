@@ -2,9 +2,7 @@
 
 #include "apps/trelk-devserver/WebEnvelope.h"
 
-#include <fstream>
-#include <optional>
-#include <sstream>
+#include <system_error>
 
 namespace trelk::devserver {
 
@@ -25,20 +23,6 @@ std::string ContentTypeOf(std::string_view name) {
     return "application/octet-stream";
 }
 
-std::optional<std::string> ReadWhole(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
-        return std::nullopt;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 }  // namespace
 
 bool AssetBundleService::IsServableName(std::string_view name) {
@@ -56,20 +40,19 @@ bool AssetBundleService::IsServableName(std::string_view name) {
 }
 
 void AssetBundleService::AddRoutes(RouteTable& routes) {
-    routes.Add("GET", "/bundles/([^/]+)", RouteAccess::Public,
-               [this](const RequestContext& context, httplib::Response& response) {
-                   const std::string name = context.Request.matches[1];
+    routes.Add("GET", "/bundles/([^/]+)", RouteAccess::Public, RouteBody::None,
+               [this](const RequestContext& context, HttpResponse& response) {
+                   const std::string name = context.Request.Matches[1];
                    if (!IsServableName(name)) {
                        SendEnvelope(response, 400, "not a valid bundle name");
                        return;
                    }
-                   std::optional<std::string> bytes = ReadWhole(_folder / name);
-                   if (!bytes) {
+                   std::error_code error;
+                   if (!std::filesystem::is_regular_file(_folder / name, error)) {
                        SendEnvelope(response, 404, "Bundle not found");
                        return;
                    }
-                   response.status = 200;
-                   response.set_content(std::move(*bytes), ContentTypeOf(name));
+                   response.SetFile(_folder / name, ContentTypeOf(name));
                });
 }
 

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <set>
 
 namespace trelk::devserver {
@@ -17,12 +18,16 @@ namespace {
 
 constexpr std::string_view FilesPrefix = "/files/";
 constexpr size_t SprayIdHexBytes = 10;
+// The record part is read whole into memory: records are a few megabytes at most.
+constexpr std::uint64_t MaxRecordBytes = std::uint64_t{16} * 1024 * 1024;
+// Enough of a file to judge its type.
+constexpr std::size_t SniffBytes = 16;
 
-void SendBadRequest(httplib::Response& response, std::string_view message) {
+void SendBadRequest(HttpResponse& response, std::string_view message) {
     SendEnvelope(response, 400, message);
 }
 
-void SendSprayNotFound(httplib::Response& response) {
+void SendSprayNotFound(HttpResponse& response) {
     SendEnvelope(response, 404, "Spray not found");
 }
 
@@ -36,9 +41,9 @@ void ResolveFileAddresses(trelk::TrelkData& record, const std::string& origin) {
 }
 
 template <class T>
-T ReadBody(const httplib::Request& request) {
+T ReadBody(const HttpRequest& request) {
     try {
-        return trelk::FromJson<T>(request.body);
+        return trelk::FromJson<T>(request.Body);
     } catch (const trelk::RecordError& e) {
         throw BadRequestError(std::string("the body cannot be read: ") + e.what());
     }
@@ -57,7 +62,7 @@ std::string RequireSprayId(const trelk::NullableString& id, std::string_view key
 
 // Runs a handler body, turning the client's mistakes into 400 answers.
 template <class F>
-void AnswerBadRequests(httplib::Response& response, F&& body) {
+void AnswerBadRequests(HttpResponse& response, F&& body) {
     try {
         body();
     } catch (const BadRequestError& e) {
@@ -88,22 +93,22 @@ bool BackendService::IsValidSprayId(std::string_view id) {
 
 void BackendService::AddRoutes(RouteTable& routes) {
     const std::string api = RegexEscape(_apiVersion);
-    routes.Add("GET", api + "posts/spray/([^/]+)/", RouteAccess::Token,
-               [this](const RequestContext& c, httplib::Response& r) { GetSpray(c, r); });
-    routes.Add("POST", api + "posts/spray/", RouteAccess::Token,
-               [this](const RequestContext& c, httplib::Response& r) { PublishSpray(c, r); });
+    routes.Add("GET", api + "posts/spray/([^/]+)/", RouteAccess::Token, RouteBody::None,
+               [this](const RequestContext& c, HttpResponse& r) { GetSpray(c, r); });
+    routes.Add("POST", api + "posts/spray/", RouteAccess::Token, RouteBody::Multipart,
+               [this](const RequestContext& c, HttpResponse& r) { PublishSpray(c, r); });
     routes.Add(
-        "POST", api + "posts/collection/create/", RouteAccess::Token,
-        [this](const RequestContext& c, httplib::Response& r) { ChangeCollection(c, r, true); });
+        "POST", api + "posts/collection/create/", RouteAccess::Token, RouteBody::Json,
+        [this](const RequestContext& c, HttpResponse& r) { ChangeCollection(c, r, true); });
     routes.Add(
-        "POST", api + "posts/collection/delete/", RouteAccess::Token,
-        [this](const RequestContext& c, httplib::Response& r) { ChangeCollection(c, r, false); });
-    routes.Add("POST", api + "posts/donation-form/create/", RouteAccess::Token,
-               [this](const RequestContext& c, httplib::Response& r) { CreateDonation(c, r); });
+        "POST", api + "posts/collection/delete/", RouteAccess::Token, RouteBody::Json,
+        [this](const RequestContext& c, HttpResponse& r) { ChangeCollection(c, r, false); });
+    routes.Add("POST", api + "posts/donation-form/create/", RouteAccess::Token, RouteBody::Json,
+               [this](const RequestContext& c, HttpResponse& r) { CreateDonation(c, r); });
 }
 
-void BackendService::GetSpray(const RequestContext& context, httplib::Response& response) {
-    const std::string id = context.Request.matches[1];
+void BackendService::GetSpray(const RequestContext& context, HttpResponse& response) {
+    const std::string id = context.Request.Matches[1];
     if (!IsValidSprayId(id)) {
         SendBadRequest(response, "not a valid spray id");
         return;
@@ -123,53 +128,54 @@ void BackendService::GetSpray(const RequestContext& context, httplib::Response& 
     SendEnvelope(response, 200, "OK", data.dump());
 }
 
-void BackendService::PublishSpray(const RequestContext& context, httplib::Response& response) {
+void BackendService::PublishSpray(const RequestContext& context, HttpResponse& response) {
     AnswerBadRequests(response, [&] {
-        const httplib::Request& request = context.Request;
-        if (!request.is_multipart_form_data()) {
-            throw BadRequestError(
-                "expected multipart/form-data with the record in the part \"spray\"");
-        }
-        for (auto it = request.files.begin(); it != request.files.end();
-             it = request.files.upper_bound(it->first)) {
-            if (request.files.count(it->first) > 1) {
-                throw BadRequestError("the part \"" + it->first + "\" is given more than once");
+        const std::vector<UploadPart>& parts = context.Request.Parts;
+        std::map<std::string, const UploadPart*> byName;
+        for (const UploadPart& part : parts) {
+            if (!byName.emplace(part.Name, &part).second) {
+                throw BadRequestError("the part \"" + part.Name + "\" is given more than once");
             }
         }
-        const auto sprayPart = request.files.find("spray");
-        if (sprayPart == request.files.end()) {
+        const auto sprayPart = byName.find("spray");
+        if (sprayPart == byName.end()) {
             throw BadRequestError("missing the part \"spray\" with the record JSON");
         }
-        trelk::TrelkData record = ReadPublishedRecord(sprayPart->second.content);
+        const std::optional<std::string> recordJson = sprayPart->second->ReadAll(MaxRecordBytes);
+        if (!recordJson) {
+            throw BadRequestError("the part \"spray\" is larger than " +
+                                  std::to_string(MaxRecordBytes) + " bytes");
+        }
+        trelk::TrelkData record = ReadPublishedRecord(*recordJson);
 
         struct Upload {
             FileSlot Slot;
-            const httplib::MultipartFormData* Part;
+            const UploadPart* Part;
             SniffedType Type;
         };
         std::vector<Upload> uploads;
         std::set<std::string> claimed{"spray"};
         for (const FileSlot& slot : FileSlots(record)) {
-            const auto part = request.files.find(slot.PartName);
+            const auto part = byName.find(slot.PartName);
             const bool namesLocalFile =
                 *slot.Url && !slot.Url->value().empty() && !IsRemoteAddress(**slot.Url);
             if (!namesLocalFile) {
                 continue;  // a part for it is left unclaimed and refused below
             }
-            if (part == request.files.end()) {
+            if (part == byName.end()) {
                 throw BadRequestError("the record names the file \"" + **slot.Url +
                                       "\" but the part \"" + slot.PartName + "\" is missing");
             }
-            const auto type = SniffFileType(part->second.content, slot.Kind);
+            const auto type = SniffFileType(part->second->Head(SniffBytes), slot.Kind);
             if (!type) {
                 throw BadRequestError(
                     "the part \"" + slot.PartName + "\" is not " +
                     (slot.Kind == FileKind::Video ? "an MP4 video" : "a JPEG, PNG or GIF picture"));
             }
-            uploads.push_back({slot, &part->second, *type});
+            uploads.push_back({slot, part->second, *type});
             claimed.insert(slot.PartName);
         }
-        for (const auto& [name, part] : request.files) {
+        for (const auto& [name, part] : byName) {
             if (!claimed.contains(name)) {
                 throw BadRequestError("unexpected part \"" + name +
                                       "\": the record names no file for it");
@@ -180,9 +186,9 @@ void BackendService::PublishSpray(const RequestContext& context, httplib::Respon
         std::vector<DevDatabase::StoredFile> stored;
         try {
             for (const Upload& upload : uploads) {
-                const std::string name = _files.Store(upload.Part->content, upload.Type.Extension);
+                const std::string name = _files.StorePart(*upload.Part, upload.Type.Extension);
                 stored.push_back({name, upload.Type.ContentType,
-                                  static_cast<std::int64_t>(upload.Part->content.size())});
+                                  static_cast<std::int64_t>(upload.Part->Size)});
                 *upload.Slot.Url = std::string(FilesPrefix) + name;
             }
             const bool hasMainPicture =
@@ -202,8 +208,8 @@ void BackendService::PublishSpray(const RequestContext& context, httplib::Respon
             answer.Code = 200;
             answer.Message = "OK";
             answer.Data = trelk::CreateTrelkResponse{id};
-            response.status = 200;
-            response.set_content(trelk::ToJson(answer), "application/json");
+            response.Status = 200;
+            response.SetContent(trelk::ToJson(answer), "application/json");
         } catch (...) {
             for (const auto& file : stored) {
                 _files.Remove(file.Name);
@@ -213,7 +219,7 @@ void BackendService::PublishSpray(const RequestContext& context, httplib::Respon
     });
 }
 
-void BackendService::ChangeCollection(const RequestContext& context, httplib::Response& response,
+void BackendService::ChangeCollection(const RequestContext& context, HttpResponse& response,
                                       bool collect) {
     AnswerBadRequests(response, [&] {
         const auto body = ReadBody<trelk::SprayCollectionRequest>(context.Request);
@@ -231,7 +237,7 @@ void BackendService::ChangeCollection(const RequestContext& context, httplib::Re
     });
 }
 
-void BackendService::CreateDonation(const RequestContext& context, httplib::Response& response) {
+void BackendService::CreateDonation(const RequestContext& context, HttpResponse& response) {
     AnswerBadRequests(response, [&] {
         const auto body = ReadBody<trelk::DonateCreateForm>(context.Request);
         const std::string id = RequireSprayId(body.TrelkId, "sprayId");

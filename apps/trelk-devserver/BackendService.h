@@ -51,10 +51,10 @@ public:
     [[nodiscard]] static bool IsValidSprayId(std::string_view id);
 
 private:
-    void GetSpray(const RequestContext& context, httplib::Response& response);
-    void PublishSpray(const RequestContext& context, httplib::Response& response);
-    void ChangeCollection(const RequestContext& context, httplib::Response& response, bool collect);
-    void CreateDonation(const RequestContext& context, httplib::Response& response);
+    void GetSpray(const RequestContext& context, HttpResponse& response);
+    void PublishSpray(const RequestContext& context, HttpResponse& response);
+    void ChangeCollection(const RequestContext& context, HttpResponse& response, bool collect);
+    void CreateDonation(const RequestContext& context, HttpResponse& response);
 
     DevDatabase& _database;
     FileStore& _files;

@@ -106,6 +106,11 @@ std::unique_ptr<DevDatabase> DevDatabase::Open(const std::filesystem::path& file
     sqlite3_busy_timeout(db, 5000);
     try {
         database->Execute("PRAGMA journal_mode=WAL");
+        // In WAL mode this syncs at checkpoints rather than at every commit: a committed record
+        // still survives the process being killed (it is in the log the kernel holds), only a
+        // power cut can lose the last ones. Every like waited on a disk flush, holding the
+        // database for all other requests.
+        database->Execute("PRAGMA synchronous=NORMAL");
         database->Execute("PRAGMA foreign_keys=ON");
         database->Execute(Schema);
     } catch (const DevDatabaseError& e) {
@@ -234,6 +239,16 @@ std::optional<DevDatabase::StoredFile> DevDatabase::FindFile(const std::string& 
         return std::nullopt;
     }
     return StoredFile{query.Text(0), query.Text(1), query.Int(2)};
+}
+
+std::unordered_set<std::string> DevDatabase::FileNames() const {
+    std::lock_guard lock(_mutex);
+    Statement query(_db, "SELECT name FROM files");
+    std::unordered_set<std::string> names;
+    while (query.Step()) {
+        names.insert(query.Text(0));
+    }
+    return names;
 }
 
 }  // namespace trelk::devserver

@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 struct sqlite3;
@@ -54,6 +55,8 @@ public:
     [[nodiscard]] int DonationCount(const std::string& sprayId) const;
 
     [[nodiscard]] std::optional<StoredFile> FindFile(const std::string& name) const;
+    // The names of every file a committed record refers to.
+    [[nodiscard]] std::unordered_set<std::string> FileNames() const;
 
 private:
     explicit DevDatabase(sqlite3* db) : _db(db) {}

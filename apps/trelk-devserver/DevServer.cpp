@@ -3,15 +3,14 @@
 #include "apps/trelk-devserver/AssetBundleService.h"
 #include "apps/trelk-devserver/BackendService.h"
 #include "apps/trelk-devserver/FileService.h"
-#include "apps/trelk-devserver/WebEnvelope.h"
 #include "engine/base/log.h"
 
-#include <httplib.h>
+#include <openssl/bio.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
-#include <atomic>
-#include <chrono>
-#include <sys/socket.h>
-
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 namespace trelk::devserver {
@@ -19,11 +18,6 @@ namespace trelk::devserver {
 namespace {
 
 const engine::Logger Log("DevServer");
-
-// Each keep-alive connection holds a worker until the client lets it go, and two simulated
-// phones keep several each, so the pool is far larger than cpp-httplib's default.
-constexpr size_t WorkerThreads = 64;
-constexpr size_t MaxPayloadBytes = size_t{512} * 1024 * 1024;
 
 std::string OriginHost(const std::string& host) {
     if (host == "0.0.0.0" || host.empty()) {
@@ -36,6 +30,37 @@ std::string OriginHost(const std::string& host) {
         return "[" + host + "]";
     }
     return host;
+}
+
+// The PEM text of a certificate or key file, checked to hold one, so that a wrong file fails at
+// start naming itself rather than as a bare refusal to listen.
+std::string ReadPem(const std::filesystem::path& file, bool isKey) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in) {
+        throw DevServerError("cannot serve HTTPS: cannot read " + file.string());
+    }
+    std::string pem = text.str();
+    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    bool valid = false;
+    if (bio != nullptr) {
+        if (isKey) {
+            EVP_PKEY* key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+            valid = key != nullptr;
+            EVP_PKEY_free(key);
+        } else {
+            X509* certificate = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+            valid = certificate != nullptr;
+            X509_free(certificate);
+        }
+        BIO_free(bio);
+    }
+    if (!valid) {
+        throw DevServerError("cannot serve HTTPS: " + file.string() + " holds no PEM " +
+                             (isKey ? "private key" : "certificate"));
+    }
+    return pem;
 }
 
 }  // namespace
@@ -55,49 +80,28 @@ DevServer::DevServer(DevServerOptions options)
     } catch (const std::runtime_error& e) {
         throw DevServerError(e.what());
     }
+    // A server killed mid-upload leaves half-written files, and files stored just before it
+    // died that no record came to name; nothing would ever serve or remove either.
+    const FileStore::Removed removed = _files->RemoveLeftovers(_database->FileNames());
+    Log.Info("Start-up clean-up: removed {} partial and {} unreferenced files from {}",
+             removed.Partial, removed.Unreferenced, _files->Folder().string());
 
+    HttpServerSettings settings;
+    settings.Host = _options.Host;
+    settings.Port = _options.Port;
+    settings.Limits = _options.Limits;
+    settings.SpoolFolder = _files->Folder();
     if (_options.UsesTls()) {
-        auto tls = std::make_unique<httplib::SSLServer>(_options.TlsCertificate.c_str(),
-                                                        _options.TlsKey.c_str());
-        if (!tls->is_valid()) {
-            throw DevServerError("cannot serve HTTPS with the certificate " +
-                                 _options.TlsCertificate.string() + " and the key " +
-                                 _options.TlsKey.string());
-        }
-        _server = std::move(tls);
-    } else {
-        _server = std::make_unique<httplib::Server>();
+        settings.CertificatePem = ReadPem(_options.TlsCertificate, false);
+        settings.KeyPem = ReadPem(_options.TlsKey, true);
     }
-    _server->new_task_queue = [] { return new httplib::ThreadPool(WorkerThreads); };
-    _server->set_payload_max_length(MaxPayloadBytes);
-    _server->set_logger([](const httplib::Request& request, const httplib::Response& response) {
-        Log.Info("{} {} -> {}, {} bytes", request.method, request.path, response.status,
-                 response.body.size());
-    });
-    _server->set_exception_handler(
-        [](const httplib::Request& request, httplib::Response& response, std::exception_ptr e) {
-            std::string what = "unknown error";
-            try {
-                std::rethrow_exception(e);
-            } catch (const std::exception& ex) {
-                what = ex.what();
-            } catch (...) {
-            }
-            Log.Error("{} {} failed: {}", request.method, request.path, what);
-            SendEnvelope(response, 500, "Internal server error");
-        });
-    // Routing failures and other bare errors get the envelope too.
-    _server->set_error_handler([](const httplib::Request&, httplib::Response& response) {
-        if (response.body.empty()) {
-            const int status = response.status;
-            SendEnvelope(response, status, status == 404 ? "Not found" : "Request failed");
-        }
-    });
 
     if (!_authenticator.HasTokens()) {
         Log.Warning("No token was given: every API request will be refused");
     }
 
+    // The server's parts. A new service (the cloud anchor service, trending stickers) is one
+    // more IDevService here; its routes then join the table below (see RouteTable.h).
     _services.push_back(
         std::make_unique<BackendService>(*_database, *_files, _address, _options.ApiVersion));
     _services.push_back(std::make_unique<FileService>(*_database, *_files));
@@ -109,82 +113,36 @@ DevServer::DevServer(DevServerOptions options)
         service->AddRoutes(routes);
     }
     for (const Route& route : routes.Routes()) {
-        Install(route);
+        if (route.Method != "GET" && route.Method != "POST" && route.Method != "PUT" &&
+            route.Method != "DELETE") {
+            throw DevServerError("unsupported method " + route.Method + " for " + route.Pattern);
+        }
     }
+    _http = std::make_unique<HttpServer>(
+        std::move(settings), routes.Routes(),
+        [this](std::string_view header) { return _authenticator.Authenticate(header); });
 }
 
 DevServer::~DevServer() {
     Stop();
 }
 
-void DevServer::Install(const Route& route) {
-    auto handler = [this, route](const httplib::Request& request, httplib::Response& response) {
-        RequestContext context{request, {}};
-        if (route.Access == RouteAccess::Token) {
-            auto user = _authenticator.Authenticate(request.get_header_value("Authorization"));
-            if (!user) {
-                response.set_header("WWW-Authenticate", "Bearer");
-                SendEnvelope(response, 401, "Unauthorized: a valid bearer token is required");
-                return;
-            }
-            context.UserId = std::move(*user);
-        }
-        route.Handler(context, response);
-    };
-    if (route.Method == "GET") {
-        _server->Get(route.Pattern, handler);
-    } else if (route.Method == "POST") {
-        _server->Post(route.Pattern, handler);
-    } else if (route.Method == "PUT") {
-        _server->Put(route.Pattern, handler);
-    } else if (route.Method == "DELETE") {
-        _server->Delete(route.Pattern, handler);
-    } else {
-        throw DevServerError("unsupported method " + route.Method + " for " + route.Pattern);
-    }
-}
-
 int DevServer::Start() {
-    // cpp-httplib listens with a backlog of 5, so a burst of connections loses SYNs and waits a
-    // second for TCP to retry; listening again on the same socket enlarges the queue.
-    int listener = -1;
-    _server->set_socket_options([&listener](socket_t socket) {
-        httplib::default_socket_options(socket);
-        listener = socket;
-    });
-    if (_options.Port == 0) {
-        _port = _server->bind_to_any_port(_options.Host);
-    } else {
-        _port = _server->bind_to_port(_options.Host, _options.Port) ? _options.Port : -1;
-    }
-    if (_port <= 0) {
-        throw DevServerError("cannot listen on " + _options.Host + ":" +
-                             std::to_string(_options.Port));
-    }
-    if (listener >= 0) {
-        ::listen(listener, SOMAXCONN);
-    }
-    _address.Origin = std::string(_options.UsesTls() ? "https://" : "http://") +
-                      OriginHost(_options.Host) + ":" + std::to_string(_port);
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    _thread = std::thread([this, ended] {
-        _server->listen_after_bind();
-        *ended = true;
-    });
-    // cpp-httplib's stop() does nothing until the listening loop has begun, so a server stopped
-    // right after starting would keep its thread in accept() for good: wait for the loop.
-    while (!_server->is_running() && !*ended) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    try {
+        _port = _http->Bind();
+        // Served addresses are made from the origin, so it is set before the first request.
+        _address.Origin = std::string(_options.UsesTls() ? "https://" : "http://") +
+                          OriginHost(_options.Host) + ":" + std::to_string(_port);
+        _http->Serve();
+    } catch (const HttpServerError& e) {
+        throw DevServerError(e.what());
     }
     return _port;
 }
 
 void DevServer::Stop() {
-    if (_server) {
-        _server->stop();
-    }
-    if (_thread.joinable()) {
-        _thread.join();
+    if (_http) {
+        _http->Stop();
     }
 }
 

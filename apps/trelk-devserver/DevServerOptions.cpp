@@ -7,6 +7,16 @@ namespace trelk::devserver {
 
 namespace {
 
+unsigned ParseCount(const std::string& name, const std::string& text, unsigned min, unsigned max) {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < min || value > max) {
+        throw OptionsError(name + ": expected a number from " + std::to_string(min) + " to " +
+                           std::to_string(max) + ", got '" + text + "'");
+    }
+    return value;
+}
+
 int ParsePort(const std::string& text) {
     int port = -1;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
@@ -20,7 +30,8 @@ int ParsePort(const std::string& text) {
 
 std::string DevServerUsage() {
     return "usage: trelk-devserver [--host ADDR] [--port N] [--data DIR] [--token T]... "
-           "[--api-version /v1/] [--tls-cert FILE --tls-key FILE] [--bundles DIR]";
+           "[--api-version /v1/] [--tls-cert FILE --tls-key FILE] [--bundles DIR] "
+           "[--max-upload-mb N] [--read-timeout S] [--max-connections N] [--threads N]";
 }
 
 DevServerOptions ParseDevServerOptions(std::span<const std::string> arguments) {
@@ -49,6 +60,15 @@ DevServerOptions ParseDevServerOptions(std::span<const std::string> arguments) {
             options.TlsKey = value();
         } else if (name == "--bundles") {
             options.BundlesDir = value();
+        } else if (name == "--max-upload-mb") {
+            options.Limits.MaxUploadBytes =
+                std::uint64_t{ParseCount(name, value(), 1, 1024 * 1024)} * 1024 * 1024;
+        } else if (name == "--read-timeout") {
+            options.Limits.ReadTimeoutSeconds = ParseCount(name, value(), 1, 3600);
+        } else if (name == "--max-connections") {
+            options.Limits.MaxConnections = ParseCount(name, value(), 1, 100000);
+        } else if (name == "--threads") {
+            options.Limits.Threads = ParseCount(name, value(), 1, 256);
         } else {
             throw OptionsError("unknown option '" + name + "'");
         }

@@ -3,6 +3,7 @@
 //
 //   trelk-devserver [--host ADDR] [--port N] [--data DIR] [--token T]... [--api-version /v1/]
 //                   [--tls-cert FILE --tls-key FILE] [--bundles DIR]
+//                   [--max-upload-mb N] [--read-timeout S] [--max-connections N] [--threads N]
 //
 //   --host         address to bind, default 127.0.0.1
 //   --port         0 (the default) lets the system pick a free port
@@ -14,6 +15,13 @@
 //   --tls-cert/--tls-key  PEM certificate and key: serve HTTPS instead of HTTP
 //   --bundles      a folder of asset bundles (with catalog.json and catalog.hash) to serve at
 //                  /bundles/; not served when absent
+//   --max-upload-mb    the largest upload body in MiB (default 256); larger ones get 413
+//   --read-timeout     seconds a connection may stay silent while its request is read or
+//                      between requests before it is closed (default 10)
+//   --max-connections  connections served at once (default 512); more wait for one to close
+//   --threads          threads serving the connections and running the handlers (default 4)
+
+#include "apps/trelk-devserver/HttpServer.h"
 
 #include <filesystem>
 #include <span>
@@ -32,6 +40,7 @@ struct DevServerOptions {
     std::filesystem::path TlsCertificate;
     std::filesystem::path TlsKey;
     std::filesystem::path BundlesDir;
+    ServerLimits Limits;
 
     [[nodiscard]] bool UsesTls() const { return !TlsCertificate.empty(); }
 };

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -110,6 +109,22 @@ std::string FileStore::Store(std::string_view bytes, std::string_view extension)
     return name;
 }
 
+std::string FileStore::StorePart(const UploadPart& part, std::string_view extension) {
+    if (!part.Spilled()) {
+        return Store(part.Content, extension);
+    }
+    const std::string name = RandomHex(NameHexDigits / 2) + std::string(extension);
+    if (!IsStoredName(name)) {
+        throw FileStoreError("unknown file extension '" + std::string(extension) + "'");
+    }
+    std::error_code error;
+    std::filesystem::rename(part.SpoolFile, _folder / name, error);
+    if (error) {
+        throw FileStoreError("cannot store " + name + ": " + error.message());
+    }
+    return name;
+}
+
 void FileStore::Remove(const std::string& name) noexcept {
     if (!IsStoredName(name)) {
         return;
@@ -118,17 +133,24 @@ void FileStore::Remove(const std::string& name) noexcept {
     std::filesystem::remove(_folder / name, ignored);
 }
 
-std::optional<std::string> FileStore::Read(const std::string& name) const {
-    if (!IsStoredName(name)) {
-        return std::nullopt;
+FileStore::Removed FileStore::RemoveLeftovers(const std::unordered_set<std::string>& referenced) {
+    Removed removed;
+    std::error_code error;
+    std::vector<std::filesystem::path> doomed;
+    for (const auto& entry : std::filesystem::directory_iterator(_folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(".partial")) {
+            doomed.push_back(entry.path());
+            ++removed.Partial;
+        } else if (IsStoredName(name) && !referenced.contains(name)) {
+            doomed.push_back(entry.path());
+            ++removed.Unreferenced;
+        }
     }
-    std::ifstream in(_folder / name, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
+    for (const auto& path : doomed) {
+        std::filesystem::remove(path, error);
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return std::move(bytes).str();
+    return removed;
 }
 
 }  // namespace trelk::devserver

@@ -5,11 +5,14 @@
 //
 // Thread-safe: writes go to unique names; nothing is shared between calls.
 
+#include "apps/trelk-devserver/RouteTable.h"
+
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace trelk::devserver {
 
@@ -36,11 +39,20 @@ public:
     // Writes `bytes` under a new name with `extension` (".jpg") and returns the name. The file
     // appears whole or not at all (written aside, then renamed). Throws FileStoreError.
     [[nodiscard]] std::string Store(std::string_view bytes, std::string_view extension);
+    // Stores an upload part the same way: a part spilled to a file of this folder is renamed into
+    // place, one kept in memory is written. Throws FileStoreError.
+    [[nodiscard]] std::string StorePart(const UploadPart& part, std::string_view extension);
     // Removes a file written by Store (when the record that named it could not be stored).
     void Remove(const std::string& name) noexcept;
-    // The whole file, or nothing when `name` is not a name this store makes or there is no
-    // such file.
-    [[nodiscard]] std::optional<std::string> Read(const std::string& name) const;
+
+    struct Removed {
+        int Partial = 0;       // files still being written when a server stopped (".partial")
+        int Unreferenced = 0;  // stored files no committed record names
+    };
+    // Removes what an earlier run left behind: every partial file, and every stored file whose
+    // name is not in `referenced`. Files with names the store does not make are left alone.
+    // Only while no upload is in progress (at start-up).
+    Removed RemoveLeftovers(const std::unordered_set<std::string>& referenced);
 
     // Names look like "3f9c...e1.jpg": 32 lower-case hex digits and a known extension.
     [[nodiscard]] static bool IsStoredName(std::string_view name);

@@ -8,7 +8,7 @@
 
 namespace trelk::devserver {
 
-void SendEnvelope(httplib::Response& response, int status, std::string_view message,
+void SendEnvelope(HttpResponse& response, int status, std::string_view message,
                   std::string_view dataJson) {
     // Messages can quote what a client sent, so bytes that are not UTF-8 are replaced.
     const std::string msg = nlohmann::json(std::string(message))
@@ -16,11 +16,11 @@ void SendEnvelope(httplib::Response& response, int status, std::string_view mess
     std::string body = "{\"code\":" + std::to_string(status) + ",\"msg\":" + msg + ",\"data\":";
     body += dataJson;
     body += '}';
-    response.status = status;
-    response.set_content(body, "application/json");
+    response.Status = status;
+    response.SetContent(std::move(body), "application/json");
 }
 
-void SendEmptySuccess(httplib::Response& response) {
+void SendEmptySuccess(HttpResponse& response) {
     SendEnvelope(response, 200, "OK", "{}");
 }
 

@@ -437,5 +437,67 @@ TEST_F(BackendServiceTest, EachRequestIsLoggedOnOneLineWithoutItsToken) {
     }
 }
 
+// A path decoded from the URL is the client's text: an encoded line break must not start a line
+// of its own in the log, nor an escape sequence reach the terminal showing it.
+TEST_F(BackendServiceTest, OutsideTextIsEscapedInLogLines) {
+    engine::ScopedLogCapture capture;
+    auto result = client->Get("/files/a%0a%5BDevServer%5D%20GET%20%2Fv1%2Fposts%2Fspray%2Fx%2F"
+                              "%20-%3E%20200,%201%20bytes%1b%5B2J%5cx0a");
+    ASSERT_TRUE(result);
+    for (int spins = 0; spins < 10'000'000 && capture.Texts().empty(); ++spins) {
+        std::this_thread::yield();
+    }
+    const std::vector<std::string> lines = capture.Texts();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].find_first_of("\n\r\x1b"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].rfind("[DevServer] GET /files/a\\x0a[DevServer] GET /v1/posts/spray/x/ "
+                             "-> 200, 1 bytes\\x1b[2J\\x5cx0a -> ",
+                             0),
+              0u)
+        << lines[0];
+}
+
+// What a kill -9 in the middle of uploads leaves behind: files still being written, and files
+// stored just before the record that would name them was committed.
+TEST_F(BackendServiceTest, FilesLeftByACrashAreRemovedAtStartAndCounted) {
+    const std::string id = PublishSample();
+    const fs::path files = dataDir / "files";
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(files)) {
+        kept.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(kept.size(), 5u);
+    const std::vector<std::string> leftovers = {
+        "0123456789abcdef0123456789abcdef.jpg.partial",
+        "upload-3f9c0b7e.partial",
+        "fedcba9876543210fedcba9876543210.mp4",  // stored, but no record names it
+    };
+    for (const auto& name : leftovers) {
+        std::ofstream(files / name, std::ios::binary) << "left behind";
+    }
+    std::ofstream(files / "README.txt") << "not the store's: left alone";
+    kept.push_back("README.txt");
+
+    engine::ScopedLogCapture capture;
+    Restart();
+    std::vector<std::string> remaining;
+    for (const auto& entry : fs::directory_iterator(files)) {
+        remaining.push_back(entry.path().filename().string());
+    }
+    std::sort(remaining.begin(), remaining.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(remaining, kept);
+    EXPECT_TRUE(capture.Contains("[DevServer] Start-up clean-up: removed 2 partial and 1 "
+                                 "unreferenced files"));
+
+    auto detail = Get(SprayPath(id));
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->status, 200);
+    const auto data = *trelk::FromJson<DetailAnswer>(detail->body).Data;
+    auto photo = client->Get(data.TrelkData->SprayThumbnail->Url->substr(server->Origin().size()));
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->body, PhotoJpeg);
+}
+
 }  // namespace
 }  // namespace trelk::devserver::testing

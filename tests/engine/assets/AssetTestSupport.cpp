@@ -72,7 +72,25 @@ BundleServer::BundleServer(std::filesystem::path folder) : _service(std::move(fo
                 std::lock_guard lock(_mutex);
                 ++_requests[request.path];
             }
-            handler(trelk::devserver::RequestContext{request, {}}, response);
+            // The service's answer, sent by this test server instead of the devserver's.
+            trelk::devserver::HttpRequest served;
+            served.Method = request.method;
+            served.Path = request.path;
+            for (const auto& match : request.matches) {
+                served.Matches.push_back(match.str());
+            }
+            trelk::devserver::HttpResponse answer;
+            handler(trelk::devserver::RequestContext{served, {}}, answer);
+            response.status = answer.Status;
+            for (const auto& [name, value] : answer.Headers) {
+                response.set_header(name, value);
+            }
+            if (answer.File) {
+                std::ifstream in(*answer.File, std::ios::binary);
+                answer.Body.assign(std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>());
+            }
+            response.set_content(answer.Body, answer.ContentType);
         });
     }
     _server.Start();
