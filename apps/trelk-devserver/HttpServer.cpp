@@ -284,6 +284,9 @@ struct Callbacks {
                                     std::uint64_t offset, std::size_t size) {
         auto& exchange = *static_cast<HttpServer::Exchange*>(cls);
         auto& parts = exchange.Request.Parts;
+        if (key == nullptr) {
+            key = "";
+        }
         const bool continues = !parts.empty() && parts.back().Name == key &&
                                (offset > 0 || parts.back().Size == 0);
         if (!continues) {

@@ -112,8 +112,9 @@ void WriteObject(JsonOut& out, const R& record) {
     out.Put('}');
 }
 
-template <class R>
-void ReadObject(const Json& json, R& record) {
+// `read(field, value, record)` reads one member that a field claims.
+template <class R, class ReadField>
+void ReadObjectWith(const Json& json, R& record, ReadField&& read) {
     if (!json.is_object()) {
         ThrowExpected("an object", json);
     }
@@ -124,12 +125,18 @@ void ReadObject(const Json& json, R& record) {
             continue;
         }
         try {
-            field->Read(it.value(), record);
+            read(*field, it.value(), record);
         } catch (FieldError& error) {
             error.PrependKey(it.key());
             throw;
         }
     }
+}
+
+template <class R>
+void ReadObject(const Json& json, R& record) {
+    ReadObjectWith(json, record,
+                   [](const Field<R>& field, const Json& value, R& r) { field.Read(value, r); });
 }
 
 // ---- the field tables, leaves first ----
@@ -694,30 +701,18 @@ TrelkData ReadPublishedTop(std::string_view text) {
     const Json json = ParseDocument(text);
     TrelkData record{};
     try {
-        if (!json.is_object()) {
-            ThrowExpected("an object", json);
-        }
-        const std::span<const Field<TrelkData>> fields(Schema<TrelkData>::Fields);
-        for (auto it = json.begin(); it != json.end(); ++it) {
-            const Field<TrelkData>* field = FindField(fields, it.key());
-            if (field == nullptr) {
-                continue;
-            }
-            try {
-                if (field->Key == ThumbnailKey) {
-                    ReadPublishedPicture(it.value(), record.SprayThumbnail);
-                } else if (field->Key == ContextKey) {
-                    ReadPublishedPicture(it.value(), record.SprayContext);
-                } else if (field->Key == ImageKey) {
-                    ReadPublishedPicture(it.value(), record.SprayImage);
-                } else {
-                    field->Read(it.value(), record);
-                }
-            } catch (FieldError& error) {
-                error.PrependKey(it.key());
-                throw;
-            }
-        }
+        ReadObjectWith(json, record,
+                       [](const Field<TrelkData>& field, const Json& value, TrelkData& r) {
+                           if (field.Key == ThumbnailKey) {
+                               ReadPublishedPicture(value, r.SprayThumbnail);
+                           } else if (field.Key == ContextKey) {
+                               ReadPublishedPicture(value, r.SprayContext);
+                           } else if (field.Key == ImageKey) {
+                               ReadPublishedPicture(value, r.SprayImage);
+                           } else {
+                               field.Read(value, r);
+                           }
+                       });
     } catch (FieldError& error) {
         throw RecordError(error.Path(), error.Problem());
     }
