@@ -97,12 +97,10 @@ void BackendService::AddRoutes(RouteTable& routes) {
                [this](const RequestContext& c, HttpResponse& r) { GetSpray(c, r); });
     routes.Add("POST", api + "posts/spray/", RouteAccess::Token, RouteBody::Multipart,
                [this](const RequestContext& c, HttpResponse& r) { PublishSpray(c, r); });
-    routes.Add(
-        "POST", api + "posts/collection/create/", RouteAccess::Token, RouteBody::Json,
-        [this](const RequestContext& c, HttpResponse& r) { ChangeCollection(c, r, true); });
-    routes.Add(
-        "POST", api + "posts/collection/delete/", RouteAccess::Token, RouteBody::Json,
-        [this](const RequestContext& c, HttpResponse& r) { ChangeCollection(c, r, false); });
+    routes.Add("POST", api + "posts/collection/create/", RouteAccess::Token, RouteBody::Json,
+               [this](const RequestContext& c, HttpResponse& r) { ChangeCollection(c, r, true); });
+    routes.Add("POST", api + "posts/collection/delete/", RouteAccess::Token, RouteBody::Json,
+               [this](const RequestContext& c, HttpResponse& r) { ChangeCollection(c, r, false); });
     routes.Add("POST", api + "posts/donation-form/create/", RouteAccess::Token, RouteBody::Json,
                [this](const RequestContext& c, HttpResponse& r) { CreateDonation(c, r); });
 }
@@ -187,8 +185,8 @@ void BackendService::PublishSpray(const RequestContext& context, HttpResponse& r
         try {
             for (const Upload& upload : uploads) {
                 const std::string name = _files.StorePart(*upload.Part, upload.Type.Extension);
-                stored.push_back({name, upload.Type.ContentType,
-                                  static_cast<std::int64_t>(upload.Part->Size)});
+                stored.push_back(
+                    {name, upload.Type.ContentType, static_cast<std::int64_t>(upload.Part->Size)});
                 *upload.Slot.Url = std::string(FilesPrefix) + name;
             }
             const bool hasMainPicture =

@@ -7,8 +7,8 @@
 
 #include <microhttpd.h>
 
-#include <fcntl.h>
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -46,7 +46,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() &&
+           EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
 std::string_view Trim(std::string_view text) {
@@ -132,11 +133,11 @@ struct HttpServer::Exchange {
         UploadPart& part = Request.Parts.back();
         if (!part.Spilled() && part.Content.size() + size > InMemoryPartBytes) {
             CloseSpool();
-            part.SpoolFile = Server->_settings.SpoolFolder / ("upload-" + RandomHex(8) + ".partial");
+            part.SpoolFile =
+                Server->_settings.SpoolFolder / ("upload-" + RandomHex(8) + ".partial");
             Spool = std::fopen(part.SpoolFile.c_str(), "wbx");
-            if (Spool == nullptr ||
-                std::fwrite(part.Content.data(), 1, part.Content.size(), Spool) !=
-                    part.Content.size()) {
+            if (Spool == nullptr || std::fwrite(part.Content.data(), 1, part.Content.size(),
+                                                Spool) != part.Content.size()) {
                 PartError = "the upload cannot be stored: " + std::string(std::strerror(errno));
                 return false;
             }
@@ -206,7 +207,8 @@ struct Callbacks {
         if (route.Access == RouteAccess::Token) {
             auto user = server._authenticate(request.Header("Authorization"));
             if (!user) {
-                HttpResponse response = Envelope(401, "Unauthorized: a valid bearer token is required");
+                HttpResponse response =
+                    Envelope(401, "Unauthorized: a valid bearer token is required");
                 response.SetHeader("WWW-Authenticate", "Bearer");
                 return Refuse(exchange, std::move(response));
             }
@@ -271,9 +273,9 @@ struct Callbacks {
             exchange.Request.Body.append(data, size);
         } else if (route.Body == RouteBody::Multipart) {
             if (MHD_post_process(exchange.Multipart, data, size) != MHD_YES) {
-                exchange.Early = Envelope(400, exchange.PartError.empty()
-                                                   ? "the multipart body cannot be read"
-                                                   : exchange.PartError);
+                exchange.Early =
+                    Envelope(400, exchange.PartError.empty() ? "the multipart body cannot be read"
+                                                             : exchange.PartError);
             }
         }
         return MHD_YES;
@@ -287,8 +289,8 @@ struct Callbacks {
         if (key == nullptr) {
             key = "";
         }
-        const bool continues = !parts.empty() && parts.back().Name == key &&
-                               (offset > 0 || parts.back().Size == 0);
+        const bool continues =
+            !parts.empty() && parts.back().Name == key && (offset > 0 || parts.back().Size == 0);
         if (!continues) {
             exchange.CloseSpool();
             UploadPart part;
@@ -317,7 +319,8 @@ struct Callbacks {
         HttpResponse response;
         const HttpRequest& request = exchange.Request;
         try {
-            exchange.Matched->Definition.Handler(RequestContext{request, exchange.UserId}, response);
+            exchange.Matched->Definition.Handler(RequestContext{request, exchange.UserId},
+                                                 response);
         } catch (const std::exception& e) {
             Log.Error("{} {} failed: {}", LogText(request.Method), LogText(request.Path),
                       LogText(e.what()));
@@ -478,8 +481,8 @@ RangeAnswer ResolveRange(std::string_view header, std::uint64_t size) {
     for (const ByteRange& range : ranges) {
         ByteRange& back = merged.back();
         if (range.Offset <= back.Offset + back.Length) {
-            back.Length = std::max(back.Offset + back.Length, range.Offset + range.Length) -
-                          back.Offset;
+            back.Length =
+                std::max(back.Offset + back.Length, range.Offset + range.Length) - back.Offset;
         } else {
             merged.push_back(range);
         }
@@ -533,7 +536,8 @@ int HttpServer::Bind() {
     addrinfo* found = nullptr;
     const std::string port = std::to_string(_settings.Port);
     const std::string where = _settings.Host + ":" + port;
-    if (getaddrinfo(_settings.Host.c_str(), port.c_str(), &hints, &found) != 0 || found == nullptr) {
+    if (getaddrinfo(_settings.Host.c_str(), port.c_str(), &hints, &found) != 0 ||
+        found == nullptr) {
         throw HttpServerError("cannot listen on " + where + ": unknown address");
     }
     const int listener = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);

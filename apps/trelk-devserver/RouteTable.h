@@ -49,7 +49,7 @@ struct UploadPart {
     std::string FileName;
     std::string ContentType;
     std::uint64_t Size = 0;
-    std::string Content;             // the bytes, when not spilled
+    std::string Content;              // the bytes, when not spilled
     std::filesystem::path SpoolFile;  // the bytes, when spilled; empty otherwise
 
     [[nodiscard]] bool Spilled() const { return !SpoolFile.empty(); }
@@ -66,8 +66,8 @@ struct HttpRequest {
     std::string Path;                  // decoded, without the query string
     std::vector<std::string> Matches;  // the route pattern's groups; [0] is the whole path
     HttpHeaders Headers;
-    std::string Body;                 // RouteBody::Json only
-    std::vector<UploadPart> Parts;    // RouteBody::Multipart only, in the order they came
+    std::string Body;               // RouteBody::Json only
+    std::vector<UploadPart> Parts;  // RouteBody::Multipart only, in the order they came
 
     // The first header of that name (ignoring case), or "".
     [[nodiscard]] std::string Header(std::string_view name) const;

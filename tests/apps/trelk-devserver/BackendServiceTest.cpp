@@ -294,7 +294,8 @@ TEST_F(BackendServiceTest, ABadUploadIsRefusedWithItsReasonAndStoresNothing) {
         {"record not JSON", replaced("spray", "{not json"), "not JSON"},
         {"number too large for a double", replaced("spray", R"({"height":1e677})"), "not JSON"},
         {"record nested too deeply",
-         replaced("spray", R"({"extra":)" + std::string(100000, '[') + std::string(100000, ']') + "}"),
+         replaced("spray",
+                  R"({"extra":)" + std::string(100000, '[') + std::string(100000, ']') + "}"),
          "deeper than 256 levels"},
         {"record not an object", replaced("spray", "[1,2]"), "JSON object"},
         {"record of the wrong shape", replaced("spray", R"({"stickers":"many"})"), "stickers"},
@@ -328,11 +329,11 @@ TEST_F(BackendServiceTest, ABadUploadIsRefusedWithItsReasonAndStoresNothing) {
 TEST_F(BackendServiceTest, BodiesWithTextAfterANulByteAreRefused) {
     const std::string id = PublishSample();
     const std::string trailer("\0{{{{", 5);
-    ExpectEnvelopeError(PostJson("/v1/posts/collection/create/", CollectionBody(id) + trailer), 400);
-    ExpectEnvelopeError(
-        PostJson("/v1/posts/donation-form/create/",
-                 R"({"sprayId":")" + id + R"(","charityId":7})" + trailer),
-        400);
+    ExpectEnvelopeError(PostJson("/v1/posts/collection/create/", CollectionBody(id) + trailer),
+                        400);
+    ExpectEnvelopeError(PostJson("/v1/posts/donation-form/create/",
+                                 R"({"sprayId":")" + id + R"(","charityId":7})" + trailer),
+                        400);
     ExpectEnvelopeError(Upload(PublishUpload(trelk::ToJson(PublishedRecord()) + trailer)), 400);
     EXPECT_EQ(server->Database().CollectionCount(id), 0);
     EXPECT_EQ(server->Database().DonationCount(id), 0);
@@ -441,8 +442,9 @@ TEST_F(BackendServiceTest, EachRequestIsLoggedOnOneLineWithoutItsToken) {
 // of its own in the log, nor an escape sequence reach the terminal showing it.
 TEST_F(BackendServiceTest, OutsideTextIsEscapedInLogLines) {
     engine::ScopedLogCapture capture;
-    auto result = client->Get("/files/a%0a%5BDevServer%5D%20GET%20%2Fv1%2Fposts%2Fspray%2Fx%2F"
-                              "%20-%3E%20200,%201%20bytes%1b%5B2J%5cx0a");
+    auto result = client->Get(
+        "/files/a%0a%5BDevServer%5D%20GET%20%2Fv1%2Fposts%2Fspray%2Fx%2F"
+        "%20-%3E%20200,%201%20bytes%1b%5B2J%5cx0a");
     ASSERT_TRUE(result);
     for (int spins = 0; spins < 10'000'000 && capture.Texts().empty(); ++spins) {
         std::this_thread::yield();
@@ -468,8 +470,7 @@ TEST_F(BackendServiceTest, FilesLeftByACrashAreRemovedAtStartAndCounted) {
     }
     ASSERT_EQ(kept.size(), 5u);
     const std::vector<std::string> leftovers = {
-        "0123456789abcdef0123456789abcdef.jpg.partial",
-        "upload-3f9c0b7e.partial",
+        "0123456789abcdef0123456789abcdef.jpg.partial", "upload-3f9c0b7e.partial",
         "fedcba9876543210fedcba9876543210.mp4",  // stored, but no record names it
     };
     for (const auto& name : leftovers) {
@@ -487,8 +488,9 @@ TEST_F(BackendServiceTest, FilesLeftByACrashAreRemovedAtStartAndCounted) {
     std::sort(remaining.begin(), remaining.end());
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(remaining, kept);
-    EXPECT_TRUE(capture.Contains("[DevServer] Start-up clean-up: removed 2 partial and 1 "
-                                 "unreferenced files"));
+    EXPECT_TRUE(
+        capture.Contains("[DevServer] Start-up clean-up: removed 2 partial and 1 "
+                         "unreferenced files"));
 
     auto detail = Get(SprayPath(id));
     ASSERT_TRUE(detail);

@@ -79,9 +79,8 @@ public:
         std::size_t line = head.find("\r\n");
         while (line != std::string::npos) {
             const std::size_t next = head.find("\r\n", line + 2);
-            const std::string header = head.substr(line + 2, next == std::string::npos
-                                                                 ? std::string::npos
-                                                                 : next - line - 2);
+            const std::string header = head.substr(
+                line + 2, next == std::string::npos ? std::string::npos : next - line - 2);
             const std::size_t colon = header.find(':');
             std::string name = header.substr(0, colon);
             for (char& c : name) {
@@ -176,8 +175,9 @@ TEST_F(DevServerHttpTest, ByteRangesAreMergedAndNeverMultiplyTheFile) {
     const std::vector<Case> cases = {
         {thousand, 200, "", file},
         {"bytes=2-5", 206, "bytes 2-5/" + size, file.substr(2, 4)},
-        {"bytes=-3", 206, "bytes " + std::to_string(file.size() - 3) + "-" +
-                              std::to_string(file.size() - 1) + "/" + size,
+        {"bytes=-3", 206,
+         "bytes " + std::to_string(file.size() - 3) + "-" + std::to_string(file.size() - 1) + "/" +
+             size,
          file.substr(file.size() - 3)},
         {"bytes=4-", 206, "bytes 4-" + std::to_string(file.size() - 1) + "/" + size,
          file.substr(4)},
@@ -351,12 +351,12 @@ TEST_F(DevServerHttpTest, PipelinedRequestsAreAnsweredInOrderOnTheSameConnection
     const std::string id = PublishSample();
     const std::string collect = trelk::ToJson(trelk::SprayCollectionRequest{id});
     RawConnection connection(server->Port());
-    ASSERT_TRUE(connection.Send(
-        Request("GET", "/v1/posts/spray/" + id + "/") + Request("GET", "/v1/posts/spray/nope/") +
-        Request("POST", "/v1/posts/collection/create/", AliceToken,
-                "Content-Type: application/json\r\nContent-Length: " +
-                    std::to_string(collect.size()) + "\r\n") +
-        collect + Request("GET", "/v1/posts/spray/" + id + "/")));
+    ASSERT_TRUE(connection.Send(Request("GET", "/v1/posts/spray/" + id + "/") +
+                                Request("GET", "/v1/posts/spray/nope/") +
+                                Request("POST", "/v1/posts/collection/create/", AliceToken,
+                                        "Content-Type: application/json\r\nContent-Length: " +
+                                            std::to_string(collect.size()) + "\r\n") +
+                                collect + Request("GET", "/v1/posts/spray/" + id + "/")));
     std::vector<int> statuses;
     std::vector<std::string> bodies;
     for (int i = 0; i < 4; ++i) {

@@ -175,11 +175,10 @@ TEST(TrelkRecordTool, RunningOutOfMemoryIsBadInputOnOneLine) {
     }
     text.back() = ']';
     const std::string file = Write("large.json", text + "}");
-    const Result result =
-        trelk::testing::RunProgram("/bin/sh",
-                                   {"-c", std::string("ulimit -v 200000; exec ") +
-                                              TRELK_RECORD_TOOL + " validate " + file},
-                                   TestName());
+    const Result result = trelk::testing::RunProgram(
+        "/bin/sh",
+        {"-c", std::string("ulimit -v 200000; exec ") + TRELK_RECORD_TOOL + " validate " + file},
+        TestName());
     EXPECT_EQ(result.Status, 2);
     EXPECT_EQ(result.Err, "trelk-record: validate: out of memory reading the input\n");
 }

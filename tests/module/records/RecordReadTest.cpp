@@ -212,9 +212,8 @@ TEST(RecordRead, ThePublishedFormReadsOnlyWithItsOwnReader) {
 
 // nlohmann's lexer stops at a NUL byte; whatever follows the value must still be refused.
 TEST(RecordRead, TextAfterTheValueIsRefusedEvenPastANulByte) {
-    for (const std::string& json :
-         {std::string("{\"id\":\"x\"}\0{{{{", 14), std::string("{}\0", 3),
-          std::string("{} \0 ", 5)}) {
+    for (const std::string& json : {std::string("{\"id\":\"x\"}\0{{{{", 14), std::string("{}\0", 3),
+                                    std::string("{} \0 ", 5)}) {
         try {
             (void)FromJson<TrelkData>(json);
             ADD_FAILURE() << "accepted";
