@@ -155,7 +155,13 @@ bool FlowGraphController::TryEvent(const std::string& eventName) {
     return true;
 }
 
+UiEvent<const std::string&>& FlowGraphController::EventSent() {
+    static UiEvent<const std::string&> sent;
+    return sent;
+}
+
 bool FlowGraphController::SendEvent(const std::string& eventName) {
+    EventSent().Invoke(eventName);
     if (!_graph || !_started) {
         GraphLog.Warning("Event '{}' ignored: controller '{}' has no running graph", eventName,
                          _controllerName);
@@ -169,6 +175,7 @@ bool FlowGraphController::SendEvent(const std::string& eventName) {
 }
 
 bool FlowGraphController::Broadcast(const std::string& eventName) {
+    EventSent().Invoke(eventName);
     const std::vector<FlowGraphController*> controllers = Registry();  // handlers may change it
     bool handled = false;
     std::string states;

@@ -47,6 +47,9 @@ public:
     // Sends to every active controller; the warning for an unhandled event names each
     // controller's state. True when one of them moved.
     static bool Broadcast(const std::string& eventName);
+    // Raised with the name of every event sent (SendEvent or Broadcast) before any graph takes
+    // it, whether one does or not: for code that acts on a view-graph event by name.
+    [[nodiscard]] static UiEvent<const std::string&>& EventSent();
     [[nodiscard]] static Handle<FlowGraphController> Find(const std::string& controllerName);
     [[nodiscard]] static const std::vector<FlowGraphController*>& ActiveControllers();
 

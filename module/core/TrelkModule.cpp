@@ -2,7 +2,6 @@
 
 #include "engine/base/log.h"
 #include "engine/di/InjectGameObject.h"
-#include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneRegistry.h"
@@ -10,6 +9,7 @@
 #include "module/core/SceneInstallers.h"
 #include "module/core/TrelkConstants.h"
 #include "module/core/TrelkUtils.h"
+#include "platform/ar/ArSessionObjects.h"
 
 namespace trelk {
 
@@ -17,13 +17,10 @@ namespace {
 
 const engine::Logger Log("TrelkModule");
 
-// The AR scenes' main camera, which their camera service takes when the scene's services are
-// initialised. The AR session's own camera object replaces it once the session components are
-// placed in the AR scenes.
-void BuildArCamera(engine::Scene& /*scene*/) {
-    engine::Handle<engine::GameObject> camera = engine::GameObject::Create("AR Camera");
-    camera->SetTag("MainCamera");
-    camera->AddComponent<engine::Camera>();
+// The AR session's objects, whose "AR Camera" is the main camera the scene's camera service
+// takes when the scene's services are initialised.
+void BuildArSession(engine::Scene& /*scene*/) {
+    (void)platform::CreateArSessionObjects();
 }
 
 }  // namespace
@@ -44,11 +41,11 @@ TrelkModule::TrelkModule(engine::World& world, TrelkModuleOptions options)
     });
     const ARCreationManagerSettings creationSettings = _settings.ARCreationManager;
     SceneDefinition& creation = DefineScene(std::string(TrelkConstants::CreationSceneName));
-    creation.objects.push_back(BuildArCamera);
+    creation.objects.push_back(BuildArSession);
     creation.installers.push_back(
         [creationSettings] { return std::make_unique<CreationInstaller>(creationSettings); });
     SceneDefinition& discovery = DefineScene(std::string(TrelkConstants::DiscoverySceneName));
-    discovery.objects.push_back(BuildArCamera);
+    discovery.objects.push_back(BuildArSession);
     discovery.installers.push_back([] { return std::make_unique<DiscoveryInstaller>(); });
     // Empty on purpose: it replaces an AR scene so that its objects and assets are released.
     DefineScene(std::string(TrelkConstants::ExitTransitionSceneName));

@@ -30,6 +30,10 @@ const char* SlotName(WiringSlot slot) {
             return "AppSessionData";
         case WiringSlot::AppAnalytics:
             return "AppAnalytics";
+        case WiringSlot::ArSystems:
+            return "ArSystems";
+        case WiringSlot::CreationArSystems:
+            return "CreationArSystems";
         case WiringSlot::ArSceneServices:
             return "ArSceneServices";
         case WiringSlot::CreationManagers:

@@ -8,6 +8,10 @@
 //   AppSessionData     app-wide step 4: the session data managers; whoever fills it binds
 //                      IActiveTrelkIdHolder (otherwise the core binds its plain holder)
 //   AppAnalytics       app-wide step 5: the analytics services
+//   ArSystems          every AR scene, after the AR session's components: the AR services both
+//                      AR scenes share (the session helper, the scene's AR content)
+//   CreationArSystems  "Creation", after the shared AR systems: the creation surface (reticle,
+//                      placement, plane focus)
 //   ArSceneServices    every AR scene, after its managers: services both AR scenes share
 //                      (the content generator and its settings)
 //   CreationManagers   "Creation", after the core's managers, in the order added
@@ -32,6 +36,8 @@ enum class WiringSlot {
     AppNetworking,
     AppSessionData,
     AppAnalytics,
+    ArSystems,
+    CreationArSystems,
     ArSceneServices,
     CreationManagers,
     DiscoveryManagers,

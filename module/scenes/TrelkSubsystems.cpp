@@ -1,6 +1,7 @@
 #include "module/scenes/TrelkSubsystems.h"
 
 #include "module/analytics/AnalyticsInstaller.h"
+#include "module/ar/ArInstallers.h"
 #include "module/content/TrelkContentSystemGeneratorInstaller.h"
 #include "module/core/TrelkModule.h"
 #include "module/networking/NetworkingInstaller.h"
@@ -12,6 +13,7 @@ void UseTrelkSubsystems(TrelkModule& module, const TrelkSubsystemsOptions& optio
     UseNetworking(options.Http);
     UseAnalytics();
     UseContent();
+    UseAr(module);
     UseViewShell(module);
 }
 

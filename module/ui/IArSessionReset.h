@@ -1,7 +1,6 @@
 #pragma once
 // The one thing the init view needs from the AR session: a reset, so that every AR scene starts
-// from a fresh session. The AR session helper will implement it; until then the desktop binding
-// (DesktopArSessionReset) stands in.
+// from a fresh session. The AR session helper (module/ar) implements it.
 
 namespace trelk {
 

@@ -12,7 +12,6 @@
 #include "module/core/TrelkConstants.h"
 #include "module/ui/AppInitView.h"
 #include "module/ui/BackToMainMenuButton.h"
-#include "module/ui/DesktopArSessionReset.h"
 #include "module/ui/ExitCreationPopup.h"
 #include "module/ui/RecordingAudioPlayer.h"
 #include "module/ui/SoundManager.h"
@@ -30,9 +29,6 @@ public:
         : _options(std::move(options)), _creation(creation) {}
 
     void InstallBindings(engine::DiContext& context) override {
-        if (_options.BindDesktopArSessionReset) {
-            context.BindSingle<DesktopArSessionReset, IArSessionReset>();
-        }
         if (_options.BindRecordingAudioPlayer) {
             context.BindSingle<RecordingAudioPlayer, IAudioPlayer>();
         }

@@ -5,8 +5,9 @@
 //     (AppInitView, loading the scene's flow graph), its popup database (with the exit popup in
 //     the creation scene) and the back button;
 //   - the creation scene gets the scene's SoundManager, bound in its context as found there;
-//   - each AR scene's context binds the desktop stand-ins of the AR session reset and the audio
-//     output, unless the options leave them to bindings made elsewhere.
+//   - each AR scene's context binds the desktop stand-in of the audio output, unless the options
+//     leave it to a binding made elsewhere. The init view's IArSessionReset is the AR session
+//     helper, which the AR subsystem binds.
 
 #include "module/core/TrelkModule.h"
 
@@ -20,8 +21,6 @@ struct ViewShellOptions {
     std::string DiscoveryGraphKey = "DiscoveryViewGraph";
     // Asset key of the clip played after content has been placed.
     std::string ContentPlacementSfx = "ContentPlacementSfx";
-    // False once an AR session helper binds IArSessionReset itself.
-    bool BindDesktopArSessionReset = true;
     // False once a device audio output binds IAudioPlayer itself.
     bool BindRecordingAudioPlayer = true;
 };

@@ -41,7 +41,13 @@ const std::vector<std::string> ModuleComponents = {"TrelkTemplateStickerObject",
                                                    "TrelkStickerImportedImageStickerObject",
                                                    "TrelkTextStickerObject",
                                                    "SpriteRenderer",
-                                                   "TextRenderer"};
+                                                   "TextRenderer",
+                                                   "LineRenderer",
+                                                   "ParticleSystem",
+                                                   "ArPlaneMeshVisualizer",
+                                                   "ARPlaneColorHandler",
+                                                   "ARPlaneMeshFader",
+                                                   "ARAllPointCloudPointsParticleVisualizer"};
 
 class SamplePackTest : public ::testing::Test {
 protected:
@@ -66,6 +72,9 @@ protected:
         }
         if (LayerMask::NameToLayer("Photosphere") < 0) {
             Layers::SetName(9, "Photosphere");
+        }
+        if (LayerMask::NameToLayer("CreationZone") < 0) {
+            Layers::SetName(8, "CreationZone");
         }
     }
     ~SamplePackTest() override { Layers::ResetToDefaults(); }

@@ -124,7 +124,8 @@ TEST_F(ContentTest, RecreateWithEmptyListsOnlySetsTheRecord) {
     (void)Await(generator->Recreate(system, data));
     EXPECT_EQ(system->TrelkData(), data);
     EXPECT_EQ(system->AllObjectsCount(), 0);
-    EXPECT_EQ(system->transform().childCount(), 4);
+    // The four kind containers and the creation zone, nothing else.
+    EXPECT_EQ(system->transform().childCount(), 5);
 }
 
 TEST_F(ContentTest, AnAbsentListFromElsewhereCountsAsEmpty) {

@@ -23,9 +23,9 @@
 #include "module/networking/NetworkingInstaller.h"
 #include "module/ui/AppInitView.h"
 #include "module/ui/BackToMainMenuButton.h"
-#include "module/ui/DesktopArSessionReset.h"
 #include "module/ui/ExitCreationPopup.h"
 #include "module/ui/IActiveContentQuery.h"
+#include "module/ui/IArSessionReset.h"
 #include "module/ui/ViewShellPopups.h"
 #include "module/ui/ViewShellSetup.h"
 
@@ -46,12 +46,22 @@ public:
     int objects = 0;
 };
 
-// Binds the test's catalogue and content query into the creation scene's context.
+// Stands in for the AR session helper, which the AR subsystem binds in the full module.
+class CountingSessionReset final : public IArSessionReset {
+public:
+    void ResetSession() override { ++resets; }
+    int resets = 0;
+};
+
+// Binds the test's session reset into the AR scenes' contexts, and its catalogue and content
+// query into the creation scene's.
 class TestSceneInstaller final : public engine::Installer {
 public:
-    TestSceneInstaller(engine::AssetCatalog* catalog, FakeContent* content)
-        : _catalog(catalog), _content(content) {}
+    TestSceneInstaller(engine::AssetCatalog* catalog, FakeContent* content,
+                       CountingSessionReset* reset)
+        : _catalog(catalog), _content(content), _reset(reset) {}
     void InstallBindings(engine::DiContext& context) override {
+        context.BindInstance<CountingSessionReset, IArSessionReset>(*_reset);
         if (_catalog != nullptr) {
             context.BindInstance(*_catalog);
         }
@@ -63,6 +73,7 @@ public:
 private:
     engine::AssetCatalog* _catalog;
     FakeContent* _content;
+    CountingSessionReset* _reset;
 };
 
 class ViewShellModuleTest : public ::testing::Test {
@@ -100,9 +111,15 @@ protected:
         UseViewShell(*module);
         engine::AssetCatalog* graphs = catalog.get();
         FakeContent* fake = &content;
+        CountingSessionReset* reset = &resets;
         module->DefineScene(std::string(TrelkConstants::CreationSceneName))
-            .installers.push_back(
-                [graphs, fake] { return std::make_unique<TestSceneInstaller>(graphs, fake); });
+            .installers.push_back([graphs, fake, reset] {
+                return std::make_unique<TestSceneInstaller>(graphs, fake, reset);
+            });
+        module->DefineScene(std::string(TrelkConstants::DiscoverySceneName))
+            .installers.push_back([reset] {
+                return std::make_unique<TestSceneInstaller>(nullptr, nullptr, reset);
+            });
         module->Start();
         hidden = Bus().Subscribe<TrelkSignals::Core::AppInitViewHiddenSignal>(
             [this](const TrelkSignals::Core::AppInitViewHiddenSignal&) { ++hiddenSignals; });
@@ -150,6 +167,7 @@ protected:
     engine::TweenManager tweens{runtime.Loop()};
     std::unique_ptr<engine::AssetCatalog> catalog;
     FakeContent content;
+    CountingSessionReset resets;
     std::unique_ptr<TrelkModule> module;
     engine::SignalSubscription hidden;
     int hiddenSignals = 0;
@@ -167,7 +185,7 @@ TEST_F(ViewShellModuleTest, WithoutATokenTheInitFlowStopsOnTheInitView) {
     EXPECT_TRUE(logs.Contains(engine::LogLevel::Error,
                               "[AppInitView] Uh oh, we are in an AR scene on a device without "
                               "logging in..."));
-    EXPECT_EQ(module->Resolve<DesktopArSessionReset>().ResetCount(), 0);
+    EXPECT_EQ(resets.resets, 0);
     EXPECT_EQ(hiddenSignals, 0);
     EXPECT_FALSE(engine::FlowGraphController::Find(std::string(TrelkConstants::CreationSceneName)));
     EXPECT_TRUE(view.View().IsVisible());
@@ -184,7 +202,7 @@ TEST_F(ViewShellModuleTest, WithATokenTheInitFlowResetsLoadsTheGraphAndStartsThe
     ASSERT_TRUE(RunUntil([this] { return hiddenSignals == 1; }));
     EXPECT_TRUE(view.IsInitComplete());
     EXPECT_EQ(view.InitFlowsStarted(), 1);
-    EXPECT_EQ(module->Resolve<DesktopArSessionReset>().ResetCount(), 1);
+    EXPECT_EQ(resets.resets, 1);
     engine::Handle<engine::FlowGraphController> graph =
         engine::FlowGraphController::Find(std::string(TrelkConstants::CreationSceneName));
     ASSERT_TRUE(graph);

@@ -1,0 +1,164 @@
+#include "module/ar/ARContentPlacement.h"
+
+#include "engine/async/Awaitables.h"
+#include "engine/base/log.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
+#include "module/ar/ARFocalTarget.h"
+#include "module/ar/ArSessionHelper.h"
+#include "module/content/TrelkTemplateStickerObject.h"
+#include "module/core/CameraManager.h"
+#include "module/records/StickerRecords.h"
+#include "platform/ar/ArAnchor.h"
+#include "platform/ar/ArPlane.h"
+
+namespace trelk {
+
+namespace {
+const engine::Logger Log("ARContentPlacement");
+}
+
+ARContentPlacement::ARContentPlacement(ARFocalTarget* focalTarget,
+                                       ArSessionHelper& arSessionHelper,
+                                       CameraManager& cameraManager,
+                                       engine::AssetCatalog& assetManager)
+    : _focalTarget(focalTarget),
+      _arSessionHelper(arSessionHelper),
+      _cameraManager(cameraManager),
+      _assetManager(assetManager) {}
+
+engine::Task<engine::Handle<engine::GameObject>> ARContentPlacement::PlaceContent(
+    AssetReference assetReference) {
+    co_await engine::SwitchToMainThread();
+    const platform::TrackableType types = _focalTarget ? _focalTarget->TrackingTypes()
+                                                       : platform::TrackableType::PlaneWithinPolygon;
+    platform::ArRaycastHit hit;
+    if (!_arSessionHelper.IsUserLookingAtPlane(hit, types)) {
+        co_return co_await SpawnInFrontOfUser(std::move(assetReference));
+    }
+    if (platform::ArPlane* plane = hit.trackable.As<platform::ArPlane>().Get()) {
+        co_return co_await SpawnOnPlane(std::move(assetReference), *plane, hit);
+    }
+    co_return co_await SpawnOnFeaturePoint(std::move(assetReference), hit);
+}
+
+engine::Task<engine::Handle<engine::GameObject>> ARContentPlacement::SpawnOnPlane(
+    AssetReference assetReference, platform::ArPlane& plane, platform::ArRaycastHit hit) {
+    platform::ArAnchor* anchor = _arSessionHelper.AttachAnchor(plane, hit.pose);
+    if (anchor == nullptr) {
+        throw ContentPlacementError("the AR session refused an anchor on plane " +
+                                    plane.trackableId().ToString());
+    }
+    if (plane.alignment() == platform::PlaneAlignment::Vertical) {
+        co_return co_await SpawnOnVerticalPlane(std::move(assetReference), plane, hit, *anchor);
+    }
+    co_return co_await SpawnOnHorizontalPlane(std::move(assetReference), plane, hit, *anchor);
+}
+
+engine::Task<engine::Handle<engine::GameObject>> ARContentPlacement::SpawnOnHorizontalPlane(
+    AssetReference assetReference, platform::ArPlane& /*plane*/, platform::ArRaycastHit hit,
+    platform::ArAnchor& anchor) {
+    engine::Handle<engine::GameObject> object = co_await SpawnContentTemplate(
+        std::move(assetReference), hit.pose.position, hit.pose.rotation, &anchor.transform());
+    engine::Transform& t = object->transform();
+    engine::Vector3 away = t.position();
+    if (const engine::Transform* camera = _cameraManager.MainCameraTransform()) {
+        away -= camera->position();
+    }
+    away.y = 0.0f;
+    // Flat on the surface: local up away from the viewer, local forward down into it.
+    t.SetRotation(engine::Quaternion::LookRotation(away, engine::Vector3::up()));
+    t.Rotate(engine::Vector3::right(), 90.0f, engine::Space::Self);
+    co_return object;
+}
+
+void ARContentPlacement::GetVerticalPlaneOrientation(const platform::ArRaycastHit& hit,
+                                                     const platform::ArPlane& plane,
+                                                     engine::Quaternion& orientation,
+                                                     engine::Quaternion& zUp) {
+    const engine::Vector3 normal = plane.normal();
+    orientation = engine::Quaternion::FromToRotation(engine::Vector3::up(), normal);
+    const engine::Vector3 below = hit.pose.position - engine::Vector3::up();
+    zUp = engine::Quaternion::LookRotation(hit.pose.position - below, normal);
+}
+
+engine::Task<engine::Handle<engine::GameObject>> ARContentPlacement::SpawnOnVerticalPlane(
+    AssetReference assetReference, platform::ArPlane& plane, platform::ArRaycastHit hit,
+    platform::ArAnchor& anchor) {
+    engine::Quaternion orientation;
+    engine::Quaternion zUp;
+    GetVerticalPlaneOrientation(hit, plane, orientation, zUp);
+    engine::Handle<engine::GameObject> object = co_await SpawnContentTemplate(
+        std::move(assetReference), hit.pose.position, orientation, &anchor.transform());
+    // Upright on the wall: local up is world up, local forward into the wall.
+    object->transform().SetRotation(zUp);
+    object->transform().Rotate(engine::Vector3::right(), 90.0f, engine::Space::Self);
+    co_return object;
+}
+
+engine::Task<engine::Handle<engine::GameObject>> ARContentPlacement::SpawnOnFeaturePoint(
+    AssetReference assetReference, platform::ArRaycastHit hit) {
+    engine::Handle<engine::GameObject> object = co_await SpawnContentTemplate(
+        std::move(assetReference), hit.pose.position, hit.pose.rotation, nullptr);
+    _arSessionHelper.AddAnchor(*object);
+    co_return object;
+}
+
+engine::Task<engine::Handle<engine::GameObject>> ARContentPlacement::SpawnInFrontOfUser(
+    AssetReference assetReference) {
+    const engine::Transform* camera = _cameraManager.MainCameraTransform();
+    engine::Vector3 position = camera != nullptr
+                                   ? camera->position() + camera->forward()
+                                   : engine::Vector3::forward();
+    engine::Quaternion rotation =
+        camera != nullptr ? camera->rotation() : engine::Quaternion::identity();
+    if (_focalTarget) {
+        if (engine::GameObject* visual = _focalTarget->CurrentActiveStateObject()) {
+            position = visual->transform().position();
+            rotation = visual->transform().rotation();
+        }
+    }
+    engine::Handle<engine::GameObject> object =
+        co_await SpawnContentTemplate(std::move(assetReference), position, rotation, nullptr);
+    _arSessionHelper.AddAnchor(*object);
+    if (const engine::Transform* eye = _cameraManager.MainCameraTransform()) {
+        engine::Transform& t = object->transform();
+        // Along the line of sight, keeping the object's own up.
+        t.SetRotation(engine::Quaternion::LookRotation(t.position() - eye->position(), t.up()));
+    }
+    co_return object;
+}
+
+engine::Task<engine::Handle<engine::GameObject>> ARContentPlacement::SpawnContentTemplate(
+    AssetReference assetReference, engine::Vector3 position, engine::Quaternion rotation,
+    engine::Transform* parent) {
+    engine::AssetOperation<engine::Handle<engine::GameObject>> operation =
+        _assetManager.Instantiate(assetReference.Key, {.Parent = parent,
+                                                       .Position = position,
+                                                       .Rotation = rotation,
+                                                       .WorldSpace = true});
+    if (!operation.IsDone()) {
+        co_await operation;
+    }
+    if (!operation.Succeeded() || !operation.Result()) {
+        throw ContentPlacementError("the template \"" + assetReference.Key +
+                                    "\" could not be made: " + operation.Error());
+    }
+    engine::Handle<engine::GameObject> object = operation.Result();
+    AssignRuntimeKey(*object, assetReference);
+    co_return object;
+}
+
+void ARContentPlacement::AssignRuntimeKey(engine::GameObject& object,
+                                          const AssetReference& assetReference) {
+    engine::Handle<TrelkTemplateStickerObject> sticker =
+        object.GetComponent<TrelkTemplateStickerObject>();
+    TemplateSticker* content = sticker ? sticker->TemplateStickerContent() : nullptr;
+    if (content == nullptr) {
+        Log.Error("Template '{}' has no template sticker to record its key", assetReference.Key);
+        return;
+    }
+    content->RuntimeKey = JsonValue::FromString(assetReference.Key);
+}
+
+}  // namespace trelk
