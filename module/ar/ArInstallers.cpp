@@ -5,6 +5,10 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "module/ar/ARContentPlacement.h"
+#include "module/ar/ARCreationManager.h"
+#include "module/analytics/ArAnalyticsManager.h"
+#include "module/core/AppController.h"
+#include "module/core/Settings.h"
 #include "module/ar/ARFocalTarget.h"
 #include "module/ar/ARPlaneFocusManager.h"
 #include "module/ar/ArSceneContent.h"
@@ -53,12 +57,26 @@ void CreationArSystemsInstaller::InstallBindings(engine::DiContext& context) {
     context.BindSingle<ARPlaneFocusManager>(engine::Deps<ArSessionHelper>{});
 }
 
+void ArCreationManagersInstaller::InstallBindings(engine::DiContext& context) {
+    context.BindSingle<ARCreationManager>([](engine::Resolver& resolver) {
+        return std::make_unique<ARCreationManager>(
+            resolver.Resolve<engine::SignalBus>(), resolver.TryResolve<platform::ArPlaneManager>(),
+            resolver.TryResolve<platform::ArPointCloudManager>(), resolver.Resolve<AppController>(),
+            resolver.Resolve<ArSessionHelper>(), resolver.TryResolve<ARFocalTarget>(),
+            resolver.Resolve<ARCreationManagerSettings>(), resolver.Resolve<ArAnalyticsManager>(),
+            resolver.Resolve<CameraManager>());
+    });
+}
+
 void UseArWiring() {
     SetWiring(WiringSlot::ArSystems, "ar session", [] {
         return std::make_unique<ArSystemsInstaller>();
     });
     SetWiring(WiringSlot::CreationArSystems, "creation surface", [] {
         return std::make_unique<CreationArSystemsInstaller>();
+    });
+    SetWiring(WiringSlot::CreationManagers, "ar creation manager", [] {
+        return std::make_unique<ArCreationManagersInstaller>();
     });
 }
 

@@ -4,7 +4,7 @@
 //     the scene's AR content (plane and point-cloud visuals), from the session components the
 //     core binds;
 //   - the creation scene's AR systems: the reticle found in the scene, ARContentPlacement and
-//     ARPlaneFocusManager;
+//     ARPlaneFocusManager; among its managers ARCreationManager;
 //   - the scene objects: the reticle "ARFocalTarget" in "Creation", and the scene component
 //     CloudAnchorServiceManager in both AR scenes.
 
@@ -20,6 +20,12 @@ public:
 };
 
 class CreationArSystemsInstaller final : public engine::Installer {
+public:
+    void InstallBindings(engine::DiContext& context) override;
+};
+
+// ARCreationManager, among the creation scene's managers.
+class ArCreationManagersInstaller final : public engine::Installer {
 public:
     void InstallBindings(engine::DiContext& context) override;
 };

@@ -79,6 +79,8 @@ ArModuleTest::ArModuleTest() {
 
     runtime = std::make_unique<engine::testing::Runtime>();
     tweens = std::make_unique<engine::TweenManager>(runtime->Loop());
+    input = std::make_unique<engine::InputHub>(runtime->Loop(), &touches);
+    events = std::make_unique<engine::EventSystem>(runtime->Loop(), *input);
     catalog = std::make_unique<engine::AssetCatalog>(
         engine::AssetCatalogSettings{folder / "pack", {}, {}});
     RegisterContentComponents(catalog->Components());
@@ -93,13 +95,17 @@ ArModuleTest::~ArModuleTest() {
     scene.reset();
     app.reset();
     objects = {};
+    events.reset();
+    input.reset();
+    tweens.reset();
     runtime.reset();
     device.reset();
     ClearWiring();
     engine::Screen::SetResolution(_savedWidth, _savedHeight);
 }
 
-void ArModuleTest::Build(platform::SimulatedRoom room, platform::Pose start, bool renderImage) {
+void ArModuleTest::Build(platform::SimulatedRoom room, platform::Pose start, bool renderImage,
+                         bool scanning) {
     platform::SimulatedArDeviceOptions options;
     options.renderCameraImage = renderImage;
     options.imageWidth = ScreenWidth;
@@ -143,10 +149,21 @@ void ArModuleTest::Build(platform::SimulatedRoom room, platform::Pose start, boo
         50'000'000))
         << "the AR visuals did not load";
     objects.session->SetEnabled(true);
+    if (scanning) {
+        appController->SetFirstTimeScanning(false);
+        bus.Fire(TrelkSignals::Core::AppInitViewHiddenSignal{});
+    }
 }
 
 bool ArModuleTest::RunUntil(const std::function<bool()>& done, int frames) {
     return runtime->RunUntil(done, frames);
+}
+
+void ArModuleTest::Tap(engine::Vector2 position) {
+    touches.BeginTouch(0, position);
+    runtime->Step();
+    touches.EndTouch(0);
+    runtime->Step();
 }
 
 bool ArModuleTest::UntilPlanes(size_t count) {

@@ -10,6 +10,9 @@
 #include "engine/base/log.h"
 #include "engine/di/DiContext.h"
 #include "engine/di/SignalBus.h"
+#include "engine/input/InputHub.h"
+#include "engine/input/ScriptedTouches.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/scene/Runtime.h"
 #include "engine/storage/Preferences.h"
 #include "engine/tween/TweenManager.h"
@@ -66,9 +69,13 @@ protected:
     ~ArModuleTest() override;
 
     // The scene in `room` with the camera at `start`; `renderImage` draws the camera image.
-    void Build(platform::SimulatedRoom room, platform::Pose start, bool renderImage = false);
+    // `scanning` starts the scanning view's detection, as the flow does once the init view hides.
+    void Build(platform::SimulatedRoom room, platform::Pose start, bool renderImage = false,
+               bool scanning = true);
 
     bool RunUntil(const std::function<bool()>& done, int frames = 1200);
+    // A tap at `position` (a touch down in one frame, up in the next).
+    void Tap(engine::Vector2 position = {100, 200});
     void Frames(int count) { runtime->RunFrames(count); }
     // Steps until the device has reported `count` planes.
     bool UntilPlanes(size_t count = 1);
@@ -89,6 +96,9 @@ protected:
     std::unique_ptr<platform::SimulatedArDevice> device;
     std::unique_ptr<engine::testing::Runtime> runtime;
     std::unique_ptr<engine::TweenManager> tweens;
+    engine::ScriptedTouches touches;
+    std::unique_ptr<engine::InputHub> input;
+    std::unique_ptr<engine::EventSystem> events;
     std::unique_ptr<engine::AssetCatalog> catalog;
     engine::SignalBus bus;
     ActiveTrelkIdHolder ids;

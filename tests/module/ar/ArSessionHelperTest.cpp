@@ -190,10 +190,11 @@ TEST_F(ArSessionHelperTest, ResetDropsEverythingTheSessionFound) {
     Build(LivingRoom(), Viewpoint(LivingRoom(), "Door"));
     ASSERT_TRUE(UntilPlanes());
     IArSessionReset& reset = *helper;
+    const uint64_t session = device->SessionNumber();
     reset.ResetSession();
     Frames(1);
     EXPECT_TRUE(Planes().empty());
-    EXPECT_EQ(device->SessionNumber(), 2u);
+    EXPECT_EQ(device->SessionNumber(), session + 1);
     EXPECT_EQ(objects.session->State(), platform::ArSessionState::Initializing);
 }
 
