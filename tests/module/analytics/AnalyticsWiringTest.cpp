@@ -18,6 +18,8 @@
 #include "module/core/TrelkUtils.h"
 #include "module/core/WiringSlots.h"
 
+#include "tests/module/support/TestRuntime.h"
+
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
 
@@ -38,29 +40,32 @@ protected:
     }
 
     void TearDown() override {
-        module.reset();
+        module = nullptr;
+        runtime.reset();
+        RestoreScreen();
         ClearWiring();
         TrelkUtils::SetUnloadUnusedAssetsHook({});
     }
 
     void Start(AnalyticsInstaller::DeviceInfoFactory deviceInfo) {
         UseAnalytics(std::move(deviceInfo));
-        module = std::make_unique<TrelkModule>(runtime.GetWorld(), options);
-        module->Start();
-        runtime.Step();
+        runtime = MakeTestRuntime(options);
+        module = &runtime->Module();
+        runtime->Start();
+        runtime->Step();
     }
 
     // A host message, handled in the next frame as one from the host.
     void Send(const std::string& method, const std::string& argument = "") {
         ASSERT_TRUE(NativeController::ReceiveMessage(method, argument));
-        runtime.Step();
+        runtime->Step();
     }
 
     void Exit() {
         const size_t before = Host().CountOf("exitArScene");
         module->AppContext().Resolve<engine::SignalBus>().Fire(
             TrelkSignals::Core::ExitArModuleSignal{});
-        ASSERT_TRUE(runtime.RunUntil([&] { return Host().CountOf("exitArScene") > before; }));
+        ASSERT_TRUE(runtime->RunUntil([&] { return Host().CountOf("exitArScene") > before; }));
     }
 
     [[nodiscard]] NativeAPIManagerEditor& Host() {
@@ -79,8 +84,8 @@ protected:
 
     std::filesystem::path folder;
     TrelkModuleOptions options;
-    engine::testing::Runtime runtime;
-    std::unique_ptr<TrelkModule> module;
+    std::unique_ptr<TrelkRuntime> runtime;
+    TrelkModule* module = nullptr;
 };
 
 TEST_F(AnalyticsWiringTest, TheServicesAreAppWideAndTheProviderIsTheHostBridge) {
@@ -171,8 +176,9 @@ TEST_F(AnalyticsWiringTest, WithoutADeviceSourceTheDesktopOneReadsThisMachine) {
 }
 
 TEST_F(AnalyticsWiringTest, WithoutTheAnalyticsInstallerNothingOfAnalyticsIsBound) {
-    module = std::make_unique<TrelkModule>(runtime.GetWorld(), options);
-    module->Start();
+    runtime = MakeTestRuntime(options);
+    module = &runtime->Module();
+    runtime->Start();
     EXPECT_EQ(module->AppContext().TryResolve<ArAnalyticsManager>(), nullptr);
     EXPECT_EQ(module->AppContext().TryResolve<IAnalyticsProvider>(), nullptr);
 }

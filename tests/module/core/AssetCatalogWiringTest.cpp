@@ -122,7 +122,7 @@ TEST_F(AssetCatalogWiringTest, AContentServerInTheOptionsServesTheBundles) {
     EXPECT_TRUE(std::filesystem::exists(folder / "bundle-cache" / "bundles" / "templates.bundle"));
     Catalog().Release(box);
     // Its HTTP client closes its connection, so the server need not wait for it to time out.
-    module.reset();
+    EndModule();
 }
 
 TEST_F(AssetCatalogWiringTest, TheReleasePassRunsAtStartUpAndOnExitAndKeepsWhatIsHeld) {
@@ -163,7 +163,8 @@ TEST_F(AssetCatalogWiringTest, APassInstalledBeforeTheModuleRunsAfterItsOwnAndIs
     ASSERT_TRUE(StepUntil([&] { return pass.IsCompleted(); }));
     EXPECT_EQ(seen, std::vector<int64_t>{2});
 
-    module.reset();
+    EndModule();
+    (void)Runtime();  // an engine whose module has not started
     release = nullptr;
     seen.clear();
     engine::Task<void> alone = TrelkUtils::UnloadAssetsAndCollectGCAsync();
@@ -172,6 +173,7 @@ TEST_F(AssetCatalogWiringTest, APassInstalledBeforeTheModuleRunsAfterItsOwnAndIs
 }
 
 TEST_F(AssetCatalogWiringTest, TheReleasePassGivesBackCachedLoadsNobodyHolds) {
+    (void)Runtime();  // the engine the loads run on; the module does not start
     engine::AssetCatalog catalog({DefaultAssetCatalogFolder(), {}, {}});
     engine::AssetCache cache(catalog);
     UnusedAssetsRelease release(cache);
@@ -200,7 +202,7 @@ TEST_F(AssetCatalogWiringTest, TheReleasePassGivesBackCachedLoadsNobodyHolds) {
 TEST_F(AssetCatalogWiringTest, AFolderWithoutACatalogueFailsTheStartNamingIt) {
     options.assetCatalogFolder = folder / "no-pack";
     std::filesystem::create_directories(options.assetCatalogFolder);
-    module = std::make_unique<TrelkModule>(world, options);
+    (void)Runtime();
     try {
         module->Start();
         FAIL() << "the module started without a catalogue";

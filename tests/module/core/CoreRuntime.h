@@ -1,18 +1,15 @@
 #pragma once
-// A frame loop, main-thread queue, scheduler and world stepped with a fixed delta, with the
-// module built on top of them against a per-test folder (settings from the repository, a fresh
-// preferences file, a private temporary cache).
+// The running module with the core alone (TrelkRuntime, stepped with a fixed delta, drawing on a
+// small headless screen) against a per-test folder: settings from the repository, a fresh
+// preferences file, a private temporary cache.
 
-#include "engine/async/MainThreadQueue.h"
-#include "engine/async/Scheduler.h"
-#include "engine/base/FrameLoop.h"
 #include "engine/scene/Scene.h"
-#include "engine/scene/World.h"
 #include "module/core/AppController.h"
 #include "module/core/NativeAPIManagerEditor.h"
 #include "module/core/NativeController.h"
 #include "module/core/TrelkModule.h"
 #include "module/core/TrelkUtils.h"
+#include "tests/module/support/TestRuntime.h"
 
 #include <gtest/gtest.h>
 
@@ -36,33 +33,40 @@ protected:
         std::filesystem::create_directories(folder);
         options.preferencesFile = folder / "prefs" / "preferences.sqlite";
         options.temporaryCacheFolder = folder / "cache";
-        loadedListener = world.sceneManager().sceneLoaded.Subscribe(
-            [this](engine::Scene& scene) { loadedScenes.push_back(scene.name()); });
     }
 
     void TearDown() override {
-        module.reset();
+        EndModule();
         TrelkUtils::SetUnloadUnusedAssetsHook({});
-        world.sceneManager().sceneLoaded.Unsubscribe(loadedListener);
+        RestoreScreen();
     }
 
-    void StartModule() {
-        module = std::make_unique<TrelkModule>(world, options);
-        module->Start();
-    }
-
-    void Step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) {
-            realSeconds += Delta;
-            loop.RunFrame(Delta);
+    // The running module with the core alone, built with `options` on first use; not started.
+    TrelkRuntime& Runtime() {
+        if (!runtime) {
+            runtime = MakeTestRuntime(options, {}, Delta);
+            module = &runtime->Module();
+            loadedListener = runtime->Scenes().sceneLoaded.Subscribe(
+                [this](engine::Scene& scene) { loadedScenes.push_back(scene.name()); });
         }
+        return *runtime;
     }
+
+    void StartModule() { Runtime().Start(); }
+
+    // The module and its engine end (as when the host stops it); the next use builds new ones.
+    void EndModule() {
+        if (runtime) {
+            runtime->Scenes().sceneLoaded.Unsubscribe(loadedListener);
+        }
+        module = nullptr;
+        runtime.reset();
+    }
+
+    void Step(int frames = 1) { Runtime().RunFrames(frames); }
 
     bool StepUntil(const std::function<bool()>& done, int frameLimit = 120) {
-        for (int i = 0; i < frameLimit && !done(); ++i) {
-            Step();
-        }
-        return done();
+        return Runtime().RunUntil(done, frameLimit);
     }
 
     // A host message, handled in the next frame like one from the host.
@@ -78,18 +82,15 @@ protected:
     [[nodiscard]] engine::SignalBus& Bus() {
         return module->AppContext().Resolve<engine::SignalBus>();
     }
-    [[nodiscard]] std::string ActiveScene() { return world.sceneManager().GetActiveScene().name(); }
+    [[nodiscard]] std::string ActiveScene() { return Runtime().Scenes().GetActiveScene().name(); }
 
     std::filesystem::path folder;
     TrelkModuleOptions options;
     std::vector<std::string> loadedScenes;
-    double realSeconds = 0.0;
-    engine::FrameLoop loop{[this] { return realSeconds; }};
-    engine::MainThreadQueue queue;
-    engine::Scheduler scheduler{loop, queue};
-    engine::World world{loop};
+    std::unique_ptr<TrelkRuntime> runtime;
+    // The runtime's module, while there is one.
+    TrelkModule* module = nullptr;
     engine::SceneEvent::Id loadedListener = 0;
-    std::unique_ptr<TrelkModule> module;
 };
 
 }  // namespace trelk::testing

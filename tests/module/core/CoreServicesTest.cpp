@@ -21,7 +21,7 @@ TEST_F(CoreServicesTest, FirstTimeScanningSurvivesARestartOfThePreferenceStore) 
     App().SetFirstTimeScanning(false);
     EXPECT_FALSE(App().IsFirstTimeScanning());
 
-    module.reset();  // closes the store
+    EndModule();  // closes the store
     StartModule();
     EXPECT_FALSE(App().IsFirstTimeScanning());
     // Any stored value counts as "has scanned", true included.
@@ -48,7 +48,7 @@ TEST_F(CoreServicesTest, ResumeAfterLeavingReannouncesTheModuleOutsideAndroid) {
         Host().ClearCalls();
         App().SetExitReason(c.reason);
         engine::ScopedLogCapture capture;
-        loop.Lifecycle().RaisePause(c.paused);
+        Runtime().Lifecycle().RaisePause(c.paused);
         EXPECT_EQ(Host().CountOf("onUnityReady"), c.expectedAnnouncements)
             << ToString(c.reason) << " " << c.paused;
         EXPECT_TRUE(
@@ -60,10 +60,11 @@ TEST_F(CoreServicesTest, ResumeAfterLeavingReannouncesTheModuleOutsideAndroid) {
     Host().ClearCalls();
     App().SetExitReason(ExitReason::UserExit);
     auto object = engine::GameObject::Create("Lifecycle");
-    (void)object->AddComponent<ArModuleLifecycleManager>(App(), Host(), loop.Lifecycle(), true);
+    (void)object->AddComponent<ArModuleLifecycleManager>(App(), Host(), Runtime().Lifecycle(),
+                                                         true);
     module->AppContext().Resolve<ArModuleLifecycleManager>().SetEnabled(false);
     engine::ScopedLogCapture capture;
-    loop.Lifecycle().RaisePause(false);
+    Runtime().Lifecycle().RaisePause(false);
     EXPECT_EQ(Host().CountOf("onUnityReady"), 0u);
     EXPECT_TRUE(capture.Texts().empty());
     engine::Object::DestroyImmediate(object);
@@ -71,7 +72,7 @@ TEST_F(CoreServicesTest, ResumeAfterLeavingReannouncesTheModuleOutsideAndroid) {
 
 TEST_F(CoreServicesTest, AndroidWithoutAHostBridgeFailsNamingTheMissingType) {
     options.runningOnAndroid = true;
-    module = std::make_unique<TrelkModule>(world, options);
+    (void)Runtime();
     try {
         module->Start();
         FAIL() << "the app-wide context was built without a host bridge";
@@ -177,7 +178,7 @@ public:
 };
 
 TEST_F(CoreServicesTest, SceneObjectsAreBuiltFirstAndInjectedFromTheSceneContext) {
-    module = std::make_unique<TrelkModule>(world, options);
+    (void)Runtime();
     engine::Handle<ProbeView> probe;
     module->DefineScene("Creation").objects.push_back([&](engine::Scene&) {
         auto view = engine::GameObject::Create("ProbeView");

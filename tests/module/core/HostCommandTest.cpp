@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_F(HostCommandTest, StartupTellsTheHostOnceTheReleasePassIsDone) {
-    module.reset();
+    EndModule();
     loadedScenes.clear();
     bool released = false;
     TrelkUtils::SetUnloadUnusedAssetsHook([&]() -> engine::Task<void> {

@@ -19,16 +19,40 @@
 #include "module/networking/UserDataManager.h"
 #include "tests/module/networking/NetworkingTestSupport.h"
 
+#include "tests/module/support/TestRuntime.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 namespace trelk::testing {
 namespace {
 
-class NetworkingWiringTest : public NetworkingTest {
+class NetworkingWiringTest : public ::testing::Test {
 protected:
+    // Steps the module's frames, yielding between them, until the task is done (HTTP answers
+    // arrive in real time); the limit only keeps a broken test from hanging.
+    template <typename T>
+    bool Finish(const engine::Task<T>& task) {
+        for (int i = 0; i < 2'000'000 && !task.IsCompleted(); ++i) {
+            runtime->Step();
+            std::this_thread::yield();
+        }
+        return task.IsCompleted();
+    }
+    template <typename T>
+    T Await(engine::Task<T> task) {
+        EXPECT_TRUE(Finish(task));
+        return std::move(task).Result();
+    }
+    template <typename T>
+    std::exception_ptr AwaitFailure(engine::Task<T> task) {
+        EXPECT_TRUE(Finish(task));
+        return task.Exception();
+    }
+
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         folder = std::filesystem::current_path() / "runtime" / info->name();
@@ -45,7 +69,9 @@ protected:
     }
 
     void TearDown() override {
-        module.reset();
+        module = nullptr;
+        runtime.reset();
+        RestoreScreen();
         ClearWiring();
         TrelkUtils::SetUnloadUnusedAssetsHook({});
     }
@@ -54,22 +80,24 @@ protected:
         if (withNetworking) {
             UseNetworking();
         }
-        module = std::make_unique<TrelkModule>(runtime.GetWorld(), options);
-        module->Start();
-        runtime.Step();
+        runtime = MakeTestRuntime(options);
+        module = &runtime->Module();
+        runtime->Start();
+        runtime->Step();
     }
 
     // A host message, handled in the next frame as one from the host.
     void Send(const std::string& method, const std::string& argument = "") {
         ASSERT_TRUE(NativeController::ReceiveMessage(method, argument));
-        runtime.Step();
+        runtime->Step();
     }
 
     std::filesystem::path folder;
     TrelkModuleOptions options;
     RequestLog seen;
     platform::testing::LoopbackServer server;
-    std::unique_ptr<TrelkModule> module;
+    std::unique_ptr<TrelkRuntime> runtime;
+    TrelkModule* module = nullptr;
 };
 
 TEST_F(NetworkingWiringTest, TheServicesAreAppWideAndTheTrelkDataManagerHoldsTheActiveId) {

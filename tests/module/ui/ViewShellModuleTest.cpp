@@ -29,6 +29,8 @@
 #include "module/ui/ViewShellPopups.h"
 #include "module/ui/ViewShellSetup.h"
 
+#include "tests/module/support/TestRuntime.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -94,20 +96,24 @@ protected:
             }})";
         std::ofstream(folder / "pack" / "catalog.json") << R"({"format": 1, "entries": [
             {"key": "CreationViewGraph", "type": "json", "file": "creation.json"}]})";
+        runtime = MakeTestRuntime(options, {}, 0.1);
+        module = &runtime->Module();
         catalog = std::make_unique<engine::AssetCatalog>(
             engine::AssetCatalogSettings{folder / "pack", {}, {}});
     }
 
     void TearDown() override {
         hidden = {};
-        module.reset();
+        module = nullptr;
+        catalog.reset();
+        runtime.reset();
+        RestoreScreen();
         ClearWiring();
         TrelkUtils::SetUnloadUnusedAssetsHook({});
     }
 
     void Start() {
         UseNetworking();
-        module = std::make_unique<TrelkModule>(runtime.GetWorld(), options);
         UseViewShell(*module);
         engine::AssetCatalog* graphs = catalog.get();
         FakeContent* fake = &content;
@@ -120,20 +126,20 @@ protected:
             .installers.push_back([reset] {
                 return std::make_unique<TestSceneInstaller>(nullptr, nullptr, reset);
             });
-        module->Start();
+        runtime->Start();
         hidden = Bus().Subscribe<TrelkSignals::Core::AppInitViewHiddenSignal>(
             [this](const TrelkSignals::Core::AppInitViewHiddenSignal&) { ++hiddenSignals; });
-        runtime.Step();
+        runtime->Step();
     }
 
     void Send(const std::string& method, const std::string& argument = "") {
         ASSERT_TRUE(NativeController::ReceiveMessage(method, argument));
-        runtime.Step();
+        runtime->Step();
     }
 
     // The init flow loads its graph on a worker, so frames are stepped until it is done in real
     // time.
-    bool RunUntil(const std::function<bool()>& done) { return runtime.RunUntil(done, 50'000'000); }
+    bool RunUntil(const std::function<bool()>& done) { return runtime->RunUntil(done, 50'000'000); }
 
     // Token, create command, and the init flow run to its end.
     void EnterCreation() {
@@ -149,10 +155,10 @@ protected:
         return module->AppContext().Resolve<NativeAPIManagerEditor>();
     }
     [[nodiscard]] AppInitView& InitView() {
-        return *runtime.GetWorld().FindObjectOfType<AppInitView>(true);
+        return *runtime->GetWorld().FindObjectOfType<AppInitView>(true);
     }
     [[nodiscard]] engine::Button& BackButton() {
-        return *runtime.GetWorld()
+        return *runtime->GetWorld()
                     .Find(ViewShellObjects::BackButton)
                     ->GetComponent<engine::Button>();
     }
@@ -163,12 +169,11 @@ protected:
 
     std::filesystem::path folder;
     TrelkModuleOptions options;
-    engine::testing::Runtime runtime{0.1};
-    engine::TweenManager tweens{runtime.Loop()};
+    std::unique_ptr<TrelkRuntime> runtime;
+    TrelkModule* module = nullptr;
     std::unique_ptr<engine::AssetCatalog> catalog;
     FakeContent content;
     CountingSessionReset resets;
-    std::unique_ptr<TrelkModule> module;
     engine::SignalSubscription hidden;
     int hiddenSignals = 0;
 };
@@ -177,7 +182,7 @@ TEST_F(ViewShellModuleTest, WithoutATokenTheInitFlowStopsOnTheInitView) {
     engine::ScopedLogCapture logs;
     Start();
     Send("CreateSpray");
-    runtime.RunFrames(30);
+    runtime->RunFrames(30);
     AppInitView& view = InitView();
     EXPECT_EQ(view.InitFlowsStarted(), 1);
     EXPECT_FALSE(view.IsInitFlowRunning());
@@ -207,7 +212,7 @@ TEST_F(ViewShellModuleTest, WithATokenTheInitFlowResetsLoadsTheGraphAndStartsThe
         engine::FlowGraphController::Find(std::string(TrelkConstants::CreationSceneName));
     ASSERT_TRUE(graph);
     EXPECT_EQ(graph->currentState(), "Creating") << "AppInitComplete reached the graph";
-    runtime.RunFrames(5);
+    runtime->RunFrames(5);
     EXPECT_FALSE(view.View().IsVisible());
     EXPECT_EQ(hiddenSignals, 1);
     for (const std::string& line : logs.Texts()) {
@@ -224,7 +229,7 @@ TEST_F(ViewShellModuleTest, LeavingTheSceneDuringTheInitFlowEndsItQuietly) {
     Send("LiveViewSpray", "trelk-1");
     // The discovery scene's init view completes once its graph has loaded from the catalogue.
     ASSERT_TRUE(RunUntil([&] { return hiddenSignals > 0; }));
-    runtime.RunFrames(10);
+    runtime->RunFrames(10);
     EXPECT_FALSE(view);
     EXPECT_EQ(hiddenSignals, 1) << "only the discovery scene's own init view completed";
 }
@@ -239,14 +244,14 @@ TEST_F(ViewShellModuleTest, EndingTheModuleDuringTheInitFlowLeavesTheCataloguesA
     ASSERT_TRUE(RunUntil([&] { return static_cast<bool>(view->GraphInitializer().Controller()); }));
     ASSERT_FALSE(view->IsInitComplete()) << "the graph is still loading";
     engine::ScopedLogCapture logs;
-    module.reset();
-    engine::Object::DestroyImmediate(&view->gameObject());
+    // As the running module ends: the module first (its contexts, the catalogue with them), then
+    // the world destroys the view; the scheduler's end waits for the load's worker and cancels
+    // what waited for it.
+    module = nullptr;
+    runtime.reset();
     EXPECT_FALSE(view);
     EXPECT_FALSE(logs.Contains(engine::LogLevel::Warning, "did not start"));
-    // The abandoned load ends with its catalogue, once its worker is done.
-    EXPECT_TRUE(RunUntil([&] {
-        return logs.Contains(engine::LogLevel::Warning, "the asset catalogue was destroyed");
-    }));
+    EXPECT_FALSE(logs.Contains(engine::LogLevel::Error, "[ViewGraphInitializer]"));
 }
 
 TEST_F(ViewShellModuleTest, PopupsAreShownQueuedAndClearedByName) {
@@ -273,7 +278,7 @@ TEST_F(ViewShellModuleTest, PopupsAreShownQueuedAndClearedByName) {
 
     ViewShellPopups::Enqueue(PopupName::HostFailurePopup);
     exit->Hide();
-    ASSERT_TRUE(runtime.RunUntil([&] { return second->activeSelf(); }, 20))
+    ASSERT_TRUE(runtime->RunUntil([&] { return second->activeSelf(); }, 20))
         << "the queued popup appears once the first has hidden";
     EXPECT_FALSE(ViewShellPopups::Get(PopupName::LoginErrorPopup));
 }
@@ -307,20 +312,20 @@ TEST_F(ViewShellModuleTest, BackInTheCreationSceneWithContentAsksAndExitsOnlyOnY
     auto& exit = dynamic_cast<ExitCreationPopup&>(*popup);
     auto shown = [&] { return popup->state() == engine::ViewState::Visible; };
     // Its buttons take clicks once the show has finished.
-    ASSERT_TRUE(runtime.RunUntil(shown, 10));
+    ASSERT_TRUE(runtime->RunUntil(shown, 10));
 
     exit.NegativeButton()->Press();
-    runtime.RunFrames(10);
+    runtime->RunFrames(10);
     EXPECT_FALSE(popup->IsVisible()) << "the answer closes the popup";
     EXPECT_EQ(Host().CountOf("exitArScene"), 0u);
-    EXPECT_EQ(runtime.GetWorld().activeScene().name(), TrelkConstants::CreationSceneName);
+    EXPECT_EQ(runtime->GetWorld().activeScene().name(), TrelkConstants::CreationSceneName);
 
     BackButton().Press();
     EXPECT_TRUE(popup->IsVisible());
-    ASSERT_TRUE(runtime.RunUntil(shown, 10));
+    ASSERT_TRUE(runtime->RunUntil(shown, 10));
     exit.PositiveButton()->Press();
     ASSERT_TRUE(Exited());
-    EXPECT_EQ(runtime.GetWorld().activeScene().name(), TrelkConstants::ExitTransitionSceneName);
+    EXPECT_EQ(runtime->GetWorld().activeScene().name(), TrelkConstants::ExitTransitionSceneName);
 }
 
 TEST_F(ViewShellModuleTest, BackInTheDiscoverySceneExitsAtOnce) {
