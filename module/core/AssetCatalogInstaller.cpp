@@ -1,5 +1,6 @@
 #include "module/core/AssetCatalogInstaller.h"
 
+#include "engine/animation/AnimationComponents.h"
 #include "engine/assets/AssetCache.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/async/MainThreadQueue.h"
@@ -50,6 +51,7 @@ void AssetCatalogInstaller::InstallBindings(engine::DiContext& context) {
             settings, resolver.TryResolve<engine::IAssetDownloader>());
         // The module's own components join when their subsystems start.
         engine::RegisterEngineComponents(catalog->Components());
+        engine::RegisterAnimationComponents(catalog->Components());
         return catalog;
     });
     context.BindSingle<engine::AssetCache>(engine::Deps<engine::AssetCatalog>{});

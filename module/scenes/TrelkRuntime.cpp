@@ -1,5 +1,6 @@
 #include "module/scenes/TrelkRuntime.h"
 
+#include "engine/animation/AnimatorManager.h"
 #include "engine/di/DiContext.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/tween/TweenManager.h"
@@ -22,6 +23,7 @@ public:
         context.BindInstance(_runtime.Input());
         context.BindInstance(_runtime.Events());
         context.BindInstance(_runtime.Tweens());
+        context.BindInstance(_runtime.Animators());
         if (engine::RenderPipeline* pipeline = _runtime.Pipeline()) {
             context.BindInstance(*pipeline);
         }
@@ -56,6 +58,7 @@ TrelkRuntime::TrelkRuntime(TrelkRuntimeOptions options)
     _input = std::make_unique<engine::InputHub>(loop, &_touches);
     _events = std::make_unique<engine::EventSystem>(loop, *_input);
     _tweens = std::make_unique<engine::TweenManager>(loop);
+    _animators = std::make_unique<engine::AnimatorManager>(loop);
     if (options.Render) {
         _pipeline = std::make_unique<engine::RenderPipeline>(loop);
     }
@@ -71,6 +74,7 @@ TrelkRuntime::TrelkRuntime(TrelkRuntimeOptions options)
 TrelkRuntime::~TrelkRuntime() {
     _module.reset();
     _pipeline.reset();
+    _animators.reset();
     _tweens.reset();
     _events.reset();
     _input.reset();

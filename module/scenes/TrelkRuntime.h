@@ -2,9 +2,9 @@
 // The running module, assembled in one place: the engine's frame machinery (frame loop,
 // main-thread queue, coroutine scheduler, world with its scene manager), the input hub with the
 // scripted touches it reads unless given another source, the UI event system, the tween manager,
-// the render pipeline, and the module itself (settings, the app-wide wiring with the asset
-// catalogue, the scenes) with its subsystems. The JNI bridge, the desktop runner and the
-// module-level tests all run the module through it; none assembles its own.
+// the animator manager, the render pipeline, and the module itself (settings, the app-wide wiring
+// with the asset catalogue, the scenes) with its subsystems. The JNI bridge, the desktop runner and
+// the module-level tests all run the module through it; none assembles its own.
 //
 // The frame protocol. One frame runs these phases in order, each handler at its order within
 // its phase:
@@ -19,7 +19,8 @@
 //                (0)    pending asynchronous scene loads, components' Start, then their Update
 //   Coroutines          tasks resumed after NextFrame, Delay, DelayRealtime and WaitUntil
 //   Tweens              tweens and sequences advance (game or real time)
-//   LateUpdate          components' LateUpdate
+//   LateUpdate   (-100) animators step: transitions, clip time, events, then the pose
+//                (0)    components' LateUpdate
 //   Render              the pipeline draws every enabled camera, lowest depth first, into its
 //                       target (the screen when it has none); the UI canvases with them
 //   EndOfFrame          tasks resumed after EndOfFrame: screen captures and read-backs see the
@@ -42,9 +43,9 @@
 // GraphicsDevice.h); without one, construction fails saying how to install it. A run that only
 // exercises logic may turn rendering off, and must then make no GPU resources either.
 //
-// Teardown, in reverse: the module (scene and app-wide contexts disposed), the renderer, tweens,
-// UI events, the hub, then the world (objects get OnDisable and OnDestroy), the scheduler
-// (waiting tasks end cancelled), the queue and the loop.
+// Teardown, in reverse: the module (scene and app-wide contexts disposed), the renderer,
+// animators, tweens, UI events, the hub, then the world (objects get OnDisable and OnDestroy), the
+// scheduler (waiting tasks end cancelled), the queue and the loop.
 //
 // Main thread: everything here runs on the thread that built it. One per process at a time.
 
@@ -59,6 +60,7 @@
 #include <optional>
 
 namespace engine {
+class AnimatorManager;
 class EventSystem;
 class RenderPipeline;
 class TweenManager;
@@ -115,6 +117,7 @@ public:
     [[nodiscard]] engine::ScriptedTouches& Touches() { return _touches; }
     [[nodiscard]] engine::EventSystem& Events() { return *_events; }
     [[nodiscard]] engine::TweenManager& Tweens() { return *_tweens; }
+    [[nodiscard]] engine::AnimatorManager& Animators() { return *_animators; }
     // Null when rendering is off.
     [[nodiscard]] engine::RenderPipeline* Pipeline() { return _pipeline.get(); }
     [[nodiscard]] TrelkModule& Module() { return *_module; }
@@ -128,6 +131,7 @@ private:
     std::unique_ptr<engine::InputHub> _input;
     std::unique_ptr<engine::EventSystem> _events;
     std::unique_ptr<engine::TweenManager> _tweens;
+    std::unique_ptr<engine::AnimatorManager> _animators;
     std::unique_ptr<engine::RenderPipeline> _pipeline;
     std::unique_ptr<TrelkModule> _module;
 };

@@ -2,6 +2,8 @@
 // template bundle served from the generated bundle folder, so that a broken generator or a broken
 // source fails here.
 
+#include "engine/animation/AnimationComponents.h"
+#include "engine/animation/Animator.h"
 #include "engine/assets/AssetCatalog.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/LayerMask.h"
@@ -34,7 +36,6 @@ const std::vector<std::string> ModuleComponents = {"TrelkTemplateStickerObject",
                                                    "PhotosphereRaycasting",
                                                    "PhotosphereRaycastListener",
                                                    "PhotosphereAnimationController",
-                                                   "Animator",
                                                    "LineRendererScroll",
                                                    "TrelkContentSystem",
                                                    "TrelkStickerSpriteStickerObject",
@@ -58,6 +59,7 @@ protected:
             AssetCatalogSettings{PackFolder(), _cache.Path(), _http->BundlesUrl()},
             _downloader.get());
         RegisterEngineComponents(_catalog->Components());
+        RegisterAnimationComponents(_catalog->Components());
         for (const auto& name : ModuleComponents) {
             _catalog->Components().Register(
                 name,
@@ -260,6 +262,30 @@ TEST_F(SamplePackTest, ThePhotosphereTemplateHasThreeIndicatorsWithOnlyTheFirstC
     // The side indicators sit below the side cubes.
     EXPECT_NE(root.transform().Find("Indicators/RightCube/IndicatorRight"), nullptr);
     EXPECT_NE(root.transform().Find("Indicators/LeftCube/IndicatorLeft"), nullptr);
+
+    // The cubes scale on "Scale" and stop on "Stop"; each arrow starts and stops on its triggers
+    // and its animation calls the start of its own side's cube.
+    for (const char* path : {"Indicators/RightCube", "Indicators/LeftCube"}) {
+        auto cube = root.transform().Find(path)->gameObject().GetComponent<Animator>();
+        ASSERT_TRUE(cube && cube->Controller()) << path;
+        EXPECT_NE(cube->Controller()->FindParameter("Scale"), nullptr);
+        EXPECT_NE(cube->Controller()->FindParameter("Stop"), nullptr);
+    }
+    for (const auto& [path, call] : {std::pair{"Arrows/RightArrow", "StartRightCube"},
+                                     std::pair{"Arrows/LeftArrow", "StartLeftCube"}}) {
+        auto arrow = root.transform().Find(path)->gameObject().GetComponent<Animator>();
+        ASSERT_TRUE(arrow && arrow->Controller()) << path;
+        EXPECT_NE(arrow->Controller()->FindParameter("Start"), nullptr);
+        EXPECT_NE(arrow->Controller()->FindParameter("Stop"), nullptr);
+        std::vector<std::string> events;
+        for (const AnimatorState& state : arrow->Controller()->States) {
+            for (const AnimationEvent& event :
+                 state.Clip ? state.Clip->Events : std::vector<AnimationEvent>{}) {
+                events.push_back(event.Function);
+            }
+        }
+        EXPECT_EQ(events, std::vector<std::string>{call}) << path;
+    }
 
     // Every other template carries the template content component.
     for (const CatalogEntry* entry : _catalog->Data().WithLabel("TemplateContent")) {

@@ -1,6 +1,7 @@
 // The running module as its entry points assemble it: the engine services it hands the module,
 // and where in a frame the drawing happens.
 
+#include "engine/animation/AnimatorManager.h"
 #include "engine/async/Awaitables.h"
 #include "engine/async/Forget.h"
 #include "engine/base/Screen.h"
@@ -54,6 +55,7 @@ TEST_F(TrelkRuntimeTest, TheAppContextHandsOutTheRuntimesOwnEngineServices) {
     EXPECT_EQ(&app.Resolve<engine::InputHub>(), &runtime->Input());
     EXPECT_EQ(&app.Resolve<engine::EventSystem>(), &runtime->Events());
     EXPECT_EQ(&app.Resolve<engine::TweenManager>(), &runtime->Tweens());
+    EXPECT_EQ(&app.Resolve<engine::AnimatorManager>(), &runtime->Animators());
     ASSERT_NE(runtime->Pipeline(), nullptr);
     EXPECT_EQ(&app.Resolve<engine::RenderPipeline>(), runtime->Pipeline());
     EXPECT_EQ(engine::InputHub::Current(), &runtime->Input());

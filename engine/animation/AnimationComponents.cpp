@@ -1,0 +1,66 @@
+#include "engine/animation/AnimationComponents.h"
+
+#include "engine/animation/Animator.h"
+#include "engine/animation/AnimatorControllerSet.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/scene/Transform.h"
+
+#include <fmt/format.h>
+
+namespace engine {
+
+namespace {
+
+// The nearest set on the animator's object or above it (inactive ones too: templates are built
+// under an inactive root).
+std::shared_ptr<const AnimatorController> FindNamedController(const Animator& animator,
+                                                              const std::string& name) {
+    for (const Transform* t = &animator.transform(); t != nullptr; t = t->parent()) {
+        if (auto set = t->gameObject().GetComponent<AnimatorControllerSet>()) {
+            if (auto found = set->Find(name)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void RegisterAnimationComponents(ComponentRegistry& registry) {
+    registry.Register<AnimatorControllerSet>(
+        "AnimatorControllers", [](AnimatorControllerSet& set, const ComponentFields& fields) {
+            const auto& json = fields.Json();
+            const auto found = json.find("controllers");
+            if (found == json.end() || !found->is_object()) {
+                throw AnimationError("\"controllers\" is not an object of named controllers");
+            }
+            for (const auto& [name, controller] : found->items()) {
+                set.Add(AnimatorController::FromJson(controller, name));
+            }
+        });
+    registry.Register<Animator>("Animator", [](Animator& animator, const ComponentFields& fields) {
+        const auto& json = fields.Json();
+        const auto found = json.find("controller");
+        if (found != json.end()) {
+            if (found->is_string()) {
+                const std::string name = found->get<std::string>();
+                auto controller = FindNamedController(animator, name);
+                if (!controller) {
+                    throw AnimationError(fmt::format(
+                        "no animator controller \"{}\" in an AnimatorControllers component on "
+                        "this object or above it",
+                        name));
+                }
+                animator.SetController(std::move(controller));
+            } else {
+                animator.SetController(
+                    AnimatorController::FromJson(*found, animator.gameObject().name()));
+            }
+        }
+        animator.SetSpeed(fields.Float("speed", 1.0f));
+        animator.SetKeepStateOnDisable(fields.Bool("keepStateOnDisable", false));
+    });
+}
+
+}  // namespace engine
