@@ -1,5 +1,6 @@
 // The native methods of app.trelk.bridge.TrelkBridge: starting and stopping the module on its own
-// main thread, host messages to NativeController, the display size, and the module's log lines
+// main thread, host messages to NativeController, the display size and safe insets, and the
+// module's log lines
 // forwarded to the host. Every entry point catches at the boundary: a C++ failure becomes a Java
 // exception of the calling thread, never an unwinding through the VM.
 
@@ -9,6 +10,7 @@
 #include "jni/ModuleRunner.h"
 #include "jni/NativeApiManagerAndroid.h"
 #include "module/core/NativeController.h"
+#include "module/core/SafeArea.h"
 #include "platform/host/JavaClassLoader.h"
 #include "platform/host/JavaLogForwarder.h"
 #include "platform/host/JniEnvironment.h"
@@ -20,6 +22,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -34,6 +37,8 @@ struct DisplayState {
     int displayWidth = 0;
     int displayHeight = 0;
     bool set = false;
+    // Display pixels, as the host measures its system bars and cut-outs.
+    std::optional<SafeInsets> insets;
 };
 
 // The bridge's process-wide state. Never destroyed: at process exit the VM may already be gone,
@@ -128,7 +133,19 @@ public:
         }
         {
             std::lock_guard lock(_displayMutex);
-            _display = DisplayState{screenWidth, screenHeight, displayWidth, displayHeight, true};
+            _display = DisplayState{screenWidth,   screenHeight, displayWidth,
+                                    displayHeight, true,         _display.insets};
+        }
+        _displayChanged = true;
+    }
+
+    void SetSafeInsets(int left, int top, int right, int bottom) {
+        if (left < 0 || top < 0 || right < 0 || bottom < 0) {
+            throw std::invalid_argument("setSafeInsets: insets must not be negative");
+        }
+        {
+            std::lock_guard lock(_displayMutex);
+            _display.insets = SafeInsets{left, right, top, bottom};
         }
         _displayChanged = true;
     }
@@ -156,11 +173,29 @@ private:
         return value;
     }
 
-    // Main thread.
+    // Main thread: the screen's size, then the safe area the host's insets leave on it (a new
+    // size forgets the old area).
     void ApplyDisplay() {
         std::lock_guard lock(_displayMutex);
         if (_display.set) {
             engine::Screen::SetResolution(_display.screenWidth, _display.screenHeight);
+        }
+        if (!_display.insets) {
+            return;
+        }
+        const int width = engine::Screen::width();
+        const int height = engine::Screen::height();
+        const DisplaySizes sizes = _display.set ? DisplaySizes{width, height, _display.displayWidth,
+                                                               _display.displayHeight}
+                                                : DisplaySizes{width, height, width, height};
+        try {
+            const engine::Rect area = SafeAreaFromInsets(*_display.insets, sizes);
+            engine::Screen::SetSafeArea(area);
+            Log.Info("Safe area {}, {}, {} x {}", area.x, area.y, area.width, area.height);
+        } catch (const std::exception& error) {
+            engine::Screen::ResetSafeArea();
+            Log.Error("The host's safe insets were refused ({}); the whole screen is the safe area",
+                      error.what());
         }
     }
 
@@ -225,6 +260,14 @@ JNIEXPORT jboolean JNICALL Java_app_trelk_bridge_TrelkBridge_sendMessage(
                        : JNI_FALSE;
         },
         static_cast<jboolean>(JNI_FALSE));
+}
+
+JNIEXPORT void JNICALL Java_app_trelk_bridge_TrelkBridge_setSafeInsets(JNIEnv* env,
+                                                                       jclass /*bridgeClass*/,
+                                                                       jint left, jint top,
+                                                                       jint right, jint bottom) {
+    platform::GuardNativeCall(
+        *env, [&] { trelk::Bridge::Instance().SetSafeInsets(left, top, right, bottom); });
 }
 
 JNIEXPORT void JNICALL Java_app_trelk_bridge_TrelkBridge_setDisplaySize(

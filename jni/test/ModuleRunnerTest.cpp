@@ -4,6 +4,7 @@
 #include "jni/ModuleRunner.h"
 
 #include "engine/base/Time.h"
+#include "engine/render/GraphicsDevice.h"
 #include "jni/test/TestSupport.h"
 #include "module/core/NativeController.h"
 #include "module/core/SettingsLoader.h"
@@ -176,6 +177,18 @@ TEST_F(ModuleRunnerTest, TheModuleCanRunAgainAfterAStop) {
     }
     ModuleRunner second(std::move(options));
     ASSERT_TRUE(host->WaitForCalls("onUnityReady()", 2));
+    // The second thread took over the graphics device the first one installed, and draws.
+    bool holdsDevice = false;
+    int64_t presented = 0;
+    ASSERT_TRUE(RunOnModuleThread(second, [&] {
+        holdsDevice = engine::GraphicsDevice::Get().IsMainThread();
+        presented = engine::GraphicsDevice::Get().presentedFrames();
+    }));
+    EXPECT_TRUE(holdsDevice);
+    int64_t later = 0;
+    ASSERT_TRUE(RunOnModuleThread(
+        second, [&] { later = engine::GraphicsDevice::Get().presentedFrames(); }));
+    EXPECT_GT(later, presented) << "frames are presented on the new thread";
 }
 
 }  // namespace

@@ -84,6 +84,16 @@ public final class TrelkBridge {
     public static native void setDisplaySize(int screenWidth, int screenHeight, int displayWidth,
             int displayHeight);
 
+    /**
+     * The display's safe insets (system bars, cut-outs) in display pixels. The module's screen gets
+     * the safe area they leave, scaled to its rendering resolution; insets that leave nothing are
+     * refused with a log line and the whole screen is used. May be called at any time; applies
+     * from the module's next frame, and again after a new display size.
+     *
+     * @throws IllegalArgumentException for a negative inset
+     */
+    public static native void setSafeInsets(int left, int top, int right, int bottom);
+
     // Called by the bridge's log thread.
     private static void onNativeLog(int level, String line) {
         LogListener listener = logListener;

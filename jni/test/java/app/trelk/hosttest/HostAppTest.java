@@ -85,6 +85,16 @@ public final class HostAppTest {
         check(ready.thread.equals("TrelkMain"),
                 "onUnityReady() came on thread '" + ready.thread + "', not the module's TrelkMain");
 
+        // Safe insets in display pixels become the screen's safe area at half the size; insets
+        // that leave nothing are refused and the whole screen is used.
+        TrelkBridge.setSafeInsets(0, 96, 0, 48);
+        awaitLine("the safe area of the insets", line -> line.equals("[TrelkBridge] Safe area 0, 24, 540 x 1098"));
+        TrelkBridge.setSafeInsets(0, 1200, 0, 1200);
+        awaitLine("the refused insets", line -> line.startsWith("[TrelkBridge] The host's safe insets were refused"));
+        expectThrows(IllegalArgumentException.class, "setSafeInsets() with a negative inset",
+                () -> TrelkBridge.setSafeInsets(-1, 0, 0, 0));
+        TrelkBridge.setSafeInsets(0, 0, 0, 0);  // the later cases run on the whole screen
+
         // The token and the create command from a thread that is neither the module's nor main.
         boolean[] sent = new boolean[2];
         Thread sender = new Thread(() -> {
