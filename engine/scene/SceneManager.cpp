@@ -1,5 +1,6 @@
 #include "engine/scene/SceneManager.h"
 
+#include "engine/base/FrameLoop.h"
 #include "engine/base/Time.h"
 #include "engine/base/log.h"
 #include "engine/scene/SceneRegistry.h"
@@ -34,7 +35,15 @@ void SceneEvent::Fire(Scene& scene) const {
 }
 
 void SceneManager::LoadScene(const std::string& name) {
-    _world.LoadSceneNow(name, SceneRegistry::Get(name), nullptr);
+    SceneRegistry::Build build = SceneRegistry::Get(name);
+    // During a load (a build function asking for the next scene) the World queues it right after.
+    if (_world.frameLoop().InFrame() && !_world._loading) {
+        const FramePhase phase = _world.frameLoop().CurrentPhase();
+        const bool updateDone = static_cast<int>(phase) >= static_cast<int>(FramePhase::Update);
+        _world._pendingLoads.push_back({name, nullptr, Time::frameCount() + (updateDone ? 1 : 0)});
+        return;
+    }
+    _world.LoadSceneNow(name, build, nullptr);
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& name) {
@@ -42,7 +51,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
         throw SceneNotFoundError(name);
     }
     auto operation = std::make_shared<AsyncOperation>(name);
-    _world._pendingLoads.push_back({operation, Time::frameCount()});
+    _world._pendingLoads.push_back({name, operation, Time::frameCount() + 1});
     return operation;
 }
 

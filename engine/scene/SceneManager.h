@@ -49,8 +49,11 @@ public:
     SceneManager& operator=(const SceneManager&) = delete;
 
     // Throws SceneNotFoundError (naming the scene) before touching anything when the name is not
-    // registered. An exception from the build function propagates after logging; the partly built
-    // scene then stays active.
+    // registered. Outside a frame the load happens now, and an exception from the build function
+    // propagates after logging (the partly built scene then stays active). Asked for during a
+    // frame (from a signal handler, a tick, an Update), it takes effect at the next Update phase
+    // (this frame's when that phase has not begun, else the next frame's), never inside the
+    // caller's stack; a failing build is then only logged. Loads take effect in the order asked.
     void LoadScene(const std::string& name);
     // The load happens during a later frame. An unknown name throws SceneNotFoundError at once, as
     // LoadScene does; a build function that throws completes the operation with its error text.

@@ -302,21 +302,30 @@ void World::RunPendingLoads() {
     std::vector<PendingLoad> ready;
     std::vector<PendingLoad> waiting;
     for (auto& load : _pendingLoads) {
-        (load.requestFrame < frame ? ready : waiting).push_back(std::move(load));
+        (load.dueFrame <= frame ? ready : waiting).push_back(std::move(load));
     }
     _pendingLoads = std::move(waiting);
     for (auto& load : ready) {
-        const std::string& name = load.operation->sceneName();
         SceneRegistry::Build build;
         try {
-            build = SceneRegistry::Get(name);
+            build = SceneRegistry::Get(load.name);
         } catch (const SceneNotFoundError& error) {
             // Unregistered between the request and its frame.
             Log::Error("[SceneManager] {}", error.what());
-            load.operation->Complete(error.what());
+            if (load.operation) {
+                load.operation->Complete(error.what());
+            }
             continue;
         }
-        LoadSceneNow(name, build, load.operation);
+        if (load.operation) {
+            LoadSceneNow(load.name, build, load.operation);
+            continue;
+        }
+        try {
+            LoadSceneNow(load.name, build, nullptr);
+        } catch (...) {
+            // Logged by the load; nobody waits on a synchronous load asked for during a frame.
+        }
     }
 }
 

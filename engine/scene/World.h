@@ -4,8 +4,9 @@
 // it. `World::Current()` is the world created last and still alive.
 //
 // Per frame it runs, in the loop's phases:
-//   Update      pending asynchronous scene loads, then Start of newly enabled components, then
-//               Update of every enabled component on an active object
+//   Update      pending scene loads (asynchronous ones, and synchronous ones asked for during a
+//               frame), then Start of newly enabled components, then Update of every enabled
+//               component on an active object
 //   LateUpdate  LateUpdate of the same
 //   Destroy     destructions queued with Object::Destroy, then release of destroyed memory
 // Structural changes during these walks are safe: components added or enabled during a walk join
@@ -96,9 +97,13 @@ private:
         std::shared_ptr<HandleBlock> block;
         double dueTime;
     };
+    // A load waiting for the Update phase of frame `dueFrame` or later: asynchronous ones (with
+    // their operation) from the frame after the request, synchronous ones asked for during a frame
+    // (no operation) from the next Update phase.
     struct PendingLoad {
+        std::string name;
         std::shared_ptr<AsyncOperation> operation;
-        int64_t requestFrame;
+        int64_t dueFrame;
     };
     struct QueuedLoad {
         std::string name;

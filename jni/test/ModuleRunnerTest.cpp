@@ -98,6 +98,9 @@ TEST_F(ModuleRunnerTest, MessagesFromAnyThreadAreHandledOnTheModuleThreadInOrder
     });
     sender.join();
     ASSERT_TRUE(log->WaitFor("Edit spray not supported"));
+    // The creation scene's init view has started (it stops for want of a token): any second
+    // load would have come before it.
+    ASSERT_TRUE(log->WaitFor("we are in an AR scene on a device without logging in"));
     EXPECT_EQ(log->Count("[AppController] SceneUnloaded: Startup"), 1u);
     EXPECT_EQ(log->Count("[AppController] SceneUnloaded: Creation"), 0u);
 }

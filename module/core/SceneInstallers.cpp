@@ -2,6 +2,7 @@
 
 #include "engine/di/DiContext.h"
 #include "engine/scene/World.h"
+#include "module/core/ArSceneMode.h"
 #include "module/core/BootstrapManager.h"
 #include "module/core/CameraManager.h"
 #include "module/core/SettingsInstallers.h"
@@ -25,6 +26,11 @@ void BootstrapInstaller::InstallBindings(engine::DiContext& context) {
 void ARInstallerBase::InstallBindings(engine::DiContext& context) {
     // First, so the AR systems and managers can take the scene's camera as a collaborator.
     context.BindSingle<CameraManager>();
+    if (const std::optional<AppMode> mode = SceneMode()) {
+        context.BindSingle<ArSceneMode>([mode](engine::Resolver& resolver) {
+            return std::make_unique<ArSceneMode>(resolver.Resolve<AppController>(), *mode);
+        });
+    }
     InstallARSystems(context);
     InstallManagers(context);
     InstallWiring(WiringSlot::ArSceneServices, context);

@@ -5,6 +5,9 @@
 
 #include "engine/di/Installer.h"
 #include "module/core/Settings.h"
+#include "module/core/TrelkConstants.h"
+
+#include <optional>
 
 namespace trelk {
 
@@ -19,6 +22,9 @@ public:
     void InstallBindings(engine::DiContext& context) final;
 
 protected:
+    // The mode the scene puts the app in when its services initialise (ArSceneMode); none for a
+    // scene that is neither creation nor discovery.
+    [[nodiscard]] virtual std::optional<AppMode> SceneMode() const { return std::nullopt; }
     // The AR session's components found in the scene, ArSessionHelper and the cloud anchors
     // manager; overrides call the base first and add their scene's extra systems after it.
     virtual void InstallARSystems(engine::DiContext& context);
@@ -31,6 +37,7 @@ public:
     explicit CreationInstaller(ARCreationManagerSettings settings) : _settings(settings) {}
 
 protected:
+    [[nodiscard]] std::optional<AppMode> SceneMode() const override { return AppMode::Creation; }
     void InstallARSystems(engine::DiContext& context) override;
     void InstallManagers(engine::DiContext& context) override;
 
@@ -40,6 +47,7 @@ private:
 
 class DiscoveryInstaller final : public ARInstallerBase {
 protected:
+    [[nodiscard]] std::optional<AppMode> SceneMode() const override { return AppMode::Discovery; }
     void InstallManagers(engine::DiContext& context) override;
 };
 

@@ -21,8 +21,9 @@ class SceneLoader {
 public:
     explicit SceneLoader(engine::SceneManager& manager) : _manager(manager) {}
 
-    // Replaces the current scene now. Throws SceneNotFoundError for an unknown name and what the
-    // scene's build throws.
+    // Replaces the current scene: now outside a frame (throwing what the scene's build throws),
+    // at the next Update phase when asked for during a frame (engine::SceneManager::LoadScene).
+    // Throws SceneNotFoundError for an unknown name at once.
     void LoadScene(const std::string& name);
     // Completes once the scene has replaced the current one (a later frame); fails with
     // SceneNotFoundError or SceneLoadError.

@@ -119,23 +119,67 @@ TEST_F(SceneLoading, AsyncLoadCompletesInALaterFrame) {
     EXPECT_TRUE(ranAtOnce);
 }
 
-TEST_F(SceneLoading, SynchronousLoadFromAnUpdateIsSafeForTheRunningWalk) {
+// A synchronous load asked for inside a frame never runs in the caller's stack: the component
+// that asks goes on (its scene too) until the next Update phase replaces the scene.
+TEST_F(SceneLoading, SynchronousLoadDuringAFrameTakesEffectAtTheNextUpdatePhase) {
     scenes().LoadScene("Alpha");
     auto second = GameObject::Create("AlphaSecond");
     second->AddComponent<Recorder>(log, "second");
     auto first = GameObject::Find("AlphaRoot")->GetComponent<Recorder>();
     Step();
     log.clear();
-    // The loading component is destroyed while its own Update runs; the walk skips the rest of the
-    // old scene and the new scene starts next frame.
-    first->onUpdate = [this] { scenes().LoadScene("Beta"); };
+    bool askerAlive = false;
+    first->onUpdate = [this, &first, &askerAlive] {
+        scenes().LoadScene("Beta");
+        askerAlive = static_cast<bool>(first);
+        log.push_back("asked");
+    };
     Step();
-    EXPECT_EQ(TakeLog(), (CallLog{"alpha.Update", "unloaded Alpha", "alpha.OnDisable",
-                                  "alpha.OnDestroy", "second.OnDisable", "second.OnDestroy",
-                                  "build Beta", "beta.Awake", "beta.OnEnable", "loaded Beta"}));
+    EXPECT_TRUE(askerAlive);
+    EXPECT_EQ(scenes().GetActiveScene().name(), "Alpha");
+    EXPECT_EQ(TakeLog(), (CallLog{"alpha.Update", "asked", "second.Update", "alpha.LateUpdate",
+                                  "second.LateUpdate"}));
+    Step();
     EXPECT_FALSE(first);
+    EXPECT_EQ(TakeLog(),
+              (CallLog{"unloaded Alpha", "alpha.OnDisable", "alpha.OnDestroy", "second.OnDisable",
+                       "second.OnDestroy", "build Beta", "beta.Awake", "beta.OnEnable",
+                       "loaded Beta", "beta.Start", "beta.Update", "beta.LateUpdate"}));
+}
+
+// Asked for before the Update phase (a host message in the Input phase), the load is done within
+// the same frame, in the order asked; a failing build there is only logged.
+TEST_F(SceneLoading, LoadsAskedForInTheInputPhaseRunInOrderInThatFramesUpdate) {
+    ScopedLogCapture capture;
+    SceneRegistry::Register("Broken",
+                            [](Scene&) { throw std::runtime_error("missing asset 'x'"); });
+    const auto input = loop.Add(FramePhase::Input, [this] {
+        scenes().LoadScene("Broken");
+        scenes().LoadScene("Alpha");
+        log.push_back("asked");
+    });
     Step();
-    EXPECT_EQ(TakeLog(), (CallLog{"beta.Start", "beta.Update", "beta.LateUpdate"}));
+    loop.Remove(input);
+    SceneRegistry::Unregister("Broken");
+    EXPECT_EQ(scenes().GetActiveScene().name(), "Alpha");
+    EXPECT_EQ(TakeLog(), (CallLog{"asked", "unloaded Untitled", "unloaded Broken", "build Alpha",
+                                  "alpha.Awake", "alpha.OnEnable", "loaded Alpha", "alpha.Start",
+                                  "alpha.Update", "alpha.LateUpdate"}));
+    EXPECT_TRUE(
+        capture.Contains(LogLevel::Error, "Building scene 'Broken' failed: missing asset 'x'"));
+    // An unknown name is refused at once, in a frame too.
+    bool refused = false;
+    const auto unknown = loop.Add(FramePhase::Update, [&] {
+        refused = false;
+        try {
+            scenes().LoadScene("Gamma");
+        } catch (const SceneNotFoundError&) {
+            refused = true;
+        }
+    });
+    Step();
+    loop.Remove(unknown);
+    EXPECT_TRUE(refused);
 }
 
 TEST_F(SceneLoading, UnknownSceneIsAnErrorNamingItAndChangesNothing) {

@@ -7,6 +7,7 @@
 #include "engine/scene/SceneRegistry.h"
 #include "module/core/IActiveTrelkIdHolder.h"
 #include "module/core/TrelkSignals.h"
+#include "module/core/WiringSlots.h"
 
 #include <thread>
 
@@ -111,15 +112,25 @@ TEST_F(HostCommandTest, CommandsAfterAPublishGoThroughTheTransitionScene) {
     EXPECT_EQ(ActiveTrelkId(), "trelk-7");
 }
 
+// The mode follows the AR scene that initialised last, as the module's own wiring sets it.
 TEST_F(HostCommandTest, DiscoverWhileDiscoveryRunsKeepsTheActiveId) {
     Send("LiveViewSpray", "first");
-    // The discovery manager marks the mode when its scene initialises.
-    App().SetCurrentMode(AppMode::Discovery);
+    EXPECT_EQ(App().CurrentMode(), AppMode::Discovery);
     ASSERT_EQ(ActiveTrelkId(), "first");
 
+    engine::ScopedLogCapture capture;
     Send("LiveViewSpray", "second");
     EXPECT_EQ(ActiveTrelkId(), "first");
     EXPECT_EQ(loadedScenes, Scenes{"Discovery"});
+    EXPECT_TRUE(capture.Contains("[NativeEventManager] Discovery scene already running"));
+}
+
+TEST_F(HostCommandTest, CreateAfterDiscoverLoadsCreation) {
+    Send("LiveViewSpray", "first");
+    Send("CreateSpray");
+    EXPECT_EQ(loadedScenes, (Scenes{"Discovery", "Creation"}));
+    EXPECT_EQ(App().CurrentMode(), AppMode::Creation);
+    EXPECT_EQ(ActiveScene(), "Creation");
 }
 
 TEST_F(HostCommandTest, DiscoverWhileCreationRunsLoadsDiscoveryDirectly) {
@@ -133,7 +144,6 @@ TEST_F(HostCommandTest, DiscoverWhileCreationRunsLoadsDiscoveryDirectly) {
 
 TEST_F(HostCommandTest, DiscoverSignalLoadsDiscoveryWithoutCheckingTheMode) {
     Send("LiveViewSpray", "first");
-    App().SetCurrentMode(AppMode::Discovery);
     Publish();
     loadedScenes.clear();
 
@@ -142,6 +152,47 @@ TEST_F(HostCommandTest, DiscoverSignalLoadsDiscoveryWithoutCheckingTheMode) {
     EXPECT_EQ(loadedScenes, Scenes{"Discovery"});
     // Unlike the host's command it leaves the exit reason alone.
     EXPECT_EQ(App().GetExitReason(), ExitReason::Publish);
+}
+
+// A creation service that fires the discover signal from its tick, then goes on using itself.
+class DiscoverFromTick final : public engine::ITickable {
+public:
+    explicit DiscoverFromTick(engine::SignalBus& bus) : _bus(bus) {}
+    void Tick() override {
+        if (_fired) {
+            return;
+        }
+        _fired = true;
+        _bus.Fire(TrelkSignals::Trelks::DiscoverTrelkSignal{"from-tick"});
+        _afterFire = std::string("still here after ") + "firing";
+    }
+
+private:
+    engine::SignalBus& _bus;
+    bool _fired = false;
+    std::string _afterFire;
+};
+
+class DiscoverFromTickInstaller final : public engine::Installer {
+public:
+    void InstallBindings(engine::DiContext& context) override {
+        context.BindSingle<DiscoverFromTick>(engine::Deps<engine::SignalBus>{});
+    }
+};
+
+// The signal handler's synchronous load waits for the frame's next Update phase, so the service
+// that fired it is not disposed and destroyed under its own Tick (the sanitizer build sees that).
+TEST_F(HostCommandTest, ADiscoverFiredFromASceneServicesTickLoadsAfterTheTickReturns) {
+    SetWiring(WiringSlot::CreationManagers, "discover from tick",
+              [] { return std::make_unique<DiscoverFromTickInstaller>(); });
+    struct Unset {
+        ~Unset() { SetWiring(WiringSlot::CreationManagers, "discover from tick", {}); }
+    } unset;
+    Send("CreateSpray");
+    ASSERT_EQ(ActiveScene(), "Creation");
+    ASSERT_TRUE(StepUntil([&] { return ActiveScene() == "Discovery"; }));
+    EXPECT_EQ(ActiveTrelkId(), "from-tick");
+    EXPECT_EQ(loadedScenes, (Scenes{"Creation", "Discovery"}));
 }
 
 TEST_F(HostCommandTest, ExitReasonTurnsUserExitOnlyWhenTheHostIsCalled) {
