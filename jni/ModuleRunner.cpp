@@ -84,6 +84,14 @@ bool ModuleRunner::Post(std::function<void()> work) {
     return sender.Post(std::move(work));
 }
 
+bool ModuleRunner::PostLifecycle(std::function<void(engine::ApplicationLifecycle&)> raise) {
+    return Post([this, raise = std::move(raise)] {
+        if (_lifecycle != nullptr) {
+            raise(*_lifecycle);
+        }
+    });
+}
+
 void ModuleRunner::Run(std::promise<void> started) {
     OnModuleThread = true;
     NameThisThread(_options.threadName);
@@ -118,6 +126,7 @@ void ModuleRunner::Run(std::promise<void> started) {
         runtimeOptions.Module = std::move(_options.module);
         runtimeOptions.FixedDelta.reset();
         auto runtime = std::make_unique<TrelkRuntime>(std::move(runtimeOptions));
+        _lifecycle = &runtime->Engine().Lifecycle();
         runtime->Start();
         {
             std::lock_guard lock(_mutex);
@@ -132,8 +141,10 @@ void ModuleRunner::Run(std::promise<void> started) {
             std::lock_guard lock(_mutex);
             _sender = {};
         }
+        _lifecycle = nullptr;
         runtime.reset();
     } catch (...) {
+        _lifecycle = nullptr;
         if (!reported) {
             started.set_exception(std::current_exception());
         } else {

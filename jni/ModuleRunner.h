@@ -11,6 +11,7 @@
 // the caller owns the runner.
 
 #include "engine/async/MainThreadQueue.h"
+#include "engine/base/ApplicationLifecycle.h"
 #include "module/core/TrelkModule.h"
 
 #include <atomic>
@@ -59,6 +60,9 @@ public:
     // Any thread: runs `work` on the main thread at the next frame's input phase. False (and
     // `work` dropped) once the runtime is gone.
     bool Post(std::function<void()> work);
+    // Any thread: raises one of the application's lifecycle moments on the main thread, as Post
+    // does (`raise` gets the running engine's lifecycle).
+    bool PostLifecycle(std::function<void(engine::ApplicationLifecycle&)> raise);
 
     // Frames run so far. Any thread.
     [[nodiscard]] int64_t FramesRun() const { return _framesRun.load(); }
@@ -75,6 +79,8 @@ private:
     std::condition_variable _wake;
     bool _stopRequested = false;
     engine::MainThreadQueue::Sender _sender;
+    // The running engine's; set and read on the module's thread only.
+    engine::ApplicationLifecycle* _lifecycle = nullptr;
     std::atomic<int64_t> _framesRun{0};
     std::thread _thread;
 };

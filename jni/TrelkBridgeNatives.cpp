@@ -1,8 +1,8 @@
 // The native methods of app.trelk.bridge.TrelkBridge: starting and stopping the module on its own
-// main thread, host messages to NativeController, the display size and safe insets, and the
-// module's log lines
-// forwarded to the host. Every entry point catches at the boundary: a C++ failure becomes a Java
-// exception of the calling thread, never an unwinding through the VM.
+// main thread, host messages to NativeController, the app's lifecycle moments (pause, resume, low
+// memory, quit), the display size and safe insets, and the module's log lines forwarded to the
+// host. Every entry point catches at the boundary: a C++ failure becomes a Java exception of the
+// calling thread, never an unwinding through the VM.
 
 #include "engine/base/Screen.h"
 #include "engine/base/log.h"
@@ -20,6 +20,7 @@
 #include <jni.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -127,6 +128,13 @@ public:
         return NativeController::ReceiveMessage(name, std::move(text));
     }
 
+    // Raises a lifecycle moment on the module's main thread; false when the module is not
+    // running.
+    bool RaiseLifecycle(std::function<void(engine::ApplicationLifecycle&)> raise) {
+        std::lock_guard lock(_lifecycle);
+        return _runner && _runner->PostLifecycle(std::move(raise));
+    }
+
     void SetDisplaySize(int screenWidth, int screenHeight, int displayWidth, int displayHeight) {
         if (screenWidth <= 0 || screenHeight <= 0 || displayWidth <= 0 || displayHeight <= 0) {
             throw std::invalid_argument("setDisplaySize: every size must be positive");
@@ -220,6 +228,13 @@ private:
     std::atomic<bool> _displayChanged{false};
 };
 
+// The host activity's lifecycle, forwarded as the engine's lifecycle moments.
+jboolean RaiseLifecycle(JNIEnv* env, void (*raise)(engine::ApplicationLifecycle&)) {
+    return platform::GuardNativeCall(
+        *env, [&] { return Bridge::Instance().RaiseLifecycle(raise) ? JNI_TRUE : JNI_FALSE; },
+        static_cast<jboolean>(JNI_FALSE));
+}
+
 }  // namespace
 }  // namespace trelk
 
@@ -268,6 +283,29 @@ JNIEXPORT void JNICALL Java_app_trelk_bridge_TrelkBridge_setSafeInsets(JNIEnv* e
                                                                        jint right, jint bottom) {
     platform::GuardNativeCall(
         *env, [&] { trelk::Bridge::Instance().SetSafeInsets(left, top, right, bottom); });
+}
+
+JNIEXPORT jboolean JNICALL Java_app_trelk_bridge_TrelkBridge_pause(JNIEnv* env,
+                                                                   jclass /*bridgeClass*/) {
+    return trelk::RaiseLifecycle(env,
+                                 [](engine::ApplicationLifecycle& app) { app.RaisePause(true); });
+}
+
+JNIEXPORT jboolean JNICALL Java_app_trelk_bridge_TrelkBridge_resume(JNIEnv* env,
+                                                                    jclass /*bridgeClass*/) {
+    return trelk::RaiseLifecycle(env,
+                                 [](engine::ApplicationLifecycle& app) { app.RaisePause(false); });
+}
+
+JNIEXPORT jboolean JNICALL Java_app_trelk_bridge_TrelkBridge_lowMemory(JNIEnv* env,
+                                                                       jclass /*bridgeClass*/) {
+    return trelk::RaiseLifecycle(env,
+                                 [](engine::ApplicationLifecycle& app) { app.RaiseLowMemory(); });
+}
+
+JNIEXPORT jboolean JNICALL Java_app_trelk_bridge_TrelkBridge_quit(JNIEnv* env,
+                                                                  jclass /*bridgeClass*/) {
+    return trelk::RaiseLifecycle(env, [](engine::ApplicationLifecycle& app) { (void)app.Quit(); });
 }
 
 JNIEXPORT void JNICALL Java_app_trelk_bridge_TrelkBridge_setDisplaySize(

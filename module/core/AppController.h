@@ -38,6 +38,12 @@ public:
     [[nodiscard]] ExitReason GetExitReason() const { return _exitReason; }
     void SetExitReason(ExitReason reason) { _exitReason = reason; }
 
+    // Whether the running AR scene's init flow stopped for want of an auth token: the host's next
+    // command for that mode must then run the scene again instead of being ignored as a repeat.
+    // The init view sets it when it stops and clears it when it goes.
+    [[nodiscard]] bool IsInitFlowWaitingForToken() const { return _initFlowWaitingForToken; }
+    void SetInitFlowWaitingForToken(bool waiting) { _initFlowWaitingForToken = waiting; }
+
     // True while the persisted key does not exist (any stored value, 0 included, makes it false).
     [[nodiscard]] bool IsFirstTimeScanning() const;
     // Stores 1 or 0 under the key; write failures of the store reach the caller.
@@ -68,6 +74,7 @@ private:
 
     AppMode _currentMode = AppMode::Creation;
     ExitReason _exitReason = ExitReason::Initializing;
+    bool _initFlowWaitingForToken = false;
     engine::SceneEvent::Id _sceneUnloadedListener = 0;
     bool _subscribed = false;
     bool _exiting = false;

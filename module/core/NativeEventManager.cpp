@@ -48,9 +48,23 @@ void NativeEventManager::OnSetFirebaseTokenEvent(const std::string& token) {
     _signalBus.Fire(TrelkSignals::Networking::FirebaseAccessTokenRefreshedSignal{token});
 }
 
+bool NativeEventManager::IsRunningAndNotLeft(AppMode mode) const {
+    if (_appController.CurrentMode() != mode ||
+        _appController.GetExitReason() != ExitReason::None) {
+        return false;
+    }
+    if (_appController.IsInitFlowWaitingForToken()) {
+        // The scene never got past its init view; this command is the host's retry after the
+        // token it lacked.
+        Log.Info(std::string(ToString(mode)) +
+                 " scene waits for an auth token; the command runs its init flow again");
+        return false;
+    }
+    return true;
+}
+
 void NativeEventManager::OnCreateSpray() {
-    if (_appController.CurrentMode() == AppMode::Creation &&
-        _appController.GetExitReason() == ExitReason::None) {
+    if (IsRunningAndNotLeft(AppMode::Creation)) {
         Log.Info("Creation scene already running; load skipped");
         return;
     }
@@ -65,8 +79,7 @@ void NativeEventManager::OnEditSpray(const std::string& /*trelkId*/) {
 }
 
 void NativeEventManager::OnDiscoverTrelk(const std::string& trelkId) {
-    if (_appController.CurrentMode() == AppMode::Discovery &&
-        _appController.GetExitReason() == ExitReason::None) {
+    if (IsRunningAndNotLeft(AppMode::Discovery)) {
         Log.Info("Discovery scene already running; load skipped");
         return;
     }

@@ -26,11 +26,12 @@ public:
 
     // Never logs the token.
     void OnSetFirebaseTokenEvent(const std::string& token);
-    // Ignored while creation runs and was not left; otherwise loads "Creation".
+    // Ignored while creation runs and was not left (unless its init flow stopped for want of a
+    // token: the scene then loads again); otherwise loads "Creation".
     void OnCreateSpray();
     void OnEditSpray(const std::string& trelkId);
-    // Ignored (id unchanged) while discovery runs and was not left; otherwise sets the active id
-    // and loads "Discovery".
+    // Ignored (id unchanged) while discovery runs and was not left (unless its init flow stopped
+    // for want of a token); otherwise sets the active id and loads "Discovery".
     void OnDiscoverTrelk(const std::string& trelkId);
 
     void ResetExitReason();
@@ -38,6 +39,8 @@ public:
     engine::Task<void> LoadSceneWithTransition(std::string sceneName);
 
 private:
+    // Whether `mode`'s scene runs, was not left and got past its init view.
+    [[nodiscard]] bool IsRunningAndNotLeft(AppMode mode) const;
     void LoadModeScene(const std::string& sceneName, ExitReason previousReason);
 
     engine::SignalBus& _signalBus;

@@ -5,6 +5,7 @@
 #include "engine/async/Forget.h"
 #include "engine/base/log.h"
 #include "engine/di/Resolver.h"
+#include "module/core/AppController.h"
 #include "module/core/TrelkSignals.h"
 #include "module/core/TrelkUtils.h"
 #include "module/networking/NetworkingManager.h"
@@ -32,6 +33,7 @@ void AppInitView::Inject(engine::Resolver& resolver) {
     _networkingManager = &resolver.Resolve<NetworkingManager>();
     _appSettings = &resolver.Resolve<AppSettings>();
     _arSession = &resolver.Resolve<IArSessionReset>();
+    _appController = &resolver.Resolve<AppController>();
     _catalog = resolver.TryResolve<engine::AssetCatalog>();
     if (!View().IsVisible()) {
         View().Show();
@@ -75,8 +77,10 @@ engine::Task<void> AppInitView::InitFlowAsync() {
             _appSettings->DebugAuthToken});
     } else if (_networkingManager->DefaultAccessToken().empty()) {
         Log.Error("Uh oh, we are in an AR scene on a device without logging in...");
+        _appController->SetInitFlowWaitingForToken(true);
         co_return;
     }
+    _appController->SetInitFlowWaitingForToken(false);
     _arSession->ResetSession();
     co_await _graphInitializer.InitGraphAsync(_catalog, nullptr);
     if (!self) {
@@ -90,7 +94,15 @@ engine::Task<void> AppInitView::InitFlowAsync() {
     OnInitComplete();
 }
 
+void AppInitView::OnDestroy() {
+    // The scene this view started is going; whatever it waited for goes with it.
+    if (_appController != nullptr) {
+        _appController->SetInitFlowWaitingForToken(false);
+    }
+}
+
 void AppInitView::OnInitComplete() {
+    Log.Info("The init flow has finished");
     _initComplete = true;
     SendViewGraphEvent(ViewGraphEvent::AppInitComplete);
     _signalBus->Fire(TrelkSignals::Core::AppInitViewHiddenSignal{});

@@ -4,7 +4,8 @@
 //   1. on the main thread;
 //   2. editor runs: fire FirebaseAccessTokenRefreshedSignal with AppSettings.DebugAuthToken;
 //   3. device runs: without an auth token, log an error and stop (the scene stays on this view
-//      until the host sends a token and a new command);
+//      until the host sends a token and a new command; the app controller notes the stop, so that
+//      a command for the running mode loads the scene again instead of being ignored);
 //   4. reset the AR session;
 //   5. load the scene's flow graph (its ViewGraphInitializer, no parent);
 //   6. wait for the end of the frame twice;
@@ -31,6 +32,7 @@ class AssetCatalog;
 
 namespace trelk {
 
+class AppController;
 class NetworkingManager;
 
 class AppInitView : public BaseUIView, public engine::IInjectable {
@@ -38,8 +40,8 @@ public:
     AppInitView();
     ~AppInitView() override;
 
-    // The event bus, NetworkingManager, AppSettings and IArSessionReset (all required), and the
-    // asset catalogue when one is bound. Shows the view when it is hidden.
+    // The event bus, NetworkingManager, AppSettings, IArSessionReset and AppController (all
+    // required), and the asset catalogue when one is bound. Shows the view when it is hidden.
     void Inject(engine::Resolver& resolver) override;
 
     [[nodiscard]] ViewGraphInitializer& GraphInitializer() { return _graphInitializer; }
@@ -52,6 +54,7 @@ public:
 
 protected:
     void Start() override;
+    void OnDestroy() override;
     // The flow's last step; overrides may add to it.
     virtual void OnInitComplete();
 
@@ -65,6 +68,7 @@ private:
     NetworkingManager* _networkingManager = nullptr;
     const AppSettings* _appSettings = nullptr;
     IArSessionReset* _arSession = nullptr;
+    AppController* _appController = nullptr;
     engine::AssetCatalog* _catalog = nullptr;
     ViewGraphInitializer _graphInitializer;
     uint64_t _showFinishedListener = 0;

@@ -12,6 +12,12 @@ package app.trelk.bridge;
  * {@code goToPublish(String)}, {@code logEvent(String, String)} and {@code String
  * getSafeInsets()}.
  *
+ * <p>The host forwards its activity's lifecycle to the module: {@link #pause} from
+ * {@code onPause()}, {@link #resume} from {@code onResume()}, {@link #lowMemory} from
+ * {@code onLowMemory()}, and {@link #quit} when the app ends (from {@code onDestroy()} when
+ * {@code isFinishing()}), before {@link #stop}. Each is handled on the module's main thread in the
+ * order sent, like the messages.
+ *
  * <p>Host callbacks and log listeners run on the module's threads: they must return promptly and
  * must not call {@link #start} or {@link #stop} (which would wait for the thread they run on).
  */
@@ -75,6 +81,25 @@ public final class TrelkBridge {
      *     or the object does not exist (the message is then dropped, with a log line)
      */
     public static native boolean sendMessage(String objectName, String method, String argument);
+
+    /**
+     * The app goes to the background (the activity's {@code onPause()}).
+     *
+     * @return whether the module was running to hear it
+     */
+    public static native boolean pause();
+
+    /** The app comes back (the activity's {@code onResume()}); returns whether it was heard. */
+    public static native boolean resume();
+
+    /** The system runs low on memory ({@code onLowMemory()}); returns whether it was heard. */
+    public static native boolean lowMemory();
+
+    /**
+     * The app ends: the module hears the request to quit and, as it never holds the app back,
+     * that it quits. Call before {@link #stop}; returns whether it was heard.
+     */
+    public static native boolean quit();
 
     /**
      * The module's rendering resolution and the physical display's, in pixels; the host reports

@@ -64,6 +64,8 @@ public final class HostAppTest {
         });
 
         startsAndTakesCommandsFromAnyThread();
+        aTokenAfterTheNoTokenStopRunsTheInitFlowAgain();
+        theActivitysLifecycleReachesTheHostAsAnalyticsEvents();
         aFailingHostCallbackEndsOnlyItsTask();
         aMissingActivityClassFailsTheCallsNotTheModule();
         badSettingsFailStartWithTheirCause();
@@ -145,6 +147,64 @@ public final class HostAppTest {
         check(!TrelkBridge.sendMessage(TrelkBridge.NATIVE_CONTROLLER, "CreateSpray", ""),
                 "a message was accepted after stop()");
         TrelkBridge.stop();  // again: nothing happens
+    }
+
+    // Without a token the creation scene stops on its init view; the host's retry (the token, then
+    // the same command) runs the scene's init flow again instead of being ignored as a repeat.
+    private void aTokenAfterTheNoTokenStopRunsTheInitFlowAgain() throws Exception {
+        HostActivity host = HostActivity.install();
+        start(ACTIVITY, "no-token");
+        check(host.nextCall(WAIT_MILLIS) != null, "no onUnityReady() after start()");
+        int stops = count(line -> line.contains("we are in an AR scene on a device without logging in"));
+        int finished = count(line -> line.equals("[AppInitView] The init flow has finished"));
+        int reloads = count(line -> line.equals("[AppController] SceneUnloaded: Creation"));
+
+        check(TrelkBridge.sendMessage(TrelkBridge.NATIVE_CONTROLLER, "CreateSpray", ""),
+                "sendMessage() refused the create command");
+        awaitCount("the init flow stopping for want of a token",
+                line -> line.contains("we are in an AR scene on a device without logging in"), stops + 1);
+
+        check(TrelkBridge.sendMessage(TrelkBridge.NATIVE_CONTROLLER, "SetFirebaseToken", token)
+                && TrelkBridge.sendMessage(TrelkBridge.NATIVE_CONTROLLER, "CreateSpray", ""),
+                "sendMessage() refused the token or the retried create command");
+        awaitCount("the init flow finishing after the token",
+                line -> line.equals("[AppInitView] The init flow has finished"), finished + 1);
+        check(count(line -> line.equals("[AppController] SceneUnloaded: Creation")) == reloads + 1,
+                "the retried create command did not load the creation scene again");
+        TrelkBridge.stop();
+    }
+
+    // pause(), resume(), lowMemory() and quit() become the module's lifecycle moments, which it
+    // reports to the host as analytics events with the memory figures and the device's keys.
+    private void theActivitysLifecycleReachesTheHostAsAnalyticsEvents() throws Exception {
+        check(!TrelkBridge.pause(), "pause() was heard with no module running");
+        HostActivity host = HostActivity.install();
+        start(ACTIVITY, "lifecycle");
+        check(host.nextCall(WAIT_MILLIS) != null, "no onUnityReady() after start()");
+        check(TrelkBridge.pause() && TrelkBridge.resume() && TrelkBridge.lowMemory() && TrelkBridge.quit(),
+                "a lifecycle moment was not heard by the running module");
+
+        String[] expected = {"Dev_ApplicationPaused", "Dev_ApplicationResumed", "Dev_LowMemoryWarning",
+                "Dev_UserWantsToQuit", "Dev_AppQuitting"};
+        java.util.regex.Pattern parameters = java.util.regex.Pattern.compile(
+                "\\{\"Dev_AllocatedRam\":[0-9.eE+-]+,\"Dev_ReservedRam\":[0-9.eE+-]+,"
+                + "\"Dev_MonoRam\":[0-9.eE+-]+,\"Platform\":\"[^\"]+\",\"Device_high_level\":\"[^\"]*\","
+                + "\"OS_version\":\"[^\"]*\"\\}");
+        int seen = 0;
+        while (seen < expected.length) {
+            HostActivity.Call call = host.nextCall(WAIT_MILLIS);
+            check(call != null, "no logEvent(" + expected[seen] + ") within " + WAIT_MILLIS + " ms");
+            if (!call.method.equals("logEvent")) {
+                continue;
+            }
+            check(call.arguments.get(0).equals(expected[seen]),
+                    "logEvent " + seen + " was " + call.arguments.get(0) + ", not " + expected[seen]);
+            check(parameters.matcher(call.arguments.get(1)).matches(),
+                    expected[seen] + " came with the parameters " + call.arguments.get(1));
+            seen++;
+        }
+        TrelkBridge.stop();
+        check(!TrelkBridge.resume(), "resume() was heard after stop()");
     }
 
     private void aFailingHostCallbackEndsOnlyItsTask() throws Exception {
