@@ -1270,6 +1270,14 @@ Task<std::vector<std::string>> UpdateBody(ImplPtr impl, std::vector<std::string>
 
 // --- AssetCatalog ---------------------------------------------------------------------------
 
+namespace {
+// Live catalogues in creation order; the last is current.
+std::vector<AssetCatalog*>& LiveCatalogs() {
+    static std::vector<AssetCatalog*> catalogs;
+    return catalogs;
+}
+}  // namespace
+
 AssetCatalog::AssetCatalog(AssetCatalogSettings settings, IAssetDownloader* downloader)
     : _impl(std::make_shared<Impl>()) {
     _impl->settings = std::move(settings);
@@ -1306,10 +1314,16 @@ AssetCatalog::AssetCatalog(AssetCatalogSettings settings, IAssetDownloader* down
             }
         }
     }
+    LiveCatalogs().push_back(this);
 }
 
 AssetCatalog::~AssetCatalog() {
+    std::erase(LiveCatalogs(), this);
     _impl->closed = true;
+}
+
+AssetCatalog* AssetCatalog::Current() {
+    return LiveCatalogs().empty() ? nullptr : LiveCatalogs().back();
 }
 
 ComponentRegistry& AssetCatalog::Components() {

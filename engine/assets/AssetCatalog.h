@@ -108,6 +108,10 @@ public:
     AssetCatalog(const AssetCatalog&) = delete;
     AssetCatalog& operator=(const AssetCatalog&) = delete;
 
+    // The catalogue created last and still alive (the running module has one), or null: for scene
+    // components that load by key when they are created, before anything is injected into them.
+    [[nodiscard]] static AssetCatalog* Current();
+
     [[nodiscard]] ComponentRegistry& Components();
     [[nodiscard]] const Catalog& Data() const;
     [[nodiscard]] const AssetCatalogSettings& Settings() const;

@@ -36,13 +36,16 @@ std::string ReadDefault(std::string_view key, F&& read) {
     return std::string(UnknownValue);
 }
 
-// Runs one read of TrackDevSystemInfoAnalytics; a failure is logged under the key.
+// Runs one read of TrackDevSystemInfoAnalytics; a failure is logged under the key and ends the
+// gathering (false).
 template <typename F>
-void Gather(std::string_view key, F&& read) {
+bool Gather(std::string_view key, F&& read) {
     try {
         read();
+        return true;
     } catch (const std::exception& error) {
         Log.Error("TrackDevSystemInfoAnalytics: " + std::string(key) + ": " + error.what());
+        return false;
     }
 }
 
@@ -96,15 +99,19 @@ void AnalyticsManager::LogEvent(std::string_view eventName,
 
 void AnalyticsManager::TrackDevSystemInfoAnalytics() {
     AnalyticsEventData data;
-    Gather("Dev_ScreenSize", [&] {
-        const ScreenSize screen = _device.Screen();
-        data.Set("Dev_ScreenSize", "Width: " + std::to_string(screen.width) +
-                                       ", Height: " + std::to_string(screen.height));
-    });
-    Gather("Dev_GPUTexSize",
-           [&] { data.Set("Dev_GPUTexSize", int32_t{_device.MaxTextureSize()}); });
-    Gather("Dev_BatteryLife", [&] { data.Set("Dev_BatteryLife", _device.BatteryLevel()); });
-    Gather("Dev_ScreenSafeArea", [&] { data.Set("Dev_ScreenSafeArea", _device.SafeArea()); });
+    // In order, up to the first that cannot be read.
+    (void)(Gather("Dev_ScreenSize",
+                  [&] {
+                      const ScreenSize screen = _device.Screen();
+                      data.Set("Dev_ScreenSize", "Width: " + std::to_string(screen.width) +
+                                                     ", Height: " + std::to_string(screen.height));
+                  }) &&
+           Gather("Dev_GPUTexSize",
+                  [&] { data.Set("Dev_GPUTexSize", int32_t{_device.MaxTextureSize()}); }) &&
+           Gather("Dev_BatteryLife",
+                  [&] { data.Set("Dev_BatteryLife", _device.BatteryLevel()); }) &&
+           Gather("Dev_ScreenSafeArea",
+                  [&] { data.Set("Dev_ScreenSafeArea", _device.SafeArea()); }));
     LogEvent(SystemInfoEvent, std::move(data));
 }
 

@@ -48,7 +48,8 @@ public:
     void LogEvent(std::string_view eventName, std::optional<AnalyticsEventData> eventData) override;
 
     // "Dev_SystemInfo" with the screen size, the GPU's largest texture, the battery level and the
-    // safe area. A value that cannot be read is logged and left out; the others are still sent.
+    // safe area, read in this order. The first value that cannot be read is logged and ends the
+    // reading; the event is sent with the values read before it.
     void TrackDevSystemInfoAnalytics();
 
     void OnLogEventRequest(const TrelkSignals::Analytics::LogEvent& signal);

@@ -176,21 +176,19 @@ TEST_F(AnalyticsManagerTest, SystemInfoCarriesScreenGpuBatteryAndSafeArea) {
                   std::string(DefaultsJson) + "}");
 }
 
-TEST_F(AnalyticsManagerTest, SystemInfoValuesThatCannotBeReadAreLoggedAndLeftOut) {
+// The first value that cannot be read ends the gathering: the event goes out with the values
+// read before it, and the error is logged.
+TEST_F(AnalyticsManagerTest, SystemInfoStopsAtTheFirstValueThatCannotBeRead) {
     device.maxTextureSize.reset();
-    device.battery.reset();
     AnalyticsManager& analytics = Make({&recording});
     engine::ScopedLogCapture capture;
     analytics.TrackDevSystemInfoAnalytics();
     ASSERT_EQ(recording.events.size(), 1u);
     EXPECT_EQ(recording.events[0].data,
-              WithDefaults(AnalyticsEventData{{"Dev_ScreenSize", "Width: 1080, Height: 2340"},
-                                              {"Dev_ScreenSafeArea", device.safeArea}}));
+              WithDefaults(AnalyticsEventData{{"Dev_ScreenSize", "Width: 1080, Height: 2340"}}));
     EXPECT_TRUE(capture.Contains(
         engine::LogLevel::Error,
         "[AnalyticsManager] TrackDevSystemInfoAnalytics: Dev_GPUTexSize: no GPU here"));
-    EXPECT_TRUE(capture.Contains(engine::LogLevel::Error,
-                                 "TrackDevSystemInfoAnalytics: Dev_BatteryLife: no battery here"));
 }
 
 TEST_F(AnalyticsManagerTest, LifecycleMomentsAreReportedWithMemoryInMebibytes) {

@@ -187,14 +187,17 @@ protected:
     // Loads run on workers, so frames are stepped until they finish in real time.
     bool RunUntil(const std::function<bool()>& done) { return runtime.RunUntil(done, 50'000'000); }
 
+    // Built as scene data is: inactive, fields set, then activated (created). Nothing is
+    // injected: the behaviour starts its load by itself.
     engine::Handle<InitViewGraphBehaviour> Behaviour(const std::string& key, bool addToSelf) {
         engine::Handle<engine::GameObject> object = engine::GameObject::Create("Graph");
+        object->SetActive(false);
         engine::Handle<InitViewGraphBehaviour> behaviour =
             object->AddComponent<InitViewGraphBehaviour>();
         behaviour->Initializer().GraphReference.Key = key;
         behaviour->Initializer().ControllerName = "Main";
         behaviour->Initializer().AddToSelf = addToSelf;
-        engine::InjectGameObject(context, *object);
+        object->SetActive(true);
         return behaviour;
     }
 
