@@ -400,16 +400,16 @@ public:
         }
         AddLifecycleEventsCheck();
 
-        // Last, so that the module's teardown lines are searched too.
+        // Last, so that the module's teardown lines are searched too. Their number is left out
+        // of the text: the engine's end cancels asset loads still on workers, and how many are
+        // still there (each with a line) depends on the machine's load, not on the inputs.
         ShutDown();
-        const size_t lines = _log.Lines().size();
         if (_log.SawSecret()) {
             Add("check", "check:token-logged",
                 "check: the auth token reached the module's log (masked in the report)");
         } else {
             Add("check", "check:token-not-logged",
-                fmt::format("check: the auth token is in none of the module's {} log lines",
-                            lines));
+                "check: the auth token is in none of the module's log lines");
         }
     }
 
