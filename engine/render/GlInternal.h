@@ -62,6 +62,11 @@ public:
     // Synchronous glReadPixels of `rect` of the target; throws GraphicsError (InvalidArgument)
     // when the rectangle is not inside it.
     [[nodiscard]] static Image ReadTarget(RenderTexture* target, RectInt rect, PixelFormat format);
+    // The same as RGBA8 straight into `rgba` (rect.width * rect.height * 4 bytes, rows
+    // bottom-up), for callers that keep their own buffer.
+    static void ReadTargetInto(RenderTexture* target, RectInt rect, uint8_t* rgba);
+    // GraphicsError (InvalidArgument) when `rect` is not inside the target.
+    static void CheckReadRect(RenderTexture* target, RectInt rect);
     // The GL framebuffer of a target (0 for the screen), created if needed.
     [[nodiscard]] static GLuint FramebufferOf(RenderTexture* target);
     // Drops pooled temporary targets unused for a while (called once a frame).

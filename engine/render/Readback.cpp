@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <exception>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -21,6 +22,8 @@ namespace {
 struct PendingReadback {
     std::shared_ptr<AsyncGPUReadbackRequest> request;
     AsyncGPUReadback::Callback callback;
+    // Set instead of `callback` by RequestPixels: the buffer is mapped for it, no Image is made.
+    AsyncGPUReadback::PixelsCallback pixels;
     GLuint buffer = 0;
     GLsync fence = nullptr;
     size_t bytes = 0;
@@ -67,6 +70,27 @@ void GiveBackBuffer(GLuint buffer, size_t bytes) {
         spares.erase(spares.begin());
     }
     spares.push_back({buffer, bytes});
+}
+
+// The pixels of a RequestPixels read-back, seen in the mapped buffer; gives the buffer back.
+// False when the buffer cannot be mapped.
+bool CallWithMappedPixels(PendingReadback& entry, int width, int height) {
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, entry.buffer);
+    const void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0,
+                                          static_cast<GLsizeiptr>(entry.bytes), GL_MAP_READ_BIT);
+    if (mapped != nullptr) {
+        try {
+            entry.pixels(std::span<const uint8_t>(static_cast<const uint8_t*>(mapped), entry.bytes),
+                         width, height);
+        } catch (const std::exception& error) {
+            Log::Error("[AsyncGPUReadback] completion callback failed: {}", error.what());
+        }
+        glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    }
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    GiveBackBuffer(entry.buffer, entry.bytes);
+    entry.buffer = 0;
+    return mapped != nullptr;
 }
 
 }  // namespace
@@ -151,6 +175,13 @@ std::shared_ptr<const AsyncGPUReadbackRequest> AsyncGPUReadback::Request(RenderT
     return request;
 }
 
+std::shared_ptr<const AsyncGPUReadbackRequest> AsyncGPUReadback::RequestPixels(
+    RenderTexture* source, PixelsCallback callback) {
+    auto request = Request(source, Callback{}, PixelFormat::RGBA8);
+    Pending().back().pixels = std::move(callback);
+    return request;
+}
+
 int AsyncGPUReadback::pendingCount() {
     return static_cast<int>(Pending().size());
 }
@@ -174,7 +205,10 @@ void AsyncGPUReadback::Poll() {
             continue;
         }
         AsyncGPUReadbackRequest& request = *entry.request;
-        if (status == GL_ALREADY_SIGNALED || status == GL_CONDITION_SATISFIED) {
+        const bool signalled = status == GL_ALREADY_SIGNALED || status == GL_CONDITION_SATISFIED;
+        if (signalled && entry.pixels) {
+            // Mapped in the callback pass below, which gives the buffer back.
+        } else if (signalled) {
             glBindBuffer(GL_PIXEL_PACK_BUFFER, entry.buffer);
             const void* mapped = glMapBufferRange(
                 GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(entry.bytes), GL_MAP_READ_BIT);
@@ -194,12 +228,20 @@ void AsyncGPUReadback::Poll() {
         request._done = true;
         request._completedFrame = frame;
         glDeleteSync(entry.fence);
-        GiveBackBuffer(entry.buffer, entry.bytes);
+        if (!entry.pixels || request._hasError) {
+            GiveBackBuffer(entry.buffer, entry.bytes);
+            entry.buffer = 0;
+        }
         finished.push_back(std::move(entry));
         pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
     }
     // Callbacks run after the list is settled, so that they may request more.
     for (PendingReadback& entry : finished) {
+        if (entry.pixels && entry.buffer != 0 &&
+            !CallWithMappedPixels(entry, entry.request->_rect.width,
+                                  entry.request->_rect.height)) {
+            entry.request->_hasError = true;
+        }
         if (entry.request->_hasError) {
             Log::Error("[AsyncGPUReadback] the read-back of frame {} failed",
                        entry.request->_requestFrame);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 
 namespace engine {
 
@@ -52,6 +53,9 @@ private:
 class AsyncGPUReadback {
 public:
     using Callback = std::function<void(const AsyncGPUReadbackRequest&)>;
+    // RGBA8 rows bottom-up, width * height * 4 bytes, valid only during the call.
+    using PixelsCallback =
+        std::function<void(std::span<const uint8_t> pixels, int width, int height)>;
 
     // Throws std::logic_error when no RenderPipeline exists (nobody would complete it) and
     // GraphicsError for a rectangle outside the target. The callback may be empty (poll done()).
@@ -60,6 +64,12 @@ public:
     static std::shared_ptr<const AsyncGPUReadbackRequest> Request(
         RenderTexture* source, RectInt rect, Callback callback,
         PixelFormat format = PixelFormat::RGBA8);
+
+    // For recorders, which copy every frame anyway: the whole target read back as RGBA8, its
+    // bytes seen in place in the read-back buffer (no Image is made: the request's GetData() is
+    // empty). Called as Request's callbacks are, but not when the read-back fails.
+    static std::shared_ptr<const AsyncGPUReadbackRequest> RequestPixels(RenderTexture* source,
+                                                                        PixelsCallback callback);
 
     [[nodiscard]] static int pendingCount();
 

@@ -133,7 +133,7 @@ int RenderBackend::TargetHeight(const RenderTexture* target) {
     return target != nullptr ? target->height() : GraphicsDevice::Get().screenHeight();
 }
 
-Image RenderBackend::ReadTarget(RenderTexture* target, RectInt rect, PixelFormat format) {
+void RenderBackend::CheckReadRect(RenderTexture* target, RectInt rect) {
     int w = TargetWidth(target);
     int h = TargetHeight(target);
     if (rect.width < 1 || rect.height < 1 || rect.x < 0 || rect.y < 0 || rect.xMax() > w ||
@@ -144,15 +144,24 @@ Image RenderBackend::ReadTarget(RenderTexture* target, RectInt rect, PixelFormat
                         "target",
                         rect.width, rect.height, rect.x, rect.y, w, h));
     }
+}
+
+Image RenderBackend::ReadTarget(RenderTexture* target, RectInt rect, PixelFormat format) {
+    CheckReadRect(target, rect);
+    std::vector<uint8_t> rgba(static_cast<size_t>(rect.width) * static_cast<size_t>(rect.height) *
+                              4);
+    ReadTargetInto(target, rect, rgba.data());
+    return FromRgbaRows(rect.width, rect.height, std::move(rgba), format);
+}
+
+void RenderBackend::ReadTargetInto(RenderTexture* target, RectInt rect, uint8_t* rgba) {
+    CheckReadRect(target, rect);
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(target));
-    std::vector<uint8_t> rgba(static_cast<size_t>(rect.width) * static_cast<size_t>(rect.height) *
-                              4);
-    glReadPixels(rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glReadPixels(rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     gl::LogErrors("ReadPixels");
-    return FromRgbaRows(rect.width, rect.height, std::move(rgba), format);
 }
 
 }  // namespace engine

@@ -185,6 +185,11 @@ void Texture2D::ReadPixels(RectInt source, int destX, int destY) {
                         "{} x {} texture",
                         source.width, source.height, destX, destY, _width, _height));
     }
+    if (_format == TextureFormat::RGBA32 && destX == 0 && source.width == _width) {
+        // Whole rows of RGBA: read straight into the CPU copy (recorders do this every frame).
+        RenderBackend::ReadTargetInto(RenderTexture::active(), source, _image.Row(destY));
+        return;
+    }
     Image read = RenderBackend::ReadTarget(RenderTexture::active(), source, _image.Format());
     size_t rowBytes = read.RowBytes();
     size_t offset = static_cast<size_t>(destX) * static_cast<size_t>(_image.PixelBytes());

@@ -4,6 +4,7 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Texture2D.h"
 
+#include <span>
 #include <stdexcept>
 
 namespace platform::detail {
@@ -29,11 +30,13 @@ void FrameReadback::Commit(engine::RenderTexture& source, std::int64_t timestamp
     if (_asynchronous) {
         // The completion holds the flag, not this object: it may run after we are gone.
         IMediaRecorder* recorder = &_recorder;
-        (void)engine::AsyncGPUReadback::Request(
-            &source, [recorder, recording = _recording,
-                      timestamp](const engine::AsyncGPUReadbackRequest& request) {
-                if (*recording && !request.hasError()) {
-                    recorder->CommitFrame(request.GetData().Pixels(), timestamp);
+        // The pixels are committed straight from the read-back buffer: the recorder copies them
+        // into its queue, and nothing else needs them.
+        (void)engine::AsyncGPUReadback::RequestPixels(
+            &source, [recorder, recording = _recording, timestamp](
+                         std::span<const std::uint8_t> pixels, int, int) {
+                if (*recording) {
+                    recorder->CommitFrame(pixels, timestamp);
                 }
             });
         return;

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
+#include <vector>
 #include <thread>
 
 namespace engine {
@@ -113,6 +115,30 @@ TEST_F(Readback, AsynchronousPixelsEqualSynchronousOnesAndArriveLaterOnTheMainTh
         for (auto& root : runtime->GetWorld().activeScene().GetRootGameObjects()) {
             Object::DestroyImmediate(root);
         }
+    }
+    EXPECT_EQ(AsyncGPUReadback::pendingCount(), 0);
+}
+
+TEST_F(Readback, PixelRequestsSeeTheTargetsBytesInPlaceFrameAfterFrame) {
+    auto target = std::make_shared<RenderTexture>(48, 40, 24);
+    BuildScene(target);
+    Step();
+    const Image expected = ReadPixels(target.get());
+    std::vector<Image> seen;
+    for (int i = 0; i < 3; ++i) {
+        auto request = AsyncGPUReadback::RequestPixels(
+            target.get(), [&seen](std::span<const uint8_t> pixels, int width, int height) {
+                seen.emplace_back(width, height, PixelFormat::RGBA8,
+                                  std::vector<uint8_t>(pixels.begin(), pixels.end()));
+            });
+        runtime->RunUntil([&request] { return request->done(); }, 10);
+        ASSERT_TRUE(request->done());
+        EXPECT_FALSE(request->hasError());
+        EXPECT_TRUE(request->GetData().Empty()) << "no Image is made for a pixel request";
+    }
+    ASSERT_EQ(seen.size(), 3u);
+    for (const Image& image : seen) {
+        EXPECT_EQ(image, expected);
     }
     EXPECT_EQ(AsyncGPUReadback::pendingCount(), 0);
 }
