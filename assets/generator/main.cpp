@@ -7,7 +7,8 @@
 // Writes OUT/pack (catalog.json and the files of local entries) and OUT/bundles (the bundles,
 // the same catalog.json and catalog.hash), the folder the devserver serves as remote content.
 // Sticker sheets are drawn from the colour emoji font (a CBDT bitmap font, rendered at its fixed
-// strike size), the watermark from a DejaVu font. Every catalogue, template and JSON file is
+// strike size), the watermark from a DejaVu font; the tutorial clips are drawn here and encoded
+// by the module's MP4 recorder. Every catalogue, template and JSON file is
 // checked with the engine's own parsers, so a broken source fails the build here.
 
 #include "engine/assets/AssetBundle.h"
@@ -18,6 +19,8 @@
 #include "engine/image/Image.h"
 #include "engine/image/ImageCodec.h"
 #include "engine/image/ImageOps.h"
+#include "platform/video/Mp4Recorder.h"
+#include "platform/video/VideoDecoder.h"
 
 #include <fmt/format.h>
 #include <ft2build.h>
@@ -33,6 +36,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -228,19 +232,33 @@ char32_t ParseCodepoint(const std::string& hex) {
 
 // --- watermark --------------------------------------------------------------------------------
 
-engine::Image RenderWatermark(FreeType& freeType, const fs::path& fontFile, const std::string& text,
-                              int width, int height) {
+// How much `text` covers each pixel (0..1, rows top-down) of a width x height box, drawn at
+// `pixelSize` (smaller when it would not fit the width) and centred.
+std::vector<float> TextCoverage(FreeType& freeType, const fs::path& fontFile,
+                                const std::string& text, int width, int height, int pixelSize) {
     FT_Face face = freeType.Open(fontFile);
     FaceCloser closer{face};
-    const int pixelSize = height * 3 / 4;
-    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize));
     // Measure first so the text is centred.
-    int advance = 0;
-    for (char c : text) {
-        if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_DEFAULT) != 0) {
-            throw GeneratorError("the watermark font cannot draw " + std::string(1, c));
+    auto measure = [&](int size) {
+        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
+        int advance = 0;
+        for (char c : text) {
+            if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_DEFAULT) != 0) {
+                throw GeneratorError("the font " + fontFile.string() + " cannot draw " +
+                                     std::string(1, c));
+            }
+            advance += static_cast<int>(face->glyph->advance.x >> 6);
         }
-        advance += static_cast<int>(face->glyph->advance.x >> 6);
+        return advance;
+    };
+    int advance = measure(pixelSize);
+    const int room = width - width / 10;
+    while (advance > room && pixelSize > 6) {
+        pixelSize = std::max(6, pixelSize * room / advance);
+        advance = measure(pixelSize);
+        if (advance > room) {
+            --pixelSize;
+        }
     }
     std::vector<float> coverage(static_cast<size_t>(width) * height, 0.0f);
     const int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
@@ -266,6 +284,13 @@ engine::Image RenderWatermark(FreeType& freeType, const fs::path& fontFile, cons
         }
         penX += static_cast<int>(face->glyph->advance.x >> 6);
     }
+    return coverage;
+}
+
+engine::Image RenderWatermark(FreeType& freeType, const fs::path& fontFile, const std::string& text,
+                              int width, int height) {
+    const std::vector<float> coverage =
+        TextCoverage(freeType, fontFile, text, width, height, height * 3 / 4);
     // White letters over a soft dark shadow, on a transparent ground.
     const int shadow = std::max(2, height / 40);
     engine::Image image(width, height, engine::PixelFormat::RGBA8);
@@ -290,6 +315,160 @@ engine::Image RenderWatermark(FreeType& freeType, const fs::path& fontFile, cons
         }
     }
     return image;
+}
+
+// --- tutorial clips ---------------------------------------------------------------------------
+
+// What a tutorial clip shows: the view of a phone turning on the spot (a panorama of landmarks
+// sliding past the horizon), the phone's outline, a ring filling as the sweep goes round, and
+// a caption. Drawn frame by frame and encoded by the module's own MP4 recorder.
+struct ClipDescription {
+    std::string caption;
+    fs::path font;
+    int width = 360;
+    int height = 640;
+    int frameRate = 30;
+    double seconds = 3.0;
+    int direction = 1;  // +1: the view slides left (the phone turns right); -1 the other way
+};
+
+void Blend(engine::Image& image, int x, int yFromTop, engine::Rgba8 color, float alpha) {
+    if (x < 0 || yFromTop < 0 || x >= image.Width() || yFromTop >= image.Height() || alpha <= 0) {
+        return;
+    }
+    std::uint8_t* p = image.Row(image.Height() - 1 - yFromTop) + static_cast<size_t>(x) * 4;
+    const float a = std::min(alpha, 1.0f);
+    p[0] = static_cast<std::uint8_t>(std::lround(p[0] + (color.r - p[0]) * a));
+    p[1] = static_cast<std::uint8_t>(std::lround(p[1] + (color.g - p[1]) * a));
+    p[2] = static_cast<std::uint8_t>(std::lround(p[2] + (color.b - p[2]) * a));
+}
+
+engine::Image DrawClipFrame(const ClipDescription& clip, const std::vector<float>& caption,
+                            int captionTop, int captionHeight, double progress) {
+    const int w = clip.width;
+    const int h = clip.height;
+    engine::Image image(w, h, engine::PixelFormat::RGBA8);
+    const int horizon = h * 11 / 20;
+    // Sky and floor.
+    for (int y = 0; y < h; ++y) {
+        const double v = static_cast<double>(y) / h;
+        const engine::Rgba8 color =
+            y < horizon ? engine::Rgba8{static_cast<std::uint8_t>(40 + 60 * v),
+                                        static_cast<std::uint8_t>(70 + 80 * v),
+                                        static_cast<std::uint8_t>(120 + 90 * v), 255}
+                        : engine::Rgba8{static_cast<std::uint8_t>(90 - 40 * v),
+                                        static_cast<std::uint8_t>(80 - 40 * v),
+                                        static_cast<std::uint8_t>(70 - 40 * v), 255};
+        std::uint8_t* row = image.Row(h - 1 - y);
+        for (int x = 0; x < w; ++x) {
+            row[x * 4 + 0] = color.r;
+            row[x * 4 + 1] = color.g;
+            row[x * 4 + 2] = color.b;
+            row[x * 4 + 3] = 255;
+        }
+    }
+    // Landmarks all around, one full turn across the clip.
+    const engine::Rgba8 colors[] = {{214, 96, 77, 255},  {244, 165, 96, 255}, {120, 190, 120, 255},
+                                    {90, 160, 210, 255}, {200, 120, 200, 255}, {240, 220, 110, 255}};
+    const int landmarks = 6;
+    const double turn = static_cast<double>(w) * 3.0;  // pixels of panorama in a full turn
+    const double offset = clip.direction * progress * turn;
+    for (int i = 0; i < landmarks; ++i) {
+        const double centre = std::fmod(i * turn / landmarks - offset + 10 * turn, turn) - w;
+        const int half = w / 10 + (i % 3) * w / 40;
+        const int top = horizon - h / 8 - (i % 2) * h / 10;
+        for (int y = top; y < horizon + h / 40; ++y) {
+            for (int x = static_cast<int>(centre) - half; x < static_cast<int>(centre) + half; ++x) {
+                Blend(image, x, y, colors[i], 1.0f);
+            }
+        }
+    }
+    // The phone's outline.
+    const int phoneW = w * 5 / 12;
+    const int phoneH = phoneW * 2;
+    const int left = (w - phoneW) / 2;
+    const int top = (h - phoneH) / 2;
+    const int border = std::max(3, w / 90);
+    for (int y = top; y < top + phoneH; ++y) {
+        for (int x = left; x < left + phoneW; ++x) {
+            const bool edge = x < left + border || x >= left + phoneW - border ||
+                              y < top + border || y >= top + phoneH - border;
+            if (edge) {
+                Blend(image, x, y, {250, 250, 250, 255}, 0.95f);
+            }
+        }
+    }
+    // The sweep's ring, filling clockwise from the top.
+    const double cx = w / 2.0;
+    const double cy = h * 0.14;
+    const double radius = w * 0.09;
+    const double thickness = std::max(3.0, w / 70.0);
+    const double pi = std::acos(-1.0);
+    for (int y = static_cast<int>(cy - radius - thickness); y <= cy + radius + thickness; ++y) {
+        for (int x = static_cast<int>(cx - radius - thickness); x <= cx + radius + thickness; ++x) {
+            const double dx = x - cx;
+            const double dy = y - cy;
+            const double distance = std::hypot(dx, dy);
+            const double coverage = std::clamp(thickness / 2 - std::abs(distance - radius) + 0.5,
+                                               0.0, 1.0);
+            if (coverage <= 0) {
+                continue;
+            }
+            double angle = std::atan2(dx, -dy);  // 0 at the top, clockwise
+            if (angle < 0) {
+                angle += 2 * pi;
+            }
+            const bool filled = angle <= progress * 2 * pi;
+            Blend(image, x, y, filled ? engine::Rgba8{90, 220, 120, 255}
+                                      : engine::Rgba8{255, 255, 255, 255},
+                  static_cast<float>(coverage * (filled ? 1.0 : 0.35)));
+        }
+    }
+    // The caption on a dark band.
+    for (int y = 0; y < captionHeight; ++y) {
+        for (int x = 0; x < w; ++x) {
+            Blend(image, x, captionTop + y, {0, 0, 0, 255}, 0.45f);
+            Blend(image, x, captionTop + y, {255, 255, 255, 255},
+                  caption[static_cast<size_t>(y) * w + x]);
+        }
+    }
+    return image;
+}
+
+// Encodes the clip into `file` and checks that it decodes to the frames it was given.
+void EncodeClip(FreeType& freeType, const ClipDescription& clip, const fs::path& file) {
+    const int frames = static_cast<int>(std::lround(clip.seconds * clip.frameRate));
+    if (frames < 2 || clip.width % 2 != 0 || clip.height % 2 != 0) {
+        throw GeneratorError("a tutorial clip needs an even size and at least two frames");
+    }
+    const int captionHeight = clip.height / 10;
+    const int captionTop = clip.height - captionHeight - clip.height / 20;
+    const std::vector<float> caption = TextCoverage(freeType, clip.font, clip.caption, clip.width,
+                                                    captionHeight, captionHeight / 2);
+    platform::MediaRecorderSettings settings;
+    settings.Width = clip.width;
+    settings.Height = clip.height;
+    settings.FrameRate = clip.frameRate;
+    settings.Bitrate = 800'000;  // small files: the pack ships inside the app
+    platform::Mp4RecorderOptions options;
+    options.Preset = "veryfast";
+    platform::Mp4Recorder recorder(settings, file, options);
+    const std::int64_t step = 1'000'000'000 / clip.frameRate;
+    for (int i = 0; i < frames; ++i) {
+        const engine::Image frame = DrawClipFrame(clip, caption, captionTop, captionHeight,
+                                                  static_cast<double>(i) / (frames - 1));
+        // A build tool has time: wait for room rather than let the recorder drop a frame.
+        while (recorder.QueuedFrameCount() >= options.QueueCapacity) {
+            std::this_thread::yield();
+        }
+        recorder.CommitFrame(frame.Pixels(), i * step);
+    }
+    (void)recorder.FinishWritingBlocking();
+    const auto decoder = platform::VideoDecoder::OpenFile(file);
+    if (decoder->Info().FrameCount != frames || decoder->Info().Width != clip.width) {
+        throw GeneratorError(fmt::format("the clip {} does not read back as {} frames of {} x {}",
+                                         file.string(), frames, clip.width, clip.height));
+    }
 }
 
 // --- the pack ---------------------------------------------------------------------------------
@@ -446,20 +625,29 @@ private:
         }
     }
 
+    // Real MP4s, drawn and encoded here; "clip" in pack.json says what each shows.
     void Videos(const Json& videos) {
+        const fs::path scratch = _options.out / "clips";
+        fs::create_directories(scratch);
         for (const auto& item : videos) {
             engine::CatalogEntry entry;
             entry.Key = item.at("key").get<std::string>();
             entry.Type = engine::AssetType::VideoClip;
             entry.File = item.at("file").get<std::string>();
             entry.Labels = Labels(item);
-            const std::string text = fmt::format(
-                "TRELK PLACEHOLDER CLIP\n"
-                "This file stands in for the tutorial video \"{}\" until the pack carries real "
-                "clips. It is not a video; a player will refuse it.\n",
-                entry.Key);
-            AddEntry(std::move(entry), std::vector<std::uint8_t>(text.begin(), text.end()));
+            const Json& description = item.at("clip");
+            ClipDescription clip;
+            clip.caption = description.at("caption").get<std::string>();
+            clip.font = _options.fontDir / description.at("font").get<std::string>();
+            clip.width = description.value("width", clip.width);
+            clip.height = description.value("height", clip.height);
+            clip.seconds = description.value("seconds", clip.seconds);
+            clip.direction = description.value("direction", clip.direction);
+            const fs::path file = scratch / (entry.Key + ".mp4");
+            EncodeClip(_freeType, clip, file);
+            AddEntry(std::move(entry), ReadFile(file));
         }
+        fs::remove_all(scratch);
     }
 
     void JsonData(const Json& items) {

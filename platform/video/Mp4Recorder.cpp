@@ -32,6 +32,8 @@ const engine::Logger Log("Mp4Recorder");
 // MPEG's 90 kHz clock: fine enough for any frame rate, and what MP4 players expect of video.
 constexpr AVRational TimeBase{1, 90'000};
 constexpr AVRational Nanoseconds{1, 1'000'000'000};
+// Bytes after each queued frame that swscale may read but that hold no pixel.
+constexpr std::size_t RowPadding = 64;
 
 [[noreturn]] void Fail(VideoErrorKind kind, const std::string& message) {
     throw VideoError(kind, message);
@@ -344,8 +346,9 @@ void Mp4Recorder::CommitFrame(std::span<const std::uint8_t> pixels, std::int64_t
         }
     }
     _lastTimestamp = timestamp;
-    // The copy happens outside the lock, so the worker never waits for it.
-    buffer.resize(expected);
+    // The copy happens outside the lock, so the worker never waits for it. The padding is for
+    // swscale, whose vector code reads whole blocks past the end of a row.
+    buffer.resize(expected + RowPadding);
     std::memcpy(buffer.data(), pixels.data(), expected);
     {
         std::lock_guard lock(_shared->mutex);

@@ -181,6 +181,7 @@ struct VideoDecoder::Impl {
     detail::InputFormatPtr format;  // destroyed before the IO context it reads through
     detail::CodecContextPtr codec;
     detail::FramePtr frame;
+    detail::FramePtr rgba;  // the converted frame, before it is copied into the picture
     detail::PacketPtr packet;
     detail::ScalePtr scale;
     int scaleWidth = 0;
@@ -341,12 +342,29 @@ struct VideoDecoder::Impl {
             out.Pixels.Format() != engine::PixelFormat::RGBA8) {
             out.Pixels = engine::Image(width, height, engine::PixelFormat::RGBA8);
         }
-        // Bottom-up rows: start at the last row and walk backwards.
-        const int stride = width * 4;
-        std::uint8_t* bottom = out.Pixels.Row(height - 1);
-        std::uint8_t* targets[4] = {bottom, nullptr, nullptr, nullptr};
-        const int strides[4] = {-stride, 0, 0, 0};
-        sws_scale(scale.get(), frame->data, frame->linesize, 0, height, targets, strides);
+        // swscale's vector code writes whole blocks past the end of a row, so it converts into a
+        // padded frame of FFmpeg's own; the rows are then copied bottom-up into the picture.
+        if (!rgba || rgba->width != width || rgba->height != height) {
+            rgba.reset(av_frame_alloc());
+            if (!rgba) {
+                Fail(VideoErrorKind::Io, "out of memory decoding " + name);
+            }
+            rgba->format = AV_PIX_FMT_RGBA;
+            rgba->width = width;
+            rgba->height = height;
+            if (av_frame_get_buffer(rgba.get(), 0) < 0) {
+                rgba.reset();
+                Fail(VideoErrorKind::Io, "out of memory decoding " + name);
+            }
+        }
+        sws_scale(scale.get(), frame->data, frame->linesize, 0, height, rgba->data,
+                  rgba->linesize);
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(out.Pixels.Row(height - 1 - y),
+                        rgba->data[0] + static_cast<std::ptrdiff_t>(y) * rgba->linesize[0],
+                        rowBytes);
+        }
 
     }
 

@@ -1,3 +1,4 @@
+#include "engine/assets/Catalog.h"
 #include "platform/video/VideoDecoder.h"
 #include "platform/video/VideoError.h"
 #include "tests/platform/video/VideoTestSupport.h"
@@ -125,6 +126,41 @@ TEST_F(VideoDecoderTest, OnlyMp4ContainersAreOpened) {
     const std::string playlist = "#EXTM3U\n#EXTINF:1,\nfile:///etc/passwd\n";
     EXPECT_EQ(ReadAll(Write("list.m3u8", {playlist.begin(), playlist.end()})),
               VideoErrorKind::NotAVideo);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(SamplePackClipsTest, TheTutorialClipsAreRealVideosThatPlayToTheEnd) {
+    const std::filesystem::path pack = std::filesystem::path(TRELK_BINARY_DIR) / "assets" / "pack";
+    const engine::Catalog catalog = engine::Catalog::Load(pack / "catalog.json");
+    int clips = 0;
+    for (const engine::CatalogEntry& entry : catalog.Entries()) {
+        if (entry.Type != engine::AssetType::VideoClip) {
+            continue;
+        }
+        SCOPED_TRACE(entry.Key);
+        ++clips;
+        auto decoder = VideoDecoder::OpenFile(pack / entry.File);
+        EXPECT_EQ(decoder->Info().Codec, "h264");
+        EXPECT_EQ(decoder->Info().PixelFormat, "yuv420p");
+        EXPECT_GE(decoder->Info().DurationSeconds, 1.0);
+        VideoFrame frame;
+        std::int64_t frames = 0;
+        while (decoder->ReadFrame(frame)) {
+            ++frames;
+        }
+        EXPECT_EQ(frames, decoder->Info().FrameCount);
+        // Not a blank picture: the sky, the floor and the caption band differ.
+        const engine::Rgba8 sky = testing::MeanColor(frame.Pixels, 0, frame.Pixels.Height() - 20,
+                                                      frame.Pixels.Width(), 10);
+        const engine::Rgba8 floor = testing::MeanColor(frame.Pixels, 0, 4, frame.Pixels.Width(), 8);
+        EXPECT_FALSE(testing::Near(sky, floor, 30));
+    }
+    EXPECT_EQ(clips, 2);
 }
 
 }  // namespace
