@@ -2,6 +2,7 @@
 
 #include "engine/base/Screen.h"
 #include "engine/base/log.h"
+#include "platform/host/AndroidDisplay.h"
 #include "platform/host/JniEnvironment.h"
 #include "platform/host/JniError.h"
 
@@ -13,10 +14,11 @@ const engine::Logger Log("NativeApiManagerAndroid");
 
 NativeApiManagerAndroid::NativeApiManagerAndroid(const HostBridgeSettings& settings,
                                                  platform::JavaClassLoader loader,
-                                                 DisplaySizesSource displaySizes)
-    : _hostActivity(std::move(loader), settings.HostActivityClassName,
+                                                 DisplaySizesSource displayOverride)
+    : _loader(loader),
+      _hostActivity(std::move(loader), settings.HostActivityClassName,
                     std::string(InstanceFieldName)),
-      _displaySizes(std::move(displaySizes)) {
+      _displayOverride(std::move(displayOverride)) {
     try {
         (void)_hostActivity.Get(platform::JniEnvironment::CurrentEnv());
     } catch (const platform::JniError& error) {
@@ -61,13 +63,23 @@ std::string NativeApiManagerAndroid::GetARCoreAuthToken() {
     return {};
 }
 
-DisplaySizes NativeApiManagerAndroid::CurrentDisplaySizes() const {
-    if (_displaySizes) {
-        return _displaySizes();
+DisplaySizes NativeApiManagerAndroid::CurrentDisplaySizes() {
+    if (_displayOverride) {
+        if (const std::optional<DisplaySizes> sizes = _displayOverride()) {
+            return *sizes;
+        }
     }
     const int width = engine::Screen::width();
     const int height = engine::Screen::height();
-    return DisplaySizes{width, height, width, height};
+    try {
+        JNIEnv& env = platform::JniEnvironment::CurrentEnv();
+        const platform::DisplayPixels display =
+            platform::ReadRealDisplaySize(env, _hostActivity.Get(env), _loader);
+        return DisplaySizes{width, height, display.width, display.height};
+    } catch (const platform::JniError& error) {
+        Log.Warning("{}; the host's insets are taken at the screen's size", error.what());
+        return DisplaySizes{width, height, width, height};
+    }
 }
 
 }  // namespace trelk

@@ -16,6 +16,7 @@
 #include "platform/host/JavaStaticInstance.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,14 +25,15 @@ namespace trelk {
 class NativeApiManagerAndroid final : public INativeAPIManager {
 public:
     static constexpr std::string_view InstanceFieldName = "instance";
-    // The rendering and the physical display resolutions. Main thread.
-    using DisplaySizesSource = std::function<DisplaySizes()>;
+    // The host's own word on the rendering and the physical display resolutions, when it gave
+    // one (TrelkBridge.setDisplaySize); none otherwise. Main thread.
+    using DisplaySizesSource = std::function<std::optional<DisplaySizes>()>;
 
-    // `loader` must see the host's classes. `displaySizes` empty: the engine's screen size for
-    // both (no scaling of the insets). A failed lookup is logged as a warning, not thrown: the
-    // calls report it.
+    // `loader` must see the host's classes. `displayOverride` empty or giving none: the screen is
+    // the engine's and the display is measured from the host activity (its real display metrics).
+    // A failed lookup is logged as a warning, not thrown: the calls report it.
     NativeApiManagerAndroid(const HostBridgeSettings& settings, platform::JavaClassLoader loader,
-                            DisplaySizesSource displaySizes = {});
+                            DisplaySizesSource displayOverride = {});
 
     void ExitArScene(const std::string& param) override;
     void OnArModuleReady() override;
@@ -43,11 +45,15 @@ public:
     // Whether the host activity has been found.
     [[nodiscard]] bool HasHostActivity() const { return _hostActivity.IsKnown(); }
 
-private:
-    [[nodiscard]] DisplaySizes CurrentDisplaySizes() const;
+    // The screen the module renders at and the physical display the host measures insets in: the
+    // host's override, else the engine's screen and the activity's display. When the display
+    // cannot be read (logged) the screen stands for it, so insets are taken unscaled. Main thread.
+    [[nodiscard]] DisplaySizes CurrentDisplaySizes();
 
+private:
+    platform::JavaClassLoader _loader;
     platform::JavaStaticInstance _hostActivity;
-    DisplaySizesSource _displaySizes;
+    DisplaySizesSource _displayOverride;
 };
 
 }  // namespace trelk

@@ -79,8 +79,10 @@ public:
         options.module.runningOnAndroid = true;
         options.module.isEditor = false;
         options.module.nativeApi = [this, settings, loader] {
-            return std::make_unique<NativeApiManagerAndroid>(settings, loader,
-                                                             [this] { return DisplaySizesNow(); });
+            auto api = std::make_unique<NativeApiManagerAndroid>(
+                settings, loader, [this] { return DisplayOverride(); });
+            _api = api.get();
+            return std::unique_ptr<INativeAPIManager>(std::move(api));
         };
         options.onStart = [this] { ApplyDisplay(); };
         options.onFrame = [this] {
@@ -91,6 +93,7 @@ public:
         try {
             _runner = std::make_unique<ModuleRunner>(std::move(options));
         } catch (...) {
+            _api = nullptr;
             // The lines about the failure reach the host before start() throws.
             engine::Log::RemoveSink(forwarder);
             forwarder.reset();
@@ -108,6 +111,7 @@ public:
         }
         _running = false;
         _runner.reset();
+        _api = nullptr;
         // After the module: its teardown lines still reach the host.
         engine::Log::RemoveSink(_forwarder);
         _forwarder.reset();
@@ -182,22 +186,31 @@ private:
     }
 
     // Main thread: the screen's size, then the safe area the host's insets leave on it (a new
-    // size forgets the old area).
+    // size forgets the old area). The insets are in display pixels: the display's size is the
+    // host's override, else what the activity's display reports (once the module's bridge to the
+    // host exists), else the screen's.
     void ApplyDisplay() {
-        std::lock_guard lock(_displayMutex);
-        if (_display.set) {
-            engine::Screen::SetResolution(_display.screenWidth, _display.screenHeight);
+        DisplayState display;
+        {
+            std::lock_guard lock(_displayMutex);
+            display = _display;
         }
-        if (!_display.insets) {
+        if (display.set) {
+            engine::Screen::SetResolution(display.screenWidth, display.screenHeight);
+        }
+        if (!display.insets) {
             return;
         }
         const int width = engine::Screen::width();
         const int height = engine::Screen::height();
-        const DisplaySizes sizes = _display.set ? DisplaySizes{width, height, _display.displayWidth,
-                                                               _display.displayHeight}
-                                                : DisplaySizes{width, height, width, height};
+        DisplaySizes sizes{width, height, width, height};
+        if (_api != nullptr) {
+            sizes = _api->CurrentDisplaySizes();
+        } else if (display.set) {
+            sizes = DisplaySizes{width, height, display.displayWidth, display.displayHeight};
+        }
         try {
-            const engine::Rect area = SafeAreaFromInsets(*_display.insets, sizes);
+            const engine::Rect area = SafeAreaFromInsets(*display.insets, sizes);
             engine::Screen::SetSafeArea(area);
             Log.Info("Safe area {}, {}, {} x {}", area.x, area.y, area.width, area.height);
         } catch (const std::exception& error) {
@@ -207,13 +220,14 @@ private:
         }
     }
 
-    // Main thread: the screen as the module renders it, and the display the host measures in.
-    DisplaySizes DisplaySizesNow() {
+    // Main thread: the host's setDisplaySize, when it made one: the screen as the module renders
+    // it and the display the host measures in.
+    std::optional<DisplaySizes> DisplayOverride() {
         const int width = engine::Screen::width();
         const int height = engine::Screen::height();
         std::lock_guard lock(_displayMutex);
         if (!_display.set) {
-            return DisplaySizes{width, height, width, height};
+            return std::nullopt;
         }
         return DisplaySizes{width, height, _display.displayWidth, _display.displayHeight};
     }
@@ -222,6 +236,9 @@ private:
     std::unique_ptr<ModuleRunner> _runner;
     std::shared_ptr<platform::JavaLogForwarder> _forwarder;
     std::atomic<bool> _running{false};
+    // The module's bridge to the host while the module runs (the module owns it); used on the
+    // module's thread only, set by the module's build and cleared once the runner has ended.
+    NativeApiManagerAndroid* _api = nullptr;
 
     std::mutex _displayMutex;
     DisplayState _display;

@@ -318,6 +318,37 @@ INSTANTIATE_TEST_SUITE_P(
         SafeAreaCase{"ANullAnswerFallsBack", nullptr, HalfSize, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Without the host's override the display is measured from the activity, as on a phone, so insets
+// in display pixels are scaled onto a render surface smaller than the display.
+TEST_F(NativeApiManagerAndroidTest, WithoutAnOverrideTheDisplayIsTheActivitysOwn) {
+    struct Case {
+        const char* display;
+        engine::Rect expected;
+    };
+    const Case cases[] = {
+        {"1080x2340", engine::Rect{5, 24, 520, 1098}},
+        // A quarter: 10 -> 2.5 -> 2 (to even), 40 -> 10, 48 -> 12, 144 -> 36.
+        {"2160x4680", engine::Rect{2, 12, 530, 1134}},
+    };
+    engine::Screen::SetResolution(540, 1170);
+    HostStatic("setSafeInsetsOnInstance",
+               std::string(R"({"left":10,"right":30,"top":96,"bottom":48})"));
+    for (const Case& c : cases) {
+        HostStatic("setDisplaySizeOnInstance", std::string(c.display));
+        auto api = Make();
+        EXPECT_EQ(api->GetSafeArea(), c.expected) << c.display;
+        EXPECT_EQ(TakeCalls(), "getSafeInsets()");
+    }
+
+    // A display that cannot be read: the insets are taken unscaled, with a warning.
+    HostStatic("refuseOnInstance", std::string("getWindowManager"));
+    engine::ScopedLogCapture capture;
+    auto api = Make();
+    EXPECT_EQ(api->GetSafeArea(), (engine::Rect{10, 48, 500, 1026}));
+    EXPECT_TRUE(
+        capture.Contains(engine::LogLevel::Warning, "getWindowManager refused by the host"));
+}
+
 TEST_F(NativeApiManagerAndroidTest, AThrowingGetSafeInsetsFallsBack) {
     HostStatic("refuseOnInstance", std::string("getSafeInsets"));
     engine::ScopedLogCapture capture;

@@ -102,9 +102,11 @@ public final class TrelkBridge {
     public static native boolean quit();
 
     /**
-     * The module's rendering resolution and the physical display's, in pixels; the host reports
-     * safe insets in display pixels, which the module scales to its screen. May be called at any
-     * time; applies from the module's next frame.
+     * Optional: the module's rendering resolution and the physical display's, in pixels, in place
+     * of its own. The host reports safe insets in display pixels, which the module scales to its
+     * screen; without this call it measures the display as an engine on the phone does (the
+     * activity's {@code getWindowManager().getDefaultDisplay().getRealMetrics(...)}). May be called
+     * at any time; applies from the module's next frame.
      */
     public static native void setDisplaySize(int screenWidth, int screenHeight, int displayWidth,
             int displayHeight);

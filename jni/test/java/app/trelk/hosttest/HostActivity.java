@@ -1,5 +1,7 @@
 package app.trelk.hosttest;
 
+import android.view.Display;
+import android.view.WindowManager;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Set;
@@ -38,6 +40,7 @@ public class HostActivity {
     private final LinkedBlockingQueue<Call> calls = new LinkedBlockingQueue<>();
     private final Set<String> refused = ConcurrentHashMap.newKeySet();
     private volatile String safeInsets = "{\"left\":0,\"right\":0,\"top\":0,\"bottom\":0}";
+    private volatile Display display = new Display(1080, 2340);
 
     /** A new activity, published in {@code instance}. */
     public static HostActivity install() {
@@ -74,7 +77,21 @@ public class HostActivity {
         return safeInsets;
     }
 
+    /** As a phone's activity: the window manager of the display it shows on. Not a recorded call. */
+    public WindowManager getWindowManager() {
+        if (refused.contains("getWindowManager")) {
+            throw new IllegalStateException("getWindowManager refused by the host");
+        }
+        Display shown = display;
+        return () -> shown;
+    }
+
     // --- What the tests use ------------------------------------------------------------------
+
+    /** The physical display size getWindowManager() reports. */
+    public void setDisplaySize(int width, int height) {
+        display = new Display(width, height);
+    }
 
     /** Makes {@code method} throw an IllegalStateException after recording the call. */
     public void refuse(String method) {
@@ -119,6 +136,12 @@ public class HostActivity {
 
     public static void setSafeInsetsOnInstance(String json) {
         instance.setSafeInsets(json);
+    }
+
+    /** The published activity's display size, given as "WIDTHxHEIGHT". */
+    public static void setDisplaySizeOnInstance(String size) {
+        String[] parts = size.split("x");
+        instance.setDisplaySize(Integer.parseInt(parts[0]), Integer.parseInt(parts[1]));
     }
 
     private void record(String method, String... arguments) {
