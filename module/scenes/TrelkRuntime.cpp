@@ -1,18 +1,27 @@
 #include "module/scenes/TrelkRuntime.h"
 
 #include "engine/animation/AnimatorManager.h"
+#include "engine/assets/AssetCatalog.h"
+#include "engine/async/Forget.h"
+#include "engine/async/Scheduler.h"
+#include "engine/base/log.h"
 #include "engine/di/DiContext.h"
+#include "engine/render/Font.h"
 #include "engine/render/RenderPipeline.h"
+#include "engine/render/UiFonts.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/EventSystem.h"
 #include "module/scenes/TrelkSubsystems.h"
 
+#include <map>
 #include <stdexcept>
 #include <utility>
 
 namespace trelk {
 
 namespace {
+
+const engine::Logger Log("TrelkRuntime");
 
 // The engine services, bound under their own types in the app-wide context (not owned).
 class EngineServicesInstaller final : public engine::Installer {
@@ -43,14 +52,82 @@ std::unique_ptr<engine::Runtime> MakeEngineRuntime(const std::optional<double>& 
     return std::make_unique<engine::Runtime>();
 }
 
+// Registers the pack's UI fonts once the catalogue has them. Holds no reference to the runtime:
+// it may outlive a load the runtime's end cancels.
+engine::Task<void> RegisterUiFonts(engine::AssetCatalog& catalog) {
+    auto fonts = catalog.LoadAssets<engine::FontAsset>("UIFonts");
+    auto defaults = catalog.LoadAssets<engine::FontAsset>("DefaultFont");
+    co_await fonts;
+    co_await defaults;
+    if (!fonts.Succeeded()) {
+        // A run that ends before the fonts arrive is not a failure of the pack.
+        const engine::Scheduler* scheduler = engine::Scheduler::TryCurrent();
+        const bool ending = fonts.ErrorKind() == engine::AssetErrorKind::Closed ||
+                            (scheduler != nullptr && scheduler->IsShuttingDown());
+        if (!ending) {
+            Log.Error("The UI fonts did not load: {}", fonts.Error());
+        }
+        co_return;
+    }
+    for (const auto& asset : fonts.Result()) {
+        try {
+            engine::UiFonts::Register(
+                asset->name(), engine::Font::LoadFromMemory(asset->sharedData(), asset->name()));
+        } catch (const std::exception& error) {
+            Log.Error("The UI font \"{}\" is not usable: {}", asset->name(), error.what());
+        }
+    }
+    if (defaults.Succeeded() && !defaults.Result().empty()) {
+        engine::UiFonts::SetDefault(engine::UiFonts::Find(defaults.Result().front()->name()));
+    } else {
+        Log.Warning("The pack names no default UI font");
+    }
+}
+
+std::shared_ptr<engine::Font> LoadEmojiFont(const std::filesystem::path& path) {
+    // One copy per process: the file is large and every run uses the same one.
+    static std::map<std::filesystem::path, std::weak_ptr<engine::Font>> loaded;
+    if (auto font = loaded[path].lock()) {
+        return font;
+    }
+    std::error_code error;
+    if (path.empty() || !std::filesystem::is_regular_file(path, error)) {
+        Log.Warning("No colour emoji font at \"{}\": emoji in UI texts show as missing glyphs",
+                    path.string());
+        return nullptr;
+    }
+    try {
+        auto font = engine::Font::Load(path);
+        loaded[path] = font;
+        return font;
+    } catch (const std::exception& error) {
+        Log.Warning("The colour emoji font \"{}\" is not usable: {}", path.string(), error.what());
+        return nullptr;
+    }
+}
+
 }  // namespace
+
+std::filesystem::path TrelkRuntimeOptions::DefaultEmojiFont() {
+    for (const char* candidate : {"/system/fonts/NotoColorEmoji.ttf",
+                                  "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"}) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(candidate, error)) {
+            return candidate;
+        }
+    }
+    return {};
+}
 
 std::function<void(TrelkModule&)> TrelkRuntimeOptions::DefaultWiring() {
     return [](TrelkModule& module) { UseTrelkSubsystems(module); };
 }
 
 TrelkRuntime::TrelkRuntime(TrelkRuntimeOptions options)
-    : _fixedDelta(options.FixedDelta), _runtime(MakeEngineRuntime(options.FixedDelta)) {
+    : _fixedDelta(options.FixedDelta),
+      _emojiFont(std::move(options.EmojiFont)),
+      _render(options.Render),
+      _runtime(MakeEngineRuntime(options.FixedDelta)) {
     if (_fixedDelta) {
         _fixed = static_cast<engine::testing::Runtime*>(_runtime.get());
     }
@@ -73,6 +150,11 @@ TrelkRuntime::TrelkRuntime(TrelkRuntimeOptions options)
 
 TrelkRuntime::~TrelkRuntime() {
     _module.reset();
+    if (_usesUiFonts) {
+        // The next run of the process registers its own.
+        engine::UiFonts::Clear();
+        engine::Font::SetDefaultFallbackFonts({});
+    }
     _pipeline.reset();
     _animators.reset();
     _tweens.reset();
@@ -83,6 +165,19 @@ TrelkRuntime::~TrelkRuntime() {
 
 void TrelkRuntime::Start() {
     _module->Start();
+    if (_render) {
+        UseUiFonts();
+    }
+}
+
+void TrelkRuntime::UseUiFonts() {
+    _usesUiFonts = true;
+    if (auto emoji = LoadEmojiFont(_emojiFont)) {
+        engine::Font::SetDefaultFallbackFonts({emoji});
+    }
+    if (auto* catalog = _module->AppContext().TryResolve<engine::AssetCatalog>()) {
+        engine::Forget(RegisterUiFonts(*catalog), "TrelkRuntime");
+    }
 }
 
 void TrelkRuntime::Step() {

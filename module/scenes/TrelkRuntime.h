@@ -55,6 +55,7 @@
 #include "module/core/TrelkModule.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -77,8 +78,13 @@ struct TrelkRuntimeOptions {
     std::optional<double> FixedDelta = engine::testing::Runtime::DefaultDelta;
     // Draw frames. Needs an installed GraphicsDevice.
     bool Render = true;
+    // The colour emoji font every font falls back to (a platform font, not part of the pack);
+    // empty or missing: emoji show as missing glyphs, with a warning.
+    std::filesystem::path EmojiFont = DefaultEmojiFont();
 
     [[nodiscard]] static std::function<void(TrelkModule&)> DefaultWiring();
+    // The system's colour emoji font: Android's, else Debian's (fonts-noto-color-emoji).
+    [[nodiscard]] static std::filesystem::path DefaultEmojiFont();
 };
 
 class TrelkRuntime {
@@ -91,7 +97,9 @@ public:
     TrelkRuntime(const TrelkRuntime&) = delete;
     TrelkRuntime& operator=(const TrelkRuntime&) = delete;
 
-    // Builds the app-wide context and loads the start-up scene (see TrelkModule::Start).
+    // Builds the app-wide context and loads the start-up scene (see TrelkModule::Start). When
+    // drawing, the UI's fonts follow: the emoji fallback at once, the pack's "UIFonts" (by their
+    // names, "DefaultFont" the default) once the catalogue has loaded them, a few frames later.
     void Start();
 
     // Fixed-delta runs only (std::logic_error otherwise).
@@ -124,7 +132,12 @@ public:
     [[nodiscard]] std::optional<double> FixedDelta() const { return _fixedDelta; }
 
 private:
+    void UseUiFonts();
+
     std::optional<double> _fixedDelta;
+    std::filesystem::path _emojiFont;
+    bool _render = true;
+    bool _usesUiFonts = false;
     std::unique_ptr<engine::Runtime> _runtime;
     engine::testing::Runtime* _fixed = nullptr;  // _runtime, when it steps with a fixed delta
     engine::ScriptedTouches _touches;

@@ -8,12 +8,17 @@
 #include "engine/di/DiContext.h"
 #include "engine/render/Camera.h"
 #include "engine/render/EglPlatform.h"
+#include "engine/render/Font.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/Readback.h"
 #include "engine/render/RenderPipeline.h"
+#include "engine/render/UiFonts.h"
 #include "engine/scene/GameObject.h"
 #include "engine/tween/TweenManager.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiObjects.h"
 #include "module/scenes/TrelkRuntime.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +26,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace trelk {
 namespace {
@@ -79,6 +85,32 @@ TEST_F(TrelkRuntimeTest, AnEndOfFrameCaptureSeesTheFrameTheCamerasDrew) {
     EXPECT_EQ(pixel->r, 255);
     EXPECT_EQ(pixel->g, 0);
     EXPECT_EQ(pixel->b, 0);
+}
+
+TEST_F(TrelkRuntimeTest, UiTextsGetThePacksFontsAndTheEmojiFallback) {
+    runtime = std::make_unique<TrelkRuntime>(options);
+    runtime->Start();
+    // The catalogue decodes on workers, in real time: frames are stepped until it is done.
+    ASSERT_TRUE(runtime->RunUntil(
+        [] {
+            std::this_thread::yield();
+            return engine::UiFonts::Default() != nullptr;
+        },
+        50'000'000));
+    EXPECT_EQ(engine::UiFonts::Default()->name(), "Sans");
+    EXPECT_NE(engine::UiFonts::Find("Serif"), nullptr);
+    ASSERT_EQ(engine::Font::defaultFallbackFonts().size(), 1u);
+    EXPECT_TRUE(engine::Font::defaultFallbackFonts()[0]->HasCharacter(U'\U0001F600'));
+
+    // A text with an emoji measures it with the fallback's glyph.
+    auto canvas = engine::CreateCanvas("Canvas");
+    auto object = engine::CreateUiObject("Label", canvas->gameObject());
+    auto text = object->AddComponent<engine::Text>();
+    text->SetText("\xF0\x9F\x98\x80");  // U+1F600
+    EXPECT_GT(text->preferredWidth(), 0.0f);
+
+    runtime.reset();
+    EXPECT_EQ(engine::UiFonts::Default(), nullptr) << "a later run registers its own";
 }
 
 }  // namespace
