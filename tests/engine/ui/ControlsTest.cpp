@@ -249,6 +249,71 @@ TEST_F(UiTest, FilledImageShowsItsShare) {
     expect({{-50, -50}, {50, -50}, {50, 50}, {-50, 50}}, "full");
 }
 
+TEST_F(UiTest, RadialFillsSweepAboutACornerOrAnEdgeMiddle) {
+    auto image = Box("Fill", Rect(0, 0, 100, 100))->GetComponent<UiImage>();
+    image->GetComponent<RectTransform>()->SetPivot({0.5f, 0.5f});
+    image->SetType(ImageType::Filled);
+    struct Case {
+        const char* name;
+        FillMethod method;
+        int origin;
+        bool clockwise;
+        float amount;
+        std::vector<Vector2> polygon;  // the sweep's centre first
+    };
+    const Case cases[] = {
+        {"a quarter turn's half, anticlockwise from the bottom edge",
+         FillMethod::Radial90,
+         static_cast<int>(Origin90::BottomLeft),
+         false,
+         0.5f,
+         {{-50, -50}, {50, -50}, {50, 50}}},
+        {"the same clockwise: from the left edge",
+         FillMethod::Radial90,
+         static_cast<int>(Origin90::BottomLeft),
+         true,
+         0.5f,
+         {{-50, -50}, {-50, 50}, {50, 50}}},
+        {"three quarters about the top right corner, past the far corner",
+         FillMethod::Radial90,
+         static_cast<int>(Origin90::TopRight),
+         false,
+         0.75f,
+         {{50, 50}, {-50, 50}, {-50, -50}, {8.579f, -50}}},
+        {"half a half turn about the bottom middle: the right half",
+         FillMethod::Radial180,
+         static_cast<int>(Origin180::Bottom),
+         false,
+         0.5f,
+         {{0, -50}, {50, -50}, {50, 50}, {0, 50}}},
+        {"a quarter of a half turn about the left middle, clockwise from the top",
+         FillMethod::Radial180,
+         static_cast<int>(Origin180::Left),
+         true,
+         0.25f,
+         {{-50, 0}, {-50, 50}, {0, 50}}},
+    };
+    for (const Case& c : cases) {
+        image->SetFillMethod(c.method);
+        image->SetFillOrigin(c.origin);
+        image->SetFillClockwise(c.clockwise);
+        image->SetFillAmount(c.amount);
+        const auto polygon = image->FilledPolygon();
+        ASSERT_EQ(polygon.size(), c.polygon.size()) << c.name;
+        for (size_t i = 0; i < polygon.size(); ++i) {
+            EXPECT_TRUE(ApproxEqual(polygon[i], c.polygon[i], 1e-2f))
+                << c.name << " point " << i << ": " << polygon[i];
+        }
+    }
+    // An aspect-kept picture fills its own area, not the whole rectangle.
+    image->SetFillMethod(FillMethod::Horizontal);
+    image->SetFillOrigin(static_cast<int>(FillOrigin::Left));
+    image->SetFillAmount(0.5f);
+    const auto inArea = image->FilledPolygon(Rect(-50, -25, 100, 50));
+    ASSERT_EQ(inArea.size(), 4u);
+    EXPECT_TRUE(ApproxEqual(inArea[2], {0, 25}));
+}
+
 TEST(Utf8, CountsAndCutsWholeCodePoints) {
     EXPECT_EQ(Utf8Length("h\xC3\xA9"), 2u);
     EXPECT_EQ(Utf8Prefix("h\xC3\xA9llo", 2), "h\xC3\xA9");
