@@ -49,6 +49,17 @@ std::optional<UiCameraPlane> CameraUiAdapter::PlaneAt(float distance) const {
     return plane;
 }
 
+float CameraUiAdapter::SortDistance(Vector3 worldPoint) const {
+    const Camera* camera = _camera.Get();
+    if (camera == nullptr) {
+        return 0.0f;
+    }
+    // As the render pipeline measures transparent draws.
+    const Transform& t = camera->transform();
+    const Vector3 offset = worldPoint - t.position();
+    return camera->orthographic() ? Vector3::Dot(offset, t.forward()) : offset.sqrMagnitude();
+}
+
 std::shared_ptr<const IUiCamera> UiCameraFor(Camera& camera) {
     return std::make_shared<CameraUiAdapter>(camera);
 }

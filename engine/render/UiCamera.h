@@ -23,6 +23,7 @@ public:
     [[nodiscard]] std::optional<Ray> ScreenPointToRay(Vector2 screenPoint) const override;
     [[nodiscard]] std::optional<Vector2> WorldToScreenPoint(Vector3 worldPoint) const override;
     [[nodiscard]] std::optional<UiCameraPlane> PlaneAt(float distance) const override;
+    [[nodiscard]] float SortDistance(Vector3 worldPoint) const override;
 
 private:
     Handle<Camera> _camera;

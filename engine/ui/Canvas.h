@@ -47,6 +47,9 @@ public:
     // Empty when the point is behind the camera.
     [[nodiscard]] virtual std::optional<Vector2> WorldToScreenPoint(Vector3 worldPoint) const = 0;
     [[nodiscard]] virtual std::optional<UiCameraPlane> PlaneAt(float distance) const = 0;
+    // How far a world point is by the measure the renderer sorts transparent things with (nearer
+    // ones are drawn later, over farther ones); 0 once the camera is gone.
+    [[nodiscard]] virtual float SortDistance(Vector3 worldPoint) const = 0;
 };
 
 class Canvas final : public Component {

@@ -97,6 +97,7 @@ struct Candidate {
     RaycastResult result;
     bool overlay = true;
     int64_t canvasId = 0;
+    float distance = 0.0f;  // the canvas's from its camera, as the renderer sorts them
 };
 
 void CollectHits(GameObject& object, Vector2 point, int order, bool overlay, int64_t canvasId,
@@ -199,8 +200,17 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screenPosition) const
         (void)canvas->rectTransform().rect();
         std::vector<const RectMask*> masks;
         int depth = 0;
+        const size_t first = candidates.size();
         CollectHits(canvas->gameObject(), screenPosition, canvas->sortingOrder(),
                     canvas->IsOverlay(), canvas->GetInstanceID(), masks, depth, candidates, true);
+        if (!canvas->IsOverlay() && candidates.size() > first) {
+            const auto& camera = canvas->worldCamera();
+            const float distance =
+                camera ? camera->SortDistance(canvas->transform().position()) : 0.0f;
+            for (size_t i = first; i < candidates.size(); ++i) {
+                candidates[i].distance = distance;
+            }
+        }
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) {
@@ -209,6 +219,9 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screenPosition) const
                          }
                          if (a.result.sortingOrder != b.result.sortingOrder) {
                              return a.result.sortingOrder > b.result.sortingOrder;
+                         }
+                         if (a.distance != b.distance) {
+                             return a.distance < b.distance;  // the nearer is drawn over
                          }
                          if (a.canvasId != b.canvasId) {
                              return a.canvasId > b.canvasId;

@@ -23,7 +23,9 @@
 // Hit testing: graphics that are raycast targets, on active objects of enabled canvases, whose
 // rectangle contains the point, inside every RectMask above them, under opacity groups that all
 // block raycasts. Front-most first: screen-space canvases before camera-space and world-space
-// ones, then higher sorting order, then the canvas created later, then later in hierarchy order.
+// ones, then higher sorting order, then (camera-space and world-space ones) the nearer canvas,
+// then the canvas created later, then later in hierarchy order: the order they are drawn in,
+// reversed.
 // An element under a group with blocksRaycasts false is invisible to the pointer, so the pointer
 // reaches what lies below it (an element being dragged lets the drop target underneath see it).
 //

@@ -109,6 +109,18 @@ TEST_F(HitTestAgreement, ThePixelUnderEveryHitIsTheButtonHit) {
     cameraSpace->SetWorldCamera(UiCameraFor(*camera));
     cameraSpace->SetPlaneDistance(5.0f);
     MakeButton("Orange", Rect(10, 150, 70, 30), Color(1, 0.5f, 0, 1), &cameraSpace->gameObject());
+    // A world-space canvas made first but nearer the camera, in front of the next one: drawn
+    // over it, so it takes the hits there.
+    auto nearWorld = CreateCanvas("NearWorld", RenderMode::WorldSpace);
+    nearWorld->SetWorldCamera(UiCameraFor(*camera));
+    nearWorld->GetComponent<RectTransform>()->SetSizeDelta({100, 80});
+    nearWorld->transform().SetPosition({1.2f, 2.0f, 0.0f});
+    nearWorld->transform().SetLocalScale({0.02f, 0.02f, 0.02f});
+    auto nearButton = CreateUiObject("Teal", nearWorld->gameObject());
+    nearButton->GetComponent<RectTransform>()->SetSizeDelta({100, 80});
+    nearButton->AddComponent<UiImage>()->SetColor(Color(0, 0.5f, 0.5f, 1));
+    nearButton->AddComponent<Button>()->onClick.AddListener([this] { clicks.push_back("Teal"); });
+    buttons["Teal"] = nearButton->GetComponent<UiImage>();
     auto world = CreateCanvas("World", RenderMode::WorldSpace);
     world->SetWorldCamera(UiCameraFor(*camera));
     world->GetComponent<RectTransform>()->SetSizeDelta({200, 150});

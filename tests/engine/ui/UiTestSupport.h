@@ -102,6 +102,7 @@ public:
         return UiCameraPlane{
             {0, 0, distance}, Quaternion::identity(), distance / 1000.0f, {1000.0f, 2000.0f}};
     }
+    float SortDistance(Vector3 p) const override { return p.sqrMagnitude(); }
 };
 
 // Records the pointer events it receives as "<label>.<Event>".
