@@ -109,9 +109,13 @@ struct Batch {
     int maskStack = -1;  // the frame's mask stack the batch is clipped by; -1 none
 };
 
+enum class ElementKind { Image, RawImage, Text };
+
 // One element to draw, with the keys that order it as the event system orders hits.
 struct Element {
     Graphic* graphic = nullptr;
+    ElementKind kind = ElementKind::Image;
+    float groupAlpha = 1.0f;  // the opacity groups' alpha above it
     int order = 0;
     int64_t canvasId = 0;
     int depth = 0;
@@ -173,7 +177,7 @@ struct CanvasRenderer::Impl {
     ~Impl();
     void Collect();
     void Walk(GameObject& object, CanvasDrawGroup& group, int order, int64_t canvasId,
-              std::vector<int>& masks, int& depth, bool isRoot);
+              float groupAlpha, std::vector<int>& masks, int& depth, bool isRoot);
     int InternMaskStack(const std::vector<int>& masks);
     void PlaceTexts();
     void Build(CanvasDrawGroup& group);
@@ -227,14 +231,53 @@ int CanvasRenderer::Impl::InternMaskStack(const std::vector<int>& masks) {
 }
 
 void CanvasRenderer::Impl::Walk(GameObject& object, CanvasDrawGroup& group, int order,
-                                int64_t canvasId, std::vector<int>& masks, int& depth,
-                                bool isRoot) {
+                                int64_t canvasId, float groupAlpha, std::vector<int>& masks,
+                                int& depth, bool isRoot) {
     if (!object.activeInHierarchy()) {
         return;
     }
-    if (!isRoot) {
-        if (auto nested = object.GetComponent<Canvas>()) {
+    // One look at each component: what it is decides how it takes part (casts are the cost).
+    const size_t masksBefore = masks.size();
+    float ownAlpha = 1.0f;
+    bool ignoreParentGroups = false;
+    const size_t firstElement = group.elements.size();
+    for (const auto& component : object.components()) {
+        Component* c = component.get();
+        if (auto* graphic = dynamic_cast<Graphic*>(c)) {
+            if (!graphic->isActiveAndEnabled()) {
+                continue;
+            }
+            Element element;
+            element.graphic = graphic;
+            if (dynamic_cast<UiImage*>(graphic) != nullptr) {
+                element.kind = ElementKind::Image;
+            } else if (dynamic_cast<Text*>(graphic) != nullptr) {
+                element.kind = ElementKind::Text;
+            } else if (dynamic_cast<RawImage*>(graphic) != nullptr) {
+                element.kind = ElementKind::RawImage;
+            } else {
+                continue;  // a graphic of a kind this renderer does not know
+            }
+            element.order = order;
+            element.canvasId = canvasId;
+            element.depth = depth++;
+            group.elements.push_back(element);
+        } else if (dynamic_cast<RectTransform*>(c) != nullptr) {
+            continue;  // on every object: settled at once
+        } else if (auto* mask = dynamic_cast<RectMask*>(c)) {
+            if (mask->enabled()) {
+                maskCorners.push_back(RequireRectTransform(object).GetWorldCorners());
+                masks.push_back(static_cast<int>(maskCorners.size()) - 1);
+            }
+        } else if (auto* canvasGroup = dynamic_cast<CanvasGroup*>(c)) {
+            if (canvasGroup->enabled()) {
+                ownAlpha *= canvasGroup->alpha();
+                ignoreParentGroups = ignoreParentGroups || canvasGroup->ignoreParentGroups();
+            }
+        } else if (auto* nested = dynamic_cast<Canvas*>(c); nested != nullptr && !isRoot) {
             if (!nested->enabled()) {
+                group.elements.resize(firstElement);
+                masks.resize(masksBefore);
                 return;  // a disabled canvas shows nothing of its subtree
             }
             if (nested->overrideSorting()) {
@@ -242,25 +285,18 @@ void CanvasRenderer::Impl::Walk(GameObject& object, CanvasDrawGroup& group, int 
             }
         }
     }
-    const size_t masksBefore = masks.size();
-    for (const auto& component : object.components()) {
-        if (auto* mask = dynamic_cast<RectMask*>(component.get());
-            mask != nullptr && mask->enabled()) {
-            maskCorners.push_back(RequireRectTransform(object).GetWorldCorners());
-            masks.push_back(static_cast<int>(maskCorners.size()) - 1);
-        }
-    }
+    // Graphics listed before a later component (a nested canvas's order, a mask, a group) on the
+    // same object take what the whole object says, as the event system sees them.
+    groupAlpha = ignoreParentGroups ? ownAlpha : groupAlpha * ownAlpha;
     const int maskStack = InternMaskStack(masks);
-    for (const auto& component : object.components()) {
-        auto* graphic = dynamic_cast<Graphic*>(component.get());
-        if (graphic == nullptr || !graphic->isActiveAndEnabled()) {
-            continue;
-        }
-        group.elements.push_back({graphic, order, canvasId, depth++, maskStack});
+    for (size_t i = firstElement; i < group.elements.size(); ++i) {
+        group.elements[i].order = order;
+        group.elements[i].groupAlpha = groupAlpha;
+        group.elements[i].maskStack = maskStack;
     }
     const Transform& t = object.transform();
     for (int i = 0; i < t.childCount(); ++i) {
-        Walk(t.GetChild(i)->gameObject(), group, order, canvasId, masks, depth, false);
+        Walk(t.GetChild(i)->gameObject(), group, order, canvasId, groupAlpha, masks, depth, false);
     }
     masks.resize(masksBefore);
 }
@@ -305,8 +341,8 @@ void CanvasRenderer::Impl::Collect() {
         }
         std::vector<int> masks;
         int depth = 0;
-        Walk(canvas->gameObject(), *group, canvas->sortingOrder(), canvas->GetInstanceID(), masks,
-             depth, true);
+        Walk(canvas->gameObject(), *group, canvas->sortingOrder(), canvas->GetInstanceID(), 1.0f,
+             masks, depth, true);
     }
     // Drawn back to front: the reverse of the order hits are taken in.
     auto backToFront = [](const Element& a, const Element& b) {
@@ -336,8 +372,11 @@ void CanvasRenderer::Impl::PlaceTexts() {
         bool restarted = false;
         for (CanvasDrawGroup* group : groups) {
             for (const Element& element : group->elements) {
-                auto* text = dynamic_cast<Text*>(element.graphic);
-                if (text == nullptr || text->text().empty()) {
+                if (element.kind != ElementKind::Text) {
+                    continue;
+                }
+                auto* text = static_cast<Text*>(element.graphic);
+                if (text->text().empty()) {
                     continue;
                 }
                 std::shared_ptr<Font> font = UiFonts::FontFor(*text);
@@ -613,17 +652,22 @@ void CanvasRenderer::Impl::AddText(CanvasDrawGroup& group, const Element& elemen
 
 void CanvasRenderer::Impl::Build(CanvasDrawGroup& group) {
     for (const Element& element : group.elements) {
-        const Color color = element.graphic->EffectiveColor();
+        const Color own = element.graphic->color();
+        const Color color = own.WithAlpha(own.a * element.groupAlpha);
         if (color.a <= 0.0f) {
             continue;  // faded out: nothing to see
         }
         const size_t indicesBefore = indices.size();
-        if (auto* image = dynamic_cast<UiImage*>(element.graphic)) {
-            AddImage(group, element, *image, color);
-        } else if (auto* raw = dynamic_cast<RawImage*>(element.graphic)) {
-            AddRawImage(group, element, *raw, color);
-        } else if (auto* text = dynamic_cast<Text*>(element.graphic)) {
-            AddText(group, element, *text, color);
+        switch (element.kind) {
+            case ElementKind::Image:
+                AddImage(group, element, *static_cast<UiImage*>(element.graphic), color);
+                break;
+            case ElementKind::RawImage:
+                AddRawImage(group, element, *static_cast<RawImage*>(element.graphic), color);
+                break;
+            case ElementKind::Text:
+                AddText(group, element, *static_cast<Text*>(element.graphic), color);
+                break;
         }
         if (indices.size() != indicesBefore) {
             ++stats.elements;

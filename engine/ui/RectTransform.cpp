@@ -32,7 +32,7 @@ Rect RectTransform::ParentRect() const {
     return {};
 }
 
-void RectTransform::Refresh() const {
+Rect RectTransform::Refresh() const {
     Transform& t = transform();
     const Vector3 current = t.localPosition();
     if (current != _lastWritten) {
@@ -42,7 +42,7 @@ void RectTransform::Refresh() const {
     }
     if (Canvas* owner = _drivenBy.Get()) {
         if (owner->isRootCanvas() && owner->DriveRoot(const_cast<RectTransform&>(*this))) {
-            return;
+            return ParentRect();
         }
     }
     const Rect parent = ParentRect();
@@ -58,6 +58,7 @@ void RectTransform::Refresh() const {
         t.SetLocalPosition(local);
     }
     _lastWritten = local;
+    return parent;
 }
 
 void RectTransform::PropagateToChildren() const {
@@ -160,8 +161,7 @@ void RectTransform::SetSizeWithCurrentAnchors(RectAxis axis, float size) {
 }
 
 Rect RectTransform::rect() const {
-    Refresh();
-    const Rect parent = ParentRect();
+    const Rect parent = Refresh();
     const Vector2 size(parent.width * (_anchorMax.x - _anchorMin.x) + _sizeDelta.x,
                        parent.height * (_anchorMax.y - _anchorMin.y) + _sizeDelta.y);
     return {-_pivot.x * size.x, -_pivot.y * size.y, size.x, size.y};

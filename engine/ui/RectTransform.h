@@ -84,7 +84,9 @@ public:
 private:
     friend class Canvas;
 
-    void Refresh() const;
+    // Brings the element up to date with its parents; returns the parent's rectangle it was laid
+    // out in (so that a query walks up the hierarchy once, not twice a level).
+    Rect Refresh() const;
     void Changed();
     void PropagateToChildren() const;
     [[nodiscard]] Rect ParentRect() const;
