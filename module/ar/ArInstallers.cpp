@@ -14,6 +14,7 @@
 #include "module/ar/ArSceneContent.h"
 #include "module/ar/ArSessionHelper.h"
 #include "module/ar/CloudAnchorServiceManager.h"
+#include "module/ar/CloudAnchorsInstaller.h"
 #include "module/core/CameraManager.h"
 #include "module/core/TrelkConstants.h"
 #include "module/core/TrelkModule.h"
@@ -78,6 +79,8 @@ void UseArWiring() {
     SetWiring(WiringSlot::CreationManagers, "ar creation manager", [] {
         return std::make_unique<ArCreationManagersInstaller>();
     });
+    // The cloud anchor client and PersistentCloudAnchorsManager, in every AR scene.
+    UseCloudAnchorsWiring();
 }
 
 void BuildArSceneObjects(bool creation) {

@@ -5,6 +5,7 @@
 //     core binds;
 //   - the creation scene's AR systems: the reticle found in the scene, ARContentPlacement and
 //     ARPlaneFocusManager; among its managers ARCreationManager;
+//   - the cloud anchors in every AR scene (CloudAnchorsInstaller.h);
 //   - the scene objects: the reticle "ARFocalTarget" in "Creation", and the scene component
 //     CloudAnchorServiceManager in both AR scenes.
 

@@ -120,6 +120,7 @@ void ArModuleTest::Build(platform::SimulatedRoom room, platform::Pose start, boo
     app = std::make_unique<engine::DiContext>("App", nullptr, &runtime->Loop());
     app->BindInstance<engine::SignalBus>(bus);
     app->BindInstance<engine::AssetCatalog>(*catalog);
+    app->BindInstance(std::make_unique<AppSettings>());
     app->BindInstance<ActiveTrelkIdHolder, IActiveTrelkIdHolder>(ids);
     app->BindSingle<AppController>([this](engine::Resolver&) {
         return std::make_unique<AppController>(bus, ids, host, *preferences, *sceneLoader);
