@@ -22,6 +22,17 @@
 
 namespace trelk {
 
+namespace {
+
+template <typename T>
+void BindIfGiven(engine::DiContext& context, T* service) {
+    if (service != nullptr) {
+        context.BindInstance<T>(*service);
+    }
+}
+
+}  // namespace
+
 AppSceneObjects::~AppSceneObjects() {
     Dispose();
 }
@@ -43,13 +54,14 @@ void AppSceneObjects::Dispose() {
 CoreInstaller::CoreInstaller(engine::World& world, ModuleSettings settings,
                              std::unique_ptr<engine::Preferences> preferences,
                              NativeApiFactory nativeApi, bool runningOnAndroid,
-                             engine::AssetCatalogSettings assets)
+                             engine::AssetCatalogSettings assets, platform::DeviceServices device)
     : _world(world),
       _settings(std::move(settings)),
       _preferences(std::move(preferences)),
       _nativeApi(std::move(nativeApi)),
       _runningOnAndroid(runningOnAndroid),
-      _assets(std::move(assets)) {
+      _assets(std::move(assets)),
+      _device(device) {
 }
 
 void CoreInstaller::InstallBindings(engine::DiContext& context) {
@@ -83,6 +95,12 @@ void CoreInstaller::InstallBindings(engine::DiContext& context) {
     ScreenshotManagerSettingsInstaller screenshotSettings(_settings.ScreenshotManager);
     context.Install(screenshotSettings);
     context.BindInstance(std::make_unique<VideoRecordingSettingsCatalog>(_settings.VideoRecording));
+    // The phone's device services, those it has; the module does not own them.
+    BindIfGiven(context, _device.Gallery);
+    BindIfGiven(context, _device.ShareSheet);
+    BindIfGiven(context, _device.Permissions);
+    BindIfGiven(context, _device.Location);
+    BindIfGiven(context, _device.Browser);
 
     // 3. Networking: NetworkingManager and JsonRestClient.
     InstallWiring(WiringSlot::AppNetworking, context);
@@ -96,10 +114,11 @@ void CoreInstaller::InstallBindings(engine::DiContext& context) {
     } else {
         context.BindSingle<ActiveTrelkIdHolder, IActiveTrelkIdHolder>();
     }
-    // ScreenshotManager joins here.
+    InstallWiring(WiringSlot::AppCapture, context);
     AssetCatalogInstaller assets(_assets);
     context.Install(assets);
-    // LocationServiceManager and VideoRecorder join here.
+    InstallWiring(WiringSlot::AppLocation, context);
+    // VideoRecorder joins here.
     const bool android = _runningOnAndroid;
     context.BindSingle<ArModuleLifecycleManager>(
         [android](engine::Resolver& resolver) -> ArModuleLifecycleManager* {

@@ -11,6 +11,7 @@
 #include "engine/storage/Preferences.h"
 #include "module/core/INativeAPIManager.h"
 #include "module/core/SettingsLoader.h"
+#include "platform/device/DeviceServices.h"
 
 #include <functional>
 #include <memory>
@@ -42,7 +43,8 @@ class CoreInstaller final : public engine::Installer {
 public:
     CoreInstaller(engine::World& world, ModuleSettings settings,
                   std::unique_ptr<engine::Preferences> preferences, NativeApiFactory nativeApi,
-                  bool runningOnAndroid, engine::AssetCatalogSettings assets);
+                  bool runningOnAndroid, engine::AssetCatalogSettings assets,
+                  platform::DeviceServices device = {});
 
     void InstallBindings(engine::DiContext& context) override;
 
@@ -53,6 +55,7 @@ private:
     NativeApiFactory _nativeApi;
     bool _runningOnAndroid;
     engine::AssetCatalogSettings _assets;
+    platform::DeviceServices _device;
 };
 
 // The host bridge: INativeAPIManager, the "NativeController" object, NativeEventManager.

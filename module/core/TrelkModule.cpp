@@ -96,9 +96,9 @@ void TrelkModule::Start() {
     if (_options.EngineServices) {
         _appContext->AddInstaller(_options.EngineServices());
     }
-    _appContext->AddInstaller<CoreInstaller>(_world, _settings, std::move(_preferences),
-                                             std::move(_options.nativeApi),
-                                             _options.runningOnAndroid, std::move(assets));
+    _appContext->AddInstaller<CoreInstaller>(
+        _world, _settings, std::move(_preferences), std::move(_options.nativeApi),
+        _options.runningOnAndroid, std::move(assets), _options.device);
     _appContext->Build();
 
     _world.sceneManager().LoadScene(std::string(StartupSceneName));

@@ -43,6 +43,9 @@ struct TrelkModuleOptions {
     // remote content is off.
     std::string assetRemoteBaseUrl;
     NativeApiFactory nativeApi;
+    // The phone's gallery, share sheet, permissions, location and browser; those left null are
+    // not bound (the services that use them then report that the phone lacks them).
+    platform::DeviceServices device;
     bool runningOnAndroid = false;
     bool isEditor = false;
     // Binds the engine services the module runs on (input hub, UI events, tweens, renderer), first

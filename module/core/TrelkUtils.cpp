@@ -66,6 +66,13 @@ engine::Task<void> TrelkUtils::UnloadAssetsAndCollectGCAsync() {
 std::filesystem::path TrelkUtils::SaveImageLocally(const std::string& directoryName,
                                                    const std::string& imageName,
                                                    std::span<const uint8_t> bytes) {
+    return SaveImageLocally(TemporaryCachePath(), directoryName, imageName, bytes);
+}
+
+std::filesystem::path TrelkUtils::SaveImageLocally(const std::filesystem::path& cacheFolder,
+                                                   const std::string& directoryName,
+                                                   const std::string& imageName,
+                                                   std::span<const uint8_t> bytes) {
     const std::filesystem::path directory(directoryName);
     const std::filesystem::path name(imageName);
     if (directory.is_absolute() || directory.has_root_name() || HasParentStep(directory)) {
@@ -77,7 +84,7 @@ std::filesystem::path TrelkUtils::SaveImageLocally(const std::string& directoryN
         throw std::invalid_argument("SaveImageLocally: '" + imageName +
                                     "' is not a plain file name");
     }
-    const std::filesystem::path folder = TemporaryCachePath() / directory;
+    const std::filesystem::path folder = cacheFolder / directory;
     std::filesystem::create_directories(folder);
     const std::filesystem::path file = folder / name;
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

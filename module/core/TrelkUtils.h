@@ -51,6 +51,12 @@ public:
     static std::filesystem::path SaveImageLocally(const std::string& directoryName,
                                                   const std::string& imageName,
                                                   std::span<const uint8_t> bytes);
+    // The same under `cacheFolder` (TemporaryCachePath() read on the main thread beforehand):
+    // it touches no shared state, so it may run on a worker.
+    static std::filesystem::path SaveImageLocally(const std::filesystem::path& cacheFolder,
+                                                  const std::string& directoryName,
+                                                  const std::string& imageName,
+                                                  std::span<const uint8_t> bytes);
 
 private:
     static inline bool _isEditor = false;

@@ -28,6 +28,10 @@ const char* SlotName(WiringSlot slot) {
             return "AppNetworking";
         case WiringSlot::AppSessionData:
             return "AppSessionData";
+        case WiringSlot::AppCapture:
+            return "AppCapture";
+        case WiringSlot::AppLocation:
+            return "AppLocation";
         case WiringSlot::AppAnalytics:
             return "AppAnalytics";
         case WiringSlot::ArSystems:

@@ -7,6 +7,8 @@
 //   AppNetworking      app-wide step 3: the REST client and NetworkingManager
 //   AppSessionData     app-wide step 4: the session data managers; whoever fills it binds
 //                      IActiveTrelkIdHolder (otherwise the core binds its plain holder)
+//   AppCapture         app-wide step 4, before the asset catalogue: ScreenshotManager
+//   AppLocation        app-wide step 4, after the asset catalogue: LocationServiceManager
 //   AppAnalytics       app-wide step 5: the analytics services
 //   ArSystems          every AR scene, after the AR session's components: the AR services both
 //                      AR scenes share (the session helper, the scene's AR content)
@@ -35,6 +37,8 @@ namespace trelk {
 enum class WiringSlot {
     AppNetworking,
     AppSessionData,
+    AppCapture,
+    AppLocation,
     AppAnalytics,
     ArSystems,
     CreationArSystems,

@@ -4,6 +4,7 @@
 #include "module/ar/ArInstallers.h"
 #include "module/content/TrelkContentSystemGeneratorInstaller.h"
 #include "module/core/TrelkModule.h"
+#include "module/media/MediaInstaller.h"
 #include "module/networking/NetworkingInstaller.h"
 #include "module/ui/ViewShellSetup.h"
 
@@ -14,6 +15,7 @@ void UseTrelkSubsystems(TrelkModule& module, const TrelkSubsystemsOptions& optio
     UseAnalytics();
     UseContent();
     UseAr(module);
+    UseMedia();
     UseViewShell(module);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/device/DesktopPermissionService.h"
 #include "platform/device/DesktopShareSheet.h"
 #include "platform/device/DeviceRecord.h"
+#include "platform/device/DeviceServices.h"
 
 #include <filesystem>
 
@@ -30,6 +31,10 @@ public:
     [[nodiscard]] DesktopShareSheet& ShareSheet() { return _shareSheet; }
     [[nodiscard]] DesktopLocationService& Location() { return _location; }
     [[nodiscard]] DesktopBrowser& Browser() { return _browser; }
+    // The five services, for the module.
+    [[nodiscard]] DeviceServices Services() {
+        return {&_gallery, &_shareSheet, &_permissions, &_location, &_browser};
+    }
 
 private:
     std::filesystem::path _storageFolder;

@@ -1,0 +1,280 @@
+#include "module/media/ScreenshotManager.h"
+
+#include "engine/async/Awaitables.h"
+#include "engine/async/Forget.h"
+#include "engine/base/Screen.h"
+#include "engine/base/log.h"
+#include "engine/image/ImageCodec.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/ScreenCapture.h"
+#include "module/content/ContentUtils.h"
+#include "module/core/TrelkUtils.h"
+#include "module/media/Watermark.h"
+
+#include <ctime>
+#include <exception>
+
+namespace trelk {
+
+namespace {
+
+const engine::Logger Log("ScreenshotManager");
+
+using Capture = TrelkSignals::Screenshot::RequestScreenshotCaptureSignal;
+using CaptureComplete = TrelkSignals::Screenshot::ScreenshotCaptureCompleteSignal;
+
+// Ticks of 1970-01-01T00:00:00.
+constexpr std::int64_t UnixEpochTicks = 621'355'968'000'000'000;
+
+// The share sheet's copy lives in its own folder of the temporary cache.
+constexpr std::string_view ShareFolder = "Share";
+
+}  // namespace
+
+ScreenshotManager::ScreenshotManager(engine::SignalBus& signalBus,
+                                     const ScreenshotManagerSettings& settings,
+                                     engine::AssetCatalog* catalog,
+                                     platform::IGalleryService* gallery,
+                                     platform::IShareSheet* shareSheet)
+    : _signalBus(signalBus),
+      _settings(settings),
+      _catalog(catalog),
+      _gallery(gallery),
+      _shareSheet(shareSheet) {
+}
+
+ScreenshotManager::~ScreenshotManager() {
+    *_alive = false;
+}
+
+void ScreenshotManager::Initialize() {
+    _signalBus.Subscribe<Capture>(this, &ScreenshotManager::OnRequestScreenshotCapture);
+    if (_catalog != nullptr && !_settings.WatermarkTexture.empty()) {
+        _watermark = _catalog->LoadAsset<engine::Texture2D>(_settings.WatermarkTexture);
+    }
+}
+
+void ScreenshotManager::Dispose() {
+    _signalBus.Unsubscribe<Capture>(this, &ScreenshotManager::OnRequestScreenshotCapture);
+    *_alive = false;
+    DestroyLastCapture();
+    if (_watermark && _catalog != nullptr) {
+        _catalog->Release(*_watermark);
+    }
+    _watermark.reset();
+}
+
+void ScreenshotManager::OnRequestScreenshotCapture() {
+    engine::Forget(CaptureAsync(), "ScreenshotManager");
+}
+
+engine::Task<void> ScreenshotManager::CaptureAsync() {
+    const std::shared_ptr<bool> alive = _alive;
+    co_await engine::EndOfFrame();
+    if (!*alive) {
+        co_return;
+    }
+    DestroyLastCapture();
+    _lastCapturedScreenshot = engine::ScreenCapture::CaptureScreenshotAsTexture();
+    if (_lastCapturedScreenshot) {
+        _lastCapturedScreenshotSprite = ToSprite(_lastCapturedScreenshot);
+    }
+    _signalBus.Fire(CaptureComplete{});
+}
+
+void ScreenshotManager::DestroyLastCapture() {
+    // The sprite goes first: it keeps the texture alive, and views showing it drop it.
+    _lastCapturedScreenshotSprite.reset();
+    if (_lastCapturedScreenshot) {
+        _lastCapturedScreenshot->Destroy();
+        _lastCapturedScreenshot.reset();
+    }
+}
+
+std::shared_ptr<engine::Texture2D> ScreenshotManager::WatermarkScreenshot(
+    const engine::Texture2D& screenshot) {
+    engine::Image stamped = screenshot.image();
+    const std::shared_ptr<engine::Texture2D> watermark =
+        _watermark && _watermark->Succeeded() ? _watermark->Result() : nullptr;
+    if (!watermark || !watermark->isReadable()) {
+        Log.Warning("No watermark picture{}; the copy is not stamped",
+                    _watermark && !_watermark->IsDone() ? " yet" : "");
+    } else {
+        const WatermarkPlacement placement = PlaceWatermark(
+            stamped.Width(), stamped.Height(), watermark->width(), watermark->height());
+        if (!placement.fits) {
+            Log.Warning(
+                "A {} x {} capture has no room for the watermark and its margins; the copy "
+                "is not stamped",
+                stamped.Width(), stamped.Height());
+        } else {
+            Log.Info("Scaling watermark");
+            const engine::Image scaled = ScaleWatermark(watermark->image(), placement);
+            Log.Info("Scaling watermark complete");
+            Log.Info("Applying watermark");
+            CompositeWatermark(stamped, scaled, placement);
+            Log.Info("Applying watermark complete");
+        }
+    }
+    auto copy = engine::Texture2D::FromImage(std::move(stamped));
+    copy->SetName(screenshot.name() + " (watermarked)");
+    return copy;
+}
+
+engine::Task<void> ScreenshotManager::WaitForWatermark() {
+    if (_watermark && !_watermark->IsDone()) {
+        const engine::AssetOperation<std::shared_ptr<engine::Texture2D>> loading = *_watermark;
+        co_await loading;
+    }
+}
+
+std::shared_ptr<engine::Texture2D> ScreenshotManager::PictureToWrite(
+    const std::shared_ptr<engine::Texture2D>& image, bool applyWatermark) {
+    if (applyWatermark) {
+        return WatermarkScreenshot(*image);
+    }
+    // A copy all the same: the encoder reads it on a worker while the caller's texture may be
+    // destroyed on the main thread (the next capture destroys the last one).
+    return engine::Texture2D::FromImage(image->image());
+}
+
+std::int64_t ScreenshotManager::LocalTicks(std::chrono::system_clock::time_point time) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const std::int64_t ticksSinceEpoch =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count() / 100;
+    return UnixEpochTicks + ticksSinceEpoch + std::int64_t{local.tm_gmtoff} * 10'000'000;
+}
+
+std::string ScreenshotManager::NextFileName() {
+    _lastTicks = std::max(LocalTicks(std::chrono::system_clock::now()), _lastTicks + 1);
+    return std::to_string(_lastTicks) + ".png";
+}
+
+engine::Task<bool> ScreenshotManager::SaveImageToDeviceAsync(
+    std::shared_ptr<engine::Texture2D> image, bool applyWatermark) {
+    const std::shared_ptr<bool> alive = _alive;
+    co_await engine::SwitchToMainThread();
+    if (!image || !image->isReadable()) {
+        Log.Error("Cannot save a picture that is missing or has no readable pixels");
+        co_return false;
+    }
+    if (_gallery == nullptr) {
+        Log.Error("Cannot save the picture: this device has no gallery");
+        co_return false;
+    }
+    if (applyWatermark) {
+        co_await WaitForWatermark();
+        if (!*alive) {
+            co_return false;
+        }
+    }
+    const std::shared_ptr<engine::Texture2D> picture = PictureToWrite(image, applyWatermark);
+    const std::string fileName = NextFileName();
+
+    // The copy is ours alone until destroyed below, so the worker may read it meanwhile.
+    const engine::Image* pixels = &picture->image();
+    auto encode = [pixels] { return engine::EncodePng(*pixels); };
+    engine::Task<std::vector<std::uint8_t>> encoding = engine::RunOnWorker(std::move(encode));
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = co_await std::move(encoding);
+    } catch (const engine::OperationCanceledException&) {
+        throw;
+    } catch (const std::exception& failure) {
+        Log.Error("Could not encode the picture: {}", failure.what());
+        picture->Destroy();
+        co_return false;
+    }
+    picture->Destroy();
+    if (!*alive) {
+        co_return false;
+    }
+
+    platform::GallerySave save =
+        _gallery->SaveImage(std::move(bytes), _settings.SavedImagesFolderName, fileName);
+    if (save.Permission != platform::PermissionStatus::Granted) {
+        co_return false;
+    }
+    const platform::GallerySaveResult result = co_await std::move(save.Result);
+    if (!result.Success) {
+        Log.Error("The gallery could not save {}: {}", fileName, result.Error);
+    }
+    co_return result.Success;
+}
+
+engine::Task<bool> ScreenshotManager::ShareImageAsync(std::shared_ptr<engine::Texture2D> image,
+                                                      bool applyWatermark) {
+    const std::shared_ptr<bool> alive = _alive;
+    co_await engine::SwitchToMainThread();
+    if (!image || !image->isReadable()) {
+        Log.Error("Cannot share a picture that is missing or has no readable pixels");
+        co_return false;
+    }
+    if (_shareSheet == nullptr) {
+        Log.Error("Cannot share the picture: this device has no share sheet");
+        co_return false;
+    }
+    if (applyWatermark) {
+        co_await WaitForWatermark();
+        if (!*alive) {
+            co_return false;
+        }
+    }
+    const std::shared_ptr<engine::Texture2D> picture = PictureToWrite(image, applyWatermark);
+    const engine::Image* pixels = &picture->image();
+    const std::filesystem::path cache = TrelkUtils::TemporaryCachePath();
+    auto write = [pixels, cache] {
+        return TrelkUtils::SaveImageLocally(cache, std::string(ShareFolder),
+                                            std::string(SharedImageFileName),
+                                            engine::EncodePng(*pixels));
+    };
+    engine::Task<std::filesystem::path> writing = engine::RunOnWorker(std::move(write));
+    std::filesystem::path file;
+    try {
+        file = co_await std::move(writing);
+    } catch (const engine::OperationCanceledException&) {
+        throw;
+    } catch (const std::exception& failure) {
+        Log.Error("Could not write the picture to share: {}", failure.what());
+        picture->Destroy();
+        co_return false;
+    }
+    picture->Destroy();
+    if (!*alive) {
+        co_return false;
+    }
+    engine::Task<platform::ShareResult> sharing = _shareSheet->Share({file, {}, {}});
+    const platform::ShareResult result = co_await std::move(sharing);
+    co_return result == platform::ShareResult::Shared;
+}
+
+engine::Task<std::shared_ptr<engine::Texture2D>> ScreenshotManager::GetRawCameraImage(
+    std::shared_ptr<engine::Material> cameraBackgroundMaterial) {
+    co_await engine::EndOfFrame();
+    const int width = engine::Screen::width();
+    const int height = engine::Screen::height();
+    const std::shared_ptr<engine::RenderTexture> target =
+        engine::RenderTexture::GetTemporary(width, height, 24);
+    if (!cameraBackgroundMaterial ||
+        !engine::Graphics::Blit(nullptr, target.get(), cameraBackgroundMaterial.get())) {
+        Log.Error("Could not draw the camera background for the plain camera picture");
+        engine::RenderTexture::ReleaseTemporary(target);
+        co_return nullptr;
+    }
+    engine::RenderTexture* previous = engine::RenderTexture::active();
+    engine::RenderTexture::SetActive(target.get());
+    auto picture =
+        std::make_shared<engine::Texture2D>(width, height, engine::TextureFormat::RGB24, true);
+    picture->SetName("Raw camera image");
+    picture->ReadPixels({0, 0, width, height}, 0, 0);
+    picture->Apply();
+    engine::RenderTexture::SetActive(previous);
+    engine::RenderTexture::SetActive(nullptr);
+    engine::RenderTexture::ReleaseTemporary(target);
+    co_return picture;
+}
+
+}  // namespace trelk

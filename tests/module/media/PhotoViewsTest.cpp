@@ -1,0 +1,316 @@
+// The photo views and buttons in a real app-wide context (bus with the signal catalogue, app
+// controller, analytics, ScreenshotManager on the desktop phone), on the headless GPU path.
+
+#include "engine/base/log.h"
+#include "engine/di/DiContext.h"
+#include "engine/di/InjectGameObject.h"
+#include "engine/render/Camera.h"
+#include "engine/storage/Preferences.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/FlowGraph.h"
+#include "engine/ui/FlowGraphController.h"
+#include "engine/ui/Popup.h"
+#include "engine/ui/PopupManager.h"
+#include "engine/ui/UiImage.h"
+#include "engine/ui/UiObjects.h"
+#include "module/analytics/ArAnalyticsManager.h"
+#include "module/core/ActiveTrelkIdHolder.h"
+#include "module/core/AppController.h"
+#include "module/core/NativeAPIManagerEditor.h"
+#include "module/core/SceneLoader.h"
+#include "module/core/SignalsInstaller.h"
+#include "module/core/TrelkUtils.h"
+#include "module/media/PhotoCaptureView.h"
+#include "module/media/PhotoCapturedView.h"
+#include "module/media/SaveScreenshotButton.h"
+#include "module/media/ScreenshotManager.h"
+#include "module/media/ShareScreenshotButton.h"
+#include "module/media/TakePhotoButton.h"
+#include "platform/ar/ArOcclusionManager.h"
+#include "platform/device/DesktopDevice.h"
+#include "tests/engine/render/GpuTestSupport.h"
+#include "tests/module/analytics/AnalyticsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace trelk {
+namespace {
+
+using CaptureRequest = TrelkSignals::Screenshot::RequestScreenshotCaptureSignal;
+using CaptureComplete = TrelkSignals::Screenshot::ScreenshotCaptureCompleteSignal;
+
+class PhotoViewsTest : public engine::testing::GpuTest {
+protected:
+    void SetUp() override {
+        GpuTest::SetUp();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = std::filesystem::current_path() / "runtime" /
+                 (std::string(info->test_suite_name()) + "." + info->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        TrelkUtils::SetTemporaryCachePath(folder / "cache");
+        device = std::make_unique<platform::DesktopDevice>(folder / "phone");
+
+        context = std::make_unique<engine::DiContext>("App", nullptr, &runtime->Loop());
+        bus = &context->BindInstance(std::make_unique<engine::SignalBus>());
+        SignalsInstaller signals(*bus);
+        context->Install(signals);
+        context->BindInstance(engine::Preferences::Open(folder / "preferences.sqlite"));
+        engine::World& world = runtime->GetWorld();
+        context->BindSingle<SceneLoader>([&world](engine::Resolver&) {
+            return std::make_unique<SceneLoader>(world.sceneManager());
+        });
+        context->BindSingle<ActiveTrelkIdHolder, IActiveTrelkIdHolder>();
+        context->BindSingle<NativeAPIManagerEditor, INativeAPIManager>();
+        context->BindSingle<AppController>(
+            engine::Deps<engine::SignalBus, IActiveTrelkIdHolder, INativeAPIManager,
+                         engine::Preferences, SceneLoader>{});
+        context->BindInstance<testing::RecordingAnalyticsManager, IAnalyticsManager>(analytics);
+        context->BindSingle<ArAnalyticsManager>(engine::Deps<IAnalyticsManager>{});
+        platform::DesktopDevice& phone = *device;
+        context->BindSingle<ScreenshotManager>([&phone](engine::Resolver& resolver) {
+            return std::make_unique<ScreenshotManager>(resolver.Resolve<engine::SignalBus>(),
+                                                       ScreenshotManagerSettings{}, nullptr,
+                                                       &phone.Gallery(), &phone.ShareSheet());
+        });
+        context->Build();
+        manager = &context->Resolve<ScreenshotManager>();
+        completions = bus->Subscribe<CaptureComplete>([this] { ++completed; });
+        requests = bus->Subscribe<CaptureRequest>([this] { ++requested; });
+
+        MakeOrthographicCamera();
+        MakeSprite(SolidSprite({10, 120, 200, 255}), {0, 0, 0});
+        canvas = engine::CreateCanvas("Canvas");
+        popups = PopupDatabase();
+    }
+    void TearDown() override {
+        completions = {};
+        requests = {};
+        // Scene components go before the app-wide context, as in the module.
+        engine::Object::DestroyImmediate(engine::Handle<engine::GameObject>(&canvas->gameObject()));
+        context.reset();
+        device.reset();
+        GpuTest::TearDown();
+    }
+
+    engine::Handle<engine::PopupManager> PopupDatabase() {
+        engine::Handle<engine::GameObject> root = engine::GameObject::Create("Popups");
+        for (const char* name :
+             {"ErrorSavingScreenshot", "ErrorSharingScreenshot", "ScreenshotSharedPopup"}) {
+            engine::Handle<engine::GameObject> popup = engine::GameObject::Create(name, *root);
+            popup->AddComponent<engine::Popup>();
+            popup->SetActive(false);
+        }
+        return root->AddComponent<engine::PopupManager>();
+    }
+    std::vector<std::string> VisiblePopups() const {
+        std::vector<std::string> names;
+        for (engine::Popup* popup : popups->VisiblePopups()) {
+            names.push_back(popup->gameObject().name());
+        }
+        return names;
+    }
+
+    template <typename T>
+    engine::Handle<T> UiComponent(const std::string& name) {
+        engine::Handle<engine::GameObject> object =
+            engine::CreateUiObject(name, canvas->gameObject());
+        return object->AddComponent<T>();
+    }
+
+    bool StepUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 2'000'000 && !done(); ++i) {
+            Step();
+            std::this_thread::yield();
+        }
+        return done();
+    }
+    void TakePhoto() {
+        const int before = completed;
+        bus->Fire(CaptureRequest{});
+        ASSERT_TRUE(StepUntil([&] { return completed > before; }));
+    }
+    std::vector<std::string> EventNames() const {
+        std::vector<std::string> names;
+        for (const auto& event : analytics.events) {
+            names.push_back(event.name);
+        }
+        return names;
+    }
+    static std::shared_ptr<engine::Sprite> NamedSprite(const std::string& name) {
+        auto texture = std::make_shared<engine::Texture2D>(4, 4);
+        auto sprite = engine::Sprite::Create(texture, engine::Rect(0, 0, 4, 4));
+        sprite->SetName(name);
+        return sprite;
+    }
+
+    std::filesystem::path folder;
+    std::unique_ptr<platform::DesktopDevice> device;
+    testing::RecordingAnalyticsManager analytics;
+    std::unique_ptr<engine::DiContext> context;
+    engine::SignalBus* bus = nullptr;
+    ScreenshotManager* manager = nullptr;
+    engine::SignalSubscription completions;
+    engine::SignalSubscription requests;
+    int completed = 0;
+    int requested = 0;
+    engine::Handle<engine::Canvas> canvas;
+    engine::Handle<engine::PopupManager> popups;
+};
+
+// ---- save ----
+
+TEST_F(PhotoViewsTest, SaveWithoutAPhotoShowsItsErrorPopup) {
+    engine::Handle<SaveScreenshotButton> button = UiComponent<SaveScreenshotButton>("Save");
+    engine::InjectGameObject(*context, button->gameObject());
+    engine::ScopedLogCapture log;
+    button->BaseButton()->Press();
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
+                             "Could not save screenshot as last captured screenshot is NULL"));
+    EXPECT_EQ(VisiblePopups(), (std::vector<std::string>{"ErrorSavingScreenshot"}));
+    EXPECT_TRUE(device->Record().Find("gallery").empty());
+}
+
+TEST_F(PhotoViewsTest, TheSavedSpriteAppearsOnlyAfterASaveThatSucceeded) {
+    engine::Handle<engine::GameObject> object =
+        engine::CreateUiObject("Save", canvas->gameObject());
+    const auto download = NamedSprite("download");
+    object->AddComponent<engine::UiImage>()->SetSprite(download);
+    engine::Handle<SaveScreenshotButton> button = object->AddComponent<SaveScreenshotButton>();
+    button->imageDownloadedSprite = NamedSprite("downloaded");
+    engine::InjectGameObject(*context, *object);
+    EXPECT_EQ(button->DownloadImageSprite(), download);
+    TakePhoto();
+
+    // Refused: the gallery saved nothing, so the button must not say it did.
+    device->Permissions().SetStatus(platform::Permissions::WriteExternalStorage,
+                                    platform::PermissionStatus::Denied);
+    button->BaseButton()->Press();
+    ASSERT_TRUE(StepUntil([&] { return !button->IsSaving(); }));
+    EXPECT_EQ(button->BaseImage()->sprite(), download);
+    EXPECT_TRUE(device->Gallery().AlbumFiles("Trelk.AR Images").empty());
+
+    device->Permissions().SetStatus(platform::Permissions::WriteExternalStorage,
+                                    platform::PermissionStatus::Granted);
+    button->BaseButton()->Press();
+    ASSERT_TRUE(StepUntil([&] { return !button->IsSaving(); }));
+    EXPECT_EQ(button->BaseImage()->sprite(), button->imageDownloadedSprite);
+    EXPECT_EQ(device->Gallery().AlbumFiles("Trelk.AR Images").size(), 1u);
+    EXPECT_EQ(EventNames(), (std::vector<std::string>{"create_trelk_photo_downloaded_in_edit",
+                                                      "create_trelk_photo_downloaded_in_edit"}));
+
+    object->SetActive(false);
+    object->SetActive(true);
+    EXPECT_EQ(button->BaseImage()->sprite(), download) << "enabled again: its own sprite";
+}
+
+// ---- share ----
+
+TEST_F(PhotoViewsTest, ASharedPhotoShowsTheSharedPopupAndACancelledOneNothing) {
+    engine::Handle<ShareScreenshotButton> button = UiComponent<ShareScreenshotButton>("Share");
+    engine::InjectGameObject(*context, button->gameObject());
+    {
+        engine::ScopedLogCapture log;
+        button->BaseButton()->Press();
+        EXPECT_EQ(VisiblePopups(), (std::vector<std::string>{"ErrorSharingScreenshot"}));
+        EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "last captured screenshot is NULL"));
+        popups->HideAll();
+        Step(30);
+    }
+    context->Resolve<AppController>().SetCurrentMode(AppMode::Discovery);
+    TakePhoto();
+    device->ShareSheet().SetAnswer(platform::ShareResult::NotShared);
+    button->BaseButton()->Press();
+    ASSERT_TRUE(StepUntil([&] { return !button->IsSharing(); }));
+    EXPECT_TRUE(VisiblePopups().empty());
+
+    engine::ScopedLogCapture log;
+    device->ShareSheet().SetAnswer(platform::ShareResult::Shared);
+    button->BaseButton()->Press();
+    ASSERT_TRUE(StepUntil([&] { return !button->IsSharing(); }));
+    EXPECT_EQ(VisiblePopups(), (std::vector<std::string>{"ScreenshotSharedPopup"}));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "Image shared"));
+    EXPECT_EQ(EventNames(), (std::vector<std::string>{"discover_share_photo_tapped",
+                                                      "discover_share_photo_tapped"}));
+}
+
+// ---- capture views ----
+
+TEST_F(PhotoViewsTest, TheCaptureViewHidesItsControlsForThePhotoThenFlashesAndMovesTheGraphOn) {
+    engine::Handle<engine::FlowGraphController> graph =
+        engine::FlowGraphController::Create("Photo");
+    graph->SetGraph(engine::FlowGraph::Parse(R"({"name": "Photo", "start": "Capture", "states": {
+        "Capture": {"on": {"OnPhotoCaptured": "Captured"}}, "Captured": {}}})"));
+    graph->gameObject().SetActive(true);
+
+    engine::Handle<PhotoCaptureView> view = UiComponent<PhotoCaptureView>("PhotoCaptureView");
+    engine::Handle<engine::GameObject> flashObject =
+        engine::CreateUiObject("Flash", canvas->gameObject());
+    view->flashPanel = flashObject->AddComponent<engine::CanvasGroup>();
+    engine::Handle<engine::GameObject> buttonObject =
+        engine::CreateUiObject("Capture", view->gameObject());
+    view->screenshotCaptureButton = buttonObject->AddComponent<engine::Button>();
+    engine::Handle<platform::ArOcclusionManager> occlusion =
+        engine::GameObject::Create("Occlusion")->AddComponent<platform::ArOcclusionManager>();
+    view->occlusionManager = occlusion;
+    engine::InjectGameObject(*context, view->gameObject());
+    context->Resolve<IActiveTrelkIdHolder>().SetActiveTrelkId("trelk-7");
+    context->Resolve<AppController>().SetCurrentMode(AppMode::Discovery);
+    Step();  // the view's first frame wires its scene data
+    EXPECT_EQ(view->flashPanel->alpha(), 0.0f);
+
+    view->screenshotCaptureButton->Press();
+    EXPECT_TRUE(view->IsCapturing());
+    EXPECT_EQ(requested, 0) << "the controls fade out before the photo is asked for";
+    ASSERT_TRUE(StepUntil([&] { return requested == 1; }));
+    EXPECT_EQ(view->Group().alpha(), 0.0f) << "the controls are invisible in the photo";
+    ASSERT_TRUE(StepUntil([&] { return completed == 1; }));
+
+    float brightest = 0.0f;
+    ASSERT_TRUE(StepUntil([&] {
+        brightest = std::max(brightest, view->flashPanel->alpha());
+        return !view->IsCapturing();
+    }));
+    EXPECT_EQ(brightest, 1.0f) << "the flash reached full white";
+    EXPECT_EQ(view->flashPanel->alpha(), 0.0f);
+    EXPECT_EQ(view->Group().alpha(), 1.0f);
+    EXPECT_EQ(graph->currentState(), "Captured");
+
+    ASSERT_EQ(analytics.events.size(), 2u);
+    EXPECT_EQ(analytics.events[0].name, "discover_photoshoot_count");
+    EXPECT_EQ(analytics.events[1].name, "discover_photoshoot_taken");
+    ASSERT_TRUE(analytics.events[1].data.has_value());
+    const AnalyticsEventData& data = *analytics.events[1].data;
+    ASSERT_NE(data.Find("trelk_id"), nullptr);
+    EXPECT_EQ(*data.Find("trelk_id"), AnalyticsValue(std::string("trelk-7")));
+    ASSERT_NE(data.Find("segmentation"), nullptr);
+    EXPECT_EQ(*data.Find("segmentation"), AnalyticsValue(false));
+
+    // A completion that is not the view's own (another capture) no longer reaches it.
+    bus->Fire(CaptureComplete{});
+    Step();
+    EXPECT_FALSE(view->IsCapturing());
+}
+
+TEST_F(PhotoViewsTest, TheCapturedViewShowsEachNewPhotoAndTakePhotoAsksAtOnce) {
+    engine::Handle<PhotoCapturedView> view = UiComponent<PhotoCapturedView>("PhotoCapturedView");
+    view->screenshotImage = view->gameObject().AddComponent<engine::UiImage>();
+    engine::InjectGameObject(*context, view->gameObject());
+    engine::Handle<TakePhotoButton> take = UiComponent<TakePhotoButton>("TakePhoto");
+    engine::InjectGameObject(*context, take->gameObject());
+
+    take->BaseButton()->Press();
+    EXPECT_EQ(requested, 1) << "no fade before the request";
+    ASSERT_TRUE(StepUntil([&] { return completed == 1; }));
+    EXPECT_EQ(view->screenshotImage->sprite(), manager->LastCapturedScreenshotSprite());
+    take->BaseButton()->Press();
+    ASSERT_TRUE(StepUntil([&] { return completed == 2; }));
+    ASSERT_TRUE(view->screenshotImage->sprite());
+    EXPECT_EQ(view->screenshotImage->sprite(), manager->LastCapturedScreenshotSprite());
+    EXPECT_TRUE(analytics.events.empty());
+}
+
+}  // namespace
+}  // namespace trelk
