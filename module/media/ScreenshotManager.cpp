@@ -50,7 +50,10 @@ ScreenshotManager::~ScreenshotManager() {
 
 void ScreenshotManager::Initialize() {
     _signalBus.Subscribe<Capture>(this, &ScreenshotManager::OnRequestScreenshotCapture);
-    if (_catalog != nullptr && !_settings.WatermarkTexture.empty()) {
+}
+
+void ScreenshotManager::StartWatermarkLoad() {
+    if (!_watermark && _catalog != nullptr && !_settings.WatermarkTexture.empty()) {
         _watermark = _catalog->LoadAsset<engine::Texture2D>(_settings.WatermarkTexture);
     }
 }
@@ -66,6 +69,8 @@ void ScreenshotManager::Dispose() {
 }
 
 void ScreenshotManager::OnRequestScreenshotCapture() {
+    // The photo is usually saved or shared next: its watermark loads meanwhile.
+    StartWatermarkLoad();
     engine::Forget(CaptureAsync(), "ScreenshotManager");
 }
 
@@ -122,7 +127,8 @@ std::shared_ptr<engine::Texture2D> ScreenshotManager::WatermarkScreenshot(
     return copy;
 }
 
-engine::Task<void> ScreenshotManager::WaitForWatermark() {
+engine::Task<void> ScreenshotManager::WatermarkReady() {
+    StartWatermarkLoad();
     if (_watermark && !_watermark->IsDone()) {
         const engine::AssetOperation<std::shared_ptr<engine::Texture2D>> loading = *_watermark;
         co_await loading;
@@ -166,7 +172,7 @@ engine::Task<bool> ScreenshotManager::SaveImageToDeviceAsync(
         co_return false;
     }
     if (applyWatermark) {
-        co_await WaitForWatermark();
+        co_await WatermarkReady();
         if (!*alive) {
             co_return false;
         }
@@ -218,7 +224,7 @@ engine::Task<bool> ScreenshotManager::ShareImageAsync(std::shared_ptr<engine::Te
         co_return false;
     }
     if (applyWatermark) {
-        co_await WaitForWatermark();
+        co_await WatermarkReady();
         if (!*alive) {
             co_return false;
         }

@@ -44,7 +44,8 @@ public:
                       platform::IShareSheet* shareSheet);
     ~ScreenshotManager() override;
 
-    // Subscribes to the capture request and starts loading the watermark.
+    // Subscribes to the capture request. The watermark picture is loaded from the first capture
+    // request (or save, share, WatermarkReady) on, so a run that takes no photo never loads it.
     void Initialize() override;
     // Unsubscribes, destroys the last capture and gives the watermark back.
     void Dispose() override;
@@ -58,6 +59,10 @@ public:
         return _lastCapturedScreenshotSprite;
     }
 
+    // Completes once the watermark picture has loaded (or failed to); starts the load when needed.
+    // Await it before WatermarkScreenshot where the stamp must not be missing.
+    [[nodiscard]] engine::Task<void> WatermarkReady();
+
     // A watermarked copy of `screenshot` (readable), the caller's. Without a watermark picture
     // (none set, not loaded yet, failed) or on a capture too small to hold it, the copy is
     // returned unstamped with a warning.
@@ -66,7 +71,7 @@ public:
 
     // Saves a PNG named by the local time in ticks into the settings' album. False when the
     // storage permission is refused (without an error line), when the gallery reports a failure
-    // or there is none. Waits for the watermark picture to finish loading first.
+    // or there is none. Waits for the watermark picture first when it stamps.
     [[nodiscard]] engine::Task<bool> SaveImageToDeviceAsync(
         std::shared_ptr<engine::Texture2D> image, bool applyWatermark);
     // Writes the picture as "Image.png" in the temporary cache and opens the share sheet with it;
@@ -86,7 +91,7 @@ private:
     void OnRequestScreenshotCapture();
     engine::Task<void> CaptureAsync();
     void DestroyLastCapture();
-    engine::Task<void> WaitForWatermark();
+    void StartWatermarkLoad();
     // The copy to encode (watermarked when asked), ours to destroy once written.
     std::shared_ptr<engine::Texture2D> PictureToWrite(
         const std::shared_ptr<engine::Texture2D>& image, bool applyWatermark);

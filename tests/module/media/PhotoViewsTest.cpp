@@ -28,7 +28,7 @@
 #include "module/media/TakePhotoButton.h"
 #include "platform/ar/ArOcclusionManager.h"
 #include "platform/device/DesktopDevice.h"
-#include "tests/engine/render/GpuTestSupport.h"
+#include "tests/engine/render/UiGpuTestSupport.h"
 #include "tests/module/analytics/AnalyticsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -41,10 +41,15 @@ namespace {
 using CaptureRequest = TrelkSignals::Screenshot::RequestScreenshotCaptureSignal;
 using CaptureComplete = TrelkSignals::Screenshot::ScreenshotCaptureCompleteSignal;
 
-class PhotoViewsTest : public engine::testing::GpuTest {
+class PhotoViewsTest : public engine::testing::UiGpuTest {
 protected:
+    PhotoViewsTest() : UiGpuTest(ScreenWidth, ScreenHeight) {}
+
     void SetUp() override {
-        GpuTest::SetUp();
+        UiGpuTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         folder = std::filesystem::current_path() / "runtime" /
                  (std::string(info->test_suite_name()) + "." + info->name());
@@ -82,7 +87,6 @@ protected:
 
         MakeOrthographicCamera();
         MakeSprite(SolidSprite({10, 120, 200, 255}), {0, 0, 0});
-        canvas = engine::CreateCanvas("Canvas");
         popups = PopupDatabase();
     }
     void TearDown() override {
@@ -92,7 +96,7 @@ protected:
         engine::Object::DestroyImmediate(engine::Handle<engine::GameObject>(&canvas->gameObject()));
         context.reset();
         device.reset();
-        GpuTest::TearDown();
+        UiGpuTest::TearDown();
     }
 
     engine::Handle<engine::PopupManager> PopupDatabase() {
@@ -156,7 +160,6 @@ protected:
     engine::SignalSubscription requests;
     int completed = 0;
     int requested = 0;
-    engine::Handle<engine::Canvas> canvas;
     engine::Handle<engine::PopupManager> popups;
 };
 
@@ -249,8 +252,10 @@ TEST_F(PhotoViewsTest, TheCaptureViewHidesItsControlsForThePhotoThenFlashesAndMo
     engine::Handle<engine::GameObject> flashObject =
         engine::CreateUiObject("Flash", canvas->gameObject());
     view->flashPanel = flashObject->AddComponent<engine::CanvasGroup>();
+    // The capture button: a yellow block over the black top of the screen.
     engine::Handle<engine::GameObject> buttonObject =
-        engine::CreateUiObject("Capture", view->gameObject());
+        Box("Capture", engine::Rect(30, 70, 40, 20), &view->gameObject(),
+            engine::Color(1.0f, 1.0f, 0.0f, 1.0f));
     view->screenshotCaptureButton = buttonObject->AddComponent<engine::Button>();
     engine::Handle<platform::ArOcclusionManager> occlusion =
         engine::GameObject::Create("Occlusion")->AddComponent<platform::ArOcclusionManager>();
@@ -260,6 +265,10 @@ TEST_F(PhotoViewsTest, TheCaptureViewHidesItsControlsForThePhotoThenFlashesAndMo
     context->Resolve<AppController>().SetCurrentMode(AppMode::Discovery);
     Step();  // the view's first frame wires its scene data
     EXPECT_EQ(view->flashPanel->alpha(), 0.0f);
+    Draw();
+    EXPECT_TRUE(
+        engine::testing::SameColor(engine::testing::ScreenPixel(50, 80), {255, 255, 0, 255}))
+        << "the control is on screen";
 
     view->screenshotCaptureButton->Press();
     EXPECT_TRUE(view->IsCapturing());
@@ -267,6 +276,10 @@ TEST_F(PhotoViewsTest, TheCaptureViewHidesItsControlsForThePhotoThenFlashesAndMo
     ASSERT_TRUE(StepUntil([&] { return requested == 1; }));
     EXPECT_EQ(view->Group().alpha(), 0.0f) << "the controls are invisible in the photo";
     ASSERT_TRUE(StepUntil([&] { return completed == 1; }));
+    const auto& photo = manager->LastCapturedScreenshot();
+    EXPECT_TRUE(engine::testing::SameColor(photo->GetPixel(50, 80), {0, 0, 0, 255}))
+        << "the control is not in the photo: " << photo->GetPixel(50, 80);
+    EXPECT_TRUE(engine::testing::SameColor(photo->GetPixel(50, 50), {10, 120, 200, 255}));
 
     float brightest = 0.0f;
     ASSERT_TRUE(StepUntil([&] {
@@ -292,6 +305,15 @@ TEST_F(PhotoViewsTest, TheCaptureViewHidesItsControlsForThePhotoThenFlashesAndMo
     bus->Fire(CaptureComplete{});
     Step();
     EXPECT_FALSE(view->IsCapturing());
+}
+
+TEST_F(PhotoViewsTest, ThePhotoHoldsTheInterfaceDrawnInItsFrame) {
+    Box("Badge", engine::Rect(5, 5, 20, 20), nullptr, engine::Color(1.0f, 0.0f, 0.0f, 1.0f));
+    TakePhoto();
+    const auto& photo = manager->LastCapturedScreenshot();
+    EXPECT_TRUE(engine::testing::SameColor(photo->GetPixel(15, 15), {255, 0, 0, 255}))
+        << photo->GetPixel(15, 15);
+    EXPECT_TRUE(engine::testing::SameColor(photo->GetPixel(50, 50), {10, 120, 200, 255}));
 }
 
 TEST_F(PhotoViewsTest, TheCapturedViewShowsEachNewPhotoAndTakePhotoAsksAtOnce) {

@@ -263,9 +263,8 @@ TEST_F(ScreenshotManagerTest, ACaptureTooSmallForTheWatermarkIsCopiedUnstamped) 
     engine::Image black(90, 40, engine::PixelFormat::RGBA8);
     black.Fill({0, 0, 0, 255});
     tiny->SetPixels(black);
-    engine::Task<bool> waiting =
-        manager->SaveImageToDeviceAsync(tiny, true);  // loads the watermark
-    ASSERT_TRUE(Await(waiting));
+    engine::Task<void> loading = manager->WatermarkReady();
+    ASSERT_TRUE(StepUntil([&] { return loading.IsCompleted(); }));
     engine::ScopedLogCapture log;
     const std::shared_ptr<engine::Texture2D> copy = manager->WatermarkScreenshot(*tiny);
     ASSERT_NE(copy, tiny);
