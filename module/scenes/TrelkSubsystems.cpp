@@ -2,6 +2,7 @@
 
 #include "module/analytics/AnalyticsInstaller.h"
 #include "module/ar/ArInstallers.h"
+#include "module/ar/LocationInstaller.h"
 #include "module/content/TrelkContentSystemGeneratorInstaller.h"
 #include "module/core/TrelkModule.h"
 #include "module/media/MediaInstaller.h"
@@ -16,6 +17,7 @@ void UseTrelkSubsystems(TrelkModule& module, const TrelkSubsystemsOptions& optio
     UseContent();
     UseAr(module);
     UseMedia();
+    UseLocation();
     UseViewShell(module);
 }
 

@@ -36,6 +36,7 @@ TEST_F(MediaWiringTest, TheScreenshotManagerIsAppWideOnThePhonesGalleryAndShareS
     EXPECT_EQ(Bus().SubscriberCount<TrelkSignals::Screenshot::RequestScreenshotCaptureSignal>(),
               1u);
     EXPECT_EQ(manager.LastCapturedScreenshot(), nullptr);
+    EndModule();  // before the device it stands on
 }
 
 TEST_F(MediaWiringTest, APhoneWithoutDeviceServicesStillHasTheManagerButNoGallery) {
