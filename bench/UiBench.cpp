@@ -2,14 +2,19 @@
 // background, 50 sprites, 10 world-space texts) with a screen-space canvas of 200 UI elements
 // over it: a grid of sticker cells from one sprite sheet, sliced buttons, plain panels, filled
 // indicators, raw pictures and texts in two fonts, part of them under a mask. The goal is the
-// main thread's CPU time (the benchmark's CPU column: llvmpipe rasterises on threads of its own,
-// and the one-pixel read that ends each frame waits for them without using the main thread).
+// main thread's CPU time, the benchmark's CPU column (the one-pixel read that ends each frame
+// waits for the GPU without using the main thread).
 //   BM_UiFrame/0  the scene alone (the canvas inactive): bench_render's frame, for comparison
 //   BM_UiFrame/1  with the UI, nothing changing
 //   BM_UiFrame/2  with the UI, half of the elements changing every frame (colours, fills,
 //                 positions, and a text's content in half of the texts)
 //   BM_UiBuild/1, /2  the canvas renderer's own share of those frames (no drawing)
 // Counters: the frame's draw calls, the UI's share of them, and the UI elements drawn.
+//
+// llvmpipe rasterises on threads of its own, but shades vertices and sets up and bins triangles
+// on the thread that draws, so on this machine the CPU column holds that GPU work too. Run with
+// GALLIUM_NOOP=1 (Mesa's driver that takes every command and does nothing) for the main thread's
+// CPU without any of the software GPU's work: the engine's own cost of a frame.
 
 #include "PhoneScene.h"
 

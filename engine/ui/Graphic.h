@@ -4,8 +4,8 @@
 // draw and take hits in hierarchy order within their canvas: later siblings and children lie on
 // top.
 //
-// `version()` counts visible changes, so a renderer (drawing is a later step) can rebuild only
-// what changed.
+// `version()` counts visible changes, so that a renderer (engine/render's CanvasRenderer) can
+// keep what did not change (text layouts).
 
 #include "engine/base/math.h"
 #include "engine/scene/Component.h"

@@ -1,6 +1,7 @@
 #pragma once
 // Clips its subtree to its own rectangle: pointer hits outside it do not reach the elements
-// below it (a scrolling list's cells outside the viewport). Drawing will clip the same way.
+// below it (a scrolling list's cells outside the viewport). Drawing clips the same way (the
+// canvas renderer's scissor rectangle).
 
 #include "engine/base/math.h"
 #include "engine/scene/Component.h"

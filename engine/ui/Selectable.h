@@ -2,8 +2,7 @@
 // The base of the controls a user operates (buttons, toggles, input fields). A control works only
 // while it is interactable: its own flag is on, every opacity group above it allows interaction
 // and it is active and enabled. It tracks the pointer (inside, pressed) and the selection, which
-// gives its visual state; the target graphic is what a theme would tint (drawing is a later
-// step).
+// gives its visual state; the target graphic is what a theme would tint (none tints it yet).
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Handle.h"

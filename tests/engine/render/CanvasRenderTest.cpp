@@ -6,6 +6,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/CanvasRenderer.h"
 #include "engine/render/Readback.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/ScreenCapture.h"
 #include "engine/render/TextGeometry.h"
 #include "engine/render/Texture2D.h"
@@ -264,6 +265,23 @@ TEST_F(CanvasCapture, ScreenSpaceUiIsDrawnOverEveryCameraAndWithoutOne) {
     Image both = CaptureNextFrame();
     EXPECT_TRUE(SameColor(both.GetPixel(20, 20), {0, 255, 0, 255}));
     EXPECT_TRUE(SameColor(both.GetPixel(60, 60), {0, 0, 255, 255}));
+}
+
+TEST_F(CanvasCapture, ARawImageShowsWhatACameraDrewIntoATextureThisFrame) {
+    MakeOrthographicCamera(Color::black());
+    auto target = std::make_shared<RenderTexture>(16, 16, 0);
+    auto offscreen = MakeOrthographicCamera(Color(1, 0, 1, 1));
+    offscreen->gameObject().SetTag("Untagged");
+    offscreen->SetTargetTexture(target);
+    auto raw = Box("Feed", Rect(10, 10, 40, 40), nullptr, std::nullopt)->AddComponent<RawImage>();
+    raw->SetTexture(target);
+    raw->SetColor(Color(1, 1, 1, 0.5f));
+    const Image captured = CaptureNextFrame();
+    EXPECT_TRUE(SameColor(captured.GetPixel(30, 30), {128, 0, 128, 255}, 3))
+        << "the texture's magenta at half alpha over black";
+    // A texture destroyed meanwhile is skipped, not drawn white.
+    target->Destroy();
+    EXPECT_TRUE(SameColor(CaptureNextFrame().GetPixel(30, 30), {0, 0, 0, 255}));
 }
 
 class CanvasText : public UiGpuTest {

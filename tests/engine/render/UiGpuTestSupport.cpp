@@ -5,6 +5,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiObjects.h"
+#include "tests/engine/ui/UiBoxes.h"
 
 namespace engine::testing {
 
@@ -46,14 +47,8 @@ void UiGpuTest::TearDown() {
 
 Handle<GameObject> UiGpuTest::Box(const std::string& name, Rect screen, GameObject* parent,
                                   std::optional<Color> color) {
-    GameObject& owner = parent != nullptr ? *parent : canvas->gameObject();
-    Handle<GameObject> object = CreateUiObject(name, owner);
-    RectTransform& rect = *object->GetComponent<RectTransform>();
-    rect.SetAnchors({0, 0}, {0, 0});
-    rect.SetPivot({0, 0});
-    const Rect parentScreen = owner.GetComponent<RectTransform>()->GetScreenRect();
-    rect.SetAnchoredPosition({screen.x - parentScreen.x, screen.y - parentScreen.y});
-    rect.SetSizeDelta({screen.width, screen.height});
+    Handle<GameObject> object =
+        BoxAt(parent != nullptr ? *parent : canvas->gameObject(), name, screen);
     if (color) {
         object->AddComponent<UiImage>()->SetColor(*color);
     }

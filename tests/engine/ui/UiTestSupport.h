@@ -16,6 +16,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/UiObjects.h"
+#include "tests/engine/ui/UiBoxes.h"
 
 #include <gtest/gtest.h>
 
@@ -46,14 +47,8 @@ protected:
     // parent's lower-left corner. With `image` it gets an Image, so it takes pointer hits.
     Handle<GameObject> Box(const std::string& name, Rect screen, GameObject* parent = nullptr,
                            bool image = true) {
-        GameObject& owner = parent != nullptr ? *parent : canvas->gameObject();
-        Handle<GameObject> object = CreateUiObject(name, owner);
-        RectTransform& rect = *object->GetComponent<RectTransform>();
-        rect.SetAnchors({0, 0}, {0, 0});
-        rect.SetPivot({0, 0});
-        const Rect parentScreen = owner.GetComponent<RectTransform>()->GetScreenRect();
-        rect.SetAnchoredPosition({screen.x - parentScreen.x, screen.y - parentScreen.y});
-        rect.SetSizeDelta({screen.width, screen.height});
+        Handle<GameObject> object =
+            BoxAt(parent != nullptr ? *parent : canvas->gameObject(), name, screen);
         if (image) {
             object->AddComponent<UiImage>();
         }
