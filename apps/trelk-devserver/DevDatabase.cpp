@@ -28,6 +28,16 @@ CREATE TABLE IF NOT EXISTS donations (
     charity_id INTEGER NOT NULL,
     created_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))
 );
+CREATE TABLE IF NOT EXISTS cloud_anchors (
+    id TEXT PRIMARY KEY,
+    owner TEXT NOT NULL,
+    world TEXT NOT NULL,
+    px REAL NOT NULL, py REAL NOT NULL, pz REAL NOT NULL,
+    qx REAL NOT NULL, qy REAL NOT NULL, qz REAL NOT NULL, qw REAL NOT NULL,
+    map TEXT NOT NULL,
+    lifetime_days INTEGER NOT NULL,
+    created_at INTEGER NOT NULL
+);
 CREATE TABLE IF NOT EXISTS files (
     name TEXT PRIMARY KEY,
     content_type TEXT NOT NULL,
@@ -51,6 +61,12 @@ public:
     Statement& Bind(int index, std::string_view text) {
         if (sqlite3_bind_text(_statement, index, text.data(), static_cast<int>(text.size()),
                               SQLITE_TRANSIENT) != SQLITE_OK) {
+            Fail("bind");
+        }
+        return *this;
+    }
+    Statement& Bind(int index, double value) {
+        if (sqlite3_bind_double(_statement, index, value) != SQLITE_OK) {
             Fail("bind");
         }
         return *this;
@@ -81,6 +97,9 @@ public:
     }
     [[nodiscard]] std::int64_t Int(int column) const {
         return sqlite3_column_int64(_statement, column);
+    }
+    [[nodiscard]] double Real(int column) const {
+        return sqlite3_column_double(_statement, column);
     }
 
 private:
@@ -249,6 +268,61 @@ std::unordered_set<std::string> DevDatabase::FileNames() const {
         names.insert(query.Text(0));
     }
     return names;
+}
+
+void DevDatabase::InsertCloudAnchor(const StoredCloudAnchor& anchor) {
+    std::lock_guard lock(_mutex);
+    Statement(_db,
+              "INSERT INTO cloud_anchors (id, owner, world, px, py, pz, qx, qy, qz, qw, map, "
+              "lifetime_days, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
+              "?12, ?13)")
+        .Bind(1, anchor.Id)
+        .Bind(2, anchor.Owner)
+        .Bind(3, anchor.World)
+        .Bind(4, double{anchor.Position[0]})
+        .Bind(5, double{anchor.Position[1]})
+        .Bind(6, double{anchor.Position[2]})
+        .Bind(7, double{anchor.Rotation[0]})
+        .Bind(8, double{anchor.Rotation[1]})
+        .Bind(9, double{anchor.Rotation[2]})
+        .Bind(10, double{anchor.Rotation[3]})
+        .Bind(11, anchor.MapJson)
+        .Bind(12, std::int64_t{anchor.LifetimeDays})
+        .Bind(13, anchor.CreatedAt)
+        .Step();
+}
+
+std::optional<DevDatabase::StoredCloudAnchor> DevDatabase::FindCloudAnchor(
+    const std::string& id) const {
+    std::lock_guard lock(_mutex);
+    Statement query(_db,
+                    "SELECT id, owner, world, px, py, pz, qx, qy, qz, qw, map, lifetime_days, "
+                    "created_at FROM cloud_anchors WHERE id = ?1");
+    query.Bind(1, id);
+    if (!query.Step()) {
+        return std::nullopt;
+    }
+    StoredCloudAnchor anchor;
+    anchor.Id = query.Text(0);
+    anchor.Owner = query.Text(1);
+    anchor.World = query.Text(2);
+    for (int i = 0; i < 3; ++i) {
+        anchor.Position[static_cast<size_t>(i)] = static_cast<float>(query.Real(3 + i));
+    }
+    for (int i = 0; i < 4; ++i) {
+        anchor.Rotation[static_cast<size_t>(i)] = static_cast<float>(query.Real(6 + i));
+    }
+    anchor.MapJson = query.Text(10);
+    anchor.LifetimeDays = static_cast<int>(query.Int(11));
+    anchor.CreatedAt = query.Int(12);
+    return anchor;
+}
+
+int DevDatabase::CloudAnchorCount() const {
+    std::lock_guard lock(_mutex);
+    Statement query(_db, "SELECT COUNT(*) FROM cloud_anchors");
+    query.Step();
+    return static_cast<int>(query.Int(0));
 }
 
 }  // namespace trelk::devserver

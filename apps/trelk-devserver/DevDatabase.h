@@ -1,10 +1,11 @@
 #pragma once
 // The devserver's SQLite store: published records (as the backend's JSON text), each user's
-// collection, donations, and the index of stored files. Every value is bound as a parameter;
-// no outside text is ever part of an SQL statement.
+// collection, donations, the index of stored files, and the cloud anchor service's anchors. Every
+// value is bound as a parameter; no outside text is ever part of an SQL statement.
 //
 // Thread-safe: the server's handler threads share one connection behind a mutex.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -32,6 +33,19 @@ public:
         std::int64_t Size = 0;    // bytes
     };
 
+    // A hosted cloud anchor: its pose in its world's room, the viewpoints it was mapped from (the
+    // service's JSON), its lifetime and when it was hosted.
+    struct StoredCloudAnchor {
+        std::string Id;
+        std::string Owner;
+        std::string World;
+        std::array<float, 3> Position{};
+        std::array<float, 4> Rotation{0.0f, 0.0f, 0.0f, 1.0f};  // x, y, z, w
+        std::string MapJson;
+        int LifetimeDays = 0;
+        std::int64_t CreatedAt = 0;  // seconds since 1970 (UTC)
+    };
+
     // Creates the file and its tables when missing. Throws DevDatabaseError.
     [[nodiscard]] static std::unique_ptr<DevDatabase> Open(const std::filesystem::path& file);
     ~DevDatabase();
@@ -57,6 +71,11 @@ public:
     [[nodiscard]] std::optional<StoredFile> FindFile(const std::string& name) const;
     // The names of every file a committed record refers to.
     [[nodiscard]] std::unordered_set<std::string> FileNames() const;
+
+    // Throws DevDatabaseError (also for an id already stored).
+    void InsertCloudAnchor(const StoredCloudAnchor& anchor);
+    [[nodiscard]] std::optional<StoredCloudAnchor> FindCloudAnchor(const std::string& id) const;
+    [[nodiscard]] int CloudAnchorCount() const;
 
 private:
     explicit DevDatabase(sqlite3* db) : _db(db) {}

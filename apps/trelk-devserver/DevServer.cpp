@@ -2,6 +2,7 @@
 
 #include "apps/trelk-devserver/AssetBundleService.h"
 #include "apps/trelk-devserver/BackendService.h"
+#include "apps/trelk-devserver/CloudAnchorService.h"
 #include "apps/trelk-devserver/FileService.h"
 #include "engine/base/log.h"
 
@@ -65,8 +66,19 @@ std::string ReadPem(const std::filesystem::path& file, bool isKey) {
 
 }  // namespace
 
+namespace {
+
+// Admins are users too: their tokens open every route, and the admin routes check the user.
+std::vector<std::string> AllTokens(const DevServerOptions& options) {
+    std::vector<std::string> tokens = options.Tokens;
+    tokens.insert(tokens.end(), options.AdminTokens.begin(), options.AdminTokens.end());
+    return tokens;
+}
+
+}  // namespace
+
 DevServer::DevServer(DevServerOptions options)
-    : _options(std::move(options)), _authenticator(_options.Tokens) {
+    : _options(std::move(options)), _authenticator(AllTokens(_options)) {
     ValidateDevServerOptions(_options);
     std::error_code error;
     std::filesystem::create_directories(_options.DataDir, error);
@@ -100,7 +112,7 @@ DevServer::DevServer(DevServerOptions options)
         Log.Warning("No token was given: every API request will be refused");
     }
 
-    // The server's parts. A new service (the cloud anchor service, trending stickers) is one
+    // The server's parts. A new service (trending stickers) is one
     // more IDevService here; its routes then join the table below (see RouteTable.h).
     _services.push_back(
         std::make_unique<BackendService>(*_database, *_files, _address, _options.ApiVersion));
@@ -108,6 +120,21 @@ DevServer::DevServer(DevServerOptions options)
     if (!_options.BundlesDir.empty()) {
         _services.push_back(std::make_unique<AssetBundleService>(_options.BundlesDir));
     }
+    CloudAnchorServiceOptions anchors;
+    anchors.HostingSeconds = _options.AnchorHostingSeconds;
+    anchors.ResolvingSeconds = _options.AnchorResolvingSeconds;
+    try {
+        anchors.Worlds =
+            ReadWorldNames(_options.RoomsDir.empty() ? DefaultRoomsFolder() : _options.RoomsDir);
+    } catch (const std::runtime_error& e) {
+        throw DevServerError(e.what());
+    }
+    for (const std::string& token : _options.AdminTokens) {
+        anchors.AdminUsers.insert(TokenAuthenticator::UserIdFor(token));
+    }
+    anchors.Faults = _options.CloudAnchorFaults;
+    anchors.Clock = _options.CloudAnchorClock;
+    _services.push_back(std::make_unique<CloudAnchorService>(*_database, std::move(anchors)));
     RouteTable routes;
     for (const auto& service : _services) {
         service->AddRoutes(routes);
@@ -141,6 +168,9 @@ int DevServer::Start() {
 }
 
 void DevServer::Stop() {
+    for (const auto& service : _services) {
+        service->Stop();
+    }
     if (_http) {
         _http->Stop();
     }

@@ -1,10 +1,10 @@
 #pragma once
 // The local stand-in for the maker's backend: an HTTP (or HTTPS) server (HttpServer.h) whose
-// services (BackendService, FileService, AssetBundleService, and later the cloud anchor service
-// and trending stickers) add their routes to one table. Records live in SQLite and files in a
+// services (BackendService, FileService, AssetBundleService, CloudAnchorService, and later
+// trending stickers) add their routes to one table. Records live in SQLite and files in a
 // folder, both under the data folder:
 //
-//   DATA/devserver.sqlite    records, collections, donations, the index of files
+//   DATA/devserver.sqlite    records, collections, donations, the index of files, cloud anchors
 //   DATA/files/              uploaded files under generated names
 //
 // BackendService.h lists the API's routes and the parts of the host's multipart upload.

@@ -1,5 +1,7 @@
 #include "apps/trelk-devserver/DevServerOptions.h"
 
+#include "apps/trelk-devserver/CloudAnchorService.h"
+
 #include <charconv>
 #include <regex>
 
@@ -26,12 +28,24 @@ int ParsePort(const std::string& text) {
     return port;
 }
 
+double ParseSeconds(const std::string& name, const std::string& text) {
+    double value = -1.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !(value >= 0.0) ||
+        value > 600.0) {
+        throw OptionsError(name + ": expected seconds from 0 to 600, got '" + text + "'");
+    }
+    return value;
+}
+
 }  // namespace
 
 std::string DevServerUsage() {
     return "usage: trelk-devserver [--host ADDR] [--port N] [--data DIR] [--token T]... "
            "[--api-version /v1/] [--tls-cert FILE --tls-key FILE] [--bundles DIR] "
-           "[--max-upload-mb N] [--read-timeout S] [--max-connections N] [--threads N]";
+           "[--max-upload-mb N] [--read-timeout S] [--max-connections N] [--threads N] "
+           "[--rooms DIR] [--admin-token T]... [--anchor-hosting-seconds S] "
+           "[--anchor-resolving-seconds S] [--cloud-anchor-fault SPEC]...";
 }
 
 DevServerOptions ParseDevServerOptions(std::span<const std::string> arguments) {
@@ -69,6 +83,20 @@ DevServerOptions ParseDevServerOptions(std::span<const std::string> arguments) {
             options.Limits.MaxConnections = ParseCount(name, value(), 1, 100000);
         } else if (name == "--threads") {
             options.Limits.Threads = ParseCount(name, value(), 1, 256);
+        } else if (name == "--rooms") {
+            options.RoomsDir = value();
+        } else if (name == "--admin-token") {
+            options.AdminTokens.push_back(value());
+        } else if (name == "--anchor-hosting-seconds") {
+            options.AnchorHostingSeconds = ParseSeconds(name, value());
+        } else if (name == "--anchor-resolving-seconds") {
+            options.AnchorResolvingSeconds = ParseSeconds(name, value());
+        } else if (name == "--cloud-anchor-fault") {
+            try {
+                options.CloudAnchorFaults.push_back(ParseFaultSpec(value()));
+            } catch (const std::invalid_argument& e) {
+                throw OptionsError(name + ": " + e.what());
+            }
         } else {
             throw OptionsError("unknown option '" + name + "'");
         }
@@ -97,6 +125,17 @@ void ValidateDevServerOptions(const DevServerOptions& options) {
         if (token.empty()) {
             throw OptionsError("--token: a token cannot be empty");
         }
+    }
+    for (const auto& token : options.AdminTokens) {
+        if (token.empty()) {
+            throw OptionsError("--admin-token: a token cannot be empty");
+        }
+    }
+    if (!options.RoomsDir.empty() && !std::filesystem::is_directory(options.RoomsDir)) {
+        throw OptionsError("--rooms: '" + options.RoomsDir.string() + "' is not a folder");
+    }
+    if (!(options.AnchorHostingSeconds >= 0.0) || !(options.AnchorResolvingSeconds >= 0.0)) {
+        throw OptionsError("the cloud anchor delays cannot be negative");
     }
     if (options.DataDir.empty()) {
         throw OptionsError("--data: the folder cannot be empty");

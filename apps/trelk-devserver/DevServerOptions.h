@@ -4,6 +4,8 @@
 //   trelk-devserver [--host ADDR] [--port N] [--data DIR] [--token T]... [--api-version /v1/]
 //                   [--tls-cert FILE --tls-key FILE] [--bundles DIR]
 //                   [--max-upload-mb N] [--read-timeout S] [--max-connections N] [--threads N]
+//                   [--rooms DIR] [--admin-token T]... [--anchor-hosting-seconds S]
+//                   [--anchor-resolving-seconds S] [--cloud-anchor-fault SPEC]...
 //
 //   --host         address to bind, default 127.0.0.1
 //   --port         0 (the default) lets the system pick a free port
@@ -20,10 +22,22 @@
 //                      between requests before it is closed (default 10)
 //   --max-connections  connections served at once (default 512); more wait for one to close
 //   --threads          threads serving the connections and running the handlers (default 4)
+//   --rooms            the folder of simulated rooms whose names are the worlds cloud anchors
+//                      live in (default: the source tree's sample rooms)
+//   --admin-token      a bearer token of an admin, who may also inject cloud anchor faults;
+//                      repeat for several
+//   --anchor-hosting-seconds, --anchor-resolving-seconds
+//                      seconds a hosting or resolve answers "in progress" (default 1 and 0.5)
+//   --cloud-anchor-fault  the next host or resolve fails or hangs: "host:STATE" (a failure
+//                      state such as ErrorHostingServiceUnavailable) or "resolve:hang=SECONDS";
+//                      repeat to queue several
 
 #include "apps/trelk-devserver/HttpServer.h"
+#include "platform/anchors/CloudAnchorProtocol.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -41,6 +55,14 @@ struct DevServerOptions {
     std::filesystem::path TlsKey;
     std::filesystem::path BundlesDir;
     ServerLimits Limits;
+    // The cloud anchor service.
+    std::filesystem::path RoomsDir;  // empty: the sample rooms
+    std::vector<std::string> AdminTokens;
+    double AnchorHostingSeconds = 1.0;
+    double AnchorResolvingSeconds = 0.5;
+    std::vector<platform::CloudAnchorProtocol::FaultRequest> CloudAnchorFaults;
+    // Seconds since 1970 for anchor lifetimes (tests move it); the system clock when empty.
+    std::function<std::int64_t()> CloudAnchorClock;
 
     [[nodiscard]] bool UsesTls() const { return !TlsCertificate.empty(); }
 };

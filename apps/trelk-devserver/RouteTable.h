@@ -4,7 +4,7 @@
 // all. The server matches the route and checks the token as soon as a request's head has
 // arrived, before any byte of its body is read, and reads the body only as the route says.
 //
-// Adding a service (the cloud anchor service, the trending-sticker endpoint, ...): write a
+// Adding a service (the trending-sticker endpoint, ...; CloudAnchorService is one): write a
 // class implementing IDevService whose AddRoutes adds one Route per method and path, and
 // create it in DevServer's constructor beside the others. Handlers get the request with its
 // body already read (and bounded), fill the response (SendEnvelope for JSON answers,
@@ -133,6 +133,9 @@ public:
     virtual ~IDevService() = default;
     [[nodiscard]] virtual std::string_view Name() const = 0;
     virtual void AddRoutes(RouteTable& routes) = 0;
+    // Called before the server stops: a service whose handlers may wait ends the waits here, so
+    // that the server's threads can finish.
+    virtual void Stop() {}
 };
 
 // Regex text matching `literal` exactly (for path prefixes inside patterns).
