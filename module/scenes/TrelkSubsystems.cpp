@@ -5,6 +5,7 @@
 #include "module/ar/LocationInstaller.h"
 #include "module/content/TrelkContentSystemGeneratorInstaller.h"
 #include "module/core/TrelkModule.h"
+#include "module/creation/TemplateContentInstaller.h"
 #include "module/media/MediaInstaller.h"
 #include "module/networking/NetworkingInstaller.h"
 #include "module/ui/ViewShellSetup.h"
@@ -18,6 +19,7 @@ void UseTrelkSubsystems(TrelkModule& module, const TrelkSubsystemsOptions& optio
     UseAr(module);
     UseMedia();
     UseLocation();
+    UseTemplateContentTools();
     UseViewShell(module);
 }
 

@@ -13,6 +13,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 
 namespace engine {
@@ -29,6 +31,10 @@ public:
 
 // The component names the pack's templates use, all of which the module provides.
 const std::vector<std::string> ModuleComponents = {"TrelkTemplateStickerObject",
+                                                   "GenericTemplatePlacementButton",
+                                                   "RectTransform",
+                                                   "UiImage",
+                                                   "Text",
                                                    "MeshFilter",
                                                    "MeshRenderer",
                                                    "TextMesh",
@@ -297,6 +303,31 @@ TEST_F(SamplePackTest, ThePhotosphereTemplateHasThreeIndicatorsWithOnlyTheFirstC
         }
         EXPECT_TRUE(found) << entry->Key;
     }
+
+    // The free-placement panel's list names one button template per template, each in the remote
+    // bundle with a placement button pointing at its template.
+    auto buttons = Done(_catalog->LoadAsset<JsonAsset>("TemplateContentButtons"));
+    ASSERT_TRUE(buttons.Succeeded()) << buttons.Error();
+    std::vector<std::string> placed;
+    for (const auto& key : buttons.Result()->json().at("AssetReferences")) {
+        const CatalogEntry* entry = _catalog->Data().Find(key.get<std::string>());
+        ASSERT_NE(entry, nullptr) << key;
+        EXPECT_FALSE(entry->Bundle.empty()) << key << " ships in a remote bundle";
+        auto instance = Done(_catalog->Instantiate(entry->Key));
+        ASSERT_TRUE(instance.Succeeded()) << instance.Error();
+        for (const auto& component : instance.Result()->GetComponents<ModuleComponent>()) {
+            if (component->type == "GenericTemplatePlacementButton") {
+                placed.push_back(component->fields.at("contentAssetRef").get<std::string>());
+            }
+        }
+    }
+    std::vector<std::string> templates;
+    for (const CatalogEntry* entry : _catalog->Data().WithLabel("TemplateContent")) {
+        templates.push_back(entry->Key);
+    }
+    std::sort(placed.begin(), placed.end());
+    std::sort(templates.begin(), templates.end());
+    EXPECT_EQ(placed, templates);
 }
 
 }  // namespace

@@ -1,0 +1,128 @@
+#include "module/creation/DynamicTemplateButtonsLoader.h"
+
+#include "engine/assets/AssetCache.h"
+#include "engine/async/Forget.h"
+#include "engine/base/log.h"
+#include "engine/di/InjectGameObject.h"
+#include "engine/di/Resolver.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
+#include "engine/ui/RectTransform.h"
+#include "module/ui/UIUtils.h"
+
+namespace trelk {
+
+namespace {
+
+const engine::Logger Log("DynamicTemplateButtonsLoader");
+
+}  // namespace
+
+void DynamicTemplateButtonsLoader::Inject(engine::Resolver& resolver) {
+    _cache = &resolver.Resolve<engine::AssetCache>();
+    _resolver = &resolver;
+}
+
+void DynamicTemplateButtonsLoader::Start() {
+    if (engine::CanvasGroup* loading = loadingContainer.Get()) {
+        loading->SetAlpha(0.0f);
+        loading->gameObject().SetActive(false);
+    }
+}
+
+void DynamicTemplateButtonsLoader::OnDestroy() {
+    UnloadContent();
+}
+
+void DynamicTemplateButtonsLoader::LoadDynamicContentButtons() {
+    if (_hasLoaded || _loading) {
+        return;
+    }
+    if (_cache == nullptr || !contentRoot) {
+        Log.Error("Cannot load the template buttons: no asset cache or content root");
+        return;
+    }
+    engine::Forget(LoadAsync(), "DynamicTemplateButtonsLoader");
+}
+
+engine::Task<void> DynamicTemplateButtonsLoader::LoadAsync() {
+    const engine::Handle<DynamicTemplateButtonsLoader> self(this);
+    _loading = true;
+    if (engine::CanvasGroup* loading = loadingContainer.Get()) {
+        UIUtils::Fade(*loading, this, FadeMode::FadeIn, {.duration = LoadingFadeDuration});
+    }
+    const engine::AssetOperation<std::shared_ptr<engine::JsonAsset>> data =
+        _cache->GetOrLoad<engine::JsonAsset>(templateButtonsDataRef.Key);
+    co_await data;
+    if (!self) {
+        co_return;
+    }
+    std::optional<AssetReferenceDataHolder> holder;
+    if (!data.Succeeded()) {
+        Log.Error("Could not load the template buttons' list: {}", data.Error());
+    } else {
+        try {
+            holder = AssetReferenceDataHolder::FromJson(data.Result()->json());
+        } catch (const AssetReferenceDataError& error) {
+            Log.Error("The template buttons' list {} is unusable: {}", templateButtonsDataRef.Key,
+                      error.what());
+        }
+    }
+    if (holder) {
+        _dataHolder = holder;
+        for (const AssetReference& button : holder->AssetReferences) {
+            engine::InstantiateParameters where;
+            where.Parent = &contentRoot->transform();
+            where.Position = engine::Vector3::zero();
+            where.Rotation = engine::Quaternion::identity();
+            const engine::AssetOperation<engine::Handle<engine::GameObject>> made =
+                _cache->Instantiate(button.Key, where);
+            co_await made;
+            if (!self) {
+                co_return;
+            }
+            engine::GameObject* object = made.Result().Get();
+            if (object == nullptr) {
+                Log.Error("Could not create the template button {}: {}", button.Key, made.Error());
+                continue;
+            }
+            object->transform().SetLocalScale(engine::Vector3::one());
+            if (engine::RectTransform* rect = object->GetComponent<engine::RectTransform>().Get()) {
+                rect->SetSizeDelta(buttonSize);
+            }
+            if (_resolver != nullptr) {
+                engine::InjectGameObject(*_resolver, *object);
+            }
+        }
+        _hasLoaded = true;
+    }
+    _loading = false;
+    if (engine::CanvasGroup* loading = loadingContainer.Get()) {
+        UIUtils::Fade(*loading, this, FadeMode::FadeOut,
+                      {.duration = LoadingFadeDuration, .disableObjectOnFadeOut = true});
+    }
+}
+
+void DynamicTemplateButtonsLoader::UnloadContent() {
+    if (!_hasLoaded) {
+        return;
+    }
+    if (engine::GameObject* root = contentRoot.Get()) {
+        engine::Transform& parent = root->transform();
+        for (int i = parent.childCount() - 1; i >= 0; --i) {
+            engine::Object::DestroyImmediate(
+                engine::Handle<engine::GameObject>(&parent.GetChild(i)->gameObject()));
+        }
+    }
+    if (_cache != nullptr) {
+        if (_dataHolder) {
+            for (const AssetReference& button : _dataHolder->AssetReferences) {
+                _cache->Unload(button.Key);
+            }
+        }
+        _cache->Unload(templateButtonsDataRef.Key);
+    }
+    _hasLoaded = false;
+}
+
+}  // namespace trelk

@@ -1,0 +1,204 @@
+// The free-placement view and its button panel on the sample pack, with the template bundle and
+// the catalogue served over loopback HTTP by the devserver's bundle service.
+
+#include "module/creation/TemplateFreePlacementView.h"
+
+#include "engine/assets/AssetCache.h"
+#include "engine/assets/AssetCatalog.h"
+#include "engine/assets/Checksum.h"
+#include "engine/base/log.h"
+#include "engine/di/DiContext.h"
+#include "engine/di/InjectGameObject.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/Transform.h"
+#include "engine/tween/TweenManager.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiObjects.h"
+#include "module/creation/CreationComponents.h"
+#include "module/creation/DynamicTemplateButtonsLoader.h"
+#include "module/creation/GenericTemplatePlacementButton.h"
+#include "platform/http/HttpAssetDownloader.h"
+#include "tests/engine/assets/AssetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+namespace trelk::testing {
+namespace {
+
+const std::vector<std::string> ButtonKeys = {"TemplateBoxButton", "TemplateBoxStackButton",
+                                             "TemplateSignButton", "TemplateRingButton"};
+
+class TemplateFreePlacementTest : public ::testing::Test {
+protected:
+    TemplateFreePlacementTest() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = std::filesystem::current_path() / "runtime" /
+                 (std::string(info->test_suite_name()) + "." + info->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        // The content server's folder: the pack's bundles, catalogue and hash.
+        std::filesystem::copy(std::filesystem::path(TRELK_BINARY_DIR) / "assets" / "bundles",
+                              folder / "server", std::filesystem::copy_options::recursive);
+        server = std::make_unique<engine::testing::BundleServer>(folder / "server");
+    }
+    ~TemplateFreePlacementTest() override {
+        if (view) {
+            engine::Object::DestroyImmediate(
+                engine::Handle<engine::GameObject>(&canvas->gameObject()));
+        }
+        context.reset();
+        cache.reset();
+        catalog.reset();
+    }
+
+    void Build() {
+        catalog = std::make_unique<engine::AssetCatalog>(
+            engine::AssetCatalogSettings{
+                std::filesystem::path(TRELK_BINARY_DIR) / "assets" / "pack", folder / "cache",
+                server->BundlesUrl()},
+            &downloader);
+        RegisterCreationComponents(catalog->Components());
+        cache = std::make_unique<engine::AssetCache>(*catalog);
+        context = std::make_unique<engine::DiContext>("Creation", nullptr, &runtime.Loop());
+        context->BindInstance<engine::AssetCatalog>(*catalog);
+        context->BindInstance<engine::AssetCache>(*cache);
+        context->Build();
+
+        canvas = engine::CreateCanvas("Canvas");
+        view = engine::CreateUiObject("TemplateFreePlacementView", canvas->gameObject())
+                   ->AddComponent<TemplateFreePlacementView>();
+        loader = engine::CreateUiObject("Buttons", view->gameObject())
+                     ->AddComponent<DynamicTemplateButtonsLoader>();
+        loader->templateButtonsDataRef.Key = "TemplateContentButtons";
+        loader->contentRoot = engine::CreateUiObject("Content", loader->gameObject());
+        loader->loadingContainer = engine::CreateUiObject("Loading", loader->gameObject())
+                                       ->AddComponent<engine::CanvasGroup>();
+        view->buttonsLoader = loader;
+        view->downloadingContentPanel = engine::CreateUiObject("Downloading", view->gameObject())
+                                            ->AddComponent<engine::CanvasGroup>();
+        view->contentToDownload = {"TemplateContent", "TemplateButtons"};
+        engine::InjectGameObject(*context, canvas->gameObject());
+        view->View().Hide(true);
+        Step();
+    }
+
+    bool StepUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 2'000'000 && !done(); ++i) {
+            Step();
+            std::this_thread::yield();
+        }
+        return done();
+    }
+    void Step() { runtime.Step(); }
+    void ShowAndWaitForTheButtons() {
+        view->View().Show();
+        ASSERT_TRUE(StepUntil([&] { return loader->HasLoaded(); }));
+    }
+    std::vector<std::string> ButtonNames() const {
+        std::vector<std::string> names;
+        engine::Transform& root = loader->contentRoot->transform();
+        for (int i = 0; i < root.childCount(); ++i) {
+            names.push_back(root.GetChild(i)->gameObject().name());
+        }
+        return names;
+    }
+
+    std::filesystem::path folder;
+    std::unique_ptr<engine::testing::BundleServer> server;
+    engine::testing::Runtime runtime{0.1};
+    engine::TweenManager tweens{runtime.Loop()};
+    platform::HttpAssetDownloader downloader{runtime.Queue()};
+    std::unique_ptr<engine::AssetCatalog> catalog;
+    std::unique_ptr<engine::AssetCache> cache;
+    std::unique_ptr<engine::DiContext> context;
+    engine::Handle<engine::Canvas> canvas;
+    engine::Handle<TemplateFreePlacementView> view;
+    engine::Handle<DynamicTemplateButtonsLoader> loader;
+};
+
+TEST_F(TemplateFreePlacementTest, EachShowLoadsTheButtonsAndEachHideLeavesTheRootEmpty) {
+    Build();
+    engine::ScopedLogCapture log;
+    view->View().Show();
+    EXPECT_TRUE(view->IsCheckingContent());
+    bool panelShown = false;
+    bool spinnerShown = false;
+    ASSERT_TRUE(StepUntil([&] {
+        panelShown |= view->downloadingContentPanel->alpha() >= 1.0f;
+        spinnerShown |= loader->loadingContainer->gameObject().activeSelf();
+        return loader->HasLoaded();
+    }));
+    EXPECT_TRUE(panelShown) << "the downloading panel showed while the content was fetched";
+    EXPECT_TRUE(spinnerShown);
+    EXPECT_TRUE(log.Contains("No catalog updates available"));
+    EXPECT_EQ(server->Requests("/bundles/templates.bundle"), 1) << "not cached yet: downloaded";
+    EXPECT_EQ(ButtonNames(), ButtonKeys);
+    engine::Transform& root = loader->contentRoot->transform();
+    for (int i = 0; i < root.childCount(); ++i) {
+        engine::GameObject& button = root.GetChild(i)->gameObject();
+        SCOPED_TRACE(button.name());
+        EXPECT_EQ(button.GetComponent<engine::RectTransform>()->sizeDelta(),
+                  engine::Vector2(350, 350));
+        EXPECT_EQ(button.transform().localScale(), engine::Vector3::one());
+        EXPECT_EQ(
+            button.GetComponent<GenericTemplatePlacementButton>()->contentAssetRef.Key + "Button",
+            button.name());
+    }
+    ASSERT_TRUE(StepUntil([&] {
+        return !loader->loadingContainer->gameObject().activeSelf() &&
+               !view->downloadingContentPanel->gameObject().activeSelf();
+    }));
+
+    view->View().Hide();
+    EXPECT_EQ(root.childCount(), 0);
+    EXPECT_FALSE(loader->HasLoaded());
+    EXPECT_FALSE(cache->IsLoaded("TemplateContentButtons"))
+        << "the list went back to the catalogue";
+
+    // Cached now and no update: the second show downloads nothing.
+    StepUntil([&] { return !view->View().IsVisible(); });
+    ShowAndWaitForTheButtons();
+    EXPECT_EQ(ButtonNames(), ButtonKeys);
+    EXPECT_EQ(server->Requests("/bundles/templates.bundle"), 1);
+    EXPECT_EQ(server->Requests("/bundles/catalog.hash"), 2);
+    view->View().Hide();
+    EXPECT_EQ(root.childCount(), 0);
+}
+
+TEST_F(TemplateFreePlacementTest, ACatalogueUpdateOnTheServerIsTakenAndItsContentDownloaded) {
+    // A catalogue that differs from the shipped one (another content version), with its hash.
+    std::ifstream in(folder / "server" / "catalog.json");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string marker = "\"contentVersion\": \"";
+    const auto at = text.find(marker);
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + marker.size(), "updated-");
+    std::ofstream(folder / "server" / "catalog.json") << text;
+    std::ofstream(folder / "server" / "catalog.hash") << engine::Sha256Hex(text) << "\n";
+
+    Build();
+    engine::ScopedLogCapture log;
+    ShowAndWaitForTheButtons();
+    EXPECT_TRUE(log.Contains("Catalog updates available: 1"));
+    EXPECT_EQ(server->Requests("/bundles/catalog.json"), 1);
+    EXPECT_EQ(server->Requests("/bundles/templates.bundle"), 1);
+    EXPECT_EQ(ButtonNames(), ButtonKeys);
+}
+
+TEST_F(TemplateFreePlacementTest, AnUnusableButtonListLoadsNoButtonsAndSaysWhy) {
+    Build();
+    loader->templateButtonsDataRef.Key = "Localization";  // a JSON asset without the list
+    engine::ScopedLogCapture log;
+    view->View().Show();
+    ASSERT_TRUE(StepUntil([&] { return !view->IsCheckingContent() && !loader->IsLoading(); }));
+    EXPECT_FALSE(loader->HasLoaded());
+    EXPECT_EQ(loader->contentRoot->transform().childCount(), 0);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "no \"AssetReferences\" list"));
+}
+
+}  // namespace
+}  // namespace trelk::testing

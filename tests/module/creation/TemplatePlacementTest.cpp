@@ -1,0 +1,99 @@
+// The template placement and delete-all buttons in an AR creation scene on the simulated phone.
+
+#include "module/creation/DeleteAllGenericTrelkStickersButton.h"
+#include "module/creation/GenericTemplatePlacementButton.h"
+
+#include "engine/di/InjectGameObject.h"
+#include "engine/ui/UiObjects.h"
+#include "module/content/TrelkTemplateStickerObject.h"
+#include "module/core/TrelkSignals.h"
+#include "platform/ar/ArAnchor.h"
+#include "tests/module/ar/ArModuleTestSupport.h"
+#include "tests/module/creation/CreationTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace trelk::testing {
+namespace {
+
+class TemplatePlacementTest : public ArModuleTest {
+protected:
+    void BuildScene() {
+        Build(LivingRoom(), Viewpoint(LivingRoom(), "Door"), false, false);
+        appController->SetFirstTimeScanning(false);
+        bus.Fire(TrelkSignals::Core::AppInitViewHiddenSignal{});
+        ASSERT_TRUE(RunUntil([&] { return focalTarget->FocalState() == FocalTargetState::Found; }));
+        tools = std::make_unique<engine::DiContext>("Tools", scene.get(), &runtime->Loop());
+        tools->BindInstance<RecordingCreationTools, ICreationToolsManager>(recording);
+        tools->Build();
+    }
+    ~TemplatePlacementTest() override { tools.reset(); }
+
+    engine::Handle<GenericTemplatePlacementButton> PlacementButton(const std::string& key) {
+        auto button =
+            engine::CreateUiObject(key + "Button")->AddComponent<GenericTemplatePlacementButton>();
+        button->contentAssetRef.Key = key;
+        engine::InjectGameObject(*tools, button->gameObject());
+        return button;
+    }
+    void PressAndWait(GenericTemplatePlacementButton& button) {
+        button.BaseButton()->Press();
+        ASSERT_TRUE(RunUntil([&] { return !button.IsPlacing(); }, 50'000'000));
+    }
+
+    RecordingCreationTools recording;
+    std::unique_ptr<engine::DiContext> tools;
+};
+
+TEST_F(TemplatePlacementTest, APlacedTemplateJoinsTheTrelkAndOneWithoutTheComponentDoesNot) {
+    BuildScene();
+    engine::Handle<GenericTemplatePlacementButton> box = PlacementButton("Box");
+    PressAndWait(*box);
+    ASSERT_EQ(recording.templates.size(), 1u);
+    TrelkTemplateStickerObject* sticker = recording.templates[0].Get();
+    ASSERT_NE(sticker, nullptr);
+    EXPECT_EQ(sticker->TemplateStickerContent()->RuntimeKey.AsString().value_or(""), "Box");
+    EXPECT_TRUE(sticker->GetComponentInParent<platform::ArAnchor>())
+        << "placed on the floor's anchor";
+
+    // The plane visual is a template without the template content component.
+    engine::Handle<GenericTemplatePlacementButton> visual = PlacementButton("ARPlaneVisual");
+    log.Sink().Clear();
+    PressAndWait(*visual);
+    EXPECT_EQ(recording.templates.size(), 1u);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "has no template content component"));
+}
+
+TEST_F(TemplatePlacementTest, DeleteAllGoesThroughTheCreationToolsLastFirstOrDestroysTheAnchors) {
+    BuildScene();
+    engine::Handle<GenericTemplatePlacementButton> box = PlacementButton("Box");
+    PressAndWait(*box);
+    PressAndWait(*box);
+    ASSERT_EQ(recording.templates.size(), 2u);
+
+    auto withTools =
+        engine::CreateUiObject("DeleteAll")->AddComponent<DeleteAllGenericTrelkStickersButton>();
+    engine::InjectGameObject(*tools, withTools->gameObject());
+    withTools->BaseButton()->Press();
+    ASSERT_EQ(recording.deleted.size(), 2u);
+    EXPECT_EQ(recording.deletedInstantly, (std::vector<bool>{true, true}));
+    std::vector<engine::Handle<TrelkTemplateStickerObject>> found =
+        runtime->GetWorld().FindObjectsOfType<TrelkTemplateStickerObject>();
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(recording.deleted[0].Get(), found[1].Get()) << "last found first";
+
+    // Without creation tools the objects go with their anchors.
+    engine::GameObject* anchorObject =
+        &found[0]->GetComponentInParent<platform::ArAnchor>()->gameObject();
+    const engine::Handle<engine::GameObject> anchorHandle(anchorObject);
+    auto bare = engine::CreateUiObject("DeleteAllBare")
+                    ->AddComponent<DeleteAllGenericTrelkStickersButton>();
+    engine::InjectGameObject(*scene, bare->gameObject());
+    bare->BaseButton()->Press();
+    Frames(1);
+    EXPECT_FALSE(anchorHandle);
+    EXPECT_TRUE(runtime->GetWorld().FindObjectsOfType<TrelkTemplateStickerObject>().empty());
+}
+
+}  // namespace
+}  // namespace trelk::testing
