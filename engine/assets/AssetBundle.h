@@ -2,11 +2,14 @@
 // A bundle: several pack files in one file, so that remote content downloads and caches as a
 // unit and is checked with one checksum. Layout (little-endian):
 //
+// clang-format off
 //   "TRELKBND"          8 bytes
 //   format version      uint32, 1
 //   index length N      uint32, at most 16 MiB
-//   index               N bytes of JSON: {"files": [{"path": "templates/box.json", "size": 123},
-//   ...]} data                the files' bytes, one after the other in index order, nothing after
+//   index               N bytes of JSON:
+//                       {"files": [{"path": "templates/box.json", "size": 123}, ...]}
+//   data                the files' bytes, one after the other in index order, nothing after
+// clang-format on
 //
 // Paths are safe relative paths (AssetPath.h) and unique. A bundle is outside input: reading one
 // checks every rule above and throws AssetError (InvalidBundle) naming the file and the rule.

@@ -3,11 +3,14 @@
 // other. A signal is a C++ type (a struct whose fields are the payload, an empty struct when there
 // is none); its readable name is TypeName<T>() (a static `Name` member or the demangled type).
 //
+// clang-format off
 //   bus.DeclareSignal<ExitArModuleSignal>(MissingSubscriberPolicy::Required);
 //   bus.Subscribe<ExitArModuleSignal>(this, &AppController::UnloadArModule);    // in Initialize
 //   bus.Unsubscribe<ExitArModuleSignal>(this, &AppController::UnloadArModule);  // in Dispose
-//   _onToken = bus.Subscribe<TokenSignal>([this](const TokenSignal& s) { ... });  // released with
-//   _onToken bus.Fire(ExitArModuleSignal{});
+//   // A function handler stays subscribed as long as the handle it returns (here _onToken):
+//   _onToken = bus.Subscribe<TokenSignal>([this](const TokenSignal& s) { ... });
+//   bus.Fire(ExitArModuleSignal{});
+// clang-format on
 //
 // Rules:
 // - A signal is declared once with its missing-subscriber policy before it is fired or subscribed;

@@ -30,6 +30,8 @@ class RedactingWriter {
 public:
     using Json = nlohmann::json;
 
+    // The SAX interface nlohmann calls, in its names.
+    // NOLINTBEGIN(readability-identifier-naming)
     bool null() { return Scalar("null"); }
     bool boolean(bool value) { return Scalar(value ? "true" : "false"); }
     bool number_integer(Json::number_integer_t value) { return Scalar(std::to_string(value)); }
@@ -64,6 +66,7 @@ public:
                      const nlohmann::detail::exception& /*error*/) {
         return false;
     }
+    // NOLINTEND(readability-identifier-naming)
 
     [[nodiscard]] bool Redacted() const { return _redacted; }
     [[nodiscard]] std::string& Text() { return _out; }

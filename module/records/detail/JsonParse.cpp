@@ -30,6 +30,8 @@ std::string WithoutExceptionTag(const char* what) {
 // turn, so the last one wins, as it does for a streaming reader).
 class DomBuilder {
 public:
+    // The SAX interface nlohmann calls, in its names.
+    // NOLINTBEGIN(readability-identifier-naming)
     using number_integer_t = Json::number_integer_t;
     using number_unsigned_t = Json::number_unsigned_t;
     using number_float_t = Json::number_float_t;
@@ -74,6 +76,7 @@ public:
                      const Json::exception& error) {
         return Fail(WithoutExceptionTag(error.what()));
     }
+    // NOLINTEND(readability-identifier-naming)
 
     [[nodiscard]] Json TakeRoot() { return std::move(_root); }
     [[nodiscard]] const std::string& Error() const { return _error; }
