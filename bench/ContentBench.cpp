@@ -189,7 +189,7 @@ void BM_Recreate500(benchmark::State& state) {
         if (rebuilt->AllObjectsCount() != 500) {
             state.SkipWithError("not every object was made");
         }
-        engine::Object::DestroyImmediate(&system->gameObject());
+        engine::Object::DestroyImmediate(&system->GetGameObject());
         bench.runtime.RunFrames(2);  // loads that arrive for destroyed objects
         state.ResumeTiming();
     }

@@ -23,7 +23,7 @@ namespace {
 bool InstallPhoneScreen() {
     Screen::SetResolution(1080, 2340);
     if (!GraphicsDevice::Exists()) {
-        GraphicsDevice::Install(EglPlatform::CreateHeadless(Screen::width(), Screen::height()));
+        GraphicsDevice::Install(EglPlatform::CreateHeadless(Screen::Width(), Screen::Height()));
     }
     return true;
 }
@@ -49,7 +49,7 @@ std::shared_ptr<Texture2D> Pattern(int size, uint8_t seed) {
 PhoneScene::PhoneScene() : installed(InstallPhoneScreen()) {
     auto cameraObject = GameObject::Create("Camera");
     cameraObject->SetTag("MainCamera");
-    cameraObject->transform().SetPosition({0, 0, -10});
+    cameraObject->GetTransform().SetPosition({0, 0, -10});
     auto camera = cameraObject->AddComponent<Camera>();
     camera->SetFieldOfView(60);
     auto background = Material::Create("Camera/Background");
@@ -63,9 +63,9 @@ PhoneScene::PhoneScene() : installed(InstallPhoneScreen()) {
     }
     for (int i = 0; i < 50; ++i) {
         auto object = GameObject::Create("Sprite");
-        object->transform().SetPosition({static_cast<float>(i % 5) * 1.6f - 3.2f,
-                                         static_cast<float>(i / 5) * 1.1f - 5.0f,
-                                         static_cast<float>(i % 7) * 0.3f});
+        object->GetTransform().SetPosition({static_cast<float>(i % 5) * 1.6f - 3.2f,
+                                            static_cast<float>(i / 5) * 1.1f - 5.0f,
+                                            static_cast<float>(i % 7) * 0.3f});
         auto renderer = object->AddComponent<SpriteRenderer>();
         renderer->SetSprite(sprites[static_cast<size_t>(i) % sprites.size()]);
         renderer->SetSortingOrder(i % 4);
@@ -73,7 +73,7 @@ PhoneScene::PhoneScene() : installed(InstallPhoneScreen()) {
     auto font = Font::Load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     for (int i = 0; i < 10; ++i) {
         auto object = GameObject::Create("Text");
-        object->transform().SetPosition({0, static_cast<float>(i) - 4.5f, -1});
+        object->GetTransform().SetPosition({0, static_cast<float>(i) - 4.5f, -1});
         auto text = object->AddComponent<TextRenderer>();
         text->SetFont(font);
         text->SetFontSize(0.35f);

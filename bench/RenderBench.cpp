@@ -33,7 +33,7 @@ void BM_RenderFrame(benchmark::State& state) {
         Image pixel = ReadPixels(nullptr, {540, 1170, 1, 1});
         benchmark::DoNotOptimize(pixel.Pixels().data());
     }
-    state.counters["drawCalls"] = scene.pipeline.lastFrameStats().drawCalls;
+    state.counters["drawCalls"] = scene.pipeline.LastFrameStats().drawCalls;
 }
 
 // The frame plus a screenshot into a new texture (read-back and upload), as a photo capture does.
@@ -66,10 +66,10 @@ void BM_RenderWithAsyncReadback(benchmark::State& state) {
     for (auto _ : state) {
         scene.runtime.Step();
         (void)AsyncGPUReadback::Request(nullptr, [&completed](const AsyncGPUReadbackRequest& r) {
-            completed += r.hasError() ? 0 : 1;
+            completed += r.HasError() ? 0 : 1;
         });
     }
-    while (AsyncGPUReadback::pendingCount() > 0) {
+    while (AsyncGPUReadback::PendingCount() > 0) {
         scene.runtime.Step();
     }
     state.counters["completed"] = static_cast<double>(completed);

@@ -25,13 +25,13 @@ public:
     float angle = 0.0f;
 
 protected:
-    void Update() override { angle += Time::deltaTime() * 90.0f; }
+    void Update() override { angle += Time::DeltaTime() * 90.0f; }
 };
 
 // Moves its object every frame, which dirties the world matrices of everything under it.
 class Mover : public Component {
 protected:
-    void Update() override { transform().SetLocalPosition({0, Time::deltaTime(), 0}); }
+    void Update() override { GetTransform().SetLocalPosition({0, Time::DeltaTime(), 0}); }
 };
 
 class Reader : public Component {
@@ -39,7 +39,7 @@ public:
     Vector3 seen;
 
 protected:
-    void LateUpdate() override { seen = transform().position(); }
+    void LateUpdate() override { seen = GetTransform().Position(); }
 };
 
 void BM_FrameWithUpdatingComponents(benchmark::State& state) {
@@ -68,7 +68,7 @@ void BM_FrameWithMovingHierarchy(benchmark::State& state) {
         parent->AddComponent<Mover>();
         for (int c = 0; c < count / parents - 1; ++c) {
             auto child = GameObject::Create("Child", *parent);
-            child->transform().SetLocalPosition({static_cast<float>(c), 0, 1});
+            child->GetTransform().SetLocalPosition({static_cast<float>(c), 0, 1});
             child->AddComponent<Reader>();
         }
     }
@@ -96,10 +96,11 @@ void BM_Raycasts(benchmark::State& state) {
     uint32_t seed = 42;
     for (int i = 0; i < boxes; ++i) {
         auto object = GameObject::Create("Box");
-        object->transform().SetPositionAndRotation(
+        object->GetTransform().SetPositionAndRotation(
             {Uniform(seed, -20, 20), Uniform(seed, -5, 5), Uniform(seed, 2, 40)},
             Quaternion::Euler(Uniform(seed, 0, 360), Uniform(seed, 0, 360), Uniform(seed, 0, 360)));
-        object->transform().SetLocalScale({Uniform(seed, 0.2f, 2), Uniform(seed, 0.2f, 2), Uniform(seed, 0.2f, 2)});
+        object->GetTransform().SetLocalScale(
+            {Uniform(seed, 0.2f, 2), Uniform(seed, 0.2f, 2), Uniform(seed, 0.2f, 2)});
         object->AddComponent<BoxCollider>();
     }
     std::vector<Ray> queries;

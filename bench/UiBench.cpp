@@ -64,7 +64,7 @@ public:
 
         canvas = CreateCanvas("UI");
         canvas->SetReferenceResolution({1080, 2340}, 0.5f);
-        GameObject& root = canvas->gameObject();
+        GameObject& root = canvas->GetGameObject();
         auto place = [](GameObject& object, Vector2 position, Vector2 size) {
             auto& rect = *object.GetComponent<RectTransform>();
             rect.SetAnchors({0, 0}, {0, 0});
@@ -146,7 +146,7 @@ public:
         }
         for (size_t i = 0; i < 5; ++i) {
             auto& rect = *moving[i];
-            rect.SetAnchoredPosition(rect.anchoredPosition() +
+            rect.SetAnchoredPosition(rect.AnchoredPosition() +
                                      Vector2(0, phase > 0.5f ? 1.0f : -1.0f));
         }
         for (size_t i = 0; i < texts.size(); i += 2) {
@@ -174,7 +174,7 @@ Setup& Get() {
 void BM_UiFrame(benchmark::State& state) {
     Setup& setup = Get();
     const int64_t mode = state.range(0);
-    setup.ui.canvas->gameObject().SetActive(mode > 0);
+    setup.ui.canvas->GetGameObject().SetActive(mode > 0);
     int frame = 0;
     setup.scene.runtime.Step();  // layouts and glyphs of this mode in place
     for (auto _ : state) {
@@ -185,7 +185,7 @@ void BM_UiFrame(benchmark::State& state) {
         Image pixel = ReadPixels(nullptr, {540, 1170, 1, 1});
         benchmark::DoNotOptimize(pixel.Pixels().data());
     }
-    const auto& stats = setup.scene.pipeline.lastFrameStats();
+    const auto& stats = setup.scene.pipeline.LastFrameStats();
     state.counters["drawCalls"] = stats.drawCalls;
     state.counters["uiDrawCalls"] = stats.uiDrawCalls;
     state.counters["uiElements"] = setup.scene.pipeline.Canvases().LastFrameStats().elements;
@@ -195,7 +195,7 @@ void BM_UiFrame(benchmark::State& state) {
 // canvases, text layout of changed texts, geometry and batches, and the buffer upload.
 void BM_UiBuild(benchmark::State& state) {
     Setup& setup = Get();
-    setup.ui.canvas->gameObject().SetActive(true);
+    setup.ui.canvas->GetGameObject().SetActive(true);
     int frame = 0;
     for (auto _ : state) {
         if (state.range(0) == 2) {

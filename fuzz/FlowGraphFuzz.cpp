@@ -26,10 +26,10 @@ bool Contains(const std::vector<std::string>& list, const std::string& item) {
 }
 
 void CheckRules(const FlowGraph& graph) {
-    fuzz::Check(!graph.states().empty(), "a graph has a state");
-    fuzz::Check(graph.FindState(graph.startState()) != nullptr, "the start is one of the states");
+    fuzz::Check(!graph.States().empty(), "a graph has a state");
+    fuzz::Check(graph.FindState(graph.StartState()) != nullptr, "the start is one of the states");
     std::set<std::string> views;
-    for (const FlowGraphState& state : graph.states()) {
+    for (const FlowGraphState& state : graph.States()) {
         fuzz::Check(graph.FindState(state.name) == &state, "state names are unique");
         for (const std::string& view : state.show) {
             fuzz::Check(!view.empty() && !Contains(state.hide, view),
@@ -49,7 +49,7 @@ void CheckRules(const FlowGraph& graph) {
                         "a state's own event is taken");
         }
     }
-    const std::vector<std::string>& managed = graph.managedViews();
+    const std::vector<std::string>& managed = graph.ManagedViews();
     const std::set<std::string> unique(managed.begin(), managed.end());
     fuzz::Check(unique.size() == managed.size(), "each managed view is listed once");
     fuzz::Check(std::includes(unique.begin(), unique.end(), views.begin(), views.end()),
@@ -68,13 +68,13 @@ Json Names(const std::vector<std::string>& names) {
 // take as the same set, in the same order.
 std::string Write(const FlowGraph& graph) {
     Json root = Json::object();
-    if (!graph.name().empty()) {
-        root["name"] = graph.name();
+    if (!graph.Name().empty()) {
+        root["name"] = graph.Name();
     }
-    root["start"] = graph.startState();
-    root["views"] = Names(graph.managedViews());
+    root["start"] = graph.StartState();
+    root["views"] = Names(graph.ManagedViews());
     Json states = Json::object();
-    for (const FlowGraphState& state : graph.states()) {
+    for (const FlowGraphState& state : graph.States()) {
         Json body = Json::object();
         body["show"] = Names(state.show);
         body["hide"] = Names(state.hide);
@@ -92,12 +92,12 @@ std::string Write(const FlowGraph& graph) {
 }
 
 bool SameStates(const FlowGraph& a, const FlowGraph& b) {
-    if (a.states().size() != b.states().size()) {
+    if (a.States().size() != b.States().size()) {
         return false;
     }
-    for (std::size_t i = 0; i < a.states().size(); ++i) {
-        const FlowGraphState& x = a.states()[i];
-        const FlowGraphState& y = b.states()[i];
+    for (std::size_t i = 0; i < a.States().size(); ++i) {
+        const FlowGraphState& x = a.States()[i];
+        const FlowGraphState& y = b.States()[i];
         if (x.name != y.name || x.show != y.show || x.hide != y.hide ||
             x.hideOthers != y.hideOthers || x.instant != y.instant ||
             x.transitions != y.transitions) {
@@ -126,8 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const engine::FlowGraphError& error) {
         fuzz::Violation("a graph that reads, written back, reads again", error.what());
     }
-    fuzz::Check(again->name() == graph->name() && again->startState() == graph->startState() &&
-                    SameStates(*graph, *again) && again->managedViews() == graph->managedViews(),
+    fuzz::Check(again->Name() == graph->Name() && again->StartState() == graph->StartState() &&
+                    SameStates(*graph, *again) && again->ManagedViews() == graph->ManagedViews(),
                 "a graph that reads, written back, reads as the same graph", written);
     return 0;
 }

@@ -26,7 +26,7 @@ using engine::PixelFormat;
 
 // Small enough that a hostile header cannot make the fuzzer spend its time filling pixels.
 constexpr engine::ImageDecodeLimits Limits{
-    .maxSide = 512, .maxPixels = 128 * 128, .maxEncodedBytes = 256 * 1024};
+    .MaxSide = 512, .MaxPixels = 128 * 128, .MaxEncodedBytes = 256 * 1024};
 
 const std::array<std::uint32_t, 256>& CrcTable() {
     static const std::array<std::uint32_t, 256> table = [] {
@@ -86,9 +86,9 @@ std::optional<std::vector<std::uint8_t>> WithFixedCrcs(std::span<const std::uint
 
 void CheckShape(const Image& image) {
     fuzz::Check(image.Width() >= 1 && image.Height() >= 1, "a decoded picture is not empty");
-    fuzz::Check(image.Width() <= Limits.maxSide && image.Height() <= Limits.maxSide,
+    fuzz::Check(image.Width() <= Limits.MaxSide && image.Height() <= Limits.MaxSide,
                 "a decoded picture keeps to the side budget");
-    fuzz::Check(std::int64_t{image.Width()} * image.Height() <= Limits.maxPixels,
+    fuzz::Check(std::int64_t{image.Width()} * image.Height() <= Limits.MaxPixels,
                 "a decoded picture keeps to the pixel budget");
     fuzz::Check(
         image.Pixels().size() == image.RowBytes() * static_cast<std::size_t>(image.Height()),

@@ -23,7 +23,7 @@ using Texts = std::map<std::string, std::map<std::string, std::string>>;
 // (the table does not list its terms).
 Texts Collect(LocalizationTable table, const Json& document) {
     Texts texts;
-    for (const std::string& language : table.languages()) {
+    for (const std::string& language : table.Languages()) {
         fuzz::Check(table.SetCurrentLanguage(language), "every listed language can be chosen");
         auto& own = texts[language];
         for (const auto& [other, terms] : document["languages"].items()) {
@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const engine::LocalizationError&) {
         return 0;
     }
-    fuzz::Check(!table->languages().empty(), "a table has a language");
-    fuzz::Check(table->HasLanguage(table->currentLanguage()),
+    fuzz::Check(!table->Languages().empty(), "a table has a language");
+    fuzz::Check(table->HasLanguage(table->CurrentLanguage()),
                 "the current language is one of the languages");
 
     // What was read is valid JSON by now, so the document can be walked for its terms.
@@ -68,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     Json written = Json::object();
-    written["default"] = table->currentLanguage();
+    written["default"] = table->CurrentLanguage();
     Json languages = Json::object();
-    for (const std::string& language : table->languages()) {
+    for (const std::string& language : table->Languages()) {
         Json terms = Json::object();
         for (const auto& [term, value] : texts.at(language)) {
             terms[term] = value;
@@ -86,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const engine::LocalizationError& error) {
         fuzz::Violation("a table that reads, written back, reads again", error.what());
     }
-    fuzz::Check(again->languages() == table->languages() &&
-                    again->currentLanguage() == table->currentLanguage() &&
+    fuzz::Check(again->Languages() == table->Languages() &&
+                    again->CurrentLanguage() == table->CurrentLanguage() &&
                     Collect(*again, written) == texts,
                 "a table that reads, written back, reads as the same table", writtenText);
     return 0;

@@ -94,16 +94,16 @@ bool ModuleRunner::PostLifecycle(std::function<void(engine::ApplicationLifecycle
 
 void ModuleRunner::Run(std::promise<void> started) {
     OnModuleThread = true;
-    NameThisThread(_options.threadName);
+    NameThisThread(_options.ThreadName);
     bool reported = false;
     try {
         // Declared first so that it outlives the runtime, whose teardown may still call Java.
         std::optional<platform::ScopedJniAttachment> attachment;
         if (platform::JniEnvironment::Vm() != nullptr) {
-            attachment.emplace(_options.threadName);
+            attachment.emplace(_options.ThreadName);
         }
-        if (_options.onStart) {
-            _options.onStart();
+        if (_options.OnStart) {
+            _options.OnStart();
         }
         // The bridge is an entry point: it installs the device the module draws with (headless at
         // the host's screen size until a host hands over a window surface), or takes over the one
@@ -112,18 +112,18 @@ void ModuleRunner::Run(std::promise<void> started) {
             engine::GraphicsDevice::Get().AdoptThread();
         } else {
             engine::GraphicsDevice::Install(engine::EglPlatform::CreateHeadless(
-                engine::Screen::width(), engine::Screen::height()));
+                engine::Screen::Width(), engine::Screen::Height()));
         }
         struct ReleaseDevice {
             ~ReleaseDevice() { engine::GraphicsDevice::Get().ReleaseThread(); }
         } releaseDevice;
         // A host names the settings folder of the asset pack it ships; the pack is then the
         // catalogue. Settings from elsewhere go with the catalogue folder of the options.
-        if (auto pack = AssetPackOfSettings(_options.module.settingsFolder)) {
-            _options.module.assetCatalogFolder = *pack;
+        if (auto pack = AssetPackOfSettings(_options.Module.SettingsFolder)) {
+            _options.Module.AssetCatalogFolder = *pack;
         }
         TrelkRuntimeOptions runtimeOptions;
-        runtimeOptions.Module = std::move(_options.module);
+        runtimeOptions.Module = std::move(_options.Module);
         runtimeOptions.FixedDelta.reset();
         auto runtime = std::make_unique<TrelkRuntime>(std::move(runtimeOptions));
         _lifecycle = &runtime->Engine().Lifecycle();
@@ -169,12 +169,12 @@ void ModuleRunner::RunFrames(TrelkRuntime& runtime) {
                 return;
             }
         }
-        const int target = engine::Time::targetFrameRate();
+        const int target = engine::Time::TargetFrameRate();
         const double delta =
             pacer.BeginFrame(FramePacer::Clock::now(), target > 0 ? target : DefaultFrameRate);
         try {
-            if (_options.onFrame) {
-                _options.onFrame();
+            if (_options.OnFrame) {
+                _options.OnFrame();
             }
             runtime.RunFrame(delta);
         } catch (const std::exception& error) {

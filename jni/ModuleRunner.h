@@ -28,14 +28,14 @@ namespace trelk {
 class TrelkRuntime;
 
 struct ModuleRunnerOptions {
-    TrelkModuleOptions module;
+    TrelkModuleOptions Module;
     // On the main thread, before the graphics device and the module are set up (the screen size
     // is set here).
-    std::function<void()> onStart;
+    std::function<void()> OnStart;
     // On the main thread, at the start of every frame, before the frame runs.
-    std::function<void()> onFrame;
+    std::function<void()> OnFrame;
     // The thread's name in thread dumps and, with a VM, in Java.
-    std::string threadName = "TrelkMain";
+    std::string ThreadName = "TrelkMain";
 };
 
 class ModuleRunner {

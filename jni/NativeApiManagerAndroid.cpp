@@ -69,8 +69,8 @@ DisplaySizes NativeApiManagerAndroid::CurrentDisplaySizes() {
             return *sizes;
         }
     }
-    const int width = engine::Screen::width();
-    const int height = engine::Screen::height();
+    const int width = engine::Screen::Width();
+    const int height = engine::Screen::Height();
     try {
         JNIEnv& env = platform::JniEnvironment::CurrentEnv();
         const platform::DisplayPixels display =

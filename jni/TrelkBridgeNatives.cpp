@@ -73,19 +73,19 @@ public:
         engine::Log::AddSink(forwarder);
 
         ModuleRunnerOptions options;
-        options.module.settingsFolder = settingsPath;
-        options.module.preferencesFile = preferencesPath;
-        options.module.temporaryCacheFolder = cachePath;
-        options.module.runningOnAndroid = true;
-        options.module.isEditor = false;
-        options.module.nativeApi = [this, settings, loader] {
+        options.Module.SettingsFolder = settingsPath;
+        options.Module.PreferencesFile = preferencesPath;
+        options.Module.TemporaryCacheFolder = cachePath;
+        options.Module.RunningOnAndroid = true;
+        options.Module.IsEditor = false;
+        options.Module.NativeApi = [this, settings, loader] {
             auto api = std::make_unique<NativeApiManagerAndroid>(
                 settings, loader, [this] { return DisplayOverride(); });
             _api = api.get();
             return std::unique_ptr<INativeAPIManager>(std::move(api));
         };
-        options.onStart = [this] { ApplyDisplay(); };
-        options.onFrame = [this] {
+        options.OnStart = [this] { ApplyDisplay(); };
+        options.OnFrame = [this] {
             if (_displayChanged.exchange(false)) {
                 ApplyDisplay();
             }
@@ -201,8 +201,8 @@ private:
         if (!display.insets) {
             return;
         }
-        const int width = engine::Screen::width();
-        const int height = engine::Screen::height();
+        const int width = engine::Screen::Width();
+        const int height = engine::Screen::Height();
         DisplaySizes sizes{width, height, width, height};
         if (_api != nullptr) {
             sizes = _api->CurrentDisplaySizes();
@@ -223,8 +223,8 @@ private:
     // Main thread: the host's setDisplaySize, when it made one: the screen as the module renders
     // it and the display the host measures in.
     std::optional<DisplaySizes> DisplayOverride() {
-        const int width = engine::Screen::width();
-        const int height = engine::Screen::height();
+        const int width = engine::Screen::Width();
+        const int height = engine::Screen::Height();
         std::lock_guard lock(_displayMutex);
         if (!_display.set) {
             return std::nullopt;

@@ -8,6 +8,10 @@ if [ "${1:-}" = "--sanitize" ]; then
   buildDir="$root/build-sanitize"
 fi
 bash "$root/scripts/build.sh" "$@"
+# CI (and a landing built with CI=1) also checks the naming voice of the files the change touched.
+if [ -n "${CI:-}" ] && [ "${1:-}" != "--sanitize" ]; then
+  bash "$root/scripts/check-naming.sh"
+fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0}

@@ -11,10 +11,10 @@ namespace {
 // The angle, degrees, between the line of sight of `viewpoint` and the direction to `point`.
 float OffAxisDegrees(const RoomPose& viewpoint, engine::Vector3 point) {
     const engine::Vector3 toPoint = point - viewpoint.Position;
-    if (toPoint.sqrMagnitude() < 1e-8f) {
+    if (toPoint.SqrMagnitude() < 1e-8f) {
         return 0.0f;
     }
-    return engine::Vector3::Angle(viewpoint.Rotation * engine::Vector3::forward(), toPoint);
+    return engine::Vector3::Angle(viewpoint.Rotation * engine::Vector3::Forward(), toPoint);
 }
 
 }  // namespace
@@ -28,7 +28,7 @@ float HeadingSpreadDegrees(const std::vector<RoomPose>& viewpoints, engine::Vect
                            const MapRules& rules) {
     std::vector<float> headings;
     for (const RoomPose& viewpoint : viewpoints) {
-        const engine::Vector3 forward = viewpoint.Rotation * engine::Vector3::forward();
+        const engine::Vector3 forward = viewpoint.Rotation * engine::Vector3::Forward();
         if (!SeesSurroundings(viewpoint, anchor, rules) || std::abs(forward.y) > 0.985f) {
             continue;
         }

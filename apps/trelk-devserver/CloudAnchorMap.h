@@ -15,7 +15,7 @@ namespace trelk::devserver {
 
 struct RoomPose {
     engine::Vector3 Position;
-    engine::Quaternion Rotation = engine::Quaternion::identity();
+    engine::Quaternion Rotation = engine::Quaternion::Identity();
 
     // `local` expressed in the space this pose is given in.
     [[nodiscard]] RoomPose Transform(const RoomPose& local) const {

@@ -298,11 +298,11 @@ public:
           _token(std::move(token)),
           _log(log),
           _host([this](const SimEvent& event) { OnHost(event); }) {
-        _moduleOptions.settingsFolder = options.settings;
-        _moduleOptions.assetCatalogFolder = options.pack;
-        _moduleOptions.preferencesFile = scratch / "preferences.sqlite";
-        _moduleOptions.temporaryCacheFolder = scratch / "cache";
-        _moduleOptions.nativeApi = [this] {
+        _moduleOptions.SettingsFolder = options.settings;
+        _moduleOptions.AssetCatalogFolder = options.pack;
+        _moduleOptions.PreferencesFile = scratch / "preferences.sqlite";
+        _moduleOptions.TemporaryCacheFolder = scratch / "cache";
+        _moduleOptions.NativeApi = [this] {
             auto bridge = std::make_unique<NativeAPIManagerEditor>();
             _host.Attach(*bridge);
             _bridge = bridge.get();
@@ -327,7 +327,7 @@ public:
         options.Module = _moduleOptions;
         _runtime = std::make_unique<TrelkRuntime>(std::move(options));
         _sceneListener = _runtime->Scenes().sceneLoaded.Subscribe([this](engine::Scene& scene) {
-            Add("scene", "scene:" + scene.name(), "scene loaded: " + scene.name());
+            Add("scene", "scene:" + scene.Name(), "scene loaded: " + scene.Name());
         });
         _runtime->Start();
         _module = &_runtime->Module();
@@ -494,8 +494,8 @@ private:
     }
 
     void Add(std::string kind, std::string step, std::string text) {
-        Add(SimEvent{std::move(kind), std::move(step), std::move(text), engine::Time::frameCount(),
-                     engine::Time::time()});
+        Add(SimEvent{std::move(kind), std::move(step), std::move(text), engine::Time::FrameCount(),
+                     engine::Time::GetTime()});
     }
 
     void Add(SimEvent event) {
@@ -673,7 +673,7 @@ int RunBootCommand(const std::vector<std::string>& args) {
         // The runner is an entry point: it draws headless on this machine.
         if (!engine::GraphicsDevice::Exists()) {
             engine::GraphicsDevice::Install(engine::EglPlatform::CreateHeadless(
-                engine::Screen::width(), engine::Screen::height()));
+                engine::Screen::Width(), engine::Screen::Height()));
         }
         ScratchFolder scratch;
         BootRun run(options, token, scratch.Path(), *log);

@@ -38,10 +38,10 @@ public:
 
 protected:
     void Update() override {
-        auto& t = transform();
+        auto& t = GetTransform();
         t.SetLocalRotation(
-            t.localRotation() *
-            Quaternion::AngleAxis(_speed * engine::Time::deltaTime(), Vector3::up()));
+            t.LocalRotation() *
+            Quaternion::AngleAxis(_speed * engine::Time::DeltaTime(), Vector3::Up()));
     }
 
 private:
@@ -56,13 +56,13 @@ public:
 
 protected:
     void LateUpdate() override {
-        engine::Camera* camera = engine::Camera::main();
+        engine::Camera* camera = engine::Camera::Main();
         if (camera == nullptr) {
             return;
         }
         for (int i = 0; i < 16; ++i) {
-            float x = camera->pixelWidth() * (0.1f + 0.05f * static_cast<float>(i));
-            float y = camera->pixelHeight() * 0.5f;
+            float x = camera->PixelWidth() * (0.1f + 0.05f * static_cast<float>(i));
+            float y = camera->PixelHeight() * 0.5f;
             engine::RaycastHit hit;
             ++rays;
             if (engine::Physics::Raycast(camera->ScreenPointToRay({x, y, 0}), 100.0f,
@@ -77,8 +77,8 @@ void BuildLoopScene(engine::Scene&, int boxes) {
     auto cameraObject = engine::GameObject::Create("Main Camera");
     cameraObject->SetTag("MainCamera");
     cameraObject->AddComponent<engine::Camera>();
-    cameraObject->transform().SetPosition({0, 1.5f, -6});
-    cameraObject->transform().LookAt(Vector3{0, 0, 3}, Vector3::up());
+    cameraObject->GetTransform().SetPosition({0, 1.5f, -6});
+    cameraObject->GetTransform().LookAt(Vector3{0, 0, 3}, Vector3::Up());
     cameraObject->AddComponent<RayProbe>();
 
     auto field = engine::GameObject::Create("Boxes");
@@ -86,8 +86,8 @@ void BuildLoopScene(engine::Scene&, int boxes) {
         auto box = engine::GameObject::Create(fmt::format("Box{}", i), *field);
         float column = static_cast<float>(i % 20) - 9.5f;
         float row = static_cast<float>(i / 20);
-        box->transform().SetLocalPosition({column * 0.6f, 0.0f, row * 0.8f});
-        box->transform().SetLocalScale({0.4f, 0.4f + 0.05f * static_cast<float>(i % 7), 0.4f});
+        box->GetTransform().SetLocalPosition({column * 0.6f, 0.0f, row * 0.8f});
+        box->GetTransform().SetLocalScale({0.4f, 0.4f + 0.05f * static_cast<float>(i % 7), 0.4f});
         box->AddComponent<engine::BoxCollider>();
         box->AddComponent<Spinner>(30.0f + static_cast<float>(i % 11) * 10.0f);
     }
@@ -96,7 +96,8 @@ void BuildLoopScene(engine::Scene&, int boxes) {
 engine::Task<void> ReportEverySecond(bool& stop) {
     while (!stop) {
         co_await engine::Delay(1.0f);
-        fmt::print("  t={:5.1f}s  frame {:6}\n", engine::Time::time(), engine::Time::frameCount());
+        fmt::print("  t={:5.1f}s  frame {:6}\n", engine::Time::GetTime(),
+                   engine::Time::FrameCount());
         std::fflush(stdout);
     }
 }
@@ -165,7 +166,7 @@ int RunLoopCommand(const std::vector<std::string>& args) {
     auto started = Clock::now();
     int64_t frames = 0;
     if (options.realtime) {
-        frames = runtime->RunRealtime([&] { return engine::Time::frameCount() < options.frames; });
+        frames = runtime->RunRealtime([&] { return engine::Time::FrameCount() < options.frames; });
     } else {
         auto& fixed = static_cast<engine::testing::Runtime&>(*runtime);
         fixed.RunFrames(options.frames);
@@ -180,9 +181,9 @@ int RunLoopCommand(const std::vector<std::string>& args) {
     fmt::print(
         "frames: {}\ngame time: {:.3f} s\nwall time: {:.3f} s\nmean frame: {:.3f} ms\n"
         "objects: {}\nraycasts: {} ({} hits)\n",
-        frames, engine::Time::time(), wallSeconds,
+        frames, engine::Time::GetTime(), wallSeconds,
         frames > 0 ? wallSeconds * 1000.0 / static_cast<double>(frames) : 0.0,
-        runtime->GetWorld().objectCount(), rays, hits);
+        runtime->GetWorld().ObjectCount(), rays, hits);
     return 0;
 }
 

@@ -87,7 +87,7 @@ void ScriptedHost::OnCall(const HostCall& call) {
 void ScriptedHost::Report(std::string kind, std::string step, std::string text) {
     if (_sink) {
         _sink(SimEvent{std::move(kind), std::move(step), std::move(text),
-                       engine::Time::frameCount(), engine::Time::time()});
+                       engine::Time::FrameCount(), engine::Time::GetTime()});
     }
 }
 

@@ -15,8 +15,8 @@ namespace {
 // under an inactive root).
 std::shared_ptr<const AnimatorController> FindNamedController(const Animator& animator,
                                                               const std::string& name) {
-    for (const Transform* t = &animator.transform(); t != nullptr; t = t->parent()) {
-        if (auto set = t->gameObject().GetComponent<AnimatorControllerSet>()) {
+    for (const Transform* t = &animator.GetTransform(); t != nullptr; t = t->Parent()) {
+        if (auto set = t->GetGameObject().GetComponent<AnimatorControllerSet>()) {
             if (auto found = set->Find(name)) {
                 return found;
             }
@@ -55,7 +55,7 @@ void RegisterAnimationComponents(ComponentRegistry& registry) {
                 animator.SetController(std::move(controller));
             } else {
                 animator.SetController(
-                    AnimatorController::FromJson(*found, animator.gameObject().name()));
+                    AnimatorController::FromJson(*found, animator.GetGameObject().Name()));
             }
         }
         animator.SetSpeed(fields.Float("speed", 1.0f));

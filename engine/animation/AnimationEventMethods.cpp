@@ -45,12 +45,12 @@ int AnimationEventMethods::Send(GameObject& object, const AnimationEvent& event)
     // Copies: a method may register others, add components or destroy the object.
     const std::vector<Entry> entries = found->second;
     std::vector<Handle<Component>> components;
-    for (const auto& component : object.components()) {
+    for (const auto& component : object.Components()) {
         components.emplace_back(component.get());
     }
     int called = 0;
     for (const Handle<Component>& component : components) {
-        if (!component || !component->isActiveAndEnabled()) {
+        if (!component || !component->IsActiveAndEnabled()) {
             continue;
         }
         for (const Entry& entry : entries) {
@@ -60,7 +60,7 @@ int AnimationEventMethods::Send(GameObject& object, const AnimationEvent& event)
                 }
             } catch (const std::exception& error) {
                 EventLog.Error("The event \"{}\" of clip \"{}\" failed on \"{}\": {}",
-                               event.Function, event.Clip, component->name(), error.what());
+                               event.Function, event.Clip, component->Name(), error.what());
                 ++called;
             }
             if (!component) {

@@ -37,11 +37,11 @@ void ApplyColor(GameObject& object, int channel, float value) {
         return c;
     };
     if (auto graphic = object.GetComponent<Graphic>()) {
-        graphic->SetColor(set(graphic->color()));
+        graphic->SetColor(set(graphic->GetColor()));
     } else if (auto sprite = object.GetComponent<SpriteRenderer>()) {
-        sprite->SetColor(set(sprite->color()));
+        sprite->SetColor(set(sprite->GetColor()));
     } else if (auto text = object.GetComponent<TextRenderer>()) {
-        text->SetColor(set(text->color()));
+        text->SetColor(set(text->GetColor()));
     }
 }
 
@@ -95,7 +95,7 @@ int Animator::FindParameter(std::string_view name, const char* operation) const 
         }
     }
     AnimatorLog.Warning("{} on \"{}\": the controller \"{}\" has no parameter \"{}\"", operation,
-                        gameObject().name(), _controller ? _controller->Name : "(none)", name);
+                        GetGameObject().Name(), _controller ? _controller->Name : "(none)", name);
     return -1;
 }
 
@@ -145,7 +145,8 @@ void Animator::Play(std::string_view state, float normalizedTime) {
     const int index = _controller ? _controller->FindState(state) : -1;
     if (index < 0) {
         AnimatorLog.Warning("Play on \"{}\": the controller \"{}\" has no state \"{}\"",
-                            gameObject().name(), _controller ? _controller->Name : "(none)", state);
+                            GetGameObject().Name(), _controller ? _controller->Name : "(none)",
+                            state);
         return;
     }
     const auto& clip = _controller->States[static_cast<size_t>(index)].Clip;
@@ -253,7 +254,7 @@ void Animator::Advance(float deltaSeconds) {
     const std::shared_ptr<const AnimationClip> clip = state.Clip;
     const std::shared_ptr<const AnimatorController> controller = _controller;
     RaiseEvents(*clip, from, _time);
-    if (!self || !isActiveAndEnabled() || _controller != controller) {
+    if (!self || !IsActiveAndEnabled() || _controller != controller) {
         return;
     }
     Apply(*clip, _time);
@@ -297,12 +298,12 @@ void Animator::RaiseEvents(const AnimationClip& clip, float from, float to) {
     const std::string clipName = clip.Name;
     Handle<Component> self(this);
     for (const AnimationEvent& event : due) {
-        if (!self || !isActiveAndEnabled()) {
+        if (!self || !IsActiveAndEnabled()) {
             return;  // an event switched the animator off or destroyed it
         }
-        if (AnimationEventMethods::Send(gameObject(), event) == 0) {
+        if (AnimationEventMethods::Send(GetGameObject(), event) == 0) {
             AnimatorLog.Error("The event \"{}\" of clip \"{}\" on \"{}\" has no receiver",
-                              event.Function, clipName, gameObject().name());
+                              event.Function, clipName, GetGameObject().Name());
         }
     }
 }
@@ -317,12 +318,12 @@ GameObject* Animator::TargetOf(const AnimationClip& clip, size_t binding) {
         target.resolved = true;
         const std::string& path = clip.Curves[binding].Path;
         if (path.empty()) {
-            target.object = Handle<GameObject>(&gameObject());
-        } else if (Transform* found = transform().Find(path)) {
-            target.object = Handle<GameObject>(&found->gameObject());
+            target.object = Handle<GameObject>(&GetGameObject());
+        } else if (Transform* found = GetTransform().Find(path)) {
+            target.object = Handle<GameObject>(&found->GetGameObject());
         } else {
             AnimatorLog.Warning("Clip \"{}\" on \"{}\": no object \"{}\" below it", clip.Name,
-                                gameObject().name(), path);
+                                GetGameObject().Name(), path);
         }
     }
     return target.object.Get();
@@ -342,12 +343,12 @@ void Animator::Apply(const AnimationClip& clip, float time) {
         }
         const CurveBinding& binding = clip.Curves[i];
         const float value = binding.Curve.Evaluate(at);
-        Transform& t = object->transform();
+        Transform& t = object->GetTransform();
         switch (binding.Property) {
             case AnimatedProperty::LocalPositionX:
             case AnimatedProperty::LocalPositionY:
             case AnimatedProperty::LocalPositionZ: {
-                Vector3 p = t.localPosition();
+                Vector3 p = t.LocalPosition();
                 SetVectorComponent(p,
                                    static_cast<int>(binding.Property) -
                                        static_cast<int>(AnimatedProperty::LocalPositionX),
@@ -358,7 +359,7 @@ void Animator::Apply(const AnimationClip& clip, float time) {
             case AnimatedProperty::LocalEulerX:
             case AnimatedProperty::LocalEulerY:
             case AnimatedProperty::LocalEulerZ: {
-                Vector3 e = t.localEulerAngles();
+                Vector3 e = t.LocalEulerAngles();
                 SetVectorComponent(e,
                                    static_cast<int>(binding.Property) -
                                        static_cast<int>(AnimatedProperty::LocalEulerX),
@@ -369,7 +370,7 @@ void Animator::Apply(const AnimationClip& clip, float time) {
             case AnimatedProperty::LocalScaleX:
             case AnimatedProperty::LocalScaleY:
             case AnimatedProperty::LocalScaleZ: {
-                Vector3 s = t.localScale();
+                Vector3 s = t.LocalScale();
                 SetVectorComponent(s,
                                    static_cast<int>(binding.Property) -
                                        static_cast<int>(AnimatedProperty::LocalScaleX),
@@ -392,14 +393,14 @@ void Animator::Apply(const AnimationClip& clip, float time) {
                 }
                 break;
             case AnimatedProperty::Active:
-                if (object == &gameObject()) {
+                if (object == &GetGameObject()) {
                     // Switching its own object off would stop the animator mid-step.
                     if (!_warnedSelfActive) {
                         _warnedSelfActive = true;
                         AnimatorLog.Warning(
                             "Clip \"{}\" on \"{}\": an animator does not switch "
                             "its own object; animate a child instead",
-                            clip.Name, gameObject().name());
+                            clip.Name, GetGameObject().Name());
                     }
                     break;
                 }

@@ -24,7 +24,7 @@ const Logger ManagerLog("Animator");
 
 AnimatorManager::AnimatorManager(FrameLoop& loop) : _loop(loop) {
     _handler = _loop.Add(
-        FramePhase::LateUpdate, [this] { Update(Time::deltaTime()); }, PhaseOrder);
+        FramePhase::LateUpdate, [this] { Update(Time::DeltaTime()); }, PhaseOrder);
     LiveManagers().push_back(this);
 }
 
@@ -45,13 +45,13 @@ void AnimatorManager::Update(float deltaSeconds) {
         animators.emplace_back(animator);
     }
     for (const Handle<Animator>& animator : animators) {
-        if (!animator || !animator->isActiveAndEnabled()) {
+        if (!animator || !animator->IsActiveAndEnabled()) {
             continue;
         }
         try {
             animator->Advance(deltaSeconds);
         } catch (const std::exception& error) {
-            ManagerLog.Error("The animator on \"{}\" failed: {}", animator->name(), error.what());
+            ManagerLog.Error("The animator on \"{}\" failed: {}", animator->Name(), error.what());
         }
     }
 }

@@ -379,7 +379,7 @@ struct Request<Texture2D> {
         return type == AssetType::Texture || type == AssetType::SpriteSheet;
     }
     static std::vector<std::shared_ptr<Texture2D>> All(Payload& payload, const CatalogEntry&) {
-        return {payload.texture ? payload.texture : payload.sheet->texture()};
+        return {payload.texture ? payload.texture : payload.sheet->GetTexture()};
     }
 };
 
@@ -393,8 +393,8 @@ struct Request<Sprite> {
         if (!payload.wholeSprite) {
             const auto& texture = payload.texture;
             payload.wholeSprite = Sprite::Create(texture,
-                                                 Rect(0, 0, static_cast<float>(texture->width()),
-                                                      static_cast<float>(texture->height())),
+                                                 Rect(0, 0, static_cast<float>(texture->Width()),
+                                                      static_cast<float>(texture->Height())),
                                                  {0.5f, 0.5f}, entry.PixelsPerUnit);
             payload.wholeSprite->SetName(entry.Name);
         }
@@ -402,7 +402,7 @@ struct Request<Sprite> {
     }
     static std::vector<std::shared_ptr<Sprite>> All(Payload& payload, const CatalogEntry& entry) {
         if (payload.sheet) {
-            return payload.sheet->sprites();
+            return payload.sheet->Sprites();
         }
         return {Whole(payload, entry)};
     }
@@ -923,8 +923,8 @@ void BuildNode(const TemplateNode& node, GameObject& object, const std::string& 
                 AssetErrorKind::Instantiate,
                 fmt::format("{}/{}: the object could not be created", path, childNode.Name));
         }
-        child->transform().SetLocalPositionAndRotation(childNode.Position, childNode.Rotation);
-        child->transform().SetLocalScale(childNode.Scale);
+        child->GetTransform().SetLocalPositionAndRotation(childNode.Position, childNode.Rotation);
+        child->GetTransform().SetLocalScale(childNode.Scale);
         child->SetActive(childNode.Active);
         BuildNode(childNode, *child, path + "/" + childNode.Name, registry, built);
     }
@@ -947,11 +947,11 @@ Handle<GameObject> BuildInstance(const ObjectTemplate& objectTemplate,
         const Vector3 position = parameters.Position.value_or(rootNode.Position);
         const Quaternion rotation = parameters.Rotation.value_or(rootNode.Rotation);
         if (parameters.WorldSpace) {
-            root->transform().SetPositionAndRotation(position, rotation);
+            root->GetTransform().SetPositionAndRotation(position, rotation);
         } else {
-            root->transform().SetLocalPositionAndRotation(position, rotation);
+            root->GetTransform().SetLocalPositionAndRotation(position, rotation);
         }
-        root->transform().SetLocalScale(rootNode.Scale);
+        root->GetTransform().SetLocalScale(rootNode.Scale);
         std::vector<BuiltComponent> built;
         BuildNode(rootNode, *root, rootNode.Name, registry, built);
         for (const auto& item : built) {
@@ -1391,7 +1391,7 @@ bool AssetCatalog::ReleaseInstance(const Handle<GameObject>& instance) {
         return false;
     }
     Handle<TemplateInstance> marker = object->GetComponent<TemplateInstance>();
-    if (!marker || marker->owner() != _impl.get()) {
+    if (!marker || marker->Owner() != _impl.get()) {
         return false;
     }
     Object::Destroy(object);
@@ -1531,7 +1531,7 @@ AssetOperation<std::vector<std::shared_ptr<JsonAsset>>> AssetCatalog::LoadAssets
 
 std::shared_ptr<Sprite> SpriteSheet::GetSprite(std::string_view name) const {
     for (const auto& sprite : _sprites) {
-        if (sprite->name() == name) {
+        if (sprite->Name() == name) {
             return sprite;
         }
     }

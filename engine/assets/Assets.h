@@ -24,10 +24,10 @@ public:
                 std::vector<std::shared_ptr<Sprite>> sprites)
         : _name(std::move(name)), _texture(std::move(texture)), _sprites(std::move(sprites)) {}
 
-    [[nodiscard]] const std::string& name() const { return _name; }
-    [[nodiscard]] const std::shared_ptr<Texture2D>& texture() const { return _texture; }
-    [[nodiscard]] const std::vector<std::shared_ptr<Sprite>>& sprites() const { return _sprites; }
-    [[nodiscard]] int spriteCount() const { return static_cast<int>(_sprites.size()); }
+    [[nodiscard]] const std::string& Name() const { return _name; }
+    [[nodiscard]] const std::shared_ptr<Texture2D>& GetTexture() const { return _texture; }
+    [[nodiscard]] const std::vector<std::shared_ptr<Sprite>>& Sprites() const { return _sprites; }
+    [[nodiscard]] int SpriteCount() const { return static_cast<int>(_sprites.size()); }
     // Null when the sheet has no sprite of that name.
     [[nodiscard]] std::shared_ptr<Sprite> GetSprite(std::string_view name) const;
 
@@ -49,12 +49,12 @@ public:
           _glyphCount(glyphCount),
           _data(std::move(data)) {}
 
-    [[nodiscard]] const std::string& name() const { return _name; }
-    [[nodiscard]] const std::string& familyName() const { return _familyName; }
-    [[nodiscard]] const std::string& styleName() const { return _styleName; }
-    [[nodiscard]] int glyphCount() const { return _glyphCount; }
-    [[nodiscard]] const std::vector<std::uint8_t>& data() const { return *_data; }
-    [[nodiscard]] const std::shared_ptr<const std::vector<std::uint8_t>>& sharedData() const {
+    [[nodiscard]] const std::string& Name() const { return _name; }
+    [[nodiscard]] const std::string& FamilyName() const { return _familyName; }
+    [[nodiscard]] const std::string& StyleName() const { return _styleName; }
+    [[nodiscard]] int GlyphCount() const { return _glyphCount; }
+    [[nodiscard]] const std::vector<std::uint8_t>& Data() const { return *_data; }
+    [[nodiscard]] const std::shared_ptr<const std::vector<std::uint8_t>>& SharedData() const {
         return _data;
     }
 
@@ -73,9 +73,9 @@ public:
     VideoClip(std::string name, std::filesystem::path path, std::uint64_t sizeBytes)
         : _name(std::move(name)), _path(std::move(path)), _sizeBytes(sizeBytes) {}
 
-    [[nodiscard]] const std::string& name() const { return _name; }
-    [[nodiscard]] const std::filesystem::path& path() const { return _path; }
-    [[nodiscard]] std::uint64_t sizeBytes() const { return _sizeBytes; }
+    [[nodiscard]] const std::string& Name() const { return _name; }
+    [[nodiscard]] const std::filesystem::path& Path() const { return _path; }
+    [[nodiscard]] std::uint64_t SizeBytes() const { return _sizeBytes; }
 
 private:
     std::string _name;
@@ -88,8 +88,8 @@ public:
     BinaryAsset(std::string name, std::vector<std::uint8_t> bytes)
         : _name(std::move(name)), _bytes(std::move(bytes)) {}
 
-    [[nodiscard]] const std::string& name() const { return _name; }
-    [[nodiscard]] const std::vector<std::uint8_t>& bytes() const { return _bytes; }
+    [[nodiscard]] const std::string& Name() const { return _name; }
+    [[nodiscard]] const std::vector<std::uint8_t>& Bytes() const { return _bytes; }
 
 private:
     std::string _name;
@@ -102,9 +102,9 @@ public:
     JsonAsset(std::string name, std::string text, nlohmann::ordered_json json)
         : _name(std::move(name)), _text(std::move(text)), _json(std::move(json)) {}
 
-    [[nodiscard]] const std::string& name() const { return _name; }
-    [[nodiscard]] const std::string& text() const { return _text; }
-    [[nodiscard]] const nlohmann::ordered_json& json() const { return _json; }
+    [[nodiscard]] const std::string& Name() const { return _name; }
+    [[nodiscard]] const std::string& GetText() const { return _text; }
+    [[nodiscard]] const nlohmann::ordered_json& Json() const { return _json; }
 
 private:
     std::string _name;

@@ -165,13 +165,13 @@ GameObject* ComponentFields::Resolve(std::string_view field, const std::string& 
     if (path.empty() || path == ".") {
         return &_root;
     }
-    Transform* found = _root.transform().Find(path);
+    Transform* found = _root.GetTransform().Find(path);
     if (found == nullptr) {
         throw AssetError(
             AssetErrorKind::Instantiate,
             fmt::format("field \"{}\" names \"{}\", which is not in the instance", field, path));
     }
-    return &found->gameObject();
+    return &found->GetGameObject();
 }
 
 GameObject* ComponentFields::Object(std::string_view name) const {
@@ -217,8 +217,8 @@ std::vector<std::string> ComponentRegistry::Names() const {
 void RegisterEngineComponents(ComponentRegistry& registry) {
     registry.Register<BoxCollider>("BoxCollider",
                                    [](BoxCollider& collider, const ComponentFields& fields) {
-                                       collider.SetCenter(fields.Vec3("center", Vector3::zero()));
-                                       collider.SetSize(fields.Vec3("size", Vector3::one()));
+                                       collider.SetCenter(fields.Vec3("center", Vector3::Zero()));
+                                       collider.SetSize(fields.Vec3("size", Vector3::One()));
                                    });
 }
 

@@ -47,7 +47,7 @@ struct TemplateNode {
     std::string Tag = "Untagged";
     Vector3 Position;
     Quaternion Rotation;
-    Vector3 Scale = Vector3::one();
+    Vector3 Scale = Vector3::One();
     std::vector<TemplateComponent> Components;
     std::vector<TemplateNode> Children;
 };

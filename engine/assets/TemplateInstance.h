@@ -21,8 +21,8 @@ public:
         : _key(std::move(key)), _owner(owner), _release(std::move(release)) {}
 
     // The catalogue key of the template.
-    [[nodiscard]] const std::string& key() const { return _key; }
-    [[nodiscard]] const void* owner() const { return _owner; }
+    [[nodiscard]] const std::string& Key() const { return _key; }
+    [[nodiscard]] const void* Owner() const { return _owner; }
 
     // Gives the reference back when the component's memory goes (which also covers objects that
     // were never active, whose OnDestroy does not run).

@@ -112,7 +112,7 @@ bool Scheduler::Register(FrameWait& wait, double delaySeconds) {
             std::make_exception_ptr(OperationCanceledException("The scheduler is shutting down"));
         return false;
     }
-    const int64_t frame = Time::frameCount();
+    const int64_t frame = Time::FrameCount();
     switch (wait.kind) {
         case FrameWait::Kind::NextFrame:
             wait.frame = frame;
@@ -123,7 +123,7 @@ bool Scheduler::Register(FrameWait& wait, double delaySeconds) {
             _endOfFrameWaits.push_back(&wait);
             return true;
         case FrameWait::Kind::GameTime:
-            wait.deadline = Time::time() + delaySeconds;
+            wait.deadline = Time::GetTime() + delaySeconds;
             break;
         case FrameWait::Kind::RealTime:
             wait.deadline = _loop.RealTime() + delaySeconds;
@@ -136,9 +136,9 @@ bool Scheduler::Register(FrameWait& wait, double delaySeconds) {
 }
 
 void Scheduler::RunCoroutines() {
-    const int64_t frame = Time::frameCount();
-    const double gameTime = Time::time();
-    const double realTime = Time::realtimeSinceStartup();
+    const int64_t frame = Time::FrameCount();
+    const double gameTime = Time::GetTime();
+    const double realTime = Time::RealtimeSinceStartup();
     // Waits registered by the coroutines resumed here join the list and are first checked in
     // the next frame, so a coroutine that waits again cannot spin within one phase.
     std::vector<FrameWait*> batch;
@@ -157,7 +157,7 @@ void Scheduler::RunCoroutines() {
 }
 
 void Scheduler::RunEndOfFrame() {
-    const int64_t frame = Time::frameCount();
+    const int64_t frame = Time::FrameCount();
     _endOfFrameRanFor = frame;
     std::vector<FrameWait*> batch;
     batch.swap(_endOfFrameWaits);

@@ -13,10 +13,10 @@ namespace engine {
 
 class Screen {
 public:
-    [[nodiscard]] static int width() { return _width; }
-    [[nodiscard]] static int height() { return _height; }
+    [[nodiscard]] static int Width() { return _width; }
+    [[nodiscard]] static int Height() { return _height; }
     // Dots per inch; 0 when unknown.
-    [[nodiscard]] static float dpi() { return _dpi; }
+    [[nodiscard]] static float Dpi() { return _dpi; }
     // A new size forgets a safe area set for the old one: whoever sets the size sets the area
     // again when the display has one.
     static void SetResolution(int width, int height) {
@@ -35,8 +35,8 @@ public:
     // Throws std::invalid_argument when `area` is empty or reaches outside the screen.
     static void SetSafeArea(const Rect& area) {
         const bool inside = area.x >= 0.0f && area.y >= 0.0f && area.width > 0.0f &&
-                            area.height > 0.0f && area.xMax() <= static_cast<float>(_width) &&
-                            area.yMax() <= static_cast<float>(_height);
+                            area.height > 0.0f && area.XMax() <= static_cast<float>(_width) &&
+                            area.YMax() <= static_cast<float>(_height);
         if (!inside) {
             throw std::invalid_argument(
                 "Screen::SetSafeArea: (" + std::to_string(area.x) + ", " + std::to_string(area.y) +

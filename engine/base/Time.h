@@ -11,16 +11,16 @@ class FrameLoop;
 class Time {
 public:
     // Seconds between the previous frame and this one (game time).
-    [[nodiscard]] static float deltaTime() { return _deltaTime; }
+    [[nodiscard]] static float DeltaTime() { return _deltaTime; }
     // Game time in seconds at the start of this frame.
-    [[nodiscard]] static double time() { return _time; }
+    [[nodiscard]] static double GetTime() { return _time; }
     // Real seconds since the frame loop started; not scaled, not fixed by test stepping unless
     // the loop was given a simulated clock.
-    [[nodiscard]] static double realtimeSinceStartup() { return _realtime; }
+    [[nodiscard]] static double RealtimeSinceStartup() { return _realtime; }
     // Number of frames started so far; the first frame is 1.
-    [[nodiscard]] static int64_t frameCount() { return _frameCount; }
+    [[nodiscard]] static int64_t FrameCount() { return _frameCount; }
     // Frames per second the interactive runner aims at (-1: as fast as possible).
-    [[nodiscard]] static int targetFrameRate() { return _targetFrameRate; }
+    [[nodiscard]] static int TargetFrameRate() { return _targetFrameRate; }
     static void SetTargetFrameRate(int framesPerSecond) { _targetFrameRate = framesPerSecond; }
 
 private:

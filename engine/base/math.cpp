@@ -91,21 +91,23 @@ int Mathf::RoundToInt(float v) { return static_cast<int>(std::nearbyint(v)); }
 
 // --- Vectors ---------------------------------------------------------------------------------
 
-Vector2 Vector2::normalized() const {
-    float len = magnitude();
-    return len > 1e-5f ? *this / len : zero();
+Vector2 Vector2::Normalized() const {
+    float len = Magnitude();
+    return len > 1e-5f ? *this / len : Zero();
 }
 
-float Vector2::Distance(Vector2 a, Vector2 b) { return (a - b).magnitude(); }
+float Vector2::Distance(Vector2 a, Vector2 b) {
+    return (a - b).Magnitude();
+}
 
 Vector2 Vector2::Lerp(Vector2 a, Vector2 b, float t) {
     t = Mathf::Clamp01(t);
     return a + (b - a) * t;
 }
 
-Vector3 Vector3::normalized() const {
-    float len = magnitude();
-    return len > 1e-5f ? *this / len : zero();
+Vector3 Vector3::Normalized() const {
+    float len = Magnitude();
+    return len > 1e-5f ? *this / len : Zero();
 }
 
 Vector3 Vector3::Lerp(Vector3 a, Vector3 b, float t) { return LerpUnclamped(a, b, Mathf::Clamp01(t)); }
@@ -119,7 +121,7 @@ Vector3 Vector3::Max(Vector3 a, Vector3 b) {
 }
 
 float Vector3::Angle(Vector3 from, Vector3 to) {
-    float denominator = std::sqrt(from.sqrMagnitude() * to.sqrMagnitude());
+    float denominator = std::sqrt(from.SqrMagnitude() * to.SqrMagnitude());
     if (denominator < 1e-15f) {
         return 0.0f;
     }
@@ -134,9 +136,9 @@ float Vector3::SignedAngle(Vector3 from, Vector3 to, Vector3 axis) {
 }
 
 Vector3 Vector3::Project(Vector3 v, Vector3 onNormal) {
-    float sqrMag = onNormal.sqrMagnitude();
+    float sqrMag = onNormal.SqrMagnitude();
     if (sqrMag < Mathf::Epsilon) {
-        return zero();
+        return Zero();
     }
     return onNormal * (Dot(v, onNormal) / sqrMag);
 }
@@ -145,7 +147,7 @@ Vector3 Vector3::ProjectOnPlane(Vector3 v, Vector3 planeNormal) { return v - Pro
 
 Vector3 Vector3::MoveTowards(Vector3 current, Vector3 target, float maxDistance) {
     Vector3 delta = target - current;
-    float distance = delta.magnitude();
+    float distance = delta.Magnitude();
     if (distance <= maxDistance || distance == 0.0f) {
         return target;
     }
@@ -153,7 +155,7 @@ Vector3 Vector3::MoveTowards(Vector3 current, Vector3 target, float maxDistance)
 }
 
 Vector3 Vector3::ClampMagnitude(Vector3 v, float maxLength) {
-    float sqrMag = v.sqrMagnitude();
+    float sqrMag = v.SqrMagnitude();
     if (sqrMag > maxLength * maxLength) {
         return v / std::sqrt(sqrMag) * maxLength;
     }
@@ -170,9 +172,9 @@ Vector3 operator*(Quaternion q, Vector3 v) {
 }
 
 Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {
-    Vector3 n = axis.normalized();
-    if (n == Vector3::zero()) {
-        return identity();
+    Vector3 n = axis.Normalized();
+    if (n == Vector3::Zero()) {
+        return Identity();
     }
     float half = degrees * Mathf::Deg2Rad * 0.5f;
     float s = std::sin(half);
@@ -180,11 +182,11 @@ Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {
 }
 
 Quaternion Quaternion::Euler(float xDegrees, float yDegrees, float zDegrees) {
-    return AngleAxis(yDegrees, Vector3::up()) * AngleAxis(xDegrees, Vector3::right()) *
-           AngleAxis(zDegrees, Vector3::forward());
+    return AngleAxis(yDegrees, Vector3::Up()) * AngleAxis(xDegrees, Vector3::Right()) *
+           AngleAxis(zDegrees, Vector3::Forward());
 }
 
-Vector3 Quaternion::eulerAngles() const {
+Vector3 Quaternion::EulerAngles() const {
     // With R = Ry * Rx * Rz: R(1,2) = -sin x, R(0,2) = sin y cos x, R(2,2) = cos y cos x,
     // R(1,0) = cos x sin z, R(1,1) = cos x cos z. Worked in double from the quaternion so that
     // angles next to the gimbal lock (x near +/-90) keep their y and z.
@@ -213,39 +215,40 @@ Vector3 Quaternion::eulerAngles() const {
         y = std::atan2(r01 * sign, r00);
         z = 0.0;
     }
-    constexpr double toDegrees = 180.0 / 3.14159265358979323846;
-    return {WrapDegrees(static_cast<float>(x * toDegrees)), WrapDegrees(static_cast<float>(y * toDegrees)),
-            WrapDegrees(static_cast<float>(z * toDegrees))};
+    constexpr double ToDegrees = 180.0 / 3.14159265358979323846;
+    return {WrapDegrees(static_cast<float>(x * ToDegrees)),
+            WrapDegrees(static_cast<float>(y * ToDegrees)),
+            WrapDegrees(static_cast<float>(z * ToDegrees))};
 }
 
 Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 up) {
-    Vector3 f = forward.normalized();
-    if (f == Vector3::zero()) {
-        return identity();
+    Vector3 f = forward.Normalized();
+    if (f == Vector3::Zero()) {
+        return Identity();
     }
     Vector3 right = Vector3::Cross(up, f);
-    if (right.sqrMagnitude() < 1e-12f) {
-        return FromToRotation(Vector3::forward(), f);
+    if (right.SqrMagnitude() < 1e-12f) {
+        return FromToRotation(Vector3::Forward(), f);
     }
-    right = right.normalized();
+    right = right.Normalized();
     Vector3 trueUp = Vector3::Cross(f, right);
     return FromBasis(right, trueUp, f);
 }
 
 Quaternion Quaternion::FromToRotation(Vector3 from, Vector3 to) {
-    Vector3 a = from.normalized();
-    Vector3 b = to.normalized();
-    if (a == Vector3::zero() || b == Vector3::zero()) {
-        return identity();
+    Vector3 a = from.Normalized();
+    Vector3 b = to.Normalized();
+    if (a == Vector3::Zero() || b == Vector3::Zero()) {
+        return Identity();
     }
     float dot = Vector3::Dot(a, b);
     if (dot >= 1.0f - 1e-6f) {
-        return identity();
+        return Identity();
     }
     if (dot <= -1.0f + 1e-6f) {
-        Vector3 axis = Vector3::Cross(Vector3::right(), a);
-        if (axis.sqrMagnitude() < 1e-6f) {
-            axis = Vector3::Cross(Vector3::up(), a);
+        Vector3 axis = Vector3::Cross(Vector3::Right(), a);
+        if (axis.SqrMagnitude() < 1e-6f) {
+            axis = Vector3::Cross(Vector3::Up(), a);
         }
         return AngleAxis(180.0f, axis);
     }
@@ -261,7 +264,7 @@ float Quaternion::Angle(Quaternion a, Quaternion b) {
 Quaternion Quaternion::Inverse(Quaternion q) {
     float sqrNorm = Dot(q, q);
     if (sqrNorm <= 0.0f) {
-        return identity();
+        return Identity();
     }
     return {-q.x / sqrNorm, -q.y / sqrNorm, -q.z / sqrNorm, q.w / sqrNorm};
 }
@@ -269,7 +272,7 @@ Quaternion Quaternion::Inverse(Quaternion q) {
 Quaternion Quaternion::Normalize(Quaternion q) {
     float norm = std::sqrt(Dot(q, q));
     if (norm < Mathf::Epsilon) {
-        return identity();
+        return Identity();
     }
     return {q.x / norm, q.y / norm, q.z / norm, q.w / norm};
 }
@@ -340,9 +343,13 @@ Vector4 Matrix4x4::GetColumn(int column) const {
     return {m[column * 4], m[column * 4 + 1], m[column * 4 + 2], m[column * 4 + 3]};
 }
 
-Matrix4x4 Matrix4x4::inverse() const { return FromGlm(glm::inverse(ToGlm(*this))); }
+Matrix4x4 Matrix4x4::Inverse() const {
+    return FromGlm(glm::inverse(ToGlm(*this)));
+}
 
-Matrix4x4 Matrix4x4::transpose() const { return FromGlm(glm::transpose(ToGlm(*this))); }
+Matrix4x4 Matrix4x4::Transpose() const {
+    return FromGlm(glm::transpose(ToGlm(*this)));
+}
 
 Vector3 Matrix4x4::MultiplyPoint(Vector3 p) const {
     Vector4 r = *this * Vector4(p, 1.0f);
@@ -377,7 +384,9 @@ void Bounds::SetMinMax(Vector3 min, Vector3 max) {
     center = min + extents;
 }
 
-void Bounds::Encapsulate(Vector3 point) { SetMinMax(Vector3::Min(min(), point), Vector3::Max(max(), point)); }
+void Bounds::Encapsulate(Vector3 point) {
+    SetMinMax(Vector3::Min(Min(), point), Vector3::Max(Max(), point));
+}
 
 void Bounds::Encapsulate(const Bounds& other) {
     Encapsulate(other.center - other.extents);
@@ -385,16 +394,16 @@ void Bounds::Encapsulate(const Bounds& other) {
 }
 
 bool Bounds::Contains(Vector3 p) const {
-    Vector3 lo = min();
-    Vector3 hi = max();
+    Vector3 lo = Min();
+    Vector3 hi = Max();
     return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
 }
 
 bool Bounds::Intersects(const Bounds& o) const {
-    Vector3 lo = min();
-    Vector3 hi = max();
-    Vector3 olo = o.min();
-    Vector3 ohi = o.max();
+    Vector3 lo = Min();
+    Vector3 hi = Max();
+    Vector3 olo = o.Min();
+    Vector3 ohi = o.Max();
     return lo.x <= ohi.x && hi.x >= olo.x && lo.y <= ohi.y && hi.y >= olo.y && lo.z <= ohi.z && hi.z >= olo.z;
 }
 

@@ -54,14 +54,14 @@ struct Vector2 {
     constexpr Vector2() = default;
     constexpr Vector2(float x_, float y_) : x(x_), y(y_) {}
 
-    static constexpr Vector2 zero() { return {0, 0}; }
-    static constexpr Vector2 one() { return {1, 1}; }
-    static constexpr Vector2 up() { return {0, 1}; }
-    static constexpr Vector2 right() { return {1, 0}; }
+    static constexpr Vector2 Zero() { return {0, 0}; }
+    static constexpr Vector2 One() { return {1, 1}; }
+    static constexpr Vector2 Up() { return {0, 1}; }
+    static constexpr Vector2 Right() { return {1, 0}; }
 
-    [[nodiscard]] float sqrMagnitude() const { return x * x + y * y; }
-    [[nodiscard]] float magnitude() const { return std::sqrt(sqrMagnitude()); }
-    [[nodiscard]] Vector2 normalized() const;
+    [[nodiscard]] float SqrMagnitude() const { return x * x + y * y; }
+    [[nodiscard]] float Magnitude() const { return std::sqrt(SqrMagnitude()); }
+    [[nodiscard]] Vector2 Normalized() const;
 
     [[nodiscard]] static float Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
     [[nodiscard]] static float Distance(Vector2 a, Vector2 b);
@@ -90,20 +90,20 @@ struct Vector3 {
     constexpr Vector3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
     constexpr Vector3(Vector2 v, float z_ = 0.0f) : x(v.x), y(v.y), z(z_) {}
 
-    static constexpr Vector3 zero() { return {0, 0, 0}; }
-    static constexpr Vector3 one() { return {1, 1, 1}; }
-    static constexpr Vector3 up() { return {0, 1, 0}; }
-    static constexpr Vector3 down() { return {0, -1, 0}; }
-    static constexpr Vector3 right() { return {1, 0, 0}; }
-    static constexpr Vector3 left() { return {-1, 0, 0}; }
-    static constexpr Vector3 forward() { return {0, 0, 1}; }
-    static constexpr Vector3 back() { return {0, 0, -1}; }
+    static constexpr Vector3 Zero() { return {0, 0, 0}; }
+    static constexpr Vector3 One() { return {1, 1, 1}; }
+    static constexpr Vector3 Up() { return {0, 1, 0}; }
+    static constexpr Vector3 Down() { return {0, -1, 0}; }
+    static constexpr Vector3 Right() { return {1, 0, 0}; }
+    static constexpr Vector3 Left() { return {-1, 0, 0}; }
+    static constexpr Vector3 Forward() { return {0, 0, 1}; }
+    static constexpr Vector3 Back() { return {0, 0, -1}; }
 
-    [[nodiscard]] float sqrMagnitude() const { return x * x + y * y + z * z; }
-    [[nodiscard]] float magnitude() const { return std::sqrt(sqrMagnitude()); }
+    [[nodiscard]] float SqrMagnitude() const { return x * x + y * y + z * z; }
+    [[nodiscard]] float Magnitude() const { return std::sqrt(SqrMagnitude()); }
     // Unit vector in the same direction; zero for (near) zero vectors.
-    [[nodiscard]] Vector3 normalized() const;
-    [[nodiscard]] constexpr Vector2 xy() const { return {x, y}; }
+    [[nodiscard]] Vector3 Normalized() const;
+    [[nodiscard]] constexpr Vector2 XY() const { return {x, y}; }
     [[nodiscard]] float& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
     [[nodiscard]] float operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
 
@@ -112,7 +112,7 @@ struct Vector3 {
     [[nodiscard]] static constexpr Vector3 Cross(Vector3 a, Vector3 b) {
         return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
     }
-    [[nodiscard]] static float Distance(Vector3 a, Vector3 b) { return (a - b).magnitude(); }
+    [[nodiscard]] static float Distance(Vector3 a, Vector3 b) { return (a - b).Magnitude(); }
     [[nodiscard]] static Vector3 Lerp(Vector3 a, Vector3 b, float t);
     [[nodiscard]] static Vector3 LerpUnclamped(Vector3 a, Vector3 b, float t) { return a + (b - a) * t; }
     [[nodiscard]] static constexpr Vector3 Scale(Vector3 a, Vector3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
@@ -149,7 +149,7 @@ struct Vector4 {
     constexpr Vector4() = default;
     constexpr Vector4(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
     constexpr Vector4(Vector3 v, float w_) : x(v.x), y(v.y), z(v.z), w(w_) {}
-    [[nodiscard]] constexpr Vector3 xyz() const { return {x, y, z}; }
+    [[nodiscard]] constexpr Vector3 XYZ() const { return {x, y, z}; }
     friend constexpr bool operator==(Vector4 a, Vector4 b) {
         return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
     }
@@ -164,19 +164,19 @@ struct Quaternion {
     constexpr Quaternion() = default;
     constexpr Quaternion(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
 
-    static constexpr Quaternion identity() { return {0, 0, 0, 1}; }
+    static constexpr Quaternion Identity() { return {0, 0, 0, 1}; }
 
     // Rotation from Euler degrees: Z first, then X, then Y.
     [[nodiscard]] static Quaternion Euler(float xDegrees, float yDegrees, float zDegrees);
     [[nodiscard]] static Quaternion Euler(Vector3 degrees) { return Euler(degrees.x, degrees.y, degrees.z); }
     // Euler degrees of this rotation, each in [0, 360). At x = 90 or 270 (gimbal lock) z reads 0.
-    [[nodiscard]] Vector3 eulerAngles() const;
+    [[nodiscard]] Vector3 EulerAngles() const;
 
     [[nodiscard]] static Quaternion AngleAxis(float degrees, Vector3 axis);
     // Rotation whose forward (+Z) is `forward` and whose up is as close to `up` as possible.
     // A zero forward gives identity; an up parallel to forward falls back to the shortest turn
     // from +Z.
-    [[nodiscard]] static Quaternion LookRotation(Vector3 forward, Vector3 up = Vector3::up());
+    [[nodiscard]] static Quaternion LookRotation(Vector3 forward, Vector3 up = Vector3::Up());
     // Shortest rotation taking direction `from` to direction `to`; opposite directions turn
     // 180 degrees about an axis perpendicular to `from`.
     [[nodiscard]] static Quaternion FromToRotation(Vector3 from, Vector3 to);
@@ -189,7 +189,7 @@ struct Quaternion {
     // Normalised linear interpolation along the shorter arc; t clamped to [0, 1].
     [[nodiscard]] static Quaternion Lerp(Quaternion a, Quaternion b, float t);
     [[nodiscard]] static Quaternion RotateTowards(Quaternion from, Quaternion to, float maxDegrees);
-    [[nodiscard]] Quaternion normalized() const { return Normalize(*this); }
+    [[nodiscard]] Quaternion Normalized() const { return Normalize(*this); }
 
     // Composition: (a * b) applies b first, then a.
     friend Quaternion operator*(Quaternion a, Quaternion b);
@@ -208,13 +208,13 @@ struct Color {
     constexpr Color() = default;
     constexpr Color(float r_, float g_, float b_, float a_ = 1.0f) : r(r_), g(g_), b(b_), a(a_) {}
 
-    static constexpr Color white() { return {1, 1, 1, 1}; }
-    static constexpr Color black() { return {0, 0, 0, 1}; }
-    static constexpr Color clear() { return {0, 0, 0, 0}; }
-    static constexpr Color red() { return {1, 0, 0, 1}; }
-    static constexpr Color green() { return {0, 1, 0, 1}; }
-    static constexpr Color blue() { return {0, 0, 1, 1}; }
-    static constexpr Color yellow() { return {1, 0.92156863f, 0.015686275f, 1}; }
+    static constexpr Color White() { return {1, 1, 1, 1}; }
+    static constexpr Color Black() { return {0, 0, 0, 1}; }
+    static constexpr Color Clear() { return {0, 0, 0, 0}; }
+    static constexpr Color Red() { return {1, 0, 0, 1}; }
+    static constexpr Color Green() { return {0, 1, 0, 1}; }
+    static constexpr Color Blue() { return {0, 0, 1, 1}; }
+    static constexpr Color Yellow() { return {1, 0.92156863f, 0.015686275f, 1}; }
 
     [[nodiscard]] static Color Lerp(Color a, Color b, float t);
     // From 8-bit channels.
@@ -237,7 +237,7 @@ struct Color {
 struct Matrix4x4 {
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-    static Matrix4x4 identity() { return {}; }
+    static Matrix4x4 Identity() { return {}; }
     [[nodiscard]] static Matrix4x4 Translate(Vector3 t);
     [[nodiscard]] static Matrix4x4 Rotate(Quaternion q);
     [[nodiscard]] static Matrix4x4 Scale(Vector3 s);
@@ -254,8 +254,8 @@ struct Matrix4x4 {
     [[nodiscard]] Vector4 GetColumn(int column) const;
     [[nodiscard]] Vector3 GetPosition() const { return {m[12], m[13], m[14]}; }
 
-    [[nodiscard]] Matrix4x4 inverse() const;
-    [[nodiscard]] Matrix4x4 transpose() const;
+    [[nodiscard]] Matrix4x4 Inverse() const;
+    [[nodiscard]] Matrix4x4 Transpose() const;
     // Full projective transform (divides by w).
     [[nodiscard]] Vector3 MultiplyPoint(Vector3 p) const;
     // Affine transform (ignores the projective row).
@@ -269,10 +269,11 @@ struct Matrix4x4 {
 
 struct Ray {
     Vector3 origin;
-    Vector3 direction = Vector3::forward();  // unit length
+    Vector3 direction = Vector3::Forward();  // unit length
 
     Ray() = default;
-    Ray(Vector3 origin_, Vector3 direction_) : origin(origin_), direction(direction_.normalized()) {}
+    Ray(Vector3 origin_, Vector3 direction_)
+        : origin(origin_), direction(direction_.Normalized()) {}
     [[nodiscard]] Vector3 GetPoint(float distance) const { return origin + direction * distance; }
 };
 
@@ -284,9 +285,9 @@ struct Bounds {
     Bounds() = default;
     Bounds(Vector3 center_, Vector3 size) : center(center_), extents(size * 0.5f) {}
 
-    [[nodiscard]] Vector3 size() const { return extents * 2.0f; }
-    [[nodiscard]] Vector3 min() const { return center - extents; }
-    [[nodiscard]] Vector3 max() const { return center + extents; }
+    [[nodiscard]] Vector3 Size() const { return extents * 2.0f; }
+    [[nodiscard]] Vector3 Min() const { return center - extents; }
+    [[nodiscard]] Vector3 Max() const { return center + extents; }
     void SetMinMax(Vector3 min, Vector3 max);
     void Encapsulate(Vector3 point);
     void Encapsulate(const Bounds& other);
@@ -304,17 +305,17 @@ struct Rect {
 
     constexpr Rect() = default;
     constexpr Rect(float x_, float y_, float w_, float h_) : x(x_), y(y_), width(w_), height(h_) {}
-    [[nodiscard]] constexpr float xMin() const { return x; }
-    [[nodiscard]] constexpr float yMin() const { return y; }
-    [[nodiscard]] constexpr float xMax() const { return x + width; }
-    [[nodiscard]] constexpr float yMax() const { return y + height; }
-    [[nodiscard]] constexpr Vector2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
-    [[nodiscard]] constexpr Vector2 size() const { return {width, height}; }
+    [[nodiscard]] constexpr float XMin() const { return x; }
+    [[nodiscard]] constexpr float YMin() const { return y; }
+    [[nodiscard]] constexpr float XMax() const { return x + width; }
+    [[nodiscard]] constexpr float YMax() const { return y + height; }
+    [[nodiscard]] constexpr Vector2 Center() const { return {x + width * 0.5f, y + height * 0.5f}; }
+    [[nodiscard]] constexpr Vector2 Size() const { return {width, height}; }
     [[nodiscard]] constexpr bool Contains(Vector2 p) const {
         return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height;
     }
     [[nodiscard]] constexpr bool Overlaps(const Rect& o) const {
-        return o.xMax() > xMin() && o.xMin() < xMax() && o.yMax() > yMin() && o.yMin() < yMax();
+        return o.XMax() > XMin() && o.XMin() < XMax() && o.YMax() > YMin() && o.YMin() < YMax();
     }
     friend constexpr bool operator==(const Rect& a, const Rect& b) {
         return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;

@@ -16,8 +16,8 @@ namespace engine {
 namespace image_detail {
 
 bool WithinDecodeBudget(std::int64_t width, std::int64_t height, const ImageDecodeLimits& limits) {
-    return width <= limits.maxSide && height <= limits.maxSide &&
-           width * height <= limits.maxPixels;
+    return width <= limits.MaxSide && height <= limits.MaxSide &&
+           width * height <= limits.MaxPixels;
 }
 
 void ThrowOverDecodeBudget(std::string_view codec, std::int64_t width, std::int64_t height,
@@ -26,14 +26,14 @@ void ThrowOverDecodeBudget(std::string_view codec, std::int64_t width, std::int6
         ImageErrorKind::TooLarge,
         fmt::format("{} decode: {} x {} pixels is over the decode budget ({} per side, "
                     "{} pixels in all)",
-                    codec, width, height, limits.maxSide, limits.maxPixels));
+                    codec, width, height, limits.MaxSide, limits.MaxPixels));
 }
 
 void CheckEncodedSize(std::string_view codec, std::size_t size, const ImageDecodeLimits& limits) {
-    if (size > limits.maxEncodedBytes) {
+    if (size > limits.MaxEncodedBytes) {
         throw ImageError(ImageErrorKind::TooLarge,
                          fmt::format("{} decode: {} bytes of input is over the budget of {} bytes",
-                                     codec, size, limits.maxEncodedBytes));
+                                     codec, size, limits.MaxEncodedBytes));
     }
 }
 
@@ -51,10 +51,10 @@ std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path,
         throw ImageError(ImageErrorKind::Io, fmt::format("Cannot read image file {}: {}",
                                                          path.string(), error.message()));
     }
-    if (size > limits.maxEncodedBytes) {
+    if (size > limits.MaxEncodedBytes) {
         throw ImageError(ImageErrorKind::TooLarge,
                          fmt::format("Image file {} has {} bytes, over the budget of {} bytes",
-                                     path.string(), size, limits.maxEncodedBytes));
+                                     path.string(), size, limits.MaxEncodedBytes));
     }
     std::ifstream in(path, std::ios::binary);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));

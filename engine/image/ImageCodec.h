@@ -22,11 +22,11 @@ namespace engine {
 // The budget a decoder checks against the header before allocating.
 struct ImageDecodeLimits {
     // Largest width or height accepted, in pixels.
-    int maxSide = 16384;
+    int MaxSide = 16384;
     // Largest width * height accepted: 64 megapixels (8192 x 8192).
-    std::int64_t maxPixels = std::int64_t{64} * 1024 * 1024;
+    std::int64_t MaxPixels = std::int64_t{64} * 1024 * 1024;
     // Largest encoded input accepted, in bytes (files are read whole).
-    std::size_t maxEncodedBytes = std::size_t{512} * 1024 * 1024;
+    std::size_t MaxEncodedBytes = std::size_t{512} * 1024 * 1024;
 };
 
 inline constexpr int DefaultJpegQuality = 75;

@@ -17,15 +17,15 @@ void FaceUserConstraint::Apply() {
     if (user == nullptr) {
         return;
     }
-    Vector3 direction = _faceAway ? transform().position() - user->position()
-                                  : user->position() - transform().position();
+    Vector3 direction = _faceAway ? GetTransform().Position() - user->Position()
+                                  : user->Position() - GetTransform().Position();
     if (_uprightOnly) {
         direction.y = 0.0f;
     }
-    if (direction.sqrMagnitude() < 1e-10f) {
+    if (direction.SqrMagnitude() < 1e-10f) {
         return;
     }
-    transform().SetRotation(Quaternion::LookRotation(direction, Vector3::up()));
+    GetTransform().SetRotation(Quaternion::LookRotation(direction, Vector3::Up()));
 }
 
 }  // namespace engine

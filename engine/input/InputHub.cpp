@@ -87,11 +87,11 @@ void InputHub::ClearUiProbe(const void* owner) {
 }
 
 void InputHub::Update() {
-    _snapshotFrame = Time::frameCount();
+    _snapshotFrame = Time::FrameCount();
     std::erase_if(_fingers, [](const Finger& f) { return !f.IsDown(); });
     for (Finger& finger : _fingers) {
         finger.PreviousPosition = finger.Position;
-        finger.Delta = Vector2::zero();
+        finger.Delta = Vector2::Zero();
         finger.Phase = TouchPhase::Stationary;
     }
     _settled.clear();
@@ -114,7 +114,7 @@ void InputHub::Update() {
             continue;
         }
         finger.Delta = finger.Position - finger.PreviousPosition;
-        if (finger.Phase == TouchPhase::Stationary && finger.Delta != Vector2::zero()) {
+        if (finger.Phase == TouchPhase::Stationary && finger.Delta != Vector2::Zero()) {
             finger.Phase = TouchPhase::Moved;
         }
     }
@@ -174,8 +174,8 @@ void InputHub::Begin(const TouchEvent& event) {
     finger.PreviousPosition = event.Position;
     finger.StartPosition = event.Position;
     finger.IsMouse = event.IsMouse;
-    finger.BeganFrame = Time::frameCount();
-    finger.BeganTime = Time::time();
+    finger.BeganFrame = Time::FrameCount();
+    finger.BeganTime = Time::GetTime();
     if (_probe) {
         try {
             finger.StartedOverUi = _probe(event.Position);

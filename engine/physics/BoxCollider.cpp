@@ -19,10 +19,10 @@ float Determinant3x3(const Matrix4x4& m) {
 }
 }  // namespace
 
-Bounds BoxCollider::bounds() const {
-    const Matrix4x4& toWorld = transform().localToWorldMatrix();
+Bounds BoxCollider::GetBounds() const {
+    const Matrix4x4& toWorld = GetTransform().LocalToWorldMatrix();
     Vector3 half = Abs(_size) * 0.5f;
-    Bounds result(toWorld.MultiplyPoint3x4(_center), Vector3::zero());
+    Bounds result(toWorld.MultiplyPoint3x4(_center), Vector3::Zero());
     for (int corner = 0; corner < 8; ++corner) {
         Vector3 offset{(corner & 1) != 0 ? half.x : -half.x, (corner & 2) != 0 ? half.y : -half.y,
                        (corner & 4) != 0 ? half.z : -half.z};
@@ -32,12 +32,12 @@ Bounds BoxCollider::bounds() const {
 }
 
 bool BoxCollider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
-    const Transform& t = transform();
+    const Transform& t = GetTransform();
     // A box flattened by a zero scale has no inside to enter.
-    if (std::fabs(Determinant3x3(t.localToWorldMatrix())) < 1e-12f) {
+    if (std::fabs(Determinant3x3(t.LocalToWorldMatrix())) < 1e-12f) {
         return false;
     }
-    const Matrix4x4& toLocal = t.worldToLocalMatrix();
+    const Matrix4x4& toLocal = t.WorldToLocalMatrix();
     // An affine map keeps the ray parameter: local origin + s * local direction is the image of the
     // world point at distance s, so s stays in world metres for a unit world direction.
     Vector3 origin = toLocal.MultiplyPoint3x4(ray.origin);
@@ -81,7 +81,7 @@ bool BoxCollider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) co
     // Entering through the low face of a slab faces -axis, through the high face +axis.
     float enterSign = d[enterAxis] > 0.0f ? -1.0f : 1.0f;
     Vector3 normal{toLocal(enterAxis, 0), toLocal(enterAxis, 1), toLocal(enterAxis, 2)};
-    normal = (normal * enterSign).normalized();
+    normal = (normal * enterSign).Normalized();
     if (Vector3::Dot(normal, ray.direction) > 0.0f) {
         normal = -normal;
     }
@@ -89,7 +89,7 @@ bool BoxCollider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) co
     hit.normal = normal;
     hit.distance = enter;
     hit.collider = const_cast<BoxCollider*>(this);
-    hit.transform = &transform();
+    hit.transform = &GetTransform();
     return true;
 }
 

@@ -12,20 +12,20 @@ public:
     BoxCollider(Vector3 center, Vector3 size) : _center(center), _size(size) {}
 
     // Local space, metres before the object's scale.
-    [[nodiscard]] Vector3 center() const { return _center; }
+    [[nodiscard]] Vector3 Center() const { return _center; }
     void SetCenter(Vector3 center) { _center = center; }
     // Full edge lengths; negative values count as their magnitude.
-    [[nodiscard]] Vector3 size() const { return _size; }
+    [[nodiscard]] Vector3 Size() const { return _size; }
     void SetSize(Vector3 size) { _size = size; }
 
-    [[nodiscard]] Bounds bounds() const override;
+    [[nodiscard]] Bounds GetBounds() const override;
     // Slab test in the box's local space. A ray that starts inside the box does not hit it (as in
     // common engines): queries from inside a volume look past it. Distances are world metres.
     [[nodiscard]] bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const override;
 
 private:
     Vector3 _center;
-    Vector3 _size = Vector3::one();
+    Vector3 _size = Vector3::One();
 };
 
 }  // namespace engine

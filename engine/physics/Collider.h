@@ -17,7 +17,7 @@ public:
     ~Collider() override;
 
     // Axis-aligned world box around the shape.
-    [[nodiscard]] virtual Bounds bounds() const = 0;
+    [[nodiscard]] virtual Bounds GetBounds() const = 0;
     // The nearest entry of the ray (unit direction) into the shape within maxDistance; false when
     // the ray misses or starts inside the shape.
     [[nodiscard]] virtual bool Raycast(const Ray& ray, float maxDistance,

@@ -9,11 +9,11 @@ namespace engine {
 
 namespace {
 bool Usable(const Ray& ray, float maxDistance, Ray& unit) {
-    if (!(maxDistance >= 0.0f) || ray.direction.sqrMagnitude() < 1e-24f) {
+    if (!(maxDistance >= 0.0f) || ray.direction.SqrMagnitude() < 1e-24f) {
         return false;
     }
     unit.origin = ray.origin;
-    unit.direction = ray.direction.normalized();
+    unit.direction = ray.direction.Normalized();
     return true;
 }
 }  // namespace
@@ -27,7 +27,7 @@ bool Physics::Raycast(const Ray& ray, float maxDistance, int layerMask, RaycastH
     float nearest = maxDistance;
     RaycastHit candidate;
     for (const Collider* collider : Collider::Active()) {
-        if (!LayerMask::Contains(layerMask, collider->gameObject().layer())) {
+        if (!LayerMask::Contains(layerMask, collider->GetGameObject().Layer())) {
             continue;
         }
         if (collider->Raycast(unit, nearest, candidate) &&
@@ -57,7 +57,7 @@ std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, i
     }
     RaycastHit hit;
     for (const Collider* collider : Collider::Active()) {
-        if (LayerMask::Contains(layerMask, collider->gameObject().layer()) &&
+        if (LayerMask::Contains(layerMask, collider->GetGameObject().Layer()) &&
             collider->Raycast(unit, maxDistance, hit)) {
             hits.push_back(hit);
         }

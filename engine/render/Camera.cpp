@@ -42,7 +42,7 @@ void Camera::Unregister() {
     }
 }
 
-Camera* Camera::main() {
+Camera* Camera::Main() {
     for (Camera* camera : Registry()) {
         if (camera->CompareTag("MainCamera")) {
             return camera;
@@ -51,7 +51,7 @@ Camera* Camera::main() {
     return nullptr;
 }
 
-const std::vector<Camera*>& Camera::allCameras() {
+const std::vector<Camera*>& Camera::AllCameras() {
     return Registry();
 }
 
@@ -67,18 +67,18 @@ void Camera::SetFarClipPlane(float metres) {
     _farClipPlane = metres;
 }
 
-int Camera::pixelWidth() const {
+int Camera::PixelWidth() const {
     if (_targetTexture) {
-        return _targetTexture->width();
+        return _targetTexture->Width();
     }
-    return _targetSize ? _targetSize->first : Screen::width();
+    return _targetSize ? _targetSize->first : Screen::Width();
 }
 
-int Camera::pixelHeight() const {
+int Camera::PixelHeight() const {
     if (_targetTexture) {
-        return _targetTexture->height();
+        return _targetTexture->Height();
     }
-    return _targetSize ? _targetSize->second : Screen::height();
+    return _targetSize ? _targetSize->second : Screen::Height();
 }
 
 void Camera::SetTargetTexture(std::shared_ptr<RenderTexture> texture) {
@@ -93,9 +93,9 @@ void Camera::Render() {
     pipeline->RenderCamera(*this);
 }
 
-float Camera::aspect() const {
-    int height = pixelHeight();
-    return height > 0 ? static_cast<float>(pixelWidth()) / static_cast<float>(height) : 1.0f;
+float Camera::Aspect() const {
+    int height = PixelHeight();
+    return height > 0 ? static_cast<float>(PixelWidth()) / static_cast<float>(height) : 1.0f;
 }
 
 void Camera::SetTargetSize(int width, int height) {
@@ -106,34 +106,34 @@ void Camera::SetTargetSize(int width, int height) {
     _targetSize = std::make_pair(width, height);
 }
 
-Matrix4x4 Camera::projectionMatrix() const {
+Matrix4x4 Camera::ProjectionMatrix() const {
     if (_customProjection) {
         return *_customProjection;
     }
     // A far plane at or before the near one would make a singular matrix.
     float farPlane = std::max(_farClipPlane, _nearClipPlane + 1e-3f);
     if (_orthographic) {
-        float halfWidth = _orthographicSize * aspect();
+        float halfWidth = _orthographicSize * Aspect();
         return Matrix4x4::Ortho(-halfWidth, halfWidth, -_orthographicSize, _orthographicSize,
                                 _nearClipPlane, farPlane);
     }
-    return Matrix4x4::Perspective(_fieldOfView, aspect(), _nearClipPlane, farPlane);
+    return Matrix4x4::Perspective(_fieldOfView, Aspect(), _nearClipPlane, farPlane);
 }
 
-Matrix4x4 Camera::worldToCameraMatrix() const {
-    const Transform& t = transform();
-    return Matrix4x4::Rotate(Quaternion::Inverse(t.rotation())) *
-           Matrix4x4::Translate(-t.position());
+Matrix4x4 Camera::WorldToCameraMatrix() const {
+    const Transform& t = GetTransform();
+    return Matrix4x4::Rotate(Quaternion::Inverse(t.Rotation())) *
+           Matrix4x4::Translate(-t.Position());
 }
 
-Matrix4x4 Camera::cameraToWorldMatrix() const {
-    const Transform& t = transform();
-    return Matrix4x4::TRS(t.position(), t.rotation(), Vector3::one());
+Matrix4x4 Camera::CameraToWorldMatrix() const {
+    const Transform& t = GetTransform();
+    return Matrix4x4::TRS(t.Position(), t.Rotation(), Vector3::One());
 }
 
 Vector3 Camera::WorldToViewportPoint(Vector3 worldPoint) const {
-    Vector3 view = worldToCameraMatrix().MultiplyPoint3x4(worldPoint);
-    Vector4 clip = projectionMatrix() * Vector4(view, 1.0f);
+    Vector3 view = WorldToCameraMatrix().MultiplyPoint3x4(worldPoint);
+    Vector4 clip = ProjectionMatrix() * Vector4(view, 1.0f);
     // A point in the camera's own plane has no projection; report the centre rather than divide
     // by zero.
     float w = clip.w != 0.0f ? clip.w : 1.0f;
@@ -145,7 +145,7 @@ Vector3 Camera::WorldToScreenPoint(Vector3 worldPoint) const {
 }
 
 void Camera::ViewSegment(Vector3 viewportPoint, Vector3& nearPoint, Vector3& farPoint) const {
-    Matrix4x4 inverseProjection = projectionMatrix().inverse();
+    Matrix4x4 inverseProjection = ProjectionMatrix().Inverse();
     float x = viewportPoint.x * 2.0f - 1.0f;
     float y = viewportPoint.y * 2.0f - 1.0f;
     nearPoint = inverseProjection.MultiplyPoint({x, y, -1.0f});
@@ -159,7 +159,7 @@ Vector3 Camera::ViewportToWorldPoint(Vector3 viewportPoint) const {
     // Every view point projecting to (x, y) lies on the line through the two; pick the one at z.
     float span = farPoint.z - nearPoint.z;
     float t = span != 0.0f ? (viewportPoint.z - nearPoint.z) / span : 0.0f;
-    return cameraToWorldMatrix().MultiplyPoint3x4(Vector3::LerpUnclamped(nearPoint, farPoint, t));
+    return CameraToWorldMatrix().MultiplyPoint3x4(Vector3::LerpUnclamped(nearPoint, farPoint, t));
 }
 
 Vector3 Camera::ScreenToWorldPoint(Vector3 screenPoint) const {
@@ -170,7 +170,7 @@ Ray Camera::ViewportPointToRay(Vector3 viewportPoint) const {
     Vector3 nearPoint;
     Vector3 farPoint;
     ViewSegment(viewportPoint, nearPoint, farPoint);
-    Matrix4x4 toWorld = cameraToWorldMatrix();
+    Matrix4x4 toWorld = CameraToWorldMatrix();
     Vector3 origin = toWorld.MultiplyPoint3x4(nearPoint);
     return Ray(origin, toWorld.MultiplyPoint3x4(farPoint) - origin);
 }
@@ -180,13 +180,13 @@ Ray Camera::ScreenPointToRay(Vector3 screenPoint) const {
 }
 
 Vector3 Camera::ScreenToViewportPoint(Vector3 screenPoint) const {
-    return {screenPoint.x / static_cast<float>(pixelWidth()),
-            screenPoint.y / static_cast<float>(pixelHeight()), screenPoint.z};
+    return {screenPoint.x / static_cast<float>(PixelWidth()),
+            screenPoint.y / static_cast<float>(PixelHeight()), screenPoint.z};
 }
 
 Vector3 Camera::ViewportToScreenPoint(Vector3 viewportPoint) const {
-    return {viewportPoint.x * static_cast<float>(pixelWidth()),
-            viewportPoint.y * static_cast<float>(pixelHeight()), viewportPoint.z};
+    return {viewportPoint.x * static_cast<float>(PixelWidth()),
+            viewportPoint.y * static_cast<float>(PixelHeight()), viewportPoint.z};
 }
 
 }  // namespace engine

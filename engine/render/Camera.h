@@ -31,22 +31,22 @@ public:
     ~Camera() override;
 
     // Vertical field of view in degrees, kept within (0, 180).
-    [[nodiscard]] float fieldOfView() const { return _fieldOfView; }
+    [[nodiscard]] float FieldOfView() const { return _fieldOfView; }
     void SetFieldOfView(float degrees);
     // Metres along forward; near is kept above zero and far beyond near.
-    [[nodiscard]] float nearClipPlane() const { return _nearClipPlane; }
+    [[nodiscard]] float NearClipPlane() const { return _nearClipPlane; }
     void SetNearClipPlane(float metres);
-    [[nodiscard]] float farClipPlane() const { return _farClipPlane; }
+    [[nodiscard]] float FarClipPlane() const { return _farClipPlane; }
     void SetFarClipPlane(float metres);
     // Orthographic cameras see a box; `orthographicSize` is half its height in metres.
-    [[nodiscard]] bool orthographic() const { return _orthographic; }
+    [[nodiscard]] bool Orthographic() const { return _orthographic; }
     void SetOrthographic(bool orthographic) { _orthographic = orthographic; }
-    [[nodiscard]] float orthographicSize() const { return _orthographicSize; }
+    [[nodiscard]] float OrthographicSize() const { return _orthographicSize; }
     void SetOrthographicSize(float halfHeight) { _orthographicSize = halfHeight; }
 
     // Where the camera draws: this render texture when set, else the screen. The camera keeps
     // the texture alive while it is its target.
-    [[nodiscard]] const std::shared_ptr<RenderTexture>& targetTexture() const {
+    [[nodiscard]] const std::shared_ptr<RenderTexture>& TargetTexture() const {
         return _targetTexture;
     }
     void SetTargetTexture(std::shared_ptr<RenderTexture> texture);
@@ -56,31 +56,31 @@ public:
 
     // The size of what it renders into: the target texture's when set, else the target size when
     // set, else the screen's.
-    [[nodiscard]] int pixelWidth() const;
-    [[nodiscard]] int pixelHeight() const;
-    [[nodiscard]] float aspect() const;
+    [[nodiscard]] int PixelWidth() const;
+    [[nodiscard]] int PixelHeight() const;
+    [[nodiscard]] float Aspect() const;
     void SetTargetSize(int width, int height);
     void ClearTargetSize() { _targetSize.reset(); }
-    [[nodiscard]] bool hasTargetSize() const { return _targetSize.has_value(); }
+    [[nodiscard]] bool HasTargetSize() const { return _targetSize.has_value(); }
 
     // Layers drawn (bit i = layer i); everything by default.
-    [[nodiscard]] int cullingMask() const { return _cullingMask; }
+    [[nodiscard]] int CullingMask() const { return _cullingMask; }
     void SetCullingMask(int mask) { _cullingMask = mask; }
-    [[nodiscard]] Color backgroundColor() const { return _backgroundColor; }
+    [[nodiscard]] Color BackgroundColor() const { return _backgroundColor; }
     void SetBackgroundColor(Color color) { _backgroundColor = color; }
-    [[nodiscard]] CameraClearFlags clearFlags() const { return _clearFlags; }
+    [[nodiscard]] CameraClearFlags ClearFlags() const { return _clearFlags; }
     void SetClearFlags(CameraClearFlags flags) { _clearFlags = flags; }
     // Draw order among cameras: lower first.
-    [[nodiscard]] float depth() const { return _depth; }
+    [[nodiscard]] float Depth() const { return _depth; }
     void SetDepth(float depth) { _depth = depth; }
 
     // From fieldOfView (or orthographicSize), aspect and the clip planes, unless a projection was
     // set (an AR device's intrinsics); every conversion below goes through this matrix.
-    [[nodiscard]] Matrix4x4 projectionMatrix() const;
+    [[nodiscard]] Matrix4x4 ProjectionMatrix() const;
     void SetProjectionMatrix(const Matrix4x4& projection) { _customProjection = projection; }
     void ResetProjectionMatrix() { _customProjection.reset(); }
-    [[nodiscard]] Matrix4x4 worldToCameraMatrix() const;
-    [[nodiscard]] Matrix4x4 cameraToWorldMatrix() const;
+    [[nodiscard]] Matrix4x4 WorldToCameraMatrix() const;
+    [[nodiscard]] Matrix4x4 CameraToWorldMatrix() const;
 
     // Rays start on the near plane and run away from the camera (unit direction).
     [[nodiscard]] Ray ScreenPointToRay(Vector3 screenPoint) const;
@@ -95,9 +95,9 @@ public:
 
     // Null when no enabled camera on an active object is tagged "MainCamera". Valid until the end
     // of the frame.
-    [[nodiscard]] static Camera* main();
-    [[nodiscard]] static const std::vector<Camera*>& allCameras();
-    [[nodiscard]] static int allCamerasCount() { return static_cast<int>(allCameras().size()); }
+    [[nodiscard]] static Camera* Main();
+    [[nodiscard]] static const std::vector<Camera*>& AllCameras();
+    [[nodiscard]] static int AllCamerasCount() { return static_cast<int>(AllCameras().size()); }
 
 private:
     void OnEnable() override;
@@ -114,7 +114,7 @@ private:
     std::optional<std::pair<int, int>> _targetSize;
     std::shared_ptr<RenderTexture> _targetTexture;
     int _cullingMask = ~0;
-    Color _backgroundColor = Color::black();
+    Color _backgroundColor = Color::Black();
     CameraClearFlags _clearFlags = CameraClearFlags::SolidColor;
     float _depth = 0.0f;
     std::optional<Matrix4x4> _customProjection;

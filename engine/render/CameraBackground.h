@@ -19,7 +19,7 @@ public:
         : _material(std::move(material)) {}
 
     // Null draws no background.
-    [[nodiscard]] const std::shared_ptr<Material>& material() const { return _material; }
+    [[nodiscard]] const std::shared_ptr<Material>& GetMaterial() const { return _material; }
     void SetMaterial(std::shared_ptr<Material> material) { _material = std::move(material); }
 
 private:

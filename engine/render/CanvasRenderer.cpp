@@ -204,7 +204,7 @@ const Logger& CanvasLog() {
 }
 
 bool IsTextured(const Texture* texture) {
-    return texture == nullptr || !texture->isDestroyed();
+    return texture == nullptr || !texture->IsDestroyed();
 }
 
 }  // namespace
@@ -233,7 +233,7 @@ int CanvasRenderer::Impl::InternMaskStack(const std::vector<int>& masks) {
 void CanvasRenderer::Impl::Walk(GameObject& object, CanvasDrawGroup& group, int order,
                                 int64_t canvasId, float groupAlpha, std::vector<int>& masks,
                                 int& depth, bool isRoot) {
-    if (!object.activeInHierarchy()) {
+    if (!object.ActiveInHierarchy()) {
         return;
     }
     // One look at each component: what it is decides how it takes part (casts are the cost).
@@ -241,10 +241,10 @@ void CanvasRenderer::Impl::Walk(GameObject& object, CanvasDrawGroup& group, int 
     float ownAlpha = 1.0f;
     bool ignoreParentGroups = false;
     const size_t firstElement = group.elements.size();
-    for (const auto& component : object.components()) {
+    for (const auto& component : object.Components()) {
         Component* c = component.get();
         if (auto* graphic = dynamic_cast<Graphic*>(c)) {
-            if (!graphic->isActiveAndEnabled()) {
+            if (!graphic->IsActiveAndEnabled()) {
                 continue;
             }
             Element element;
@@ -265,23 +265,23 @@ void CanvasRenderer::Impl::Walk(GameObject& object, CanvasDrawGroup& group, int 
         } else if (dynamic_cast<RectTransform*>(c) != nullptr) {
             continue;  // on every object: settled at once
         } else if (auto* mask = dynamic_cast<RectMask*>(c)) {
-            if (mask->enabled()) {
+            if (mask->Enabled()) {
                 maskCorners.push_back(RequireRectTransform(object).GetWorldCorners());
                 masks.push_back(static_cast<int>(maskCorners.size()) - 1);
             }
         } else if (auto* canvasGroup = dynamic_cast<CanvasGroup*>(c)) {
-            if (canvasGroup->enabled()) {
-                ownAlpha *= canvasGroup->alpha();
-                ignoreParentGroups = ignoreParentGroups || canvasGroup->ignoreParentGroups();
+            if (canvasGroup->Enabled()) {
+                ownAlpha *= canvasGroup->Alpha();
+                ignoreParentGroups = ignoreParentGroups || canvasGroup->IgnoreParentGroups();
             }
         } else if (auto* nested = dynamic_cast<Canvas*>(c); nested != nullptr && !isRoot) {
-            if (!nested->enabled()) {
+            if (!nested->Enabled()) {
                 group.elements.resize(firstElement);
                 masks.resize(masksBefore);
                 return;  // a disabled canvas shows nothing of its subtree
             }
-            if (nested->overrideSorting()) {
-                order = nested->sortingOrder();
+            if (nested->OverrideSorting()) {
+                order = nested->SortingOrder();
             }
         }
     }
@@ -294,9 +294,10 @@ void CanvasRenderer::Impl::Walk(GameObject& object, CanvasDrawGroup& group, int 
         group.elements[i].groupAlpha = groupAlpha;
         group.elements[i].maskStack = maskStack;
     }
-    const Transform& t = object.transform();
-    for (int i = 0; i < t.childCount(); ++i) {
-        Walk(t.GetChild(i)->gameObject(), group, order, canvasId, groupAlpha, masks, depth, false);
+    const Transform& t = object.GetTransform();
+    for (int i = 0; i < t.ChildCount(); ++i) {
+        Walk(t.GetChild(i)->GetGameObject(), group, order, canvasId, groupAlpha, masks, depth,
+             false);
     }
     masks.resize(masksBefore);
 }
@@ -309,11 +310,11 @@ void CanvasRenderer::Impl::Collect() {
     maskStacks.clear();
     const std::vector<Canvas*> canvases = Canvas::ActiveCanvases();  // copy: stable while walking
     for (Canvas* canvas : canvases) {
-        if (!canvas->isRootCanvas() || !canvas->gameObject().activeInHierarchy()) {
+        if (!canvas->IsRootCanvas() || !canvas->GetGameObject().ActiveInHierarchy()) {
             continue;
         }
         // Screen and camera-space canvases follow the screen and their camera.
-        (void)canvas->rectTransform().rect();
+        (void)canvas->GetRectTransform().GetRect();
         ++stats.canvases;
         CanvasDrawGroup* group = &overlay;
         if (!canvas->IsOverlay()) {
@@ -324,13 +325,13 @@ void CanvasRenderer::Impl::Collect() {
             group = worldGroups[worldGroupsUsed++].get();
             group->elements.clear();
             group->batches.clear();
-            group->layer = canvas->gameObject().layer();
-            group->sortingOrder = canvas->sortingOrder();
-            group->sortPoint = canvas->transform().position();
+            group->layer = canvas->GetGameObject().Layer();
+            group->sortingOrder = canvas->SortingOrder();
+            group->sortPoint = canvas->GetTransform().Position();
             group->camera = nullptr;
-            if (canvas->renderMode() == RenderMode::ScreenSpaceCamera) {
+            if (canvas->GetRenderMode() == RenderMode::ScreenSpaceCamera) {
                 const auto* adapter =
-                    dynamic_cast<const CameraUiAdapter*>(canvas->worldCamera().get());
+                    dynamic_cast<const CameraUiAdapter*>(canvas->WorldCamera().get());
                 group->camera = adapter != nullptr ? adapter->GetCamera() : nullptr;
                 if (group->camera == nullptr) {
                     --stats.canvases;  // a camera of another kind draws nothing here
@@ -341,7 +342,7 @@ void CanvasRenderer::Impl::Collect() {
         }
         std::vector<int> masks;
         int depth = 0;
-        Walk(canvas->gameObject(), *group, canvas->sortingOrder(), canvas->GetInstanceID(), 1.0f,
+        Walk(canvas->GetGameObject(), *group, canvas->SortingOrder(), canvas->GetInstanceID(), 1.0f,
              masks, depth, true);
     }
     // Drawn back to front: the reverse of the order hits are taken in.
@@ -376,28 +377,28 @@ void CanvasRenderer::Impl::PlaceTexts() {
                     continue;
                 }
                 auto* text = static_cast<Text*>(element.graphic);
-                if (text->text().empty()) {
+                if (text->GetText().empty()) {
                     continue;
                 }
                 std::shared_ptr<Font> font = UiFonts::FontFor(*text);
                 if (!font) {
                     continue;
                 }
-                const Rect rect = text->rectTransform().rect();
+                const Rect rect = text->GetRectTransform().GetRect();
                 TextCache& cache = texts[text->GetInstanceID()];
                 cache.frame = frame;
-                bool valid = cache.font == font && cache.version == text->version() &&
-                             cache.rectSize == rect.size();
+                bool valid = cache.font == font && cache.version == text->Version() &&
+                             cache.rectSize == rect.Size();
                 for (const auto& [used, resets] : cache.resets) {
-                    valid = valid && used->impl().resets == resets;
+                    valid = valid && used->GetImpl().resets == resets;
                 }
                 if (valid) {
                     continue;
                 }
                 text::Placement placement;
                 placement.box = rect;
-                placement.fontSize = static_cast<float>(text->fontSize());
-                const auto anchor = static_cast<int>(text->alignment());
+                placement.fontSize = static_cast<float>(text->FontSize());
+                const auto anchor = static_cast<int>(text->Alignment());
                 placement.alignX = static_cast<float>(anchor % 3) * 0.5f;
                 placement.alignY = static_cast<text::VerticalAlign>(anchor / 3);
                 placement.lineSpacing = text->LineSpacing();
@@ -406,20 +407,20 @@ void CanvasRenderer::Impl::PlaceTexts() {
                 placement.truncate = text->VerticalOverflow() == VerticalWrapMode::Truncate;
                 std::vector<std::pair<Font*, int>> before;
                 for (Font* f : text::FontChain(*font)) {
-                    before.emplace_back(f, f->impl().resets);
+                    before.emplace_back(f, f->GetImpl().resets);
                 }
-                cache.placed = text::PlaceText(text->text(), *font, placement);
+                cache.placed = text::PlaceText(text->GetText(), *font, placement);
                 cache.font = font;
-                cache.version = text->version();
-                cache.rectSize = rect.size();
+                cache.version = text->Version();
+                cache.rectSize = rect.Size();
                 cache.resets.clear();
                 for (const auto& [f, resets] : before) {
-                    restarted = restarted || f->impl().resets != resets;
+                    restarted = restarted || f->GetImpl().resets != resets;
                     const bool used =
                         std::any_of(cache.placed.quads.begin(), cache.placed.quads.end(),
                                     [f = f](const text::GlyphQuad& q) { return q.font == f; });
                     if (used) {
-                        cache.resets.emplace_back(f, f->impl().resets);
+                        cache.resets.emplace_back(f, f->GetImpl().resets);
                     }
                 }
             }
@@ -462,7 +463,7 @@ void CanvasRenderer::Impl::AddPiece(CanvasDrawGroup& group, const Element& eleme
         batch = &group.batches.back();
         slot = 0;
     }
-    const Matrix4x4& toWorld = element.graphic->transform().localToWorldMatrix();
+    const Matrix4x4& toWorld = element.graphic->GetTransform().LocalToWorldMatrix();
     const auto base = static_cast<uint32_t>(vertices.size());
     const uint8_t r = Byte(color.r);
     const uint8_t g = Byte(color.g);
@@ -484,10 +485,10 @@ namespace {
 constexpr uint32_t QuadIndices[6] = {0, 1, 2, 0, 2, 3};
 
 void QuadCorners(const Rect& r, Vector2* out) {
-    out[0] = {r.xMin(), r.yMin()};
-    out[1] = {r.xMax(), r.yMin()};
-    out[2] = {r.xMax(), r.yMax()};
-    out[3] = {r.xMin(), r.yMax()};
+    out[0] = {r.XMin(), r.YMin()};
+    out[1] = {r.XMax(), r.YMin()};
+    out[2] = {r.XMax(), r.YMax()};
+    out[3] = {r.XMin(), r.YMax()};
 }
 
 // The part of `r` a picture of `aspect` (width / height) fills when it keeps its shape, placed
@@ -511,32 +512,32 @@ Rect KeepAspect(const Rect& r, float aspect, Vector2 pivot) {
 
 void CanvasRenderer::Impl::AddImage(CanvasDrawGroup& group, const Element& element, UiImage& image,
                                     Color color) {
-    RectTransform& rectTransform = image.rectTransform();
-    Rect area = rectTransform.rect();
-    const std::shared_ptr<Sprite>& sprite = image.sprite();
+    RectTransform& rectTransform = image.GetRectTransform();
+    Rect area = rectTransform.GetRect();
+    const std::shared_ptr<Sprite>& sprite = image.GetSprite();
     Texture* texture = nullptr;
     Rect uvRect(0.0f, 0.0f, 1.0f, 1.0f);
     if (sprite) {
-        const std::shared_ptr<Texture2D>& spriteTexture = sprite->texture();
+        const std::shared_ptr<Texture2D>& spriteTexture = sprite->GetTexture();
         if (!IsTextured(spriteTexture.get())) {
             return;
         }
         texture = spriteTexture.get();
         frameTextures.push_back(spriteTexture);
-        const Rect px = sprite->rect();
-        const auto tw = static_cast<float>(spriteTexture->width());
-        const auto th = static_cast<float>(spriteTexture->height());
+        const Rect px = sprite->GetRect();
+        const auto tw = static_cast<float>(spriteTexture->Width());
+        const auto th = static_cast<float>(spriteTexture->Height());
         uvRect = Rect(px.x / tw, px.y / th, px.width / tw, px.height / th);
-        if (image.preserveAspect() && image.type() != ImageType::Sliced) {
-            area = KeepAspect(area, px.width / px.height, rectTransform.pivot());
+        if (image.PreserveAspect() && image.Type() != ImageType::Sliced) {
+            area = KeepAspect(area, px.width / px.height, rectTransform.Pivot());
         }
     }
 
-    if (image.type() == ImageType::Sliced && sprite && sprite->Border() != Vector4()) {
+    if (image.Type() == ImageType::Sliced && sprite && sprite->Border() != Vector4()) {
         // Nine quads: the border strips keep their size (shrunk together when the rectangle is
         // smaller than they are), the middle stretches.
         const Vector4 border = sprite->Border();
-        const float toUnits = ReferencePixelsPerUnit / sprite->pixelsPerUnit();
+        const float toUnits = ReferencePixelsPerUnit / sprite->PixelsPerUnit();
         float left = border.x * toUnits;
         float bottom = border.y * toUnits;
         float right = border.z * toUnits;
@@ -551,13 +552,13 @@ void CanvasRenderer::Impl::AddImage(CanvasDrawGroup& group, const Element& eleme
             bottom *= shrink;
             top *= shrink;
         }
-        const Rect px = sprite->rect();
-        const float xs[4] = {area.xMin(), area.xMin() + left, area.xMax() - right, area.xMax()};
-        const float ys[4] = {area.yMin(), area.yMin() + bottom, area.yMax() - top, area.yMax()};
-        const float us[4] = {uvRect.xMin(), uvRect.xMin() + uvRect.width * border.x / px.width,
-                             uvRect.xMax() - uvRect.width * border.z / px.width, uvRect.xMax()};
-        const float vs[4] = {uvRect.yMin(), uvRect.yMin() + uvRect.height * border.y / px.height,
-                             uvRect.yMax() - uvRect.height * border.w / px.height, uvRect.yMax()};
+        const Rect px = sprite->GetRect();
+        const float xs[4] = {area.XMin(), area.XMin() + left, area.XMax() - right, area.XMax()};
+        const float ys[4] = {area.YMin(), area.YMin() + bottom, area.YMax() - top, area.YMax()};
+        const float us[4] = {uvRect.XMin(), uvRect.XMin() + uvRect.width * border.x / px.width,
+                             uvRect.XMax() - uvRect.width * border.z / px.width, uvRect.XMax()};
+        const float vs[4] = {uvRect.YMin(), uvRect.YMin() + uvRect.height * border.y / px.height,
+                             uvRect.YMax() - uvRect.height * border.w / px.height, uvRect.YMax()};
         Vector2 positions[16];
         Vector2 uvs[16];
         for (int j = 0; j < 4; ++j) {
@@ -583,7 +584,7 @@ void CanvasRenderer::Impl::AddImage(CanvasDrawGroup& group, const Element& eleme
         return;
     }
 
-    if (image.type() == ImageType::Filled) {
+    if (image.Type() == ImageType::Filled) {
         const std::vector<Vector2> polygon = image.FilledPolygon(area);
         if (polygon.size() < 3) {
             return;
@@ -622,7 +623,7 @@ void CanvasRenderer::Impl::AddRawImage(CanvasDrawGroup& group, const Element& el
     }
     Vector2 positions[4];
     Vector2 uvs[4];
-    QuadCorners(image.rectTransform().rect(), positions);
+    QuadCorners(image.GetRectTransform().GetRect(), positions);
     QuadCorners(image.UvRect(), uvs);
     AddPiece(group, element, texture.get(), positions, uvs, 4, QuadIndices, 6, color);
 }
@@ -636,7 +637,7 @@ void CanvasRenderer::Impl::AddText(CanvasDrawGroup& group, const Element& elemen
     const TextCache& cache = it->second;
     frameFonts.push_back(cache.font);
     for (const text::GlyphQuad& quad : cache.placed.quads) {
-        Texture* atlas = quad.font->atlasTexture().get();
+        Texture* atlas = quad.font->AtlasTexture().get();
         if (atlas == nullptr) {
             continue;
         }
@@ -652,7 +653,7 @@ void CanvasRenderer::Impl::AddText(CanvasDrawGroup& group, const Element& elemen
 
 void CanvasRenderer::Impl::Build(CanvasDrawGroup& group) {
     for (const Element& element : group.elements) {
-        const Color own = element.graphic->color();
+        const Color own = element.graphic->GetColor();
         const Color color = own.WithAlpha(own.a * element.groupAlpha);
         if (color.a <= 0.0f) {
             continue;  // faded out: nothing to see
@@ -701,18 +702,18 @@ bool CanvasRenderer::Impl::EnsureGl() {
     glGenBuffers(1, &indexBuffer);
     glBindVertexArray(vertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
-    constexpr auto stride = static_cast<GLsizei>(sizeof(UiVertex));
+    constexpr auto Stride = static_cast<GLsizei>(sizeof(UiVertex));
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, Stride,
                           reinterpret_cast<const void*>(offsetof(UiVertex, x)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, Stride,
                           reinterpret_cast<const void*>(offsetof(UiVertex, u)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, Stride,
                           reinterpret_cast<const void*>(offsetof(UiVertex, r)));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride,
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, Stride,
                           reinterpret_cast<const void*>(offsetof(UiVertex, slot)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
     glBindVertexArray(0);
@@ -860,7 +861,7 @@ void CanvasRenderer::BeginFrame() {
     impl.PlaceTexts();
     for (auto& [id, cache] : impl.texts) {
         for (const auto& [font, resets] : cache.resets) {
-            font->impl().UploadAtlas();
+            font->GetImpl().UploadAtlas();
         }
     }
     impl.Build(impl.overlay);
@@ -872,7 +873,7 @@ void CanvasRenderer::BeginFrame() {
 
 void CanvasRenderer::CollectDraws(const CameraView& view, DrawList& out) {
     Impl& impl = *_impl;
-    const int mask = view.camera != nullptr ? view.camera->cullingMask() : ~0;
+    const int mask = view.camera != nullptr ? view.camera->CullingMask() : ~0;
     for (size_t i = 0; i < impl.worldGroupsUsed; ++i) {
         CanvasDrawGroup& group = *impl.worldGroups[i];
         if (group.batches.empty() || (mask & (1 << group.layer)) == 0) {
@@ -895,7 +896,7 @@ int CanvasRenderer::DrawOverlays(int screenWidth, int screenHeight, bool screenD
         return 0;
     }
     if (!screenDrawn) {
-        RenderBackend::Clear(true, true, Color::black());
+        RenderBackend::Clear(true, true, Color::Black());
     }
     const Matrix4x4 projection =
         Matrix4x4::Ortho(0.0f, static_cast<float>(screenWidth), 0.0f,

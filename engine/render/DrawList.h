@@ -21,8 +21,8 @@ class RenderTexture;
 struct CameraView {
     const Camera* camera = nullptr;
     Vector3 position;
-    Vector3 forward = Vector3::forward();
-    Vector3 up = Vector3::up();
+    Vector3 forward = Vector3::Forward();
+    Vector3 up = Vector3::Up();
     Matrix4x4 view;
     Matrix4x4 projection;
     Matrix4x4 viewProjection;
@@ -53,7 +53,7 @@ struct DrawItem {
     const MaterialPropertyBlock* properties = nullptr;
     Matrix4x4 model;
     // Multiplies the shader's output (the sprite renderer's colour); white otherwise.
-    Color tint = Color::white();
+    Color tint = Color::White();
     int sortingLayer = 0;
     int sortingOrder = 0;
     // World point whose distance from the camera sorts transparent items (far first).
@@ -63,8 +63,8 @@ struct DrawItem {
 class DrawList {
 public:
     void Add(const DrawItem& item) { _items.push_back(item); }
-    [[nodiscard]] const std::vector<DrawItem>& items() const { return _items; }
-    [[nodiscard]] std::vector<DrawItem>& items() { return _items; }
+    [[nodiscard]] const std::vector<DrawItem>& Items() const { return _items; }
+    [[nodiscard]] std::vector<DrawItem>& Items() { return _items; }
     void Clear() { _items.clear(); }
 
 private:

@@ -154,7 +154,7 @@ std::shared_ptr<Font> Font::LoadFromMemory(std::shared_ptr<const std::vector<uin
 
 Font::~Font() = default;
 
-const std::vector<std::shared_ptr<Font>>& Font::defaultFallbackFonts() {
+const std::vector<std::shared_ptr<Font>>& Font::DefaultFallbackFonts() {
     return DefaultFallbacks();
 }
 
@@ -186,8 +186,8 @@ const GlyphRecord& Font::Impl::Glyph(uint32_t glyphIndex) {
     }
     if (error != 0) {
         static std::unordered_set<std::string> reported;
-        if (reported.insert(owner->name()).second) {
-            Log::Warning("[Font] {}: glyph {} cannot be rasterised (error {})", owner->name(),
+        if (reported.insert(owner->Name()).second) {
+            Log::Warning("[Font] {}: glyph {} cannot be rasterised (error {})", owner->Name(),
                          glyphIndex, error);
         }
         return glyphs.emplace(glyphIndex, record).first->second;
@@ -262,7 +262,7 @@ bool Font::Impl::Place(int width, int height, RectInt& out) {
         }
         if (image.Width() >= MaxAtlasSize) {
             // Full: start again; texts rebuild their glyphs from the new atlas.
-            Log::Warning("[Font] {}: glyph atlas full, rebuilt", owner->name());
+            Log::Warning("[Font] {}: glyph atlas full, rebuilt", owner->Name());
             glyphs.clear();
             image = Image(image.Width(), image.Height(), PixelFormat::RGBA8);
             shelfX = shelfY = shelfHeight = 0;
@@ -295,10 +295,10 @@ void Font::Impl::UploadAtlas() {
     auto& atlas = owner->_atlas;
     if (!atlas) {
         atlas = std::make_shared<Texture2D>(image.Width(), image.Height(), TextureFormat::RGBA32);
-        atlas->SetName(owner->name() + " Atlas");
+        atlas->SetName(owner->Name() + " Atlas");
         atlas->SetWrapMode(TextureWrapMode::Clamp);
         atlasDirty = true;
-    } else if (atlas->width() != image.Width() || atlas->height() != image.Height()) {
+    } else if (atlas->Width() != image.Width() || atlas->Height() != image.Height()) {
         atlas->Reinitialize(image.Width(), image.Height(), TextureFormat::RGBA32);
         atlasDirty = true;
     }

@@ -34,37 +34,37 @@ public:
     Font& operator=(const Font&) = delete;
 
     // The asset's own name (what records store for a chosen font).
-    [[nodiscard]] const std::string& name() const { return _name; }
+    [[nodiscard]] const std::string& Name() const { return _name; }
     void SetName(std::string name) { _name = std::move(name); }
-    [[nodiscard]] const std::string& familyName() const { return _familyName; }
+    [[nodiscard]] const std::string& FamilyName() const { return _familyName; }
 
     // Tried in order for characters this font lacks (and their own fallbacks after them).
-    [[nodiscard]] const std::vector<std::shared_ptr<Font>>& fallbackFonts() const {
+    [[nodiscard]] const std::vector<std::shared_ptr<Font>>& FallbackFonts() const {
         return _fallbacks;
     }
     void SetFallbackFonts(std::vector<std::shared_ptr<Font>> fallbacks) {
         _fallbacks = std::move(fallbacks);
     }
     // Tried after every font's own fallbacks.
-    [[nodiscard]] static const std::vector<std::shared_ptr<Font>>& defaultFallbackFonts();
+    [[nodiscard]] static const std::vector<std::shared_ptr<Font>>& DefaultFallbackFonts();
     static void SetDefaultFallbackFonts(std::vector<std::shared_ptr<Font>> fonts);
 
     [[nodiscard]] bool HasCharacter(char32_t codepoint) const;
     // Metrics in ems: the ascender above the baseline, the descender below it (negative), and
     // the distance between baselines of consecutive lines.
-    [[nodiscard]] float ascender() const { return _ascender; }
-    [[nodiscard]] float descender() const { return _descender; }
-    [[nodiscard]] float lineHeight() const { return _lineHeight; }
-    [[nodiscard]] int samplingPixelSize() const { return _samplingPixelSize; }
+    [[nodiscard]] float Ascender() const { return _ascender; }
+    [[nodiscard]] float Descender() const { return _descender; }
+    [[nodiscard]] float LineHeight() const { return _lineHeight; }
+    [[nodiscard]] int SamplingPixelSize() const { return _samplingPixelSize; }
 
     // The glyph atlas: RGBA32, white with coverage in alpha for outline glyphs, the glyph's own
     // colours for colour glyphs. Null until the first glyph is rasterised.
-    [[nodiscard]] const std::shared_ptr<Texture2D>& atlasTexture() const { return _atlas; }
+    [[nodiscard]] const std::shared_ptr<Texture2D>& AtlasTexture() const { return _atlas; }
     // Changes whenever glyphs already placed in the atlas move (the atlas grew or was rebuilt).
-    [[nodiscard]] int atlasVersion() const { return _atlasVersion; }
+    [[nodiscard]] int AtlasVersion() const { return _atlasVersion; }
 
     struct Impl;
-    [[nodiscard]] Impl& impl() const { return *_impl; }
+    [[nodiscard]] Impl& GetImpl() const { return *_impl; }
 
 private:
     Font() = default;

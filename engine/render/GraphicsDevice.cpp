@@ -155,8 +155,8 @@ void GraphicsDevice::ReleaseThread() {
 }
 
 void GraphicsDevice::SyncScreenSize() {
-    int w = Screen::width();
-    int h = Screen::height();
+    int w = Screen::Width();
+    int h = Screen::Height();
     if (w != _platform->ScreenWidth() || h != _platform->ScreenHeight()) {
         _platform->ResizeScreen(w, h);
     }

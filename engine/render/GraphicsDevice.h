@@ -54,16 +54,16 @@ public:
     GraphicsDevice(const GraphicsDevice&) = delete;
     GraphicsDevice& operator=(const GraphicsDevice&) = delete;
 
-    [[nodiscard]] const GraphicsDeviceInfo& info() const { return _info; }
+    [[nodiscard]] const GraphicsDeviceInfo& Info() const { return _info; }
     // Pixel-buffer read-backs with fences are part of GLES 3.0.
-    [[nodiscard]] bool supportsAsyncGPUReadback() const { return true; }
+    [[nodiscard]] bool SupportsAsyncGPUReadback() const { return true; }
     [[nodiscard]] bool IsMainThread() const {
         return std::this_thread::get_id() == _mainThread.load();
     }
 
     // Size of the screen target in pixels (the platform's surface).
-    [[nodiscard]] int screenWidth() const { return _platform->ScreenWidth(); }
-    [[nodiscard]] int screenHeight() const { return _platform->ScreenHeight(); }
+    [[nodiscard]] int ScreenWidth() const { return _platform->ScreenWidth(); }
+    [[nodiscard]] int ScreenHeight() const { return _platform->ScreenHeight(); }
     // Brings the screen surface to Screen::width() x Screen::height() (headless surfaces only;
     // a window keeps its own size). Called by the pipeline before each frame is drawn.
     void SyncScreenSize();
@@ -74,7 +74,7 @@ public:
     void CollectReleasedObjects();
 
     // Frames presented so far (for diagnostics and tests).
-    [[nodiscard]] int64_t presentedFrames() const { return _presentedFrames; }
+    [[nodiscard]] int64_t PresentedFrames() const { return _presentedFrames; }
 
 private:
     explicit GraphicsDevice(std::unique_ptr<GraphicsPlatform> platform);

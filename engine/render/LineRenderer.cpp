@@ -27,17 +27,17 @@ void LineRenderer::SetPositionCount(int count) {
 }
 
 void LineRenderer::SetPosition(int index, Vector3 position) {
-    if (index < 0 || index >= positionCount()) {
+    if (index < 0 || index >= PositionCount()) {
         throw std::out_of_range(
-            fmt::format("LineRenderer::SetPosition: index {} of {}", index, positionCount()));
+            fmt::format("LineRenderer::SetPosition: index {} of {}", index, PositionCount()));
     }
     _positions[static_cast<size_t>(index)] = position;
 }
 
 Vector3 LineRenderer::GetPosition(int index) const {
-    if (index < 0 || index >= positionCount()) {
+    if (index < 0 || index >= PositionCount()) {
         throw std::out_of_range(
-            fmt::format("LineRenderer::GetPosition: index {} of {}", index, positionCount()));
+            fmt::format("LineRenderer::GetPosition: index {} of {}", index, PositionCount()));
     }
     return _positions[static_cast<size_t>(index)];
 }
@@ -49,7 +49,7 @@ void LineRenderer::SetPositions(std::vector<Vector3> positions) {
 std::vector<Vector3> LineRenderer::WorldPoints() const {
     std::vector<Vector3> points = _positions;
     if (!_useWorldSpace) {
-        const Matrix4x4& toWorld = transform().localToWorldMatrix();
+        const Matrix4x4& toWorld = GetTransform().LocalToWorldMatrix();
         for (Vector3& p : points) {
             p = toWorld.MultiplyPoint3x4(p);
         }
@@ -57,30 +57,30 @@ std::vector<Vector3> LineRenderer::WorldPoints() const {
     return points;
 }
 
-Bounds LineRenderer::localBounds() const {
+Bounds LineRenderer::LocalBounds() const {
     if (_positions.empty()) {
         return Bounds();
     }
     std::vector<Vector3> points = _positions;
     if (_useWorldSpace) {
-        const Matrix4x4& toLocal = transform().worldToLocalMatrix();
+        const Matrix4x4& toLocal = GetTransform().WorldToLocalMatrix();
         for (Vector3& p : points) {
             p = toLocal.MultiplyPoint3x4(p);
         }
     }
-    Bounds box(points.front(), Vector3::zero());
+    Bounds box(points.front(), Vector3::Zero());
     for (const Vector3& p : points) {
         box.Encapsulate(p);
     }
     return box;
 }
 
-Bounds LineRenderer::bounds() const {
+Bounds LineRenderer::GetBounds() const {
     std::vector<Vector3> points = WorldPoints();
     if (points.empty()) {
-        return Bounds(transform().position(), Vector3::zero());
+        return Bounds(GetTransform().Position(), Vector3::Zero());
     }
-    Bounds box(points.front(), Vector3::zero());
+    Bounds box(points.front(), Vector3::Zero());
     for (const Vector3& p : points) {
         box.Encapsulate(p);
     }
@@ -113,23 +113,23 @@ void LineRenderer::CollectDraws(const CameraView& view, DrawList& out) {
         Vector3 before = i > 0 ? points[i - 1] : (_loop ? points[n - 2] : points[i]);
         Vector3 after = i + 1 < n ? points[i + 1] : (_loop ? points[1] : points[i]);
         Vector3 toCamera =
-            view.orthographic ? -view.forward : (view.position - points[i]).normalized();
+            view.orthographic ? -view.forward : (view.position - points[i]).Normalized();
         // The strip turns at each point along the bisector of its two segments, widened so that
         // both segments keep their width (up to twice the width at sharp corners).
-        Vector3 in = (points[i] - before).normalized();
-        Vector3 outward = (after - points[i]).normalized();
-        Vector3 tangent = (in + outward).normalized();
-        Vector3 segment = outward.sqrMagnitude() > 0.0f ? outward : in;
-        if (tangent.sqrMagnitude() < 1e-8f) {
+        Vector3 in = (points[i] - before).Normalized();
+        Vector3 outward = (after - points[i]).Normalized();
+        Vector3 tangent = (in + outward).Normalized();
+        Vector3 segment = outward.SqrMagnitude() > 0.0f ? outward : in;
+        if (tangent.SqrMagnitude() < 1e-8f) {
             tangent = segment;
         }
-        Vector3 side = Vector3::Cross(tangent, toCamera).normalized();
-        if (side.sqrMagnitude() < 1e-8f) {
-            side = Vector3::Cross(tangent, view.up).normalized();
+        Vector3 side = Vector3::Cross(tangent, toCamera).Normalized();
+        if (side.SqrMagnitude() < 1e-8f) {
+            side = Vector3::Cross(tangent, view.up).Normalized();
         }
-        Vector3 segmentSide = Vector3::Cross(segment, toCamera).normalized();
+        Vector3 segmentSide = Vector3::Cross(segment, toCamera).Normalized();
         float cosine = std::abs(Vector3::Dot(side, segmentSide));
-        float miter = segmentSide.sqrMagnitude() > 0.0f ? 1.0f / std::max(cosine, 0.5f) : 1.0f;
+        float miter = segmentSide.SqrMagnitude() > 0.0f ? 1.0f / std::max(cosine, 0.5f) : 1.0f;
         float t =
             total > 0.0f ? along[i] / total : static_cast<float>(i) / static_cast<float>(n - 1);
         float halfWidth =
@@ -154,12 +154,12 @@ void LineRenderer::CollectDraws(const CameraView& view, DrawList& out) {
 
     DrawItem item;
     item.mesh = _mesh.get();
-    item.material = drawMaterial();
-    item.properties = propertyBlockOrNull();
-    item.model = Matrix4x4::identity();  // the strip is built in world space
-    item.sortingLayer = sortingLayerID();
-    item.sortingOrder = sortingOrder();
-    item.sortPoint = bounds().center;
+    item.material = DrawMaterial();
+    item.properties = PropertyBlockOrNull();
+    item.model = Matrix4x4::Identity();  // the strip is built in world space
+    item.sortingLayer = SortingLayerID();
+    item.sortingOrder = SortingOrder();
+    item.sortPoint = GetBounds().center;
     out.Add(item);
 }
 

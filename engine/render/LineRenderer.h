@@ -23,38 +23,38 @@ public:
     LineRenderer();
     ~LineRenderer() override;
 
-    [[nodiscard]] int positionCount() const { return static_cast<int>(_positions.size()); }
+    [[nodiscard]] int PositionCount() const { return static_cast<int>(_positions.size()); }
     // New points are at the origin.
     void SetPositionCount(int count);
     // std::out_of_range for an index outside 0..positionCount-1.
     void SetPosition(int index, Vector3 position);
     [[nodiscard]] Vector3 GetPosition(int index) const;
     void SetPositions(std::vector<Vector3> positions);
-    [[nodiscard]] const std::vector<Vector3>& positions() const { return _positions; }
+    [[nodiscard]] const std::vector<Vector3>& Positions() const { return _positions; }
 
-    [[nodiscard]] float startWidth() const { return _startWidth; }
-    [[nodiscard]] float endWidth() const { return _endWidth; }
+    [[nodiscard]] float StartWidth() const { return _startWidth; }
+    [[nodiscard]] float EndWidth() const { return _endWidth; }
     void SetStartWidth(float width) { _startWidth = width; }
     void SetEndWidth(float width) { _endWidth = width; }
     // Both ends.
     void SetWidth(float width) { _startWidth = _endWidth = width; }
-    [[nodiscard]] float widthMultiplier() const { return _widthMultiplier; }
+    [[nodiscard]] float WidthMultiplier() const { return _widthMultiplier; }
     void SetWidthMultiplier(float multiplier) { _widthMultiplier = multiplier; }
-    [[nodiscard]] Color startColor() const { return _startColor; }
-    [[nodiscard]] Color endColor() const { return _endColor; }
+    [[nodiscard]] Color StartColor() const { return _startColor; }
+    [[nodiscard]] Color EndColor() const { return _endColor; }
     void SetStartColor(Color color) { _startColor = color; }
     void SetEndColor(Color color) { _endColor = color; }
-    [[nodiscard]] bool loop() const { return _loop; }
+    [[nodiscard]] bool Loop() const { return _loop; }
     void SetLoop(bool loop) { _loop = loop; }
-    [[nodiscard]] bool useWorldSpace() const { return _useWorldSpace; }
+    [[nodiscard]] bool UseWorldSpace() const { return _useWorldSpace; }
     void SetUseWorldSpace(bool worldSpace) { _useWorldSpace = worldSpace; }
-    [[nodiscard]] LineTextureMode textureMode() const { return _textureMode; }
+    [[nodiscard]] LineTextureMode TextureMode() const { return _textureMode; }
     void SetTextureMode(LineTextureMode mode) { _textureMode = mode; }
 
     // Box of the points (without the width) in the object's space.
-    [[nodiscard]] Bounds localBounds() const override;
+    [[nodiscard]] Bounds LocalBounds() const override;
     // Box of the points in world space.
-    [[nodiscard]] Bounds bounds() const override;
+    [[nodiscard]] Bounds GetBounds() const override;
     void CollectDraws(const CameraView& view, DrawList& out) override;
 
 protected:
@@ -67,8 +67,8 @@ private:
     float _startWidth = 0.1f;
     float _endWidth = 0.1f;
     float _widthMultiplier = 1.0f;
-    Color _startColor = Color::white();
-    Color _endColor = Color::white();
+    Color _startColor = Color::White();
+    Color _endColor = Color::White();
     bool _loop = false;
     bool _useWorldSpace = true;
     LineTextureMode _textureMode = LineTextureMode::Stretch;

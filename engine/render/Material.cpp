@@ -31,7 +31,7 @@ Material::Material(std::shared_ptr<Shader> shader) : _shader(std::move(shader)) 
     if (!_shader) {
         throw GraphicsError(GraphicsErrorKind::InvalidArgument, "Material: no shader");
     }
-    _name = _shader->name();
+    _name = _shader->Name();
 }
 
 std::shared_ptr<Material> Material::Create(std::string_view shaderName) {
@@ -50,8 +50,8 @@ void Material::SetShader(std::shared_ptr<Shader> shader) {
     _shader = std::move(shader);
 }
 
-int Material::renderQueue() const {
-    return _renderQueue >= 0 ? _renderQueue : _shader->renderQueue();
+int Material::RenderQueue() const {
+    return _renderQueue >= 0 ? _renderQueue : _shader->RenderQueue();
 }
 
 Color Material::GetColor(int id) const {
@@ -111,13 +111,13 @@ bool Material::HasProperty(std::string_view name) const {
     return HasProperty(Shader::PropertyToID(name));
 }
 
-Color Material::color() const {
+Color Material::GetColor() const {
     return GetColor("_BaseColor");
 }
 void Material::SetColor(Color value) {
     SetColor("_BaseColor", value);
 }
-std::shared_ptr<Texture> Material::mainTexture() const {
+std::shared_ptr<Texture> Material::MainTexture() const {
     return GetTexture("_MainTex");
 }
 void Material::SetMainTexture(std::shared_ptr<Texture> texture) {

@@ -26,13 +26,13 @@ public:
     Material(const Material&) = default;
     Material& operator=(const Material&) = default;
 
-    [[nodiscard]] const std::shared_ptr<Shader>& shader() const { return _shader; }
+    [[nodiscard]] const std::shared_ptr<Shader>& GetShader() const { return _shader; }
     void SetShader(std::shared_ptr<Shader> shader);
-    [[nodiscard]] const std::string& name() const { return _name; }
+    [[nodiscard]] const std::string& Name() const { return _name; }
     void SetName(std::string name) { _name = std::move(name); }
 
     // The shader's queue unless one was set; -1 goes back to the shader's.
-    [[nodiscard]] int renderQueue() const;
+    [[nodiscard]] int RenderQueue() const;
     void SetRenderQueue(int queue) { _renderQueue = queue; }
 
     void SetColor(int id, Color value) { _values.SetColor(id, value); }
@@ -65,17 +65,17 @@ public:
     [[nodiscard]] bool HasProperty(std::string_view name) const;
 
     // "_BaseColor" and "_MainTex" shortcuts.
-    [[nodiscard]] Color color() const;
+    [[nodiscard]] Color GetColor() const;
     void SetColor(Color value);
-    [[nodiscard]] std::shared_ptr<Texture> mainTexture() const;
+    [[nodiscard]] std::shared_ptr<Texture> MainTexture() const;
     void SetMainTexture(std::shared_ptr<Texture> texture);
-    [[nodiscard]] Vector2 mainTextureOffset() const { return GetTextureOffset("_MainTex"); }
+    [[nodiscard]] Vector2 MainTextureOffset() const { return GetTextureOffset("_MainTex"); }
     void SetMainTextureOffset(Vector2 offset) { SetTextureOffset("_MainTex", offset); }
-    [[nodiscard]] Vector2 mainTextureScale() const { return GetTextureScale("_MainTex"); }
+    [[nodiscard]] Vector2 MainTextureScale() const { return GetTextureScale("_MainTex"); }
     void SetMainTextureScale(Vector2 scale) { SetTextureScale("_MainTex", scale); }
 
     // The values set on this material (what the shader's defaults are overridden with).
-    [[nodiscard]] const MaterialPropertyBlock& values() const { return _values; }
+    [[nodiscard]] const MaterialPropertyBlock& Values() const { return _values; }
 
 private:
     std::shared_ptr<Shader> _shader;

@@ -117,7 +117,7 @@ void MaterialPropertyBlock::Clear() {
     _textures.clear();
 }
 
-bool MaterialPropertyBlock::isEmpty() const {
+bool MaterialPropertyBlock::IsEmpty() const {
     return _vectors.empty() && _floats.empty() && _textures.empty();
 }
 

@@ -43,7 +43,7 @@ public:
     [[nodiscard]] bool HasProperty(int id) const;
 
     void Clear();
-    [[nodiscard]] bool isEmpty() const;
+    [[nodiscard]] bool IsEmpty() const;
 
 private:
     std::vector<std::pair<int, Vector4>> _vectors;

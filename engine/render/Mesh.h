@@ -23,22 +23,22 @@ public:
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;
 
-    [[nodiscard]] const std::string& name() const { return _name; }
+    [[nodiscard]] const std::string& Name() const { return _name; }
     void SetName(std::string name) { _name = std::move(name); }
 
-    [[nodiscard]] int vertexCount() const { return static_cast<int>(_vertices.size()); }
-    [[nodiscard]] const std::vector<Vector3>& vertices() const { return _vertices; }
+    [[nodiscard]] int VertexCount() const { return static_cast<int>(_vertices.size()); }
+    [[nodiscard]] const std::vector<Vector3>& Vertices() const { return _vertices; }
     // Also recomputes the bounds. Indices that no longer fit are dropped with the rest of the
     // index list (std::invalid_argument is for callers who pass bad indices, not for resizes).
     void SetVertices(std::vector<Vector3> vertices);
-    [[nodiscard]] const std::vector<Vector2>& uv() const { return _uv; }
+    [[nodiscard]] const std::vector<Vector2>& Uv() const { return _uv; }
     // Empty or one per vertex; std::invalid_argument otherwise.
     void SetUVs(std::vector<Vector2> uv);
-    [[nodiscard]] const std::vector<Color>& colors() const { return _colors; }
+    [[nodiscard]] const std::vector<Color>& Colors() const { return _colors; }
     // Empty (white) or one per vertex; std::invalid_argument otherwise.
     void SetColors(std::vector<Color> colors);
     [[nodiscard]] const std::vector<uint32_t>& GetIndices() const { return _indices; }
-    [[nodiscard]] MeshTopology topology() const { return _topology; }
+    [[nodiscard]] MeshTopology Topology() const { return _topology; }
     // Every index must name a vertex, and triangle lists must come in threes, lines in twos;
     // std::invalid_argument otherwise.
     void SetIndices(std::vector<uint32_t> indices, MeshTopology topology);
@@ -49,7 +49,7 @@ public:
     void Clear();
 
     // Local-space box around the vertices (zero size at the origin when there are none).
-    [[nodiscard]] const Bounds& bounds() const { return _bounds; }
+    [[nodiscard]] const Bounds& GetBounds() const { return _bounds; }
     void RecalculateBounds();
 
 private:

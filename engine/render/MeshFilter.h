@@ -15,7 +15,7 @@ public:
     MeshFilter() = default;
     explicit MeshFilter(std::shared_ptr<Mesh> mesh) : _mesh(std::move(mesh)) {}
 
-    [[nodiscard]] const std::shared_ptr<Mesh>& sharedMesh() const { return _mesh; }
+    [[nodiscard]] const std::shared_ptr<Mesh>& SharedMesh() const { return _mesh; }
     void SetSharedMesh(std::shared_ptr<Mesh> mesh) { _mesh = std::move(mesh); }
 
 private:

@@ -8,12 +8,12 @@
 
 namespace engine {
 
-Bounds MeshRenderer::localBounds() const {
+Bounds MeshRenderer::LocalBounds() const {
     auto filter = GetComponent<MeshFilter>();
-    if (!filter || !filter->sharedMesh()) {
+    if (!filter || !filter->SharedMesh()) {
         return Bounds();
     }
-    return filter->sharedMesh()->bounds();
+    return filter->SharedMesh()->GetBounds();
 }
 
 std::shared_ptr<Material> MeshRenderer::DefaultMaterial() const {
@@ -23,17 +23,17 @@ std::shared_ptr<Material> MeshRenderer::DefaultMaterial() const {
 
 void MeshRenderer::CollectDraws(const CameraView& /*view*/, DrawList& out) {
     auto filter = GetComponent<MeshFilter>();
-    if (!filter || !filter->sharedMesh() || filter->sharedMesh()->vertexCount() == 0) {
+    if (!filter || !filter->SharedMesh() || filter->SharedMesh()->VertexCount() == 0) {
         return;
     }
     DrawItem item;
-    item.mesh = filter->sharedMesh().get();
-    item.material = drawMaterial();
-    item.properties = propertyBlockOrNull();
-    item.model = transform().localToWorldMatrix();
-    item.sortingLayer = sortingLayerID();
-    item.sortingOrder = sortingOrder();
-    item.sortPoint = bounds().center;
+    item.mesh = filter->SharedMesh().get();
+    item.material = DrawMaterial();
+    item.properties = PropertyBlockOrNull();
+    item.model = GetTransform().LocalToWorldMatrix();
+    item.sortingLayer = SortingLayerID();
+    item.sortingOrder = SortingOrder();
+    item.sortPoint = GetBounds().center;
     out.Add(item);
 }
 

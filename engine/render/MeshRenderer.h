@@ -12,7 +12,7 @@ public:
     MeshRenderer() = default;
 
     // The filter's mesh bounds (zero size at the origin without mesh).
-    [[nodiscard]] Bounds localBounds() const override;
+    [[nodiscard]] Bounds LocalBounds() const override;
     void CollectDraws(const CameraView& view, DrawList& out) override;
 
 protected:

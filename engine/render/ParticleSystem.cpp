@@ -24,12 +24,12 @@ void ParticleSystem::Emit(int count) {
 }
 
 void ParticleSystem::Emit(const EmitParams& params, int count) {
-    int room = std::max(0, _main.maxParticles - particleCount());
+    int room = std::max(0, _main.maxParticles - ParticleCount());
     count = std::min(count, room);
     for (int i = 0; i < count; ++i) {
         Particle particle;
-        particle.position = params.position.value_or(Vector3::zero());
-        particle.velocity = params.velocity.value_or(Vector3::zero());
+        particle.position = params.position.value_or(Vector3::Zero());
+        particle.velocity = params.velocity.value_or(Vector3::Zero());
         particle.startColor = params.startColor.value_or(_main.startColor);
         particle.startSize = params.startSize.value_or(_main.startSize);
         particle.startLifetime = params.startLifetime.value_or(_main.startLifetime);
@@ -53,21 +53,21 @@ void ParticleSystem::Simulate(float seconds) {
 
 void ParticleSystem::Update() {
     if (_playing) {
-        Simulate(Time::deltaTime());
+        Simulate(Time::DeltaTime());
     }
 }
 
-Bounds ParticleSystem::localBounds() const {
+Bounds ParticleSystem::LocalBounds() const {
     if (_particles.empty()) {
         return Bounds();
     }
     bool world = _main.simulationSpace == ParticleSystemSimulationSpace::World;
-    const Matrix4x4& toLocal = transform().worldToLocalMatrix();
+    const Matrix4x4& toLocal = GetTransform().WorldToLocalMatrix();
     auto local = [&](Vector3 p) { return world ? toLocal.MultiplyPoint3x4(p) : p; };
-    Bounds box(local(_particles.front().position), Vector3::zero());
+    Bounds box(local(_particles.front().position), Vector3::Zero());
     for (const Particle& particle : _particles) {
         Vector3 p = local(particle.position);
-        Vector3 half = Vector3::one() * (particle.startSize * 0.5f);
+        Vector3 half = Vector3::One() * (particle.startSize * 0.5f);
         box.Encapsulate(p - half);
         box.Encapsulate(p + half);
     }
@@ -79,9 +79,9 @@ void ParticleSystem::CollectDraws(const CameraView& view, DrawList& out) {
         return;
     }
     bool world = _main.simulationSpace == ParticleSystemSimulationSpace::World;
-    const Matrix4x4& toWorld = transform().localToWorldMatrix();
+    const Matrix4x4& toWorld = GetTransform().LocalToWorldMatrix();
     // Camera-facing quads: the camera's right and up in world space.
-    Vector3 right = Vector3::Cross(view.up, view.forward).normalized();
+    Vector3 right = Vector3::Cross(view.up, view.forward).Normalized();
     Vector3 up = view.up;
     std::vector<Vector3> vertices;
     std::vector<Vector2> uv;
@@ -109,12 +109,12 @@ void ParticleSystem::CollectDraws(const CameraView& view, DrawList& out) {
 
     DrawItem item;
     item.mesh = _mesh.get();
-    item.material = drawMaterial();
-    item.properties = propertyBlockOrNull();
-    item.model = Matrix4x4::identity();  // quads are built in world space
-    item.sortingLayer = sortingLayerID();
-    item.sortingOrder = sortingOrder();
-    item.sortPoint = bounds().center;
+    item.material = DrawMaterial();
+    item.properties = PropertyBlockOrNull();
+    item.model = Matrix4x4::Identity();  // quads are built in world space
+    item.sortingLayer = SortingLayerID();
+    item.sortingOrder = SortingOrder();
+    item.sortPoint = GetBounds().center;
     out.Add(item);
 }
 

@@ -19,7 +19,7 @@ class Mesh;
 struct Particle {
     Vector3 position;
     Vector3 velocity;  // units per second
-    Color startColor = Color::white();
+    Color startColor = Color::White();
     float startSize = 0.1f;  // quad width and height in units
     float startLifetime = 5.0f;
     // Seconds left; the particle is removed when it reaches zero.
@@ -29,7 +29,7 @@ struct Particle {
 enum class ParticleSystemSimulationSpace { Local, World };
 
 struct ParticleSystemMain {
-    Color startColor = Color::white();
+    Color startColor = Color::White();
     float startSize = 0.1f;
     float startLifetime = 5.0f;
     int maxParticles = 1000;
@@ -50,8 +50,8 @@ public:
     ParticleSystem();
     ~ParticleSystem() override;
 
-    [[nodiscard]] ParticleSystemMain& main() { return _main; }
-    [[nodiscard]] const ParticleSystemMain& main() const { return _main; }
+    [[nodiscard]] ParticleSystemMain& Main() { return _main; }
+    [[nodiscard]] const ParticleSystemMain& Main() const { return _main; }
 
     // Adds `count` particles (at the origin, at rest, unless given); beyond maxParticles the
     // rest are dropped.
@@ -60,17 +60,17 @@ public:
     // Replaces all particles (at most maxParticles of them).
     void SetParticles(std::span<const Particle> particles);
     [[nodiscard]] std::span<const Particle> GetParticles() const { return _particles; }
-    [[nodiscard]] int particleCount() const { return static_cast<int>(_particles.size()); }
+    [[nodiscard]] int ParticleCount() const { return static_cast<int>(_particles.size()); }
     void Clear() { _particles.clear(); }
 
     // Playing systems move and age their particles each frame; a new system plays.
     void Play() { _playing = true; }
     void Stop() { _playing = false; }
-    [[nodiscard]] bool isPlaying() const { return _playing; }
+    [[nodiscard]] bool IsPlaying() const { return _playing; }
     // Advances the simulation by `seconds` now (what Update does with the frame's delta).
     void Simulate(float seconds);
 
-    [[nodiscard]] Bounds localBounds() const override;
+    [[nodiscard]] Bounds LocalBounds() const override;
     void CollectDraws(const CameraView& view, DrawList& out) override;
 
 protected:

@@ -15,10 +15,10 @@ std::shared_ptr<Mesh> MakeCube() {
     std::vector<Vector3> vertices;
     std::vector<Vector2> uvs;
     std::vector<uint32_t> triangles;
-    const Vector3 normals[6] = {Vector3::up(),    Vector3::down(),    Vector3::right(),
-                                Vector3::left(),  Vector3::forward(), Vector3::back()};
+    const Vector3 normals[6] = {Vector3::Up(),   Vector3::Down(),    Vector3::Right(),
+                                Vector3::Left(), Vector3::Forward(), Vector3::Back()};
     for (const Vector3& n : normals) {
-        const Vector3 u = std::abs(n.y) > 0.5f ? Vector3::right() : Vector3::up();
+        const Vector3 u = std::abs(n.y) > 0.5f ? Vector3::Right() : Vector3::Up();
         const Vector3 v = Vector3::Cross(n, u);
         const auto base = static_cast<uint32_t>(vertices.size());
         const float su[4] = {-1, 1, 1, -1};

@@ -104,7 +104,7 @@ Image ReadPixels(RenderTexture* source, PixelFormat format) {
 
 Image ReadPixels(RenderTexture* source, RectInt rect, PixelFormat format) {
     gl::RequireMainThread("ReadPixels");
-    if (source != nullptr && source->isDestroyed()) {
+    if (source != nullptr && source->IsDestroyed()) {
         throw GraphicsError(GraphicsErrorKind::InvalidArgument,
                             "ReadPixels: the target is destroyed");
     }
@@ -136,14 +136,14 @@ std::shared_ptr<const AsyncGPUReadbackRequest> AsyncGPUReadback::Request(RenderT
     if (RenderPipeline::Current() == nullptr) {
         throw std::logic_error("AsyncGPUReadback::Request: no RenderPipeline to complete it");
     }
-    if (source != nullptr && source->isDestroyed()) {
+    if (source != nullptr && source->IsDestroyed()) {
         throw GraphicsError(GraphicsErrorKind::InvalidArgument,
                             "AsyncGPUReadback::Request: the target is destroyed");
     }
     int w = RenderBackend::TargetWidth(source);
     int h = RenderBackend::TargetHeight(source);
-    if (rect.width < 1 || rect.height < 1 || rect.x < 0 || rect.y < 0 || rect.xMax() > w ||
-        rect.yMax() > h) {
+    if (rect.width < 1 || rect.height < 1 || rect.x < 0 || rect.y < 0 || rect.XMax() > w ||
+        rect.YMax() > h) {
         throw GraphicsError(GraphicsErrorKind::InvalidArgument,
                             fmt::format("AsyncGPUReadback: {} x {} at ({}, {}) is not inside the "
                                         "{} x {} target",
@@ -152,7 +152,7 @@ std::shared_ptr<const AsyncGPUReadbackRequest> AsyncGPUReadback::Request(RenderT
     auto request = std::make_shared<AsyncGPUReadbackRequest>();
     request->_rect = rect;
     request->_format = format;
-    request->_requestFrame = Time::frameCount();
+    request->_requestFrame = Time::FrameCount();
 
     PendingReadback pending;
     pending.request = request;
@@ -182,7 +182,7 @@ std::shared_ptr<const AsyncGPUReadbackRequest> AsyncGPUReadback::RequestPixels(
     return request;
 }
 
-int AsyncGPUReadback::pendingCount() {
+int AsyncGPUReadback::PendingCount() {
     return static_cast<int>(Pending().size());
 }
 
@@ -191,7 +191,7 @@ void AsyncGPUReadback::Poll() {
     if (pending.empty() || !gl::CanCallGl()) {
         return;
     }
-    int64_t frame = Time::frameCount();
+    int64_t frame = Time::FrameCount();
     std::vector<PendingReadback> finished;
     for (size_t i = 0; i < pending.size();) {
         PendingReadback& entry = pending[i];

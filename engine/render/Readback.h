@@ -28,16 +28,16 @@ class RenderTexture;
 
 class AsyncGPUReadbackRequest {
 public:
-    [[nodiscard]] bool done() const { return _done; }
+    [[nodiscard]] bool Done() const { return _done; }
     // Done without pixels: the fence failed or the pipeline went away first.
-    [[nodiscard]] bool hasError() const { return _hasError; }
-    [[nodiscard]] int width() const { return _rect.width; }
-    [[nodiscard]] int height() const { return _rect.height; }
+    [[nodiscard]] bool HasError() const { return _hasError; }
+    [[nodiscard]] int Width() const { return _rect.width; }
+    [[nodiscard]] int Height() const { return _rect.height; }
     // The pixels; std::logic_error before done() or when hasError().
     [[nodiscard]] const Image& GetData() const;
     // Time::frameCount() when requested and when completed (0 while pending).
-    [[nodiscard]] int64_t requestFrame() const { return _requestFrame; }
-    [[nodiscard]] int64_t completedFrame() const { return _completedFrame; }
+    [[nodiscard]] int64_t RequestFrame() const { return _requestFrame; }
+    [[nodiscard]] int64_t CompletedFrame() const { return _completedFrame; }
 
 private:
     friend class AsyncGPUReadback;
@@ -71,7 +71,7 @@ public:
     static std::shared_ptr<const AsyncGPUReadbackRequest> RequestPixels(RenderTexture* source,
                                                                         PixelsCallback callback);
 
-    [[nodiscard]] static int pendingCount();
+    [[nodiscard]] static int PendingCount();
 
     // For the pipeline: completes requests of earlier frames whose fence has signalled.
     static void Poll();

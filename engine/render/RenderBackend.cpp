@@ -110,14 +110,14 @@ GLuint RenderBackend::FramebufferOf(RenderTexture* target) {
     if (target->_framebuffer == 0 && !target->Create()) {
         throw GraphicsError(GraphicsErrorKind::ResourceCreation,
                             fmt::format("RenderTexture {} x {} could not be created",
-                                        target->width(), target->height()));
+                                        target->Width(), target->Height()));
     }
     return target->_framebuffer;
 }
 
 bool RenderBackend::BindTarget(RenderTexture* target) {
     if (target != nullptr &&
-        (target->isDestroyed() || (target->_framebuffer == 0 && !target->Create()))) {
+        (target->IsDestroyed() || (target->_framebuffer == 0 && !target->Create()))) {
         return false;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, target != nullptr ? target->_framebuffer : 0);
@@ -126,18 +126,18 @@ bool RenderBackend::BindTarget(RenderTexture* target) {
 }
 
 int RenderBackend::TargetWidth(const RenderTexture* target) {
-    return target != nullptr ? target->width() : GraphicsDevice::Get().screenWidth();
+    return target != nullptr ? target->Width() : GraphicsDevice::Get().ScreenWidth();
 }
 
 int RenderBackend::TargetHeight(const RenderTexture* target) {
-    return target != nullptr ? target->height() : GraphicsDevice::Get().screenHeight();
+    return target != nullptr ? target->Height() : GraphicsDevice::Get().ScreenHeight();
 }
 
 void RenderBackend::CheckReadRect(RenderTexture* target, RectInt rect) {
     int w = TargetWidth(target);
     int h = TargetHeight(target);
-    if (rect.width < 1 || rect.height < 1 || rect.x < 0 || rect.y < 0 || rect.xMax() > w ||
-        rect.yMax() > h) {
+    if (rect.width < 1 || rect.height < 1 || rect.x < 0 || rect.y < 0 || rect.XMax() > w ||
+        rect.YMax() > h) {
         throw GraphicsError(
             GraphicsErrorKind::InvalidArgument,
             fmt::format("read-back of {} x {} at ({}, {}) is not inside the {} x {} "

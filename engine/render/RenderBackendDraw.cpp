@@ -70,7 +70,7 @@ const Vector4* FindVector(const MaterialPropertyBlock* block, const Material& ma
             return &storage;
         }
     }
-    if (auto value = material.values().FindVector(id)) {
+    if (auto value = material.Values().FindVector(id)) {
         storage = *value;
         return &storage;
     }
@@ -176,14 +176,14 @@ bool RenderBackend::BindMesh(Mesh& mesh) {
         glGenBuffers(1, &mesh._indexBuffer);
         glBindVertexArray(mesh._vertexArray);
         glBindBuffer(GL_ARRAY_BUFFER, mesh._vertexBuffer);
-        constexpr GLsizei stride = FloatsPerVertex * sizeof(float);
+        constexpr GLsizei Stride = FloatsPerVertex * sizeof(float);
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, Stride, nullptr);
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, Stride,
                               reinterpret_cast<const void*>(3 * sizeof(float)));
         glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, Stride,
                               reinterpret_cast<const void*>(5 * sizeof(float)));
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh._indexBuffer);
         mesh._dirty = true;
@@ -204,7 +204,7 @@ bool RenderBackend::BindMesh(Mesh& mesh) {
             Vector2 uv = hasUv ? mesh._uv[i] : Vector2();
             v[3] = uv.x;
             v[4] = uv.y;
-            Color c = hasColors ? mesh._colors[i] : Color::white();
+            Color c = hasColors ? mesh._colors[i] : Color::White();
             v[5] = c.r;
             v[6] = c.g;
             v[7] = c.b;
@@ -227,7 +227,7 @@ bool RenderBackend::Draw(const DrawItem& item, const CameraView& view, bool with
         return false;
     }
     const Material& material = *item.material;
-    Shader& shader = *material.shader();
+    Shader& shader = *material.GetShader();
     if (!UseShader(shader)) {
         return false;
     }
@@ -237,7 +237,7 @@ bool RenderBackend::Draw(const DrawItem& item, const CameraView& view, bool with
         glDisable(GL_DEPTH_TEST);
         g_state.depthTest = 0;
     }
-    Matrix4x4 mvp = shader._fullScreen ? Matrix4x4::identity() : view.viewProjection * item.model;
+    Matrix4x4 mvp = shader._fullScreen ? Matrix4x4::Identity() : view.viewProjection * item.model;
     glUniformMatrix4fv(shader._mvpLocation, 1, GL_FALSE, mvp.m);
     if (shader._rendererColorLocation >= 0) {
         glUniform4f(shader._rendererColorLocation, item.tint.r, item.tint.g, item.tint.b,
@@ -259,7 +259,7 @@ bool RenderBackend::Draw(const DrawItem& item, const CameraView& view, bool with
                 if (item.properties != nullptr && item.properties->FindFloat(uniform.propertyId)) {
                     value = *item.properties->FindFloat(uniform.propertyId);
                 } else {
-                    value = material.values().FindFloat(uniform.propertyId).value_or(0.0f);
+                    value = material.Values().FindFloat(uniform.propertyId).value_or(0.0f);
                 }
                 glUniform1f(uniform.location, value);
                 break;
@@ -270,7 +270,7 @@ bool RenderBackend::Draw(const DrawItem& item, const CameraView& view, bool with
                     texture = item.properties->FindTexture(uniform.propertyId);
                 }
                 if (texture == nullptr) {
-                    texture = material.values().FindTexture(uniform.propertyId);
+                    texture = material.Values().FindTexture(uniform.propertyId);
                 }
                 if (texture == nullptr || !*texture || !BindTexture(**texture, uniform.unit)) {
                     BindWhiteTexture(uniform.unit);
@@ -300,7 +300,7 @@ bool RenderBackend::DrawFullScreen(const Material& material,
     CameraView view;
     // Full-screen shaders ignore the matrices; others draw the quad in clip space, and without
     // depth, so that a blit with a scene shader covers the whole target.
-    view.viewProjection = Matrix4x4::identity();
+    view.viewProjection = Matrix4x4::Identity();
     return Draw(item, view, true);
 }
 

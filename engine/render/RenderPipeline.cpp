@@ -74,19 +74,19 @@ void RenderPipeline::RenderFrame() {
     } catch (const std::exception& error) {
         Log::Error("[RenderPipeline] the UI could not be built: {}", error.what());
     }
-    std::vector<Camera*> cameras = Camera::allCameras();
+    std::vector<Camera*> cameras = Camera::AllCameras();
     std::stable_sort(cameras.begin(), cameras.end(),
-                     [](const Camera* a, const Camera* b) { return a->depth() < b->depth(); });
+                     [](const Camera* a, const Camera* b) { return a->Depth() < b->Depth(); });
     for (Camera* camera : cameras) {
         try {
             RenderCamera(*camera);
         } catch (const std::exception& error) {
-            Log::Error("[RenderPipeline] camera \"{}\" failed: {}", camera->name(), error.what());
+            Log::Error("[RenderPipeline] camera \"{}\" failed: {}", camera->Name(), error.what());
         }
     }
     try {
         if (RenderBackend::BindTarget(nullptr)) {
-            const int calls = _canvases->DrawOverlays(_device.screenWidth(), _device.screenHeight(),
+            const int calls = _canvases->DrawOverlays(_device.ScreenWidth(), _device.ScreenHeight(),
                                                       _screenDrawn);
             _stats.drawCalls += calls;
         }
@@ -98,13 +98,13 @@ void RenderPipeline::RenderFrame() {
 
 void RenderPipeline::RenderCamera(Camera& camera) {
     gl::RequireMainThread("RenderPipeline::RenderCamera");
-    RenderTexture* target = camera.targetTexture().get();
-    if (target != nullptr && target->isDestroyed()) {
+    RenderTexture* target = camera.TargetTexture().get();
+    if (target != nullptr && target->IsDestroyed()) {
         return;
     }
     if (!RenderBackend::BindTarget(target)) {
         Log::Error("[RenderPipeline] camera \"{}\": its target texture cannot be created",
-                   camera.name());
+                   camera.Name());
         return;
     }
     ++_stats.cameras;
@@ -112,21 +112,21 @@ void RenderPipeline::RenderCamera(Camera& camera) {
 
     CameraView view;
     view.camera = &camera;
-    const Transform& t = camera.transform();
-    view.position = t.position();
-    view.forward = t.forward();
-    view.up = t.up();
-    view.view = camera.worldToCameraMatrix();
-    view.projection = camera.projectionMatrix();
+    const Transform& t = camera.GetTransform();
+    view.position = t.Position();
+    view.forward = t.Forward();
+    view.up = t.Up();
+    view.view = camera.WorldToCameraMatrix();
+    view.projection = camera.ProjectionMatrix();
     view.viewProjection = view.projection * view.view;
-    view.orthographic = camera.orthographic();
+    view.orthographic = camera.Orthographic();
     view.target = target;
     view.targetWidth = RenderBackend::TargetWidth(target);
     view.targetHeight = RenderBackend::TargetHeight(target);
 
-    switch (camera.clearFlags()) {
+    switch (camera.ClearFlags()) {
         case CameraClearFlags::SolidColor:
-            RenderBackend::Clear(true, true, camera.backgroundColor());
+            RenderBackend::Clear(true, true, camera.BackgroundColor());
             break;
         case CameraClearFlags::Depth:
             RenderBackend::Clear(false, true, Color());
@@ -136,36 +136,36 @@ void RenderPipeline::RenderCamera(Camera& camera) {
     }
 
     if (auto background = camera.GetComponent<CameraBackground>();
-        background && background->enabled() && background->material()) {
-        if (RenderBackend::DrawFullScreen(*background->material(), nullptr)) {
+        background && background->Enabled() && background->GetMaterial()) {
+        if (RenderBackend::DrawFullScreen(*background->GetMaterial(), nullptr)) {
             ++_stats.drawCalls;
         }
     }
 
     // Renderers in the order they were enabled, so that equal sort keys keep a stable order.
-    std::vector<Renderer*> renderers = Renderer::allRenderers();
+    std::vector<Renderer*> renderers = Renderer::AllRenderers();
     std::sort(renderers.begin(), renderers.end(), [](const Renderer* a, const Renderer* b) {
-        return a->enableSequence() < b->enableSequence();
+        return a->EnableSequence() < b->EnableSequence();
     });
     DrawList list;
-    int mask = camera.cullingMask();
+    int mask = camera.CullingMask();
     _canvases->CollectDraws(view, list);
     for (Renderer* renderer : renderers) {
-        if ((mask & (1 << renderer->gameObject().layer())) == 0) {
+        if ((mask & (1 << renderer->GetGameObject().Layer())) == 0) {
             ++_stats.culledRenderers;
             continue;
         }
         try {
             renderer->CollectDraws(view, list);
         } catch (const std::exception& error) {
-            Log::Error("[RenderPipeline] renderer on \"{}\" failed: {}", renderer->name(),
+            Log::Error("[RenderPipeline] renderer on \"{}\" failed: {}", renderer->Name(),
                        error.what());
         }
     }
 
     std::vector<SortedItem> opaque;
     std::vector<SortedItem> transparent;
-    const auto& items = list.items();
+    const auto& items = list.Items();
     for (size_t i = 0; i < items.size(); ++i) {
         const DrawItem& item = items[i];
         if (item.command == nullptr && (item.material == nullptr || item.mesh == nullptr)) {
@@ -173,9 +173,9 @@ void RenderPipeline::RenderCamera(Camera& camera) {
         }
         Vector3 offset = item.sortPoint - view.position;
         float distance =
-            view.orthographic ? Vector3::Dot(offset, view.forward) : offset.sqrMagnitude();
+            view.orthographic ? Vector3::Dot(offset, view.forward) : offset.SqrMagnitude();
         int queue =
-            item.command != nullptr ? RenderQueue::Transparent : item.material->renderQueue();
+            item.command != nullptr ? RenderQueue::Transparent : item.material->RenderQueue();
         (queue < RenderQueue::TransparentFrom ? opaque : transparent)
             .push_back({&item, queue, distance, i});
     }

@@ -46,13 +46,13 @@ public:
     // The pipeline created last and still alive, or null.
     [[nodiscard]] static RenderPipeline* Current();
 
-    [[nodiscard]] GraphicsDevice& device() const { return _device; }
+    [[nodiscard]] GraphicsDevice& Device() const { return _device; }
     [[nodiscard]] CanvasRenderer& Canvases() const { return *_canvases; }
     // Draws every enabled camera now (what the Render phase does).
     void RenderFrame();
     // Draws one camera into its target now (also a disabled one). Main thread.
     void RenderCamera(Camera& camera);
-    [[nodiscard]] const FrameStats& lastFrameStats() const { return _stats; }
+    [[nodiscard]] const FrameStats& LastFrameStats() const { return _stats; }
 
 private:
     FrameLoop& _loop;

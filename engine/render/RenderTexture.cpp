@@ -118,7 +118,7 @@ void RenderTexture::Destroy() {
     Texture::Destroy();
 }
 
-RenderTexture* RenderTexture::active() {
+RenderTexture* RenderTexture::Active() {
     return g_active;
 }
 
@@ -129,16 +129,16 @@ void RenderTexture::SetActive(RenderTexture* target) {
 std::shared_ptr<RenderTexture> RenderTexture::GetTemporary(int width, int height, int depthBits) {
     for (auto& entry : Pool()) {
         const RenderTexture& t = *entry.target;
-        if (!entry.inUse && t.width() == width && t.height() == height && t.depth() == depthBits &&
-            !t.isDestroyed()) {
+        if (!entry.inUse && t.Width() == width && t.Height() == height && t.Depth() == depthBits &&
+            !t.IsDestroyed()) {
             entry.inUse = true;
-            entry.lastUsedFrame = Time::frameCount();
+            entry.lastUsedFrame = Time::FrameCount();
             return entry.target;
         }
     }
     auto target = std::make_shared<RenderTexture>(width, height, depthBits);
     target->SetName("Temporary");
-    Pool().push_back({target, true, Time::frameCount()});
+    Pool().push_back({target, true, Time::FrameCount()});
     return target;
 }
 
@@ -146,7 +146,7 @@ void RenderTexture::ReleaseTemporary(const std::shared_ptr<RenderTexture>& targe
     for (auto& entry : Pool()) {
         if (entry.target == target) {
             entry.inUse = false;
-            entry.lastUsedFrame = Time::frameCount();
+            entry.lastUsedFrame = Time::FrameCount();
             if (g_active == target.get()) {
                 g_active = nullptr;
             }
@@ -157,7 +157,7 @@ void RenderTexture::ReleaseTemporary(const std::shared_ptr<RenderTexture>& targe
 
 void RenderBackend::CollectTemporaryTargets() {
     auto& pool = Pool();
-    int64_t now = Time::frameCount();
+    int64_t now = Time::FrameCount();
     std::erase_if(pool, [now](const PooledTarget& entry) {
         return !entry.inUse && now - entry.lastUsedFrame > TemporaryIdleFrames;
     });

@@ -17,14 +17,14 @@ public:
     RenderTexture(int width, int height, int depthBits = 24);
     ~RenderTexture() override;
 
-    [[nodiscard]] int depth() const { return _depthBits; }
+    [[nodiscard]] int Depth() const { return _depthBits; }
     // Makes the GPU objects; false (logged) when the driver refuses the framebuffer.
     bool Create();
     [[nodiscard]] bool IsCreated() const { return _framebuffer != 0; }
     void Release();
     void Destroy() override;
 
-    [[nodiscard]] static RenderTexture* active();
+    [[nodiscard]] static RenderTexture* Active();
     // The caller keeps `target` alive while it is active; a destroyed target stops being active.
     static void SetActive(RenderTexture* target);
 

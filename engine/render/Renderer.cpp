@@ -40,16 +40,16 @@ void Renderer::SetSharedMaterial(std::shared_ptr<Material> material) {
     _ownMaterial.reset();
 }
 
-const std::shared_ptr<Material>& Renderer::material() {
+const std::shared_ptr<Material>& Renderer::GetMaterial() {
     if (!_ownMaterial) {
-        const Material* source = drawMaterial();
+        const Material* source = DrawMaterial();
         _ownMaterial = std::make_shared<Material>(*source);
-        _ownMaterial->SetName(source->name() + " (Instance)");
+        _ownMaterial->SetName(source->Name() + " (Instance)");
     }
     return _ownMaterial;
 }
 
-const Material* Renderer::drawMaterial() const {
+const Material* Renderer::DrawMaterial() const {
     if (_ownMaterial) {
         return _ownMaterial.get();
     }
@@ -62,11 +62,11 @@ const Material* Renderer::drawMaterial() const {
     return _defaultMaterial.get();
 }
 
-Bounds Renderer::bounds() const {
-    return TransformBounds(transform().localToWorldMatrix(), localBounds());
+Bounds Renderer::GetBounds() const {
+    return TransformBounds(GetTransform().LocalToWorldMatrix(), LocalBounds());
 }
 
-const std::vector<Renderer*>& Renderer::allRenderers() {
+const std::vector<Renderer*>& Renderer::AllRenderers() {
     return Registry();
 }
 

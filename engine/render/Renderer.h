@@ -24,35 +24,35 @@ public:
 
     // What the renderer draws with when it has no copy of its own; null draws with the class's
     // default material.
-    [[nodiscard]] const std::shared_ptr<Material>& sharedMaterial() const {
+    [[nodiscard]] const std::shared_ptr<Material>& SharedMaterial() const {
         return _sharedMaterial;
     }
     void SetSharedMaterial(std::shared_ptr<Material> material);
     // The renderer's own copy of its material, made from the shared one (or the class default) at
     // the first call and drawn with from then on. The renderer owns it.
-    [[nodiscard]] const std::shared_ptr<Material>& material();
+    [[nodiscard]] const std::shared_ptr<Material>& GetMaterial();
     // The material drawn with now: own copy, else shared, else the class default.
-    [[nodiscard]] const Material* drawMaterial() const;
+    [[nodiscard]] const Material* DrawMaterial() const;
 
     // Higher orders draw later (on top) among transparent renderers of the same sorting layer.
-    [[nodiscard]] int sortingOrder() const { return _sortingOrder; }
+    [[nodiscard]] int SortingOrder() const { return _sortingOrder; }
     void SetSortingOrder(int order) { _sortingOrder = order; }
-    [[nodiscard]] int sortingLayerID() const { return _sortingLayer; }
+    [[nodiscard]] int SortingLayerID() const { return _sortingLayer; }
     void SetSortingLayerID(int layer) { _sortingLayer = layer; }
 
     // Overrides of the material's values for this renderer only.
     void GetPropertyBlock(MaterialPropertyBlock& out) const { out = _propertyBlock; }
     void SetPropertyBlock(const MaterialPropertyBlock& block) { _propertyBlock = block; }
-    [[nodiscard]] bool HasPropertyBlock() const { return !_propertyBlock.isEmpty(); }
+    [[nodiscard]] bool HasPropertyBlock() const { return !_propertyBlock.IsEmpty(); }
 
     // The geometry's box in local space and its axis-aligned box in world space.
-    [[nodiscard]] virtual Bounds localBounds() const = 0;
-    [[nodiscard]] virtual Bounds bounds() const;
+    [[nodiscard]] virtual Bounds LocalBounds() const = 0;
+    [[nodiscard]] virtual Bounds GetBounds() const;
 
     // For the pipeline: enabled renderers on active objects, in no particular order.
-    [[nodiscard]] static const std::vector<Renderer*>& allRenderers();
+    [[nodiscard]] static const std::vector<Renderer*>& AllRenderers();
     // Increases each time a renderer is enabled; ties in sorting fall back to it.
-    [[nodiscard]] uint64_t enableSequence() const { return _enableSequence; }
+    [[nodiscard]] uint64_t EnableSequence() const { return _enableSequence; }
 
     // Adds what this renderer draws for `view`. Main thread, Render phase.
     virtual void CollectDraws(const CameraView& view, DrawList& out) = 0;
@@ -64,8 +64,8 @@ protected:
     // The material drawn with when none is set.
     [[nodiscard]] virtual std::shared_ptr<Material> DefaultMaterial() const = 0;
     // The property block to hand to draw items: null when empty.
-    [[nodiscard]] const MaterialPropertyBlock* propertyBlockOrNull() const {
-        return _propertyBlock.isEmpty() ? nullptr : &_propertyBlock;
+    [[nodiscard]] const MaterialPropertyBlock* PropertyBlockOrNull() const {
+        return _propertyBlock.IsEmpty() ? nullptr : &_propertyBlock;
     }
 
 private:

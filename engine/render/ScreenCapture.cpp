@@ -21,7 +21,7 @@ Image ScreenCapture::CaptureScreenshotAsImage(PixelFormat format) {
         }
     }
     GraphicsDevice& device = GraphicsDevice::Get();
-    return RenderBackend::ReadTarget(nullptr, {0, 0, device.screenWidth(), device.screenHeight()},
+    return RenderBackend::ReadTarget(nullptr, {0, 0, device.ScreenWidth(), device.ScreenHeight()},
                                      format);
 }
 

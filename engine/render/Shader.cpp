@@ -18,7 +18,7 @@ struct PropertyTable {
     std::vector<std::string> names{""};  // id 0 is no property
 };
 
-PropertyTable& Properties() {
+PropertyTable& SharedPropertyTable() {
     static PropertyTable table;
     return table;
 }
@@ -130,7 +130,7 @@ const std::vector<Shader::Definition>& Definitions() {
 }  // namespace
 
 int Shader::PropertyToID(std::string_view name) {
-    auto& table = Properties();
+    auto& table = SharedPropertyTable();
     std::lock_guard lock(table.mutex);
     auto [it, inserted] =
         table.ids.try_emplace(std::string(name), static_cast<int>(table.names.size()));
@@ -141,7 +141,7 @@ int Shader::PropertyToID(std::string_view name) {
 }
 
 std::string Shader::PropertyName(int id) {
-    auto& table = Properties();
+    auto& table = SharedPropertyTable();
     std::lock_guard lock(table.mutex);
     if (id <= 0 || id >= static_cast<int>(table.names.size())) {
         return {};

@@ -58,10 +58,10 @@ public:
     Shader(const Shader&) = delete;
     Shader& operator=(const Shader&) = delete;
 
-    [[nodiscard]] const std::string& name() const { return _name; }
-    [[nodiscard]] int renderQueue() const { return _renderQueue; }
+    [[nodiscard]] const std::string& Name() const { return _name; }
+    [[nodiscard]] int RenderQueue() const { return _renderQueue; }
     [[nodiscard]] bool HasProperty(int id) const;
-    [[nodiscard]] const std::vector<ShaderProperty>& properties() const { return _properties; }
+    [[nodiscard]] const std::vector<ShaderProperty>& Properties() const { return _properties; }
 
     struct Definition;
 

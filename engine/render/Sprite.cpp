@@ -12,20 +12,20 @@ namespace engine {
 
 std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture, Rect rect, Vector2 pivot,
                                        float pixelsPerUnit) {
-    if (!texture || texture->isDestroyed()) {
+    if (!texture || texture->IsDestroyed()) {
         throw GraphicsError(GraphicsErrorKind::InvalidArgument,
                             "Sprite::Create: no texture (null or destroyed)");
     }
     bool finite = std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) &&
                   std::isfinite(rect.height);
     if (!finite || rect.width <= 0 || rect.height <= 0 || rect.x < 0 || rect.y < 0 ||
-        rect.xMax() > static_cast<float>(texture->width()) ||
-        rect.yMax() > static_cast<float>(texture->height())) {
+        rect.XMax() > static_cast<float>(texture->Width()) ||
+        rect.YMax() > static_cast<float>(texture->Height())) {
         throw GraphicsError(GraphicsErrorKind::InvalidArgument,
                             fmt::format("Sprite::Create: rect ({}, {}, {}, {}) is not inside the "
                                         "{} x {} texture",
-                                        rect.x, rect.y, rect.width, rect.height, texture->width(),
-                                        texture->height()));
+                                        rect.x, rect.y, rect.width, rect.height, texture->Width(),
+                                        texture->Height()));
     }
     if (!(pixelsPerUnit > 0.0f) || !std::isfinite(pixelsPerUnit)) {
         throw GraphicsError(
@@ -41,7 +41,7 @@ std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture, Rect 
     sprite->_rect = rect;
     sprite->_pivot = pivot;
     sprite->_pixelsPerUnit = pixelsPerUnit;
-    sprite->_name = sprite->_texture->name();
+    sprite->_name = sprite->_texture->Name();
     return sprite;
 }
 
@@ -66,24 +66,24 @@ void Sprite::SetBorder(Vector4 border) {
     _border = border;
 }
 
-Bounds Sprite::bounds() const {
+Bounds Sprite::GetBounds() const {
     float w = _rect.width / _pixelsPerUnit;
     float h = _rect.height / _pixelsPerUnit;
     return Bounds({(0.5f - _pivot.x) * w, (0.5f - _pivot.y) * h, 0.0f}, {w, h, 0.2f});
 }
 
-Mesh& Sprite::mesh() const {
+Mesh& Sprite::GetMesh() const {
     if (!_mesh) {
         float w = _rect.width / _pixelsPerUnit;
         float h = _rect.height / _pixelsPerUnit;
         float left = -_pivot.x * w;
         float bottom = -_pivot.y * h;
-        auto tw = static_cast<float>(_texture->width());
-        auto th = static_cast<float>(_texture->height());
+        auto tw = static_cast<float>(_texture->Width());
+        auto th = static_cast<float>(_texture->Height());
         float u0 = _rect.x / tw;
-        float u1 = _rect.xMax() / tw;
+        float u1 = _rect.XMax() / tw;
         float v0 = _rect.y / th;
-        float v1 = _rect.yMax() / th;
+        float v1 = _rect.YMax() / th;
         _mesh = std::make_unique<Mesh>();
         _mesh->SetName(_name);
         _mesh->SetVertices({{left, bottom, 0},

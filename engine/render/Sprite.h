@@ -26,28 +26,28 @@ public:
     Sprite(const Sprite&) = delete;
     Sprite& operator=(const Sprite&) = delete;
 
-    [[nodiscard]] const std::shared_ptr<Texture2D>& texture() const { return _texture; }
-    [[nodiscard]] Rect rect() const { return _rect; }
+    [[nodiscard]] const std::shared_ptr<Texture2D>& GetTexture() const { return _texture; }
+    [[nodiscard]] Rect GetRect() const { return _rect; }
     // In pixels from the rect's bottom-left corner.
-    [[nodiscard]] Vector2 pivot() const {
+    [[nodiscard]] Vector2 Pivot() const {
         return {_pivot.x * _rect.width, _pivot.y * _rect.height};
     }
-    [[nodiscard]] Vector2 normalizedPivot() const { return _pivot; }
-    [[nodiscard]] float pixelsPerUnit() const { return _pixelsPerUnit; }
+    [[nodiscard]] Vector2 NormalizedPivot() const { return _pivot; }
+    [[nodiscard]] float PixelsPerUnit() const { return _pixelsPerUnit; }
     // The nine-slice border in pixels of the rect (x left, y bottom, z right, w top): a sliced UI
     // image keeps those strips at their size and stretches the middle. Zero by default. Throws
     // GraphicsError (InvalidArgument) for a negative or non-finite value, or borders that
     // together exceed the rect's width or height.
     [[nodiscard]] Vector4 Border() const { return _border; }
     void SetBorder(Vector4 border);
-    [[nodiscard]] const std::string& name() const { return _name; }
+    [[nodiscard]] const std::string& Name() const { return _name; }
     void SetName(std::string name) { _name = std::move(name); }
 
     // Local box of the quad: centre ((0.5 - pivot.x) * w, (0.5 - pivot.y) * h, 0) and size
     // (w, h, 0.2) with w, h in units; the 0.2 depth is what common engines report for sprites.
-    [[nodiscard]] Bounds bounds() const;
+    [[nodiscard]] Bounds GetBounds() const;
     // The quad (positions in units, uvs over the rect, white colours), made on first use.
-    [[nodiscard]] Mesh& mesh() const;
+    [[nodiscard]] Mesh& GetMesh() const;
 
 private:
     Sprite() = default;

@@ -8,8 +8,8 @@
 
 namespace engine {
 
-Bounds SpriteRenderer::localBounds() const {
-    return _sprite ? _sprite->bounds() : Bounds();
+Bounds SpriteRenderer::LocalBounds() const {
+    return _sprite ? _sprite->GetBounds() : Bounds();
 }
 
 std::shared_ptr<Material> SpriteRenderer::DefaultMaterial() const {
@@ -18,27 +18,27 @@ std::shared_ptr<Material> SpriteRenderer::DefaultMaterial() const {
 }
 
 void SpriteRenderer::CollectDraws(const CameraView& /*view*/, DrawList& out) {
-    if (!_sprite || _sprite->texture()->isDestroyed()) {
+    if (!_sprite || _sprite->GetTexture()->IsDestroyed()) {
         return;
     }
     static const int mainTex = Shader::PropertyToID("_MainTex");
     GetPropertyBlock(_drawProperties);
     if (!_drawProperties.FindTexture(mainTex)) {
-        _drawProperties.SetTexture(mainTex, _sprite->texture());
+        _drawProperties.SetTexture(mainTex, _sprite->GetTexture());
     }
     DrawItem item;
-    item.mesh = &_sprite->mesh();
-    item.material = drawMaterial();
+    item.mesh = &_sprite->GetMesh();
+    item.material = DrawMaterial();
     item.properties = &_drawProperties;
-    item.model = transform().localToWorldMatrix();
+    item.model = GetTransform().LocalToWorldMatrix();
     if (_flipX || _flipY) {
         item.model =
             item.model * Matrix4x4::Scale({_flipX ? -1.0f : 1.0f, _flipY ? -1.0f : 1.0f, 1.0f});
     }
     item.tint = _color;
-    item.sortingLayer = sortingLayerID();
-    item.sortingOrder = sortingOrder();
-    item.sortPoint = transform().position();
+    item.sortingLayer = SortingLayerID();
+    item.sortingOrder = SortingOrder();
+    item.sortPoint = GetTransform().Position();
     out.Add(item);
 }
 

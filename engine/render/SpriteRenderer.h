@@ -16,18 +16,18 @@ class SpriteRenderer final : public Renderer {
 public:
     SpriteRenderer() = default;
 
-    [[nodiscard]] const std::shared_ptr<Sprite>& sprite() const { return _sprite; }
+    [[nodiscard]] const std::shared_ptr<Sprite>& GetSprite() const { return _sprite; }
     void SetSprite(std::shared_ptr<Sprite> sprite) { _sprite = std::move(sprite); }
-    [[nodiscard]] Color color() const { return _color; }
+    [[nodiscard]] Color GetColor() const { return _color; }
     void SetColor(Color color) { _color = color; }
     // Mirror the picture about the pivot; bounds stay the sprite's.
-    [[nodiscard]] bool flipX() const { return _flipX; }
+    [[nodiscard]] bool FlipX() const { return _flipX; }
     void SetFlipX(bool flip) { _flipX = flip; }
-    [[nodiscard]] bool flipY() const { return _flipY; }
+    [[nodiscard]] bool FlipY() const { return _flipY; }
     void SetFlipY(bool flip) { _flipY = flip; }
 
     // The sprite's bounds (zero size at the origin without a sprite).
-    [[nodiscard]] Bounds localBounds() const override;
+    [[nodiscard]] Bounds LocalBounds() const override;
     void CollectDraws(const CameraView& view, DrawList& out) override;
 
 protected:
@@ -35,7 +35,7 @@ protected:
 
 private:
     std::shared_ptr<Sprite> _sprite;
-    Color _color = Color::white();
+    Color _color = Color::White();
     bool _flipX = false;
     bool _flipY = false;
     MaterialPropertyBlock _drawProperties;

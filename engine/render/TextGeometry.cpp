@@ -12,8 +12,8 @@ float BlockHeight(const Font& font, int lines, float fontSize, float lineSpacing
     if (lines <= 0) {
         return 0.0f;
     }
-    return (static_cast<float>(lines - 1) * font.lineHeight() * lineSpacing + font.ascender() -
-            font.descender()) *
+    return (static_cast<float>(lines - 1) * font.LineHeight() * lineSpacing + font.Ascender() -
+            font.Descender()) *
            fontSize;
 }
 
@@ -27,7 +27,7 @@ Vector2 PreferredSize(std::string_view text, Font& font, float fontSize, float w
     if (wrapWidth > 0.0f) {
         lines = static_cast<int>(LayoutText(text, font, wrapWidth / fontSize).lines.size());
     }
-    return {unwrapped.width() * fontSize, BlockHeight(font, lines, fontSize, lineSpacing)};
+    return {unwrapped.Width() * fontSize, BlockHeight(font, lines, fontSize, lineSpacing)};
 }
 
 PlacedText PlaceText(std::string_view textUtf8, Font& font, const Placement& p) {
@@ -47,11 +47,11 @@ PlacedText PlaceText(std::string_view textUtf8, Font& font, const Placement& p) 
     placed.lineCount = lines;
     const std::vector<Font*> chain = FontChain(font);
     const float blockHeight = BlockHeight(font, lines, size, p.lineSpacing);
-    const float ascent = font.ascender() * size;
+    const float ascent = font.Ascender() * size;
     float firstBaseline = 0.0f;
     switch (p.alignY) {
         case VerticalAlign::Top:
-            firstBaseline = p.box.yMax() - ascent;
+            firstBaseline = p.box.YMax() - ascent;
             break;
         case VerticalAlign::Middle:
             firstBaseline = p.box.y + (p.box.height + blockHeight) * 0.5f - ascent;
@@ -67,15 +67,15 @@ PlacedText PlaceText(std::string_view textUtf8, Font& font, const Placement& p) 
         std::vector<int> resetsBefore;
         resetsBefore.reserve(chain.size());
         for (Font* f : chain) {
-            resetsBefore.push_back(f->impl().resets);
+            resetsBefore.push_back(f->GetImpl().resets);
         }
         for (int lineIndex = 0; lineIndex < lines; ++lineIndex) {
             const Line& line = layout.lines[static_cast<size_t>(lineIndex)];
             const float x0 = p.box.x + (p.box.width - line.width * size) * p.alignX;
             const float baseline = firstBaseline - static_cast<float>(lineIndex) *
-                                                       font.lineHeight() * p.lineSpacing * size;
+                                                       font.LineHeight() * p.lineSpacing * size;
             for (const PlacedGlyph& glyph : line.glyphs) {
-                const GlyphRecord& record = glyph.font->impl().Glyph(glyph.glyph);
+                const GlyphRecord& record = glyph.font->GetImpl().Glyph(glyph.glyph);
                 if (record.atlasRect.width == 0) {
                     continue;
                 }
@@ -91,7 +91,7 @@ PlacedText PlaceText(std::string_view textUtf8, Font& font, const Placement& p) 
         }
         bool restarted = false;
         for (size_t i = 0; i < chain.size(); ++i) {
-            restarted = restarted || chain[i]->impl().resets != resetsBefore[i];
+            restarted = restarted || chain[i]->GetImpl().resets != resetsBefore[i];
         }
         if (!restarted) {
             break;
@@ -101,7 +101,7 @@ PlacedText PlaceText(std::string_view textUtf8, Font& font, const Placement& p) 
 }
 
 Rect AtlasUv(const Font& font, const RectInt& r) {
-    const Image& atlas = font.impl().atlasImage;
+    const Image& atlas = font.GetImpl().atlasImage;
     const auto w = static_cast<float>(std::max(1, atlas.Width()));
     const auto h = static_cast<float>(std::max(1, atlas.Height()));
     return {static_cast<float>(r.x) / w, static_cast<float>(r.y) / h,

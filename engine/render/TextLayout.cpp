@@ -57,7 +57,7 @@ std::vector<ShapedGlyph> ShapeParagraph(const std::u32string& paragraph,
         }
         size_t chosen = 0;  // nobody has it: the primary font's missing-glyph box
         for (size_t f = 0; f < chain.size(); ++f) {
-            if (chain[f]->impl().GlyphIndex(c) != 0) {
+            if (chain[f]->GetImpl().GlyphIndex(c) != 0) {
                 chosen = f;
                 break;
             }
@@ -73,7 +73,7 @@ std::vector<ShapedGlyph> ShapeParagraph(const std::u32string& paragraph,
             ++end;
         }
         Font* font = chain[fontOf[start]];
-        Font::Impl& impl = font->impl();
+        Font::Impl& impl = font->GetImpl();
         hb_buffer_clear_contents(buffer);
         hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(paragraph.data()),
                             static_cast<int>(paragraph.size()), static_cast<unsigned int>(start),
@@ -98,7 +98,7 @@ std::vector<ShapedGlyph> ShapeParagraph(const std::u32string& paragraph,
 
 }  // namespace
 
-float Layout::width() const {
+float Layout::Width() const {
     float widest = 0.0f;
     for (const Line& line : lines) {
         widest = std::max(widest, line.width);
@@ -154,12 +154,12 @@ std::vector<Font*> FontChain(Font& primary) {
             return;
         }
         chain.push_back(font);
-        for (const auto& fallback : font->fallbackFonts()) {
+        for (const auto& fallback : font->FallbackFonts()) {
             add(fallback.get());
         }
     };
     add(&primary);
-    for (const auto& fallback : Font::defaultFallbackFonts()) {
+    for (const auto& fallback : Font::DefaultFallbackFonts()) {
         add(fallback.get());
     }
     return chain;

@@ -32,7 +32,7 @@ struct Line {
 
 struct Layout {
     std::vector<Line> lines;
-    [[nodiscard]] float width() const;
+    [[nodiscard]] float Width() const;
 };
 
 // Invalid UTF-8 becomes U+FFFD, one per bad byte.

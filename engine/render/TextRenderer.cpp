@@ -79,19 +79,19 @@ Vector2 TextRenderer::GetPreferredValues(const std::string& text) const {
                                _wordWrap && _rectSize.x > 0.0f ? _rectSize.x : 0.0f);
 }
 
-float TextRenderer::preferredWidth() const {
+float TextRenderer::PreferredWidth() const {
     return GetPreferredValues(_text).x;
 }
-float TextRenderer::preferredHeight() const {
+float TextRenderer::PreferredHeight() const {
     return GetPreferredValues(_text).y;
 }
 
-int TextRenderer::lineCount() const {
+int TextRenderer::LineCount() const {
     EnsureMesh();
     return _lineCount;
 }
 
-std::vector<const Font*> TextRenderer::fontsUsed() const {
+std::vector<const Font*> TextRenderer::FontsUsed() const {
     EnsureMesh();
     return _fontsUsed;
 }
@@ -101,7 +101,7 @@ void TextRenderer::ForceMeshUpdate() {
     EnsureMesh();
 }
 
-Bounds TextRenderer::localBounds() const {
+Bounds TextRenderer::LocalBounds() const {
     EnsureMesh();
     return _meshBounds;
 }
@@ -109,7 +109,7 @@ Bounds TextRenderer::localBounds() const {
 void TextRenderer::EnsureMesh() const {
     if (!_dirty) {
         for (const auto& sub : _subMeshes) {
-            if (sub->font->atlasVersion() != sub->atlasVersion) {
+            if (sub->font->AtlasVersion() != sub->atlasVersion) {
                 _dirty = true;
                 break;
             }
@@ -128,7 +128,7 @@ void TextRenderer::BuildMesh() const {
     const float left = -_pivot.x * _rectSize.x;
     const float bottom = -_pivot.y * _rectSize.y;
     _meshBounds =
-        Bounds({left + _rectSize.x * 0.5f, bottom + _rectSize.y * 0.5f, 0}, Vector3::zero());
+        Bounds({left + _rectSize.x * 0.5f, bottom + _rectSize.y * 0.5f, 0}, Vector3::Zero());
     if (!_font || _text.empty() || _fontSize <= 0.0f) {
         return;
     }
@@ -162,21 +162,21 @@ void TextRenderer::BuildMesh() const {
         }
         const Rect& r = quad.rect;
         auto base = static_cast<uint32_t>(it->vertices.size());
-        it->vertices.insert(it->vertices.end(), {{r.xMin(), r.yMin(), 0},
-                                                 {r.xMax(), r.yMin(), 0},
-                                                 {r.xMax(), r.yMax(), 0},
-                                                 {r.xMin(), r.yMax(), 0}});
+        it->vertices.insert(it->vertices.end(), {{r.XMin(), r.YMin(), 0},
+                                                 {r.XMax(), r.YMin(), 0},
+                                                 {r.XMax(), r.YMax(), 0},
+                                                 {r.XMin(), r.YMax(), 0}});
         // Colour glyphs keep their own colours; only the text's alpha applies to them.
         it->colors.insert(it->colors.end(), 4, quad.color ? Color(1, 1, 1, _color.a) : _color);
         // Texture coordinates against the atlas's final size (every glyph is placed by now).
         const Rect uv = text::AtlasUv(*quad.font, quad.atlasRect);
-        it->uv.insert(it->uv.end(), {{uv.xMin(), uv.yMin()},
-                                     {uv.xMax(), uv.yMin()},
-                                     {uv.xMax(), uv.yMax()},
-                                     {uv.xMin(), uv.yMax()}});
+        it->uv.insert(it->uv.end(), {{uv.XMin(), uv.YMin()},
+                                     {uv.XMax(), uv.YMin()},
+                                     {uv.XMax(), uv.YMax()},
+                                     {uv.XMin(), uv.YMax()}});
         it->indices.insert(it->indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-        const Vector3 a(r.xMin(), r.yMin(), 0);
-        const Vector3 b(r.xMax(), r.yMax(), 0);
+        const Vector3 a(r.XMin(), r.YMin(), 0);
+        const Vector3 b(r.XMax(), r.YMax(), 0);
         lo = q == 0 ? a : Vector3::Min(lo, a);
         hi = q == 0 ? b : Vector3::Max(hi, b);
     }
@@ -186,7 +186,7 @@ void TextRenderer::BuildMesh() const {
     for (Building& b : building) {
         auto sub = std::make_unique<SubMesh>();
         sub->font = b.font;
-        sub->atlasVersion = b.font->atlasVersion();
+        sub->atlasVersion = b.font->AtlasVersion();
         sub->mesh.SetName("Text");
         sub->mesh.SetVertices(std::move(b.vertices));
         sub->mesh.SetUVs(std::move(b.uv));
@@ -206,11 +206,11 @@ void TextRenderer::BuildMesh() const {
 void TextRenderer::CollectDraws(const CameraView& /*view*/, DrawList& out) {
     EnsureMesh();
     static const int mainTex = Shader::PropertyToID("_MainTex");
-    Matrix4x4 model = transform().localToWorldMatrix();
+    Matrix4x4 model = GetTransform().LocalToWorldMatrix();
     for (auto& sub : _subMeshes) {
-        Font::Impl& impl = sub->font->impl();
+        Font::Impl& impl = sub->font->GetImpl();
         impl.UploadAtlas();
-        const auto& atlas = sub->font->atlasTexture();
+        const auto& atlas = sub->font->AtlasTexture();
         if (!atlas) {
             continue;
         }
@@ -218,12 +218,12 @@ void TextRenderer::CollectDraws(const CameraView& /*view*/, DrawList& out) {
         sub->properties.SetTexture(mainTex, atlas);
         DrawItem item;
         item.mesh = &sub->mesh;
-        item.material = drawMaterial();
+        item.material = DrawMaterial();
         item.properties = &sub->properties;
         item.model = model;
-        item.sortingLayer = sortingLayerID();
-        item.sortingOrder = sortingOrder();
-        item.sortPoint = transform().position();
+        item.sortingLayer = SortingLayerID();
+        item.sortingOrder = SortingOrder();
+        item.sortPoint = GetTransform().Position();
         out.Add(item);
     }
 }

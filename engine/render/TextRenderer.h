@@ -37,42 +37,42 @@ public:
     ~TextRenderer() override;
 
     // Null draws nothing.
-    [[nodiscard]] const std::shared_ptr<Font>& font() const { return _font; }
+    [[nodiscard]] const std::shared_ptr<Font>& GetFont() const { return _font; }
     void SetFont(std::shared_ptr<Font> font);
     // UTF-8; '\n' starts a new line.
-    [[nodiscard]] const std::string& text() const { return _text; }
+    [[nodiscard]] const std::string& GetText() const { return _text; }
     void SetText(std::string text);
-    [[nodiscard]] Color color() const { return _color; }
+    [[nodiscard]] Color GetColor() const { return _color; }
     void SetColor(Color color);
-    [[nodiscard]] float fontSize() const { return _fontSize; }
+    [[nodiscard]] float FontSize() const { return _fontSize; }
     void SetFontSize(float size);
     // Width and height of the layout rectangle; the pivot (normalised) sits at the local origin.
-    [[nodiscard]] Vector2 rectSize() const { return _rectSize; }
+    [[nodiscard]] Vector2 RectSize() const { return _rectSize; }
     void SetRectSize(Vector2 size);
-    [[nodiscard]] Vector2 pivot() const { return _pivot; }
+    [[nodiscard]] Vector2 Pivot() const { return _pivot; }
     void SetPivot(Vector2 pivot);
-    [[nodiscard]] TextAlignment alignment() const { return _alignment; }
+    [[nodiscard]] TextAlignment Alignment() const { return _alignment; }
     void SetAlignment(TextAlignment alignment);
-    [[nodiscard]] bool wordWrap() const { return _wordWrap; }
+    [[nodiscard]] bool WordWrap() const { return _wordWrap; }
     void SetWordWrap(bool wrap);
 
     // Width of the current text on one line per paragraph (no wrapping), and height of the
     // current text wrapped at the rectangle's width (when word wrap is on): what the rectangle
     // must be to hold it. Zero for an empty text or no font.
-    [[nodiscard]] float preferredWidth() const;
-    [[nodiscard]] float preferredHeight() const;
+    [[nodiscard]] float PreferredWidth() const;
+    [[nodiscard]] float PreferredHeight() const;
     // The same for another text (width limit: this rectangle's width, when wrapping).
     [[nodiscard]] Vector2 GetPreferredValues(const std::string& text) const;
     // Lines of the current layout.
-    [[nodiscard]] int lineCount() const;
+    [[nodiscard]] int LineCount() const;
     // Fonts the current text's glyphs come from (the font and any fallbacks used), in chain order.
-    [[nodiscard]] std::vector<const Font*> fontsUsed() const;
+    [[nodiscard]] std::vector<const Font*> FontsUsed() const;
 
     // Rebuilds the mesh now (normally done when it is next drawn or measured).
     void ForceMeshUpdate();
 
     // Box of the glyph quads (the rectangle's centre with zero size when there are none).
-    [[nodiscard]] Bounds localBounds() const override;
+    [[nodiscard]] Bounds LocalBounds() const override;
     void CollectDraws(const CameraView& view, DrawList& out) override;
 
 protected:
@@ -86,7 +86,7 @@ private:
 
     std::shared_ptr<Font> _font;
     std::string _text;
-    Color _color = Color::white();
+    Color _color = Color::White();
     float _fontSize = 1.0f;
     Vector2 _rectSize{20.0f, 5.0f};
     Vector2 _pivot{0.5f, 0.5f};

@@ -20,8 +20,8 @@ struct RectInt {
     int width = 0;
     int height = 0;
 
-    [[nodiscard]] constexpr int xMax() const { return x + width; }
-    [[nodiscard]] constexpr int yMax() const { return y + height; }
+    [[nodiscard]] constexpr int XMax() const { return x + width; }
+    [[nodiscard]] constexpr int YMax() const { return y + height; }
     friend constexpr bool operator==(const RectInt&, const RectInt&) = default;
 };
 
@@ -34,19 +34,19 @@ public:
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
-    [[nodiscard]] int width() const { return _width; }
-    [[nodiscard]] int height() const { return _height; }
-    [[nodiscard]] const std::string& name() const { return _name; }
+    [[nodiscard]] int Width() const { return _width; }
+    [[nodiscard]] int Height() const { return _height; }
+    [[nodiscard]] const std::string& Name() const { return _name; }
     void SetName(std::string name) { _name = std::move(name); }
 
-    [[nodiscard]] FilterMode filterMode() const { return _filterMode; }
+    [[nodiscard]] FilterMode GetFilterMode() const { return _filterMode; }
     void SetFilterMode(FilterMode mode);
-    [[nodiscard]] TextureWrapMode wrapMode() const { return _wrapMode; }
+    [[nodiscard]] TextureWrapMode WrapMode() const { return _wrapMode; }
     void SetWrapMode(TextureWrapMode mode);
 
     // The GL texture name; 0 before the GPU object exists and after Destroy().
     [[nodiscard]] uint32_t GetNativeTexturePtr() const { return _texture; }
-    [[nodiscard]] bool isDestroyed() const { return _destroyed; }
+    [[nodiscard]] bool IsDestroyed() const { return _destroyed; }
 
     // Frees the GPU object (and, for Texture2D, the CPU copy) now. Safe to call twice.
     virtual void Destroy();

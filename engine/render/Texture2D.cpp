@@ -59,7 +59,7 @@ std::shared_ptr<Texture2D> Texture2D::CreateExternalTexture(int width, int heigh
     return texture;
 }
 
-const Image& Texture2D::image() const {
+const Image& Texture2D::GetImage() const {
     RequireReadable("Texture2D::image");
     return _image;
 }
@@ -187,10 +187,10 @@ void Texture2D::ReadPixels(RectInt source, int destX, int destY) {
     }
     if (_format == TextureFormat::RGBA32 && destX == 0 && source.width == _width) {
         // Whole rows of RGBA: read straight into the CPU copy (recorders do this every frame).
-        RenderBackend::ReadTargetInto(RenderTexture::active(), source, _image.Row(destY));
+        RenderBackend::ReadTargetInto(RenderTexture::Active(), source, _image.Row(destY));
         return;
     }
-    Image read = RenderBackend::ReadTarget(RenderTexture::active(), source, _image.Format());
+    Image read = RenderBackend::ReadTarget(RenderTexture::Active(), source, _image.Format());
     size_t rowBytes = read.RowBytes();
     size_t offset = static_cast<size_t>(destX) * static_cast<size_t>(_image.PixelBytes());
     for (int y = 0; y < source.height; ++y) {

@@ -38,15 +38,15 @@ public:
                                                                           bool linear,
                                                                           uint32_t nativeTexture);
 
-    [[nodiscard]] TextureFormat format() const { return _format; }
-    [[nodiscard]] bool mipChain() const { return _mipChain; }
-    [[nodiscard]] bool linear() const { return _linear; }
+    [[nodiscard]] TextureFormat Format() const { return _format; }
+    [[nodiscard]] bool MipChain() const { return _mipChain; }
+    [[nodiscard]] bool Linear() const { return _linear; }
     // False after Apply(..., makeNoLongerReadable = true), for external textures and once
     // destroyed; the pixel accessors then throw std::logic_error.
-    [[nodiscard]] bool isReadable() const { return _readable; }
+    [[nodiscard]] bool IsReadable() const { return _readable; }
 
     // The CPU copy, as SetPixels and ReadPixels left it (which is what Apply uploads).
-    [[nodiscard]] const Image& image() const;
+    [[nodiscard]] const Image& GetImage() const;
     [[nodiscard]] Rgba8 GetPixel(int x, int y) const;
     void SetPixel(int x, int y, Rgba8 color);
     // Same size required (std::invalid_argument otherwise); converted to this format.

@@ -29,7 +29,7 @@ std::optional<Vector2> CameraUiAdapter::WorldToScreenPoint(Vector3 worldPoint) c
     if (screen.z <= 0.0f) {
         return std::nullopt;
     }
-    return screen.xy();
+    return screen.XY();
 }
 
 std::optional<UiCameraPlane> CameraUiAdapter::PlaneAt(float distance) const {
@@ -37,15 +37,15 @@ std::optional<UiCameraPlane> CameraUiAdapter::PlaneAt(float distance) const {
     if (camera == nullptr) {
         return std::nullopt;
     }
-    const auto width = static_cast<float>(camera->pixelWidth());
-    const auto height = static_cast<float>(camera->pixelHeight());
+    const auto width = static_cast<float>(camera->PixelWidth());
+    const auto height = static_cast<float>(camera->PixelHeight());
     UiCameraPlane plane;
     plane.pixels = {width, height};
     plane.center = camera->ScreenToWorldPoint({width * 0.5f, height * 0.5f, distance});
     const Vector3 nextPixel =
         camera->ScreenToWorldPoint({width * 0.5f + 1.0f, height * 0.5f, distance});
-    plane.pixelSize = (nextPixel - plane.center).magnitude();
-    plane.rotation = camera->transform().rotation();
+    plane.pixelSize = (nextPixel - plane.center).Magnitude();
+    plane.rotation = camera->GetTransform().Rotation();
     return plane;
 }
 
@@ -55,9 +55,9 @@ float CameraUiAdapter::SortDistance(Vector3 worldPoint) const {
         return 0.0f;
     }
     // As the render pipeline measures transparent draws.
-    const Transform& t = camera->transform();
-    const Vector3 offset = worldPoint - t.position();
-    return camera->orthographic() ? Vector3::Dot(offset, t.forward()) : offset.sqrMagnitude();
+    const Transform& t = camera->GetTransform();
+    const Vector3 offset = worldPoint - t.Position();
+    return camera->Orthographic() ? Vector3::Dot(offset, t.Forward()) : offset.SqrMagnitude();
 }
 
 std::shared_ptr<const IUiCamera> UiCameraFor(Camera& camera) {

@@ -30,7 +30,7 @@ public:
         if (!font) {
             return {};
         }
-        return text::PreferredSize(text.text(), *font, static_cast<float>(text.fontSize()),
+        return text::PreferredSize(text.GetText(), *font, static_cast<float>(text.FontSize()),
                                    wrapWidth, text.LineSpacing());
     }
 };
@@ -73,7 +73,7 @@ std::shared_ptr<Font> UiFonts::FontFor(const Text& text) {
         return own;
     }
     Registry& fonts = Fonts();
-    const std::string& name = text.fontName();
+    const std::string& name = text.FontName();
     if (!name.empty()) {
         if (auto found = Find(name)) {
             return found;

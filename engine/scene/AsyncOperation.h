@@ -30,13 +30,13 @@ public:
     AsyncOperation(const AsyncOperation&) = delete;
     AsyncOperation& operator=(const AsyncOperation&) = delete;
 
-    [[nodiscard]] const std::string& sceneName() const { return _sceneName; }
-    [[nodiscard]] bool isDone() const { return _done; }
+    [[nodiscard]] const std::string& SceneName() const { return _sceneName; }
+    [[nodiscard]] bool IsDone() const { return _done; }
     // 0 while waiting for its frame, 1 when done. The build runs within one frame, so there are
     // no steps in between to report.
-    [[nodiscard]] float progress() const { return _done ? 1.0f : 0.0f; }
+    [[nodiscard]] float Progress() const { return _done ? 1.0f : 0.0f; }
     // Empty unless building the scene threw; then the error text (the load still completes).
-    [[nodiscard]] const std::string& error() const { return _error; }
+    [[nodiscard]] const std::string& Error() const { return _error; }
 
     CompletedEvent completed{*this};
 

@@ -12,7 +12,7 @@ Component::Component() : _gameObject(GameObject::s_constructingOwner) {
 
 Component::~Component() = default;
 
-GameObject& Component::gameObject() const {
+GameObject& Component::GetGameObject() const {
     if (_gameObject == nullptr) {
         throw std::logic_error(
             "Component has no game object: create components with GameObject::AddComponent");
@@ -20,16 +20,16 @@ GameObject& Component::gameObject() const {
     return *_gameObject;
 }
 
-Transform& Component::transform() const {
-    return gameObject().transform();
+Transform& Component::GetTransform() const {
+    return GetGameObject().GetTransform();
 }
 
-const std::string& Component::name() const {
-    return gameObject().name();
+const std::string& Component::Name() const {
+    return GetGameObject().Name();
 }
 
 bool Component::CompareTag(const std::string& tag) const {
-    return gameObject().CompareTag(tag);
+    return GetGameObject().CompareTag(tag);
 }
 
 void Component::SetEnabled(bool enabled) {
@@ -40,9 +40,9 @@ void Component::SetEnabled(bool enabled) {
     if (_destroying || _destroyed || _gameObject == nullptr) {
         return;
     }
-    World& world = _gameObject->world();
+    World& world = _gameObject->GetWorld();
     if (enabled) {
-        if (_awakeCalled && _gameObject->activeInHierarchy()) {
+        if (_awakeCalled && _gameObject->ActiveInHierarchy()) {
             world.EnableComponent(*this);
         }
     } else {

@@ -34,15 +34,15 @@ public:
     ~Component() override;
 
     // The owning object; valid for the component's whole life.
-    [[nodiscard]] GameObject& gameObject() const;
-    [[nodiscard]] Transform& transform() const;
-    [[nodiscard]] const std::string& name() const;
+    [[nodiscard]] GameObject& GetGameObject() const;
+    [[nodiscard]] Transform& GetTransform() const;
+    [[nodiscard]] const std::string& Name() const;
 
-    [[nodiscard]] bool enabled() const { return _enabled; }
+    [[nodiscard]] bool Enabled() const { return _enabled; }
     // Enabling an awoken component of an active object calls OnEnable, disabling calls OnDisable.
     void SetEnabled(bool enabled);
     // True between OnEnable and OnDisable.
-    [[nodiscard]] bool isActiveAndEnabled() const { return _enabledCalled; }
+    [[nodiscard]] bool IsActiveAndEnabled() const { return _enabledCalled; }
 
     // Shortcuts to the same calls on the owning object.
     template <typename T>

@@ -36,11 +36,11 @@ Handle<GameObject> GameObject::Create(std::string name) {
 }
 
 Handle<GameObject> GameObject::Create(std::string name, Transform& parent) {
-    return parent.gameObject().world().CreateGameObject(std::move(name), &parent);
+    return parent.GetGameObject().GetWorld().CreateGameObject(std::move(name), &parent);
 }
 
 Handle<GameObject> GameObject::Create(std::string name, GameObject& parent) {
-    return parent.world().CreateGameObject(std::move(name), &parent.transform());
+    return parent.GetWorld().CreateGameObject(std::move(name), &parent.GetTransform());
 }
 
 Handle<GameObject> GameObject::Find(const std::string& nameOrPath) {

@@ -37,25 +37,25 @@ public:
     // "Parent/Child" paths start at a root. Empty when none.
     [[nodiscard]] static Handle<GameObject> Find(const std::string& nameOrPath);
 
-    [[nodiscard]] const std::string& name() const { return _name; }
+    [[nodiscard]] const std::string& Name() const { return _name; }
     void SetName(std::string name) { _name = std::move(name); }
 
-    [[nodiscard]] bool activeSelf() const { return _activeSelf; }
+    [[nodiscard]] bool ActiveSelf() const { return _activeSelf; }
     // Active itself and all its ancestors active.
-    [[nodiscard]] bool activeInHierarchy() const { return _activeInHierarchy; }
+    [[nodiscard]] bool ActiveInHierarchy() const { return _activeInHierarchy; }
     void SetActive(bool active);
 
     // 0..31; throws std::out_of_range otherwise.
-    [[nodiscard]] int layer() const { return _layer; }
+    [[nodiscard]] int Layer() const { return _layer; }
     void SetLayer(int layer);
     // "Untagged" until set; the main camera carries "MainCamera".
-    [[nodiscard]] const std::string& tag() const { return _tag; }
+    [[nodiscard]] const std::string& Tag() const { return _tag; }
     void SetTag(std::string tag) { _tag = std::move(tag); }
     [[nodiscard]] bool CompareTag(const std::string& tag) const { return _tag == tag; }
 
-    [[nodiscard]] Transform& transform() const { return *_transform; }
-    [[nodiscard]] Scene& scene() const { return *_scene; }
-    [[nodiscard]] World& world() const { return *_world; }
+    [[nodiscard]] Transform& GetTransform() const { return *_transform; }
+    [[nodiscard]] Scene& GetScene() const { return *_scene; }
+    [[nodiscard]] World& GetWorld() const { return *_world; }
 
     // Adds a component constructed from `args`; it is awoken and enabled at once when this object
     // is active in the hierarchy. Empty handle (logged) when this object is being destroyed.
@@ -85,7 +85,7 @@ public:
 
     // Components in the order they were added; the Transform is the first. Valid until the next
     // structural change of this object.
-    [[nodiscard]] const std::vector<std::unique_ptr<Component>>& components() const {
+    [[nodiscard]] const std::vector<std::unique_ptr<Component>>& Components() const {
         return _components;
     }
 
@@ -193,17 +193,17 @@ void GameObject::RemoveComponent() {
 
 template <typename T>
 Handle<T> Component::GetComponent() const {
-    return gameObject().GetComponent<T>();
+    return GetGameObject().GetComponent<T>();
 }
 
 template <typename T>
 Handle<T> Component::GetComponentInChildren(bool includeInactive) const {
-    return gameObject().GetComponentInChildren<T>(includeInactive);
+    return GetGameObject().GetComponentInChildren<T>(includeInactive);
 }
 
 template <typename T>
 Handle<T> Component::GetComponentInParent(bool includeInactive) const {
-    return gameObject().GetComponentInParent<T>(includeInactive);
+    return GetGameObject().GetComponentInParent<T>(includeInactive);
 }
 
 }  // namespace engine
@@ -227,9 +227,9 @@ void GameObject::CollectInChildren(std::vector<Handle<T>>& out, bool includeInac
             }
         }
     }
-    const Transform& t = transform();
-    for (int i = 0; i < t.childCount(); ++i) {
-        t.GetChild(i)->gameObject().CollectInChildren<T>(out, includeInactive, firstOnly);
+    const Transform& t = GetTransform();
+    for (int i = 0; i < t.ChildCount(); ++i) {
+        t.GetChild(i)->GetGameObject().CollectInChildren<T>(out, includeInactive, firstOnly);
         if (firstOnly && !out.empty()) {
             return;
         }
@@ -238,8 +238,8 @@ void GameObject::CollectInChildren(std::vector<Handle<T>>& out, bool includeInac
 
 template <typename T>
 Handle<T> GameObject::GetComponentInParent(bool includeInactive) const {
-    for (const Transform* t = &transform(); t != nullptr; t = t->parent()) {
-        const GameObject& object = t->gameObject();
+    for (const Transform* t = &GetTransform(); t != nullptr; t = t->Parent()) {
+        const GameObject& object = t->GetGameObject();
         if (!includeInactive && !object._activeInHierarchy) {
             continue;
         }

@@ -11,10 +11,10 @@ int64_t g_nextInstanceId = 1;
 
 World* WorldOf(Object* object) {
     if (auto* gameObject = dynamic_cast<GameObject*>(object)) {
-        return &gameObject->world();
+        return &gameObject->GetWorld();
     }
     if (auto* component = dynamic_cast<Component*>(object)) {
-        return &component->gameObject().world();
+        return &component->GetGameObject().GetWorld();
     }
     return nullptr;
 }

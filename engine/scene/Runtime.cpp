@@ -28,7 +28,7 @@ int64_t Runtime::RunRealtime(const std::function<bool()>& keepRunning) {
         RunFrame(frames == 0 ? 0.0 : now - previous);
         previous = now;
         ++frames;
-        int fps = Time::targetFrameRate();
+        int fps = Time::TargetFrameRate();
         if (fps > 0) {
             nextFrame += std::chrono::duration_cast<Clock::duration>(
                 std::chrono::duration<double>(1.0 / fps));

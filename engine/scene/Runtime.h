@@ -28,7 +28,7 @@ public:
     [[nodiscard]] MainThreadQueue& Queue() { return _queue; }
     [[nodiscard]] Scheduler& Tasks() { return _scheduler; }
     [[nodiscard]] World& GetWorld() { return _world; }
-    [[nodiscard]] SceneManager& Scenes() { return _world.sceneManager(); }
+    [[nodiscard]] SceneManager& Scenes() { return _world.GetSceneManager(); }
     // The application's lifecycle moments, which the runtime's owner raises.
     [[nodiscard]] ApplicationLifecycle& Lifecycle() { return _loop.Lifecycle(); }
 

@@ -15,7 +15,7 @@ std::vector<Handle<GameObject>> Scene::GetRootGameObjects() const {
     std::vector<Handle<GameObject>> roots;
     roots.reserve(_roots.size());
     for (Transform* root : _roots) {
-        roots.emplace_back(&root->gameObject());
+        roots.emplace_back(&root->GetGameObject());
     }
     return roots;
 }

@@ -19,16 +19,16 @@ public:
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
-    [[nodiscard]] const std::string& name() const { return _name; }
+    [[nodiscard]] const std::string& Name() const { return _name; }
     // True from creation until it starts unloading.
-    [[nodiscard]] bool isLoaded() const { return _loaded; }
-    [[nodiscard]] bool isPersistent() const { return _persistent; }
-    [[nodiscard]] World& world() const { return *_world; }
+    [[nodiscard]] bool IsLoaded() const { return _loaded; }
+    [[nodiscard]] bool IsPersistent() const { return _persistent; }
+    [[nodiscard]] World& GetWorld() const { return *_world; }
 
-    [[nodiscard]] int rootCount() const { return static_cast<int>(_roots.size()); }
+    [[nodiscard]] int RootCount() const { return static_cast<int>(_roots.size()); }
     [[nodiscard]] std::vector<Handle<GameObject>> GetRootGameObjects() const;
     // All objects of the scene, roots and descendants.
-    [[nodiscard]] int objectCount() const { return static_cast<int>(_objects.size()); }
+    [[nodiscard]] int ObjectCount() const { return static_cast<int>(_objects.size()); }
 
 private:
     friend class World;

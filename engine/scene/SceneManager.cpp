@@ -25,11 +25,11 @@ void SceneEvent::Fire(Scene& scene) const {
         try {
             entry.callback(scene);
         } catch (const std::exception& error) {
-            Log::Error("[SceneManager] A callback for scene '{}' threw: {}", scene.name(),
+            Log::Error("[SceneManager] A callback for scene '{}' threw: {}", scene.Name(),
                        error.what());
         } catch (...) {
             Log::Error("[SceneManager] A callback for scene '{}' threw a non-standard exception",
-                       scene.name());
+                       scene.Name());
         }
     }
 }
@@ -37,10 +37,10 @@ void SceneEvent::Fire(Scene& scene) const {
 void SceneManager::LoadScene(const std::string& name) {
     SceneRegistry::Build build = SceneRegistry::Get(name);
     // During a load (a build function asking for the next scene) the World queues it right after.
-    if (_world.frameLoop().InFrame() && !_world._loading) {
-        const FramePhase phase = _world.frameLoop().CurrentPhase();
+    if (_world.GetFrameLoop().InFrame() && !_world._loading) {
+        const FramePhase phase = _world.GetFrameLoop().CurrentPhase();
         const bool updateDone = static_cast<int>(phase) >= static_cast<int>(FramePhase::Update);
-        _world._pendingLoads.push_back({name, nullptr, Time::frameCount() + (updateDone ? 1 : 0)});
+        _world._pendingLoads.push_back({name, nullptr, Time::FrameCount() + (updateDone ? 1 : 0)});
         return;
     }
     _world.LoadSceneNow(name, build, nullptr);
@@ -51,12 +51,12 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
         throw SceneNotFoundError(name);
     }
     auto operation = std::make_shared<AsyncOperation>(name);
-    _world._pendingLoads.push_back({name, operation, Time::frameCount() + 1});
+    _world._pendingLoads.push_back({name, operation, Time::FrameCount() + 1});
     return operation;
 }
 
 Scene& SceneManager::GetActiveScene() const {
-    return _world.activeScene();
+    return _world.ActiveScene();
 }
 
 AsyncOperation::CompletedEvent& AsyncOperation::CompletedEvent::operator+=(Callback callback) {

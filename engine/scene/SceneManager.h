@@ -28,7 +28,7 @@ public:
     Id Subscribe(Callback callback);
     // Unknown or already removed ids are ignored.
     void Unsubscribe(Id id);
-    [[nodiscard]] size_t subscriberCount() const { return _entries.size(); }
+    [[nodiscard]] size_t SubscriberCount() const { return _entries.size(); }
 
 private:
     friend class World;

@@ -16,7 +16,7 @@ namespace engine {
 class SceneNotFoundError : public std::runtime_error {
 public:
     explicit SceneNotFoundError(const std::string& sceneName);
-    [[nodiscard]] const std::string& sceneName() const { return _sceneName; }
+    [[nodiscard]] const std::string& SceneName() const { return _sceneName; }
 
 private:
     std::string _sceneName;

@@ -31,8 +31,8 @@ void Transform::SetLocalPositionAndRotation(Vector3 position, Quaternion rotatio
     MarkDirty();
 }
 
-Vector3 Transform::position() const {
-    return localToWorldMatrix().GetPosition();
+Vector3 Transform::Position() const {
+    return LocalToWorldMatrix().GetPosition();
 }
 
 void Transform::SetPosition(Vector3 position) {
@@ -40,7 +40,7 @@ void Transform::SetPosition(Vector3 position) {
     MarkDirty();
 }
 
-Quaternion Transform::rotation() const {
+Quaternion Transform::Rotation() const {
     UpdateCache();
     return _worldRotation;
 }
@@ -48,7 +48,7 @@ Quaternion Transform::rotation() const {
 void Transform::SetRotation(Quaternion rotation) {
     _localRotation =
         _parent != nullptr
-            ? Quaternion::Normalize(Quaternion::Inverse(_parent->rotation()) * rotation)
+            ? Quaternion::Normalize(Quaternion::Inverse(_parent->Rotation()) * rotation)
             : Quaternion::Normalize(rotation);
     MarkDirty();
 }
@@ -58,17 +58,17 @@ void Transform::SetPositionAndRotation(Vector3 position, Quaternion rotation) {
     SetRotation(rotation);
 }
 
-Vector3 Transform::lossyScale() const {
+Vector3 Transform::LossyScale() const {
     // R^-1 * M leaves scale (and any skew) in the upper 3x3; its diagonal is the scale per axis.
     Matrix4x4 scaleAndSkew =
-        Matrix4x4::Rotate(Quaternion::Inverse(rotation())) * localToWorldMatrix();
+        Matrix4x4::Rotate(Quaternion::Inverse(Rotation())) * LocalToWorldMatrix();
     return {scaleAndSkew(0, 0), scaleAndSkew(1, 1), scaleAndSkew(2, 2)};
 }
 
-const Matrix4x4& Transform::worldToLocalMatrix() const {
+const Matrix4x4& Transform::WorldToLocalMatrix() const {
     UpdateCache();
     if (_inverseDirty) {
-        _worldToLocal = _localToWorld.inverse();
+        _worldToLocal = _localToWorld.Inverse();
         _inverseDirty = false;
     }
     return _worldToLocal;
@@ -115,8 +115,8 @@ void Transform::UpdateCache() const {
     // Local rotations are stored normalised, so products of them stay unit length.
     Matrix4x4 local = LocalMatrix(_localPosition, _localRotation, _localScale);
     if (_parent != nullptr) {
-        _localToWorld = _parent->localToWorldMatrix() * local;
-        _worldRotation = _parent->rotation() * _localRotation;
+        _localToWorld = _parent->LocalToWorldMatrix() * local;
+        _worldRotation = _parent->Rotation() * _localRotation;
     } else {
         _localToWorld = local;
         _worldRotation = _localRotation;
@@ -139,8 +139,8 @@ void Transform::MarkDirty() {
 }
 
 void Transform::LookAt(Vector3 target, Vector3 worldUp) {
-    Vector3 direction = target - position();
-    if (direction.sqrMagnitude() < 1e-12f) {
+    Vector3 direction = target - Position();
+    if (direction.SqrMagnitude() < 1e-12f) {
         return;
     }
     SetRotation(Quaternion::LookRotation(direction, worldUp));
@@ -151,7 +151,7 @@ void Transform::Rotate(Vector3 eulerDegrees, Space relativeTo) {
     if (relativeTo == Space::Self) {
         SetLocalRotation(_localRotation * turn);
     } else {
-        SetRotation(turn * rotation());
+        SetRotation(turn * Rotation());
     }
 }
 
@@ -159,22 +159,22 @@ void Transform::Rotate(Vector3 axis, float degrees, Space relativeTo) {
     if (relativeTo == Space::Self) {
         SetLocalRotation(_localRotation * Quaternion::AngleAxis(degrees, axis));
     } else {
-        SetRotation(Quaternion::AngleAxis(degrees, axis) * rotation());
+        SetRotation(Quaternion::AngleAxis(degrees, axis) * Rotation());
     }
 }
 
 void Transform::RotateAround(Vector3 point, Vector3 axis, float degrees) {
     Quaternion turn = Quaternion::AngleAxis(degrees, axis);
-    SetPosition(point + turn * (position() - point));
-    SetRotation(turn * rotation());
+    SetPosition(point + turn * (Position() - point));
+    SetRotation(turn * Rotation());
 }
 
 void Transform::Translate(Vector3 translation, Space relativeTo) {
-    SetPosition(position() +
+    SetPosition(Position() +
                 (relativeTo == Space::Self ? TransformDirection(translation) : translation));
 }
 
-Transform& Transform::root() {
+Transform& Transform::Root() {
     Transform* t = this;
     while (t->_parent != nullptr) {
         t = t->_parent;
@@ -192,21 +192,22 @@ bool Transform::IsChildOf(const Transform& ancestor) const {
 }
 
 Transform* Transform::GetChild(int index) const {
-    if (index < 0 || index >= childCount()) {
+    if (index < 0 || index >= ChildCount()) {
         throw std::out_of_range("Transform::GetChild: index " + std::to_string(index) + " of '" +
-                                name() + "' with " + std::to_string(childCount()) + " children");
+                                Name() + "' with " + std::to_string(ChildCount()) + " children");
     }
     return _children[static_cast<size_t>(index)];
 }
 
 int Transform::GetSiblingIndex() const {
-    const auto& siblings = _parent != nullptr ? _parent->_children : gameObject().scene()._roots;
+    const auto& siblings =
+        _parent != nullptr ? _parent->_children : GetGameObject().GetScene()._roots;
     auto it = std::find(siblings.begin(), siblings.end(), this);
     return it != siblings.end() ? static_cast<int>(it - siblings.begin()) : 0;
 }
 
 void Transform::SetSiblingIndex(int index) {
-    auto& siblings = _parent != nullptr ? _parent->_children : gameObject().scene()._roots;
+    auto& siblings = _parent != nullptr ? _parent->_children : GetGameObject().GetScene()._roots;
     auto it = std::find(siblings.begin(), siblings.end(), this);
     if (it == siblings.end()) {
         return;
@@ -217,7 +218,8 @@ void Transform::SetSiblingIndex(int index) {
 }
 
 void Transform::SetAsLastSibling() {
-    const auto& siblings = _parent != nullptr ? _parent->_children : gameObject().scene()._roots;
+    const auto& siblings =
+        _parent != nullptr ? _parent->_children : GetGameObject().GetScene()._roots;
     SetSiblingIndex(static_cast<int>(siblings.size()) - 1);
 }
 
@@ -230,7 +232,7 @@ Transform* Transform::Find(const std::string& nameOrPath) const {
             start, slash == std::string::npos ? std::string::npos : slash - start);
         const Transform* next = nullptr;
         for (Transform* child : current->_children) {
-            if (child->gameObject().name() == segment) {
+            if (child->GetGameObject().Name() == segment) {
                 next = child;
                 break;
             }
@@ -246,7 +248,7 @@ Transform* Transform::Find(const std::string& nameOrPath) const {
 
 void Transform::Attach(Transform* parent, int siblingIndex) {
     _parent = parent;
-    auto& siblings = parent != nullptr ? parent->_children : gameObject().scene()._roots;
+    auto& siblings = parent != nullptr ? parent->_children : GetGameObject().GetScene()._roots;
     if (siblingIndex < 0 || siblingIndex >= static_cast<int>(siblings.size())) {
         siblings.push_back(this);
     } else {
@@ -255,51 +257,51 @@ void Transform::Attach(Transform* parent, int siblingIndex) {
 }
 
 void Transform::Detach() {
-    auto& siblings = _parent != nullptr ? _parent->_children : gameObject().scene()._roots;
+    auto& siblings = _parent != nullptr ? _parent->_children : GetGameObject().GetScene()._roots;
     std::erase(siblings, this);
     _parent = nullptr;
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
-    GameObject& self = gameObject();
+    GameObject& self = GetGameObject();
     if (parent == _parent) {
         return;
     }
     if (self._destroying || self._destroyed) {
-        Log::Error("[Transform] Cannot re-parent '{}': it is being destroyed", self.name());
+        Log::Error("[Transform] Cannot re-parent '{}': it is being destroyed", self.Name());
         return;
     }
     if (parent != nullptr) {
-        GameObject& parentObject = parent->gameObject();
+        GameObject& parentObject = parent->GetGameObject();
         if (parent->IsChildOf(*this)) {
             Log::Error(
                 "[Transform] Cannot make '{}' a child of '{}': that is inside its own hierarchy",
-                self.name(), parentObject.name());
+                self.Name(), parentObject.Name());
             return;
         }
-        if (&parentObject.world() != &self.world()) {
+        if (&parentObject.GetWorld() != &self.GetWorld()) {
             Log::Error(
                 "[Transform] Cannot make '{}' a child of '{}': they belong to different worlds",
-                self.name(), parentObject.name());
+                self.Name(), parentObject.Name());
             return;
         }
         if (parentObject._destroying || parentObject._destroyed) {
             Log::Error(
                 "[Transform] Cannot make '{}' a child of '{}': the parent is being destroyed",
-                self.name(), parentObject.name());
+                self.Name(), parentObject.Name());
             return;
         }
     }
 
-    Vector3 worldPosition = position();
-    Quaternion worldRotation = rotation();
-    Matrix4x4 worldMatrix = localToWorldMatrix();
-    Vector3 worldScale = lossyScale();
+    Vector3 worldPosition = Position();
+    Quaternion worldRotation = Rotation();
+    Matrix4x4 worldMatrix = LocalToWorldMatrix();
+    Vector3 worldScale = LossyScale();
 
     Detach();
-    Scene& targetScene = parent != nullptr ? parent->gameObject().scene() : self.scene();
-    if (&targetScene != &self.scene()) {
-        self.world().MoveToScene(self, targetScene);
+    Scene& targetScene = parent != nullptr ? parent->GetGameObject().GetScene() : self.GetScene();
+    if (&targetScene != &self.GetScene()) {
+        self.GetWorld().MoveToScene(self, targetScene);
     }
     Attach(parent, -1);
 
@@ -307,11 +309,11 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         if (parent != nullptr) {
             _localPosition = parent->InverseTransformPoint(worldPosition);
             _localRotation =
-                Quaternion::Normalize(Quaternion::Inverse(parent->rotation()) * worldRotation);
+                Quaternion::Normalize(Quaternion::Inverse(parent->Rotation()) * worldRotation);
             // The local scale that best reproduces the old world matrix under the new parent: the
             // diagonal of R_local^-1 * P^-1 * W (exact unless the parent's scale would skew it).
             Matrix4x4 scale = Matrix4x4::Rotate(Quaternion::Inverse(_localRotation)) *
-                              parent->worldToLocalMatrix() * worldMatrix;
+                              parent->WorldToLocalMatrix() * worldMatrix;
             _localScale = {scale(0, 0), scale(1, 1), scale(2, 2)};
         } else {
             _localPosition = worldPosition;
@@ -320,8 +322,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         }
     }
     MarkDirty();
-    self.world().RefreshActive(self);
-    self.world().ReleaseIfIdle();
+    self.GetWorld().RefreshActive(self);
+    self.GetWorld().ReleaseIfIdle();
 }
 
 }  // namespace engine

@@ -20,65 +20,65 @@ enum class Space { World, Self };
 
 class Transform final : public Component {
 public:
-    [[nodiscard]] Vector3 localPosition() const { return _localPosition; }
+    [[nodiscard]] Vector3 LocalPosition() const { return _localPosition; }
     void SetLocalPosition(Vector3 position);
-    [[nodiscard]] Quaternion localRotation() const { return _localRotation; }
+    [[nodiscard]] Quaternion LocalRotation() const { return _localRotation; }
     void SetLocalRotation(Quaternion rotation);
-    [[nodiscard]] Vector3 localScale() const { return _localScale; }
+    [[nodiscard]] Vector3 LocalScale() const { return _localScale; }
     void SetLocalScale(Vector3 scale);
     // Degrees, each in [0, 360).
-    [[nodiscard]] Vector3 localEulerAngles() const { return _localRotation.eulerAngles(); }
+    [[nodiscard]] Vector3 LocalEulerAngles() const { return _localRotation.EulerAngles(); }
     void SetLocalEulerAngles(Vector3 degrees) { SetLocalRotation(Quaternion::Euler(degrees)); }
     void SetLocalPositionAndRotation(Vector3 position, Quaternion rotation);
 
-    [[nodiscard]] Vector3 position() const;
+    [[nodiscard]] Vector3 Position() const;
     void SetPosition(Vector3 position);
-    [[nodiscard]] Quaternion rotation() const;
+    [[nodiscard]] Quaternion Rotation() const;
     void SetRotation(Quaternion rotation);
-    [[nodiscard]] Vector3 eulerAngles() const { return rotation().eulerAngles(); }
+    [[nodiscard]] Vector3 EulerAngles() const { return Rotation().EulerAngles(); }
     void SetEulerAngles(Vector3 degrees) { SetRotation(Quaternion::Euler(degrees)); }
     void SetPositionAndRotation(Vector3 position, Quaternion rotation);
     // World scale with rotation taken out of the world matrix.
-    [[nodiscard]] Vector3 lossyScale() const;
+    [[nodiscard]] Vector3 LossyScale() const;
 
     // Unit axes in world space.
-    [[nodiscard]] Vector3 forward() const { return rotation() * Vector3::forward(); }
-    [[nodiscard]] Vector3 right() const { return rotation() * Vector3::right(); }
-    [[nodiscard]] Vector3 up() const { return rotation() * Vector3::up(); }
+    [[nodiscard]] Vector3 Forward() const { return Rotation() * Vector3::Forward(); }
+    [[nodiscard]] Vector3 Right() const { return Rotation() * Vector3::Right(); }
+    [[nodiscard]] Vector3 Up() const { return Rotation() * Vector3::Up(); }
 
-    [[nodiscard]] const Matrix4x4& localToWorldMatrix() const {
+    [[nodiscard]] const Matrix4x4& LocalToWorldMatrix() const {
         if (_dirty) {
             UpdateCache();
         }
         return _localToWorld;
     }
-    [[nodiscard]] const Matrix4x4& worldToLocalMatrix() const;
+    [[nodiscard]] const Matrix4x4& WorldToLocalMatrix() const;
 
     // Points: position, rotation and scale. Directions: rotation only (length kept). Vectors:
     // rotation and scale.
     [[nodiscard]] Vector3 TransformPoint(Vector3 point) const {
-        return localToWorldMatrix().MultiplyPoint3x4(point);
+        return LocalToWorldMatrix().MultiplyPoint3x4(point);
     }
     [[nodiscard]] Vector3 InverseTransformPoint(Vector3 point) const {
-        return worldToLocalMatrix().MultiplyPoint3x4(point);
+        return WorldToLocalMatrix().MultiplyPoint3x4(point);
     }
     [[nodiscard]] Vector3 TransformDirection(Vector3 direction) const {
-        return rotation() * direction;
+        return Rotation() * direction;
     }
     [[nodiscard]] Vector3 InverseTransformDirection(Vector3 direction) const {
-        return Quaternion::Inverse(rotation()) * direction;
+        return Quaternion::Inverse(Rotation()) * direction;
     }
     [[nodiscard]] Vector3 TransformVector(Vector3 vector) const {
-        return localToWorldMatrix().MultiplyVector(vector);
+        return LocalToWorldMatrix().MultiplyVector(vector);
     }
     [[nodiscard]] Vector3 InverseTransformVector(Vector3 vector) const {
-        return worldToLocalMatrix().MultiplyVector(vector);
+        return WorldToLocalMatrix().MultiplyVector(vector);
     }
 
     // Turns so that forward points at `target` and up is as close to `worldUp` as possible.
-    void LookAt(Vector3 target, Vector3 worldUp = Vector3::up());
-    void LookAt(const Transform& target, Vector3 worldUp = Vector3::up()) {
-        LookAt(target.position(), worldUp);
+    void LookAt(Vector3 target, Vector3 worldUp = Vector3::Up());
+    void LookAt(const Transform& target, Vector3 worldUp = Vector3::Up()) {
+        LookAt(target.Position(), worldUp);
     }
     // Euler degrees (Z, then X, then Y) about this transform's own axes or the world's.
     void Rotate(Vector3 eulerDegrees, Space relativeTo = Space::Self);
@@ -87,8 +87,8 @@ public:
     void Translate(Vector3 translation, Space relativeTo = Space::Self);
 
     // Null for a root. Valid until the end of the frame.
-    [[nodiscard]] Transform* parent() const { return _parent; }
-    [[nodiscard]] Transform& root();
+    [[nodiscard]] Transform* Parent() const { return _parent; }
+    [[nodiscard]] Transform& Root();
     // Re-parents (null: becomes a root of its scene). With `worldPositionStays` the world
     // position, rotation and (as far as the new parent allows) scale are kept; otherwise the
     // local values are. Moving under a parent of another scene moves the object to that scene.
@@ -97,7 +97,7 @@ public:
     void SetParent(Transform* parent, bool worldPositionStays = true);
     [[nodiscard]] bool IsChildOf(const Transform& ancestor) const;
 
-    [[nodiscard]] int childCount() const { return static_cast<int>(_children.size()); }
+    [[nodiscard]] int ChildCount() const { return static_cast<int>(_children.size()); }
     // Throws std::out_of_range for a bad index.
     [[nodiscard]] Transform* GetChild(int index) const;
     // Index among the parent's children (or the scene's roots).
@@ -122,7 +122,7 @@ private:
 
     Vector3 _localPosition;
     Quaternion _localRotation;
-    Vector3 _localScale = Vector3::one();
+    Vector3 _localScale = Vector3::One();
     Transform* _parent = nullptr;
     std::vector<Transform*> _children;
 

@@ -39,16 +39,16 @@ std::string TypeName(const Component& component) {
 
 void CollectSubtree(GameObject& object, std::vector<GameObject*>& out) {
     out.push_back(&object);
-    const Transform& t = object.transform();
-    for (int i = 0; i < t.childCount(); ++i) {
-        CollectSubtree(t.GetChild(i)->gameObject(), out);
+    const Transform& t = object.GetTransform();
+    for (int i = 0; i < t.ChildCount(); ++i) {
+        CollectSubtree(t.GetChild(i)->GetGameObject(), out);
     }
 }
 
 std::vector<Component*> SnapshotComponents(const GameObject& object) {
     std::vector<Component*> snapshot;
-    snapshot.reserve(object.components().size());
-    for (const auto& component : object.components()) {
+    snapshot.reserve(object.Components().size());
+    for (const auto& component : object.Components()) {
         snapshot.push_back(component.get());
     }
     return snapshot;
@@ -121,20 +121,20 @@ World::World(FrameLoop& loop) : _loop(loop) {
 World::~World() {
     _tearingDown = true;
     ++_busy;
-    for (int round = 0; round < MaxEmptyingRounds && objectCount() > 0; ++round) {
+    for (int round = 0; round < MaxEmptyingRounds && ObjectCount() > 0; ++round) {
         for (Scene* scene : {_activeScene.get(), _persistentScene.get()}) {
             std::vector<Transform*> roots = scene->_roots;
             for (Transform* root : roots) {
-                DestroyNow(root->gameObject());
+                DestroyNow(root->GetGameObject());
             }
         }
     }
-    if (objectCount() > 0) {
+    if (ObjectCount() > 0) {
         Log::Error(
             "[World] Objects were still being created while the world was torn down; {} released "
             "without "
             "callbacks",
-            objectCount());
+            ObjectCount());
     }
     --_busy;
     _pendingDestroys.clear();
@@ -150,24 +150,24 @@ World* World::Current() {
     return LiveWorlds().empty() ? nullptr : LiveWorlds().back();
 }
 
-int World::objectCount() const {
-    return _activeScene->objectCount() + _persistentScene->objectCount();
+int World::ObjectCount() const {
+    return _activeScene->ObjectCount() + _persistentScene->ObjectCount();
 }
 
 Handle<GameObject> World::CreateGameObject(std::string name, Transform* parent) {
     if (parent != nullptr) {
-        GameObject& parentObject = parent->gameObject();
-        if (&parentObject.world() != this) {
+        GameObject& parentObject = parent->GetGameObject();
+        if (&parentObject.GetWorld() != this) {
             throw std::logic_error("World::CreateGameObject: the parent of '" + name +
                                    "' belongs to another world");
         }
         if (parentObject._destroying || parentObject._destroyed) {
             Log::Error("[World] Cannot create '{}' under '{}': the parent is being destroyed", name,
-                       parentObject.name());
+                       parentObject.Name());
             return {};
         }
     }
-    Scene& scene = parent != nullptr ? parent->gameObject().scene() : *_activeScene;
+    Scene& scene = parent != nullptr ? parent->GetGameObject().GetScene() : *_activeScene;
     std::unique_ptr<GameObject> owned(new GameObject(*this, std::move(name)));
     GameObject& object = *owned;
     scene.Adopt(std::move(owned));
@@ -181,18 +181,18 @@ Handle<GameObject> World::CreateGameObject(std::string name, Transform* parent) 
 void World::ForEachGameObject(const std::function<void(GameObject&)>& visit,
                               bool includeInactive) const {
     std::function<void(GameObject&)> walk = [&](GameObject& object) {
-        if (object._destroyed || (!includeInactive && !object.activeInHierarchy())) {
+        if (object._destroyed || (!includeInactive && !object.ActiveInHierarchy())) {
             return;
         }
         visit(object);
-        const Transform& t = object.transform();
-        for (int i = 0; i < t.childCount(); ++i) {
-            walk(t.GetChild(i)->gameObject());
+        const Transform& t = object.GetTransform();
+        for (int i = 0; i < t.ChildCount(); ++i) {
+            walk(t.GetChild(i)->GetGameObject());
         }
     };
     for (Scene* scene : {_activeScene.get(), _persistentScene.get()}) {
         for (Transform* root : scene->_roots) {
-            walk(root->gameObject());
+            walk(root->GetGameObject());
         }
     }
 }
@@ -202,7 +202,7 @@ Handle<GameObject> World::Find(const std::string& nameOrPath) const {
     if (slash == std::string::npos) {
         GameObject* found = nullptr;
         ForEachGameObject([&](GameObject& object) {
-            if (found == nullptr && object.name() == nameOrPath) {
+            if (found == nullptr && object.Name() == nameOrPath) {
                 found = &object;
             }
         });
@@ -212,12 +212,12 @@ Handle<GameObject> World::Find(const std::string& nameOrPath) const {
     std::string rest = nameOrPath.substr(slash + 1);
     for (Scene* scene : {_activeScene.get(), _persistentScene.get()}) {
         for (Transform* root : scene->_roots) {
-            if (root->gameObject().name() != rootName) {
+            if (root->GetGameObject().Name() != rootName) {
                 continue;
             }
             Transform* match = root->Find(rest);
-            if (match != nullptr && match->gameObject().activeInHierarchy()) {
-                return &match->gameObject();
+            if (match != nullptr && match->GetGameObject().ActiveInHierarchy()) {
+                return &match->GetGameObject();
             }
         }
     }
@@ -232,7 +232,7 @@ void World::OnUpdatePhase() {
     ++_busy;
     _updateList.BeginWalk();
     // Components enabled during the walk are appended past `count`: they join next frame.
-    size_t count = _updateList.size();
+    size_t count = _updateList.Size();
     for (size_t i = 0; i < count; ++i) {
         Component* component = _updateList[i];
         if (component != nullptr && component->_startCalled) {
@@ -246,7 +246,7 @@ void World::OnUpdatePhase() {
 void World::OnLateUpdatePhase() {
     ++_busy;
     _lateUpdateList.BeginWalk();
-    size_t count = _lateUpdateList.size();
+    size_t count = _lateUpdateList.Size();
     for (size_t i = 0; i < count; ++i) {
         Component* component = _lateUpdateList[i];
         if (component != nullptr && component->_startCalled) {
@@ -258,7 +258,7 @@ void World::OnLateUpdatePhase() {
 }
 
 void World::OnDestroyPhase() {
-    double now = Time::time();
+    double now = Time::GetTime();
     std::vector<PendingDestroy> later;
     // Index walk: OnDestroy callbacks may queue more destructions, handled in this same phase.
     for (size_t i = 0; i < _pendingDestroys.size(); ++i) {
@@ -281,7 +281,7 @@ void World::RunStarts() {
     ++_busy;
     _startList.BeginWalk();
     // Components enabled by another's Start are appended and started in this same pass.
-    for (size_t i = 0; i < _startList.size(); ++i) {
+    for (size_t i = 0; i < _startList.Size(); ++i) {
         Component* component = _startList[i];
         if (component == nullptr) {
             continue;
@@ -298,7 +298,7 @@ void World::RunPendingLoads() {
     if (_pendingLoads.empty()) {
         return;
     }
-    int64_t frame = Time::frameCount();
+    int64_t frame = Time::FrameCount();
     std::vector<PendingLoad> ready;
     std::vector<PendingLoad> waiting;
     for (auto& load : _pendingLoads) {
@@ -337,10 +337,10 @@ void World::Invoke(Component& component, void (Component::*callback)(), const ch
         (component.*callback)();
     } catch (const std::exception& error) {
         Log::Error("[World] {} of {} on '{}' threw: {}", what, TypeName(component),
-                   component.name(), error.what());
+                   component.Name(), error.what());
     } catch (...) {
         Log::Error("[World] {} of {} on '{}' threw a non-standard exception", what,
-                   TypeName(component), component.name());
+                   TypeName(component), component.Name());
     }
     --_busy;
 }
@@ -350,7 +350,7 @@ void World::RefreshActive(GameObject& object) {
         return;
     }
     Transform* parent = object._transform->_parent;
-    bool parentActive = parent == nullptr || parent->gameObject()._activeInHierarchy;
+    bool parentActive = parent == nullptr || parent->GetGameObject()._activeInHierarchy;
     bool active = parentActive && object._activeSelf && !object._destroying;
     if (active == object._activeInHierarchy) {
         return;  // the children's state depends only on ours and theirs: unchanged too
@@ -371,7 +371,7 @@ void World::RefreshActive(GameObject& object) {
     for (Transform* child : children) {
         // A child moved elsewhere by a callback was refreshed by that move.
         if (child->_parent == object._transform) {
-            RefreshActive(child->gameObject());
+            RefreshActive(child->GetGameObject());
         }
     }
     --_busy;
@@ -431,12 +431,12 @@ void World::Destroy(Object& object, float delaySeconds) {
             Log::Error(
                 "[World] The Transform of '{}' cannot be destroyed; destroy the game object "
                 "instead",
-                component->name());
+                component->Name());
             return;
         }
     }
     _pendingDestroys.push_back(
-        {object._block, Time::time() + static_cast<double>(std::max(delaySeconds, 0.0f))});
+        {object._block, Time::GetTime() + static_cast<double>(std::max(delaySeconds, 0.0f))});
 }
 
 void World::DestroyImmediate(Object& object) {
@@ -460,7 +460,7 @@ void World::DestroyComponentNow(Component& component) {
     if (&component == owner._transform) {
         Log::Error(
             "[World] The Transform of '{}' cannot be destroyed; destroy the game object instead",
-            owner.name());
+            owner.Name());
         return;
     }
     ++_busy;
@@ -564,7 +564,7 @@ void World::DontDestroyOnLoad(Object& object) {
     if (target->_transform->_parent != nullptr) {
         Log::Warning(
             "[World] DontDestroyOnLoad only works for root objects; '{}' is a child of '{}'",
-            target->name(), target->_transform->_parent->name());
+            target->Name(), target->_transform->_parent->Name());
         return;
     }
     if (target->_scene == _persistentScene.get()) {
@@ -588,14 +588,14 @@ void World::UnloadScene(Scene& scene) {
     for (int round = 0; round < MaxEmptyingRounds && !scene._objects.empty(); ++round) {
         std::vector<Transform*> roots = scene._roots;
         for (Transform* root : roots) {
-            DestroyNow(root->gameObject());
+            DestroyNow(root->GetGameObject());
         }
     }
     if (!scene._objects.empty()) {
         Log::Error(
             "[SceneManager] Callbacks kept creating objects in '{}' while it unloaded; {} left "
             "behind",
-            scene.name(), scene._objects.size());
+            scene.Name(), scene._objects.size());
     }
 }
 

@@ -33,7 +33,7 @@ public:
     explicit ComponentList(int slot) : _slot(slot) {}
     void Add(Component& component);
     void Remove(Component& component);
-    [[nodiscard]] size_t size() const { return _items.size(); }
+    [[nodiscard]] size_t Size() const { return _items.size(); }
     [[nodiscard]] Component* operator[](size_t index) const { return _items[index]; }
     // Walks hold the list open; holes are only closed when no walk is running.
     void BeginWalk() { ++_walks; }
@@ -61,11 +61,11 @@ public:
 
     [[nodiscard]] static World* Current();
 
-    [[nodiscard]] FrameLoop& frameLoop() const { return _loop; }
-    [[nodiscard]] SceneManager& sceneManager() { return _sceneManager; }
-    [[nodiscard]] Scene& activeScene() const { return *_activeScene; }
+    [[nodiscard]] FrameLoop& GetFrameLoop() const { return _loop; }
+    [[nodiscard]] SceneManager& GetSceneManager() { return _sceneManager; }
+    [[nodiscard]] Scene& ActiveScene() const { return *_activeScene; }
     // Holds the objects kept with DontDestroyOnLoad; named "DontDestroyOnLoad".
-    [[nodiscard]] Scene& persistentScene() const { return *_persistentScene; }
+    [[nodiscard]] Scene& PersistentScene() const { return *_persistentScene; }
 
     // See GameObject::Create.
     Handle<GameObject> CreateGameObject(std::string name, Transform* parent = nullptr);
@@ -85,7 +85,7 @@ public:
     [[nodiscard]] Handle<GameObject> Find(const std::string& nameOrPath) const;
 
     // Live objects in all scenes (for tests and diagnostics).
-    [[nodiscard]] int objectCount() const;
+    [[nodiscard]] int ObjectCount() const;
 
 private:
     friend class GameObject;
@@ -166,7 +166,7 @@ std::vector<Handle<T>> World::FindObjectsOfType(bool includeInactive) const {
     std::vector<Handle<T>> out;
     ForEachGameObject(
         [&](GameObject& object) {
-            for (const auto& component : object.components()) {
+            for (const auto& component : object.Components()) {
                 if (auto* match = dynamic_cast<T*>(component.get())) {
                     out.emplace_back(match);
                 }

@@ -14,21 +14,21 @@ constexpr double ElasticC4 = 2.0 * Pi / 3.0;
 constexpr double ElasticC5 = 2.0 * Pi / 4.5;
 
 double OutBounce(double t) {
-    constexpr double n1 = 7.5625;
-    constexpr double d1 = 2.75;
-    if (t < 1.0 / d1) {
-        return n1 * t * t;
+    constexpr double N1 = 7.5625;
+    constexpr double D1 = 2.75;
+    if (t < 1.0 / D1) {
+        return N1 * t * t;
     }
-    if (t < 2.0 / d1) {
-        t -= 1.5 / d1;
-        return n1 * t * t + 0.75;
+    if (t < 2.0 / D1) {
+        t -= 1.5 / D1;
+        return N1 * t * t + 0.75;
     }
-    if (t < 2.5 / d1) {
-        t -= 2.25 / d1;
-        return n1 * t * t + 0.9375;
+    if (t < 2.5 / D1) {
+        t -= 2.25 / D1;
+        return N1 * t * t + 0.9375;
     }
-    t -= 2.625 / d1;
-    return n1 * t * t + 0.984375;
+    t -= 2.625 / D1;
+    return N1 * t * t + 0.984375;
 }
 
 // Computed in double so that the hand-checked values of the tests hold to float precision.

@@ -14,10 +14,10 @@ TweenManager::TweenManager(FrameLoop& loop) : _loop(loop), _lastRealTime(loop.Re
     _handler = _loop.Add(
         FramePhase::Tweens,
         [this] {
-            const double now = Time::realtimeSinceStartup();
+            const double now = Time::RealtimeSinceStartup();
             const double real = std::max(0.0, now - _lastRealTime);
             _lastRealTime = now;
-            Update(Time::deltaTime(), static_cast<float>(real));
+            Update(Time::DeltaTime(), static_cast<float>(real));
         },
         PhaseOrder);
     _previous = g_current;
@@ -40,7 +40,7 @@ TweenManager* TweenManager::Current() {
 }
 
 void TweenManager::Register(const std::shared_ptr<Tween>& tween) {
-    tween->_bornFrame = _loop.InFrame() ? Time::frameCount() : -1;
+    tween->_bornFrame = _loop.InFrame() ? Time::FrameCount() : -1;
     _tweens.push_back(tween);
 }
 
@@ -131,7 +131,7 @@ int TweenManager::ActiveCount() const {
 void TweenManager::Update(float gameDelta, float realDelta) {
     ++_updating;
     const bool inFrame = _loop.InFrame();
-    const int64_t frame = Time::frameCount();
+    const int64_t frame = Time::FrameCount();
     // Tweens created by callbacks during this walk are appended and wait for the next update.
     const size_t count = _tweens.size();
     for (size_t i = 0; i < count; ++i) {

@@ -29,8 +29,8 @@ void AspectRatioFitter::SetAspectRatio(float ratio) {
 }
 
 void AspectRatioFitter::ApplyLayout() {
-    RectTransform& rect = rectTransform();
-    const Rect own = rect.rect();
+    RectTransform& rect = GetRectTransform();
+    const Rect own = rect.GetRect();
     switch (_mode) {
         case AspectMode::None:
             return;
@@ -48,11 +48,11 @@ void AspectRatioFitter::ApplyLayout() {
         case AspectMode::EnvelopeParent:
             break;
     }
-    RectTransform* parent = rect.parentRectTransform();
+    RectTransform* parent = rect.ParentRectTransform();
     if (parent == nullptr) {
         return;
     }
-    const Vector2 available = parent->rect().size();
+    const Vector2 available = parent->GetRect().Size();
     Vector2 size = available;
     if (available.x > 0.0f && available.y > 0.0f) {
         const bool wider = available.x / available.y > _aspectRatio;
@@ -62,13 +62,13 @@ void AspectRatioFitter::ApplyLayout() {
                            : Vector2(available.x, available.x / _aspectRatio);
     }
     const Vector2 sizeDelta = size - available;
-    if (rect.anchorMin() != Vector2::zero() || rect.anchorMax() != Vector2::one()) {
-        rect.SetAnchors(Vector2::zero(), Vector2::one());
+    if (rect.AnchorMin() != Vector2::Zero() || rect.AnchorMax() != Vector2::One()) {
+        rect.SetAnchors(Vector2::Zero(), Vector2::One());
     }
-    if (!Near(rect.anchoredPosition(), Vector2::zero())) {
-        rect.SetAnchoredPosition(Vector2::zero());
+    if (!Near(rect.AnchoredPosition(), Vector2::Zero())) {
+        rect.SetAnchoredPosition(Vector2::Zero());
     }
-    if (!Near(rect.sizeDelta(), sizeDelta)) {
+    if (!Near(rect.SizeDelta(), sizeDelta)) {
         rect.SetSizeDelta(sizeDelta);
     }
 }

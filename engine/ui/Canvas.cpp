@@ -26,7 +26,7 @@ Canvas::Canvas() {
 }
 
 void Canvas::Awake() {
-    RequireRectTransform(gameObject());
+    RequireRectTransform(GetGameObject());
 }
 
 void Canvas::OnEnable() {
@@ -43,29 +43,29 @@ const std::vector<Canvas*>& Canvas::ActiveCanvases() {
 
 void Canvas::SetRenderMode(RenderMode mode) {
     _renderMode = mode;
-    rectTransform().ForceUpdate();
+    GetRectTransform().ForceUpdate();
 }
 
 bool Canvas::IsOverlay() const {
-    const Canvas& root = rootCanvas();
+    const Canvas& root = RootCanvas();
     return root._renderMode == RenderMode::ScreenSpaceOverlay ||
            (root._renderMode == RenderMode::ScreenSpaceCamera && !root._worldCamera);
 }
 
 void Canvas::SetPlaneDistance(float distance) {
     _planeDistance = std::isfinite(distance) && distance > 0.0f ? distance : 100.0f;
-    rectTransform().ForceUpdate();
+    GetRectTransform().ForceUpdate();
 }
 
-float Canvas::scaleFactor() const {
-    const Canvas& root = rootCanvas();
+float Canvas::ScaleFactor() const {
+    const Canvas& root = RootCanvas();
     if (&root != this) {
-        return root.scaleFactor();
+        return root.ScaleFactor();
     }
     if (_referenceResolution && _renderMode != RenderMode::WorldSpace &&
         _referenceResolution->x > 0.0f && _referenceResolution->y > 0.0f) {
-        const float widthRatio = static_cast<float>(Screen::width()) / _referenceResolution->x;
-        const float heightRatio = static_cast<float>(Screen::height()) / _referenceResolution->y;
+        const float widthRatio = static_cast<float>(Screen::Width()) / _referenceResolution->x;
+        const float heightRatio = static_cast<float>(Screen::Height()) / _referenceResolution->y;
         if (widthRatio > 0.0f && heightRatio > 0.0f) {
             const float logScale = Mathf::LerpUnclamped(
                 std::log2(widthRatio), std::log2(heightRatio), _matchWidthOrHeight);
@@ -77,54 +77,54 @@ float Canvas::scaleFactor() const {
 
 void Canvas::SetScaleFactor(float scale) {
     _scaleFactor = scale > 0.0f ? scale : 1.0f;
-    rectTransform().ForceUpdate();
+    GetRectTransform().ForceUpdate();
 }
 
 void Canvas::SetReferenceResolution(Vector2 resolution, float matchWidthOrHeight) {
     _referenceResolution = resolution;
     _matchWidthOrHeight = Mathf::Clamp01(matchWidthOrHeight);
-    rectTransform().ForceUpdate();
+    GetRectTransform().ForceUpdate();
 }
 
 void Canvas::ClearReferenceResolution() {
     _referenceResolution.reset();
-    rectTransform().ForceUpdate();
+    GetRectTransform().ForceUpdate();
 }
 
-const std::shared_ptr<const IUiCamera>& Canvas::worldCamera() const {
-    const Canvas& root = rootCanvas();
-    return &root == this ? _worldCamera : root.worldCamera();
+const std::shared_ptr<const IUiCamera>& Canvas::WorldCamera() const {
+    const Canvas& root = RootCanvas();
+    return &root == this ? _worldCamera : root.WorldCamera();
 }
 
 void Canvas::SetWorldCamera(std::shared_ptr<const IUiCamera> camera) {
     _worldCamera = std::move(camera);
     if (_renderMode == RenderMode::ScreenSpaceCamera) {
-        rectTransform().ForceUpdate();
+        GetRectTransform().ForceUpdate();
     }
 }
 
-bool Canvas::isRootCanvas() const {
-    return &rootCanvas() == this;
+bool Canvas::IsRootCanvas() const {
+    return &RootCanvas() == this;
 }
 
-Canvas& Canvas::rootCanvas() const {
+Canvas& Canvas::RootCanvas() const {
     Canvas* root = const_cast<Canvas*>(this);
-    for (Transform* t = transform().parent(); t != nullptr; t = t->parent()) {
-        if (auto canvas = t->gameObject().GetComponent<Canvas>()) {
+    for (Transform* t = GetTransform().Parent(); t != nullptr; t = t->Parent()) {
+        if (auto canvas = t->GetGameObject().GetComponent<Canvas>()) {
             root = canvas.Get();
         }
     }
     return *root;
 }
 
-int Canvas::effectiveSortingOrder() const {
-    if (_overrideSorting || isRootCanvas()) {
+int Canvas::EffectiveSortingOrder() const {
+    if (_overrideSorting || IsRootCanvas()) {
         return _sortingOrder;
     }
     // The nearest enclosing canvas that sorts on its own.
-    for (Transform* t = transform().parent(); t != nullptr; t = t->parent()) {
-        if (auto canvas = t->gameObject().GetComponent<Canvas>()) {
-            if (canvas->_overrideSorting || canvas->isRootCanvas()) {
+    for (Transform* t = GetTransform().Parent(); t != nullptr; t = t->Parent()) {
+        if (auto canvas = t->GetGameObject().GetComponent<Canvas>()) {
+            if (canvas->_overrideSorting || canvas->IsRootCanvas()) {
                 return canvas->_sortingOrder;
             }
         }
@@ -132,14 +132,14 @@ int Canvas::effectiveSortingOrder() const {
     return _sortingOrder;
 }
 
-RectTransform& Canvas::rectTransform() const {
-    return RequireRectTransform(gameObject());
+RectTransform& Canvas::GetRectTransform() const {
+    return RequireRectTransform(GetGameObject());
 }
 
 std::optional<Ray> Canvas::ScreenPointToRay(Vector2 screenPoint) const {
-    const Canvas& root = rootCanvas();
+    const Canvas& root = RootCanvas();
     if (root.IsOverlay()) {
-        return Ray(Vector3(screenPoint.x, screenPoint.y, OverlayRayStart), Vector3::forward());
+        return Ray(Vector3(screenPoint.x, screenPoint.y, OverlayRayStart), Vector3::Forward());
     }
     if (const auto& camera = root._worldCamera) {
         return camera->ScreenPointToRay(screenPoint);
@@ -148,9 +148,9 @@ std::optional<Ray> Canvas::ScreenPointToRay(Vector2 screenPoint) const {
 }
 
 std::optional<Vector2> Canvas::WorldToScreenPoint(Vector3 worldPoint) const {
-    const Canvas& root = rootCanvas();
+    const Canvas& root = RootCanvas();
     if (root.IsOverlay()) {
-        return worldPoint.xy();
+        return worldPoint.XY();
     }
     if (const auto& camera = root._worldCamera) {
         return camera->WorldToScreenPoint(worldPoint);
@@ -162,11 +162,11 @@ bool Canvas::DriveRoot(RectTransform& rect) const {
     if (_renderMode == RenderMode::WorldSpace) {
         return false;
     }
-    const float scale = scaleFactor();
-    auto width = static_cast<float>(Screen::width());
-    auto height = static_cast<float>(Screen::height());
+    const float scale = ScaleFactor();
+    auto width = static_cast<float>(Screen::Width());
+    auto height = static_cast<float>(Screen::Height());
     Vector3 centre(width * 0.5f, height * 0.5f, 0.0f);
-    Quaternion rotation = Quaternion::identity();
+    Quaternion rotation = Quaternion::Identity();
     Vector3 scaleVector(scale, scale, 1.0f);  // world size of one canvas unit
     if (_renderMode == RenderMode::ScreenSpaceCamera && _worldCamera) {
         if (const auto plane = _worldCamera->PlaneAt(_planeDistance)) {
@@ -181,19 +181,19 @@ bool Canvas::DriveRoot(RectTransform& rect) const {
     rect._anchorMin = Vector2(0.5f, 0.5f);
     rect._anchorMax = Vector2(0.5f, 0.5f);
     rect._pivot = Vector2(0.5f, 0.5f);
-    rect._anchoredPosition = Vector2::zero();
+    rect._anchoredPosition = Vector2::Zero();
     rect._sizeDelta = Vector2(width / scale, height / scale);
-    Transform& t = transform();
-    if (t.position() != centre) {
+    Transform& t = GetTransform();
+    if (t.Position() != centre) {
         t.SetPosition(centre);
     }
-    if (t.rotation() != rotation) {
+    if (t.Rotation() != rotation) {
         t.SetRotation(rotation);
     }
-    if (t.localScale() != scaleVector) {
+    if (t.LocalScale() != scaleVector) {
         t.SetLocalScale(scaleVector);
     }
-    rect._lastWritten = t.localPosition();
+    rect._lastWritten = t.LocalPosition();
     return true;
 }
 

@@ -56,34 +56,34 @@ class Canvas final : public Component {
 public:
     Canvas();
 
-    [[nodiscard]] RenderMode renderMode() const { return _renderMode; }
+    [[nodiscard]] RenderMode GetRenderMode() const { return _renderMode; }
     void SetRenderMode(RenderMode mode);
     // True for a screen-space canvas, and for a camera-space one without a camera (of the root).
     [[nodiscard]] bool IsOverlay() const;
     // Distance of a camera-space canvas's plane from its camera, in metres along its forward axis.
     [[nodiscard]] float PlaneDistance() const { return _planeDistance; }
     void SetPlaneDistance(float distance);
-    [[nodiscard]] int sortingOrder() const { return _sortingOrder; }
+    [[nodiscard]] int SortingOrder() const { return _sortingOrder; }
     void SetSortingOrder(int order) { _sortingOrder = order; }
     // For a nested canvas: use its own sorting order instead of the outer canvas's.
-    [[nodiscard]] bool overrideSorting() const { return _overrideSorting; }
+    [[nodiscard]] bool OverrideSorting() const { return _overrideSorting; }
     void SetOverrideSorting(bool value) { _overrideSorting = value; }
 
     // Screen pixels per canvas unit (the root canvas's for a nested one).
-    [[nodiscard]] float scaleFactor() const;
+    [[nodiscard]] float ScaleFactor() const;
     void SetScaleFactor(float scale);
     void SetReferenceResolution(Vector2 resolution, float matchWidthOrHeight = 0.5f);
     void ClearReferenceResolution();
 
     // The camera of a camera-space or world-space canvas (the root canvas's for a nested one).
-    [[nodiscard]] const std::shared_ptr<const IUiCamera>& worldCamera() const;
+    [[nodiscard]] const std::shared_ptr<const IUiCamera>& WorldCamera() const;
     void SetWorldCamera(std::shared_ptr<const IUiCamera> camera);
 
-    [[nodiscard]] bool isRootCanvas() const;
-    [[nodiscard]] Canvas& rootCanvas() const;
+    [[nodiscard]] bool IsRootCanvas() const;
+    [[nodiscard]] Canvas& RootCanvas() const;
     // The order this canvas's content sorts by.
-    [[nodiscard]] int effectiveSortingOrder() const;
-    [[nodiscard]] RectTransform& rectTransform() const;
+    [[nodiscard]] int EffectiveSortingOrder() const;
+    [[nodiscard]] RectTransform& GetRectTransform() const;
 
     // The ray through a screen point that hits this canvas's content: straight into the screen
     // for a screen-space canvas, from the camera for a world-space one (empty without one).

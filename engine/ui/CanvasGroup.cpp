@@ -10,17 +10,17 @@ namespace {
 // false to stop early.
 template <typename Visit>
 void WalkGroups(const GameObject& object, Visit&& visit) {
-    for (const Transform* t = &object.transform(); t != nullptr; t = t->parent()) {
+    for (const Transform* t = &object.GetTransform(); t != nullptr; t = t->Parent()) {
         bool stop = false;
-        for (const auto& component : t->gameObject().components()) {
+        for (const auto& component : t->GetGameObject().Components()) {
             auto* group = dynamic_cast<const CanvasGroup*>(component.get());
-            if (group == nullptr || !group->enabled()) {
+            if (group == nullptr || !group->Enabled()) {
                 continue;
             }
             if (!visit(*group)) {
                 return;
             }
-            stop = stop || group->ignoreParentGroups();
+            stop = stop || group->IgnoreParentGroups();
         }
         if (stop) {
             return;
@@ -36,7 +36,7 @@ void CanvasGroup::SetAlpha(float alpha) {
 float CanvasGroup::EffectiveAlpha(const GameObject& object) {
     float alpha = 1.0f;
     WalkGroups(object, [&](const CanvasGroup& group) {
-        alpha *= group.alpha();
+        alpha *= group.Alpha();
         return true;
     });
     return alpha;
@@ -45,7 +45,7 @@ float CanvasGroup::EffectiveAlpha(const GameObject& object) {
 bool CanvasGroup::AllowsInteraction(const GameObject& object) {
     bool allowed = true;
     WalkGroups(object, [&](const CanvasGroup& group) {
-        allowed = group.interactable();
+        allowed = group.Interactable();
         return allowed;
     });
     return allowed;
@@ -54,7 +54,7 @@ bool CanvasGroup::AllowsInteraction(const GameObject& object) {
 bool CanvasGroup::AllowsRaycasts(const GameObject& object) {
     bool allowed = true;
     WalkGroups(object, [&](const CanvasGroup& group) {
-        allowed = group.blocksRaycasts();
+        allowed = group.BlocksRaycasts();
         return allowed;
     });
     return allowed;

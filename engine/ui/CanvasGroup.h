@@ -15,13 +15,13 @@ namespace engine {
 class CanvasGroup final : public Component {
 public:
     // 0 .. 1 (clamped).
-    [[nodiscard]] float alpha() const { return _alpha; }
+    [[nodiscard]] float Alpha() const { return _alpha; }
     void SetAlpha(float alpha);
-    [[nodiscard]] bool interactable() const { return _interactable; }
+    [[nodiscard]] bool Interactable() const { return _interactable; }
     void SetInteractable(bool value) { _interactable = value; }
-    [[nodiscard]] bool blocksRaycasts() const { return _blocksRaycasts; }
+    [[nodiscard]] bool BlocksRaycasts() const { return _blocksRaycasts; }
     void SetBlocksRaycasts(bool value) { _blocksRaycasts = value; }
-    [[nodiscard]] bool ignoreParentGroups() const { return _ignoreParentGroups; }
+    [[nodiscard]] bool IgnoreParentGroups() const { return _ignoreParentGroups; }
     void SetIgnoreParentGroups(bool value) { _ignoreParentGroups = value; }
 
     // The combined effect of the groups on `object` and above it.

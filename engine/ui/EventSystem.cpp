@@ -24,11 +24,11 @@ const Logger EventLog("EventSystem");
 template <typename H>
 std::vector<std::pair<Handle<Component>, H*>> HandlersOn(GameObject* object) {
     std::vector<std::pair<Handle<Component>, H*>> handlers;
-    if (object == nullptr || !object->activeInHierarchy()) {
+    if (object == nullptr || !object->ActiveInHierarchy()) {
         return handlers;
     }
-    for (const auto& component : object->components()) {
-        if (!component->isActiveAndEnabled()) {
+    for (const auto& component : object->Components()) {
+        if (!component->IsActiveAndEnabled()) {
             continue;
         }
         if (auto* handler = dynamic_cast<H*>(component.get())) {
@@ -43,15 +43,15 @@ template <typename H, typename F>
 bool Execute(GameObject* object, F&& call) {
     const auto handlers = HandlersOn<H>(object);
     for (const auto& [component, handler] : handlers) {
-        if (!component || !component->isActiveAndEnabled()) {
+        if (!component || !component->IsActiveAndEnabled()) {
             continue;
         }
         try {
             call(*handler);
         } catch (const std::exception& error) {
-            EventLog.Error("A handler on '{}' threw: {}", component->name(), error.what());
+            EventLog.Error("A handler on '{}' threw: {}", component->Name(), error.what());
         } catch (...) {
-            EventLog.Error("A handler on '{}' threw a non-standard exception", component->name());
+            EventLog.Error("A handler on '{}' threw a non-standard exception", component->Name());
         }
     }
     return !handlers.empty();
@@ -60,10 +60,10 @@ bool Execute(GameObject* object, F&& call) {
 // The first object from `object` upwards with a handler of type H.
 template <typename H>
 GameObject* GetEventHandler(GameObject* object) {
-    for (Transform* t = object != nullptr ? &object->transform() : nullptr; t != nullptr;
-         t = t->parent()) {
-        if (!HandlersOn<H>(&t->gameObject()).empty()) {
-            return &t->gameObject();
+    for (Transform* t = object != nullptr ? &object->GetTransform() : nullptr; t != nullptr;
+         t = t->Parent()) {
+        if (!HandlersOn<H>(&t->GetGameObject()).empty()) {
+            return &t->GetGameObject();
         }
     }
     return nullptr;
@@ -83,10 +83,10 @@ GameObject* FindCommonRoot(GameObject* a, GameObject* b) {
     if (a == nullptr || b == nullptr) {
         return nullptr;
     }
-    for (Transform* t = &a->transform(); t != nullptr; t = t->parent()) {
-        for (Transform* u = &b->transform(); u != nullptr; u = u->parent()) {
+    for (Transform* t = &a->GetTransform(); t != nullptr; t = t->Parent()) {
+        for (Transform* u = &b->GetTransform(); u != nullptr; u = u->Parent()) {
             if (t == u) {
-                return &t->gameObject();
+                return &t->GetGameObject();
             }
         }
     }
@@ -103,34 +103,34 @@ struct Candidate {
 void CollectHits(GameObject& object, Vector2 point, int order, bool overlay, int64_t canvasId,
                  std::vector<const RectMask*>& masks, int& depth, std::vector<Candidate>& out,
                  bool isRoot) {
-    if (!object.activeInHierarchy()) {
+    if (!object.ActiveInHierarchy()) {
         return;
     }
     if (!isRoot) {
         if (auto nested = object.GetComponent<Canvas>()) {
-            if (!nested->enabled()) {
+            if (!nested->Enabled()) {
                 return;  // a disabled canvas shows nothing of its subtree
             }
-            if (nested->overrideSorting()) {
-                order = nested->sortingOrder();
+            if (nested->OverrideSorting()) {
+                order = nested->SortingOrder();
             }
         }
     }
     size_t pushed = 0;
-    for (const auto& component : object.components()) {
+    for (const auto& component : object.Components()) {
         if (auto* mask = dynamic_cast<const RectMask*>(component.get());
-            mask != nullptr && mask->enabled()) {
+            mask != nullptr && mask->Enabled()) {
             masks.push_back(mask);
             ++pushed;
         }
     }
-    for (const auto& component : object.components()) {
+    for (const auto& component : object.Components()) {
         auto* graphic = dynamic_cast<Graphic*>(component.get());
-        if (graphic == nullptr || !graphic->isActiveAndEnabled()) {
+        if (graphic == nullptr || !graphic->IsActiveAndEnabled()) {
             continue;
         }
         const int myDepth = depth++;
-        if (!graphic->raycastTarget()) {
+        if (!graphic->RaycastTarget()) {
             continue;
         }
         const bool insideMasks = std::all_of(masks.begin(), masks.end(),
@@ -148,10 +148,10 @@ void CollectHits(GameObject& object, Vector2 point, int order, bool overlay, int
         candidate.canvasId = canvasId;
         out.push_back(std::move(candidate));
     }
-    const Transform& t = object.transform();
-    for (int i = 0; i < t.childCount(); ++i) {
-        CollectHits(t.GetChild(i)->gameObject(), point, order, overlay, canvasId, masks, depth, out,
-                    false);
+    const Transform& t = object.GetTransform();
+    for (int i = 0; i < t.ChildCount(); ++i) {
+        CollectHits(t.GetChild(i)->GetGameObject(), point, order, overlay, canvasId, masks, depth,
+                    out, false);
     }
     masks.resize(masks.size() - pushed);
 }
@@ -193,20 +193,20 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screenPosition) const
     std::vector<Candidate> candidates;
     const std::vector<Canvas*> canvases = Canvas::ActiveCanvases();  // copy: stable while walking
     for (Canvas* canvas : canvases) {
-        if (!canvas->isRootCanvas() || !canvas->gameObject().activeInHierarchy()) {
+        if (!canvas->IsRootCanvas() || !canvas->GetGameObject().ActiveInHierarchy()) {
             continue;
         }
         // A camera-space canvas follows its camera: bring its placement up to date.
-        (void)canvas->rectTransform().rect();
+        (void)canvas->GetRectTransform().GetRect();
         std::vector<const RectMask*> masks;
         int depth = 0;
         const size_t first = candidates.size();
-        CollectHits(canvas->gameObject(), screenPosition, canvas->sortingOrder(),
+        CollectHits(canvas->GetGameObject(), screenPosition, canvas->SortingOrder(),
                     canvas->IsOverlay(), canvas->GetInstanceID(), masks, depth, candidates, true);
         if (!canvas->IsOverlay() && candidates.size() > first) {
-            const auto& camera = canvas->worldCamera();
+            const auto& camera = canvas->WorldCamera();
             const float distance =
-                camera ? camera->SortDistance(canvas->transform().position()) : 0.0f;
+                camera ? camera->SortDistance(canvas->GetTransform().Position()) : 0.0f;
             for (size_t i = first; i < candidates.size(); ++i) {
                 candidates[i].distance = distance;
             }
@@ -306,7 +306,7 @@ void EventSystem::ProcessPointer(const PointerSample& sample) {
 void EventSystem::ProcessPress(PointerEventData& data, GameObject* current) {
     data.pressed = true;
     data.eligibleForClick = true;
-    data.delta = Vector2::zero();
+    data.delta = Vector2::Zero();
     data.dragging = false;
     data.useDragThreshold = true;
     data.pressPosition = data.position;
@@ -357,12 +357,12 @@ void EventSystem::ProcessRelease(PointerEventData& data, GameObject* current) {
 
 void EventSystem::ProcessDrag(PointerEventData& data) {
     GameObject* drag = data.pointerDrag.Get();
-    if (!data.pressed || drag == nullptr || data.delta.sqrMagnitude() == 0.0f) {
+    if (!data.pressed || drag == nullptr || data.delta.SqrMagnitude() == 0.0f) {
         return;
     }
     if (!data.dragging) {
         const float threshold = data.useDragThreshold ? _dragThreshold : 0.0f;
-        if ((data.position - data.pressPosition).sqrMagnitude() < threshold * threshold) {
+        if ((data.position - data.pressPosition).SqrMagnitude() < threshold * threshold) {
             return;
         }
         Execute<IBeginDragHandler>(drag, [&](IBeginDragHandler& h) { h.OnBeginDrag(data); });
@@ -398,11 +398,11 @@ void EventSystem::HandleEnterExit(PointerEventData& data, GameObject* newEnter) 
     }
     GameObject* commonRoot = FindCommonRoot(data.pointerEnter.Get(), newEnter);
     if (GameObject* previous = data.pointerEnter.Get()) {
-        for (Transform* t = &previous->transform(); t != nullptr; t = t->parent()) {
-            if (commonRoot != nullptr && &commonRoot->transform() == t) {
+        for (Transform* t = &previous->GetTransform(); t != nullptr; t = t->Parent()) {
+            if (commonRoot != nullptr && &commonRoot->GetTransform() == t) {
                 break;
             }
-            GameObject* object = &t->gameObject();
+            GameObject* object = &t->GetGameObject();
             Execute<IPointerExitHandler>(object,
                                          [&](IPointerExitHandler& h) { h.OnPointerExit(data); });
             std::erase(data.hovered, Handle<GameObject>(object));
@@ -410,8 +410,8 @@ void EventSystem::HandleEnterExit(PointerEventData& data, GameObject* newEnter) 
     }
     std::erase_if(data.hovered, [](const Handle<GameObject>& h) { return !h; });
     data.pointerEnter = Handle<GameObject>(newEnter);
-    for (Transform* t = &newEnter->transform(); t != nullptr; t = t->parent()) {
-        GameObject* object = &t->gameObject();
+    for (Transform* t = &newEnter->GetTransform(); t != nullptr; t = t->Parent()) {
+        GameObject* object = &t->GetGameObject();
         if (object == commonRoot) {
             break;
         }
@@ -450,7 +450,7 @@ InputField* EventSystem::FocusedInputField() const {
         return nullptr;
     }
     auto field = selected->GetComponent<InputField>();
-    return field && field->isFocused() ? field.Get() : nullptr;
+    return field && field->IsFocused() ? field.Get() : nullptr;
 }
 
 void EventSystem::SendText(std::string_view text) {

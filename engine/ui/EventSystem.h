@@ -69,11 +69,11 @@ public:
     [[nodiscard]] const PointerEventData* PointerData(int pointerId) const;
 
     // The one selected object (a focused input field, ...); null when none.
-    [[nodiscard]] GameObject* currentSelectedGameObject() const { return _selected.Get(); }
+    [[nodiscard]] GameObject* CurrentSelectedGameObject() const { return _selected.Get(); }
     // Deselects the previous object (its deselect handlers run) and selects this one.
     void SetSelectedGameObject(GameObject* object);
 
-    [[nodiscard]] float pixelDragThreshold() const { return _dragThreshold; }
+    [[nodiscard]] float PixelDragThreshold() const { return _dragThreshold; }
     void SetPixelDragThreshold(float pixels) { _dragThreshold = pixels; }
 
     // Keyboard input for the focused input field; ignored when none is focused.

@@ -57,14 +57,14 @@ public:
     [[nodiscard]] static FlowGraph Parse(std::string_view json);
     [[nodiscard]] static FlowGraph LoadFile(const std::string& path);
 
-    [[nodiscard]] const std::string& name() const { return _name; }
-    [[nodiscard]] const std::string& startState() const { return _start; }
-    [[nodiscard]] const std::vector<FlowGraphState>& states() const { return _states; }
+    [[nodiscard]] const std::string& Name() const { return _name; }
+    [[nodiscard]] const std::string& StartState() const { return _start; }
+    [[nodiscard]] const std::vector<FlowGraphState>& States() const { return _states; }
     [[nodiscard]] const FlowGraphState* FindState(std::string_view name) const;
     // The state `event` leads to from `state`; empty when the event is not handled there.
     [[nodiscard]] std::optional<std::string> Target(std::string_view state,
                                                     std::string_view event) const;
-    [[nodiscard]] const std::vector<std::string>& managedViews() const { return _managedViews; }
+    [[nodiscard]] const std::vector<std::string>& ManagedViews() const { return _managedViews; }
 
 private:
     std::string _name;

@@ -69,19 +69,19 @@ void FlowGraphController::SetGraph(FlowGraph graph) {
     _started = false;
     _current.clear();
     _pending.clear();
-    if (isActiveAndEnabled()) {
+    if (IsActiveAndEnabled()) {
         Begin();
     }
 }
 
 std::string FlowGraphController::Describe() const {
     const std::string graphName =
-        _graph && !_graph->name().empty() ? _graph->name() : _controllerName;
+        _graph && !_graph->Name().empty() ? _graph->Name() : _controllerName;
     return "state '" + _current + "' of graph '" + graphName + "'";
 }
 
 void FlowGraphController::Begin() {
-    const FlowGraphState* start = _graph->FindState(_graph->startState());
+    const FlowGraphState* start = _graph->FindState(_graph->StartState());
     if (start == nullptr) {
         return;  // a parsed graph always has its start state
     }
@@ -107,7 +107,7 @@ void FlowGraphController::Enter(const FlowGraphState& state, bool first) {
         hideView(name, state.instant);
     }
     if (first || state.hideOthers) {
-        for (const std::string& name : _graph->managedViews()) {
+        for (const std::string& name : _graph->ManagedViews()) {
             const bool listed =
                 std::find(state.hide.begin(), state.hide.end(), name) != state.hide.end();
             if (!shownHere(name) && !listed) {

@@ -32,15 +32,15 @@ public:
     static Handle<FlowGraphController> Create(const std::string& controllerName,
                                               Transform* parent = nullptr);
 
-    [[nodiscard]] const std::string& controllerName() const { return _controllerName; }
+    [[nodiscard]] const std::string& ControllerName() const { return _controllerName; }
     void SetControllerName(std::string name) { _controllerName = std::move(name); }
 
     // Replaces the graph; an enabled controller starts it at once.
     void SetGraph(FlowGraph graph);
-    [[nodiscard]] const FlowGraph* graph() const { return _graph ? &*_graph : nullptr; }
-    [[nodiscard]] bool hasStarted() const { return _started; }
+    [[nodiscard]] const FlowGraph* Graph() const { return _graph ? &*_graph : nullptr; }
+    [[nodiscard]] bool HasStarted() const { return _started; }
     // Empty before the graph has started.
-    [[nodiscard]] const std::string& currentState() const { return _current; }
+    [[nodiscard]] const std::string& CurrentState() const { return _current; }
 
     // True when the event moves the graph (or waits to, during a state change).
     bool SendEvent(const std::string& eventName);

@@ -7,7 +7,7 @@
 namespace engine {
 
 void Graphic::Awake() {
-    RequireRectTransform(gameObject());
+    RequireRectTransform(GetGameObject());
 }
 
 void Graphic::SetColor(Color color) {
@@ -18,20 +18,20 @@ void Graphic::SetColor(Color color) {
     MarkChanged();
 }
 
-RectTransform& Graphic::rectTransform() const {
-    return RequireRectTransform(gameObject());
+RectTransform& Graphic::GetRectTransform() const {
+    return RequireRectTransform(GetGameObject());
 }
 
-Canvas* Graphic::canvas() const {
-    return rectTransform().canvas();
+Canvas* Graphic::GetCanvas() const {
+    return GetRectTransform().GetCanvas();
 }
 
 Color Graphic::EffectiveColor() const {
-    return _color.WithAlpha(_color.a * CanvasGroup::EffectiveAlpha(gameObject()));
+    return _color.WithAlpha(_color.a * CanvasGroup::EffectiveAlpha(GetGameObject()));
 }
 
 bool Graphic::IsHitBy(Vector2 screenPoint) const {
-    return rectTransform().ContainsScreenPoint(screenPoint);
+    return GetRectTransform().ContainsScreenPoint(screenPoint);
 }
 
 }  // namespace engine

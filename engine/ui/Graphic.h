@@ -17,21 +17,21 @@ namespace engine {
 
 class Graphic : public Component {
 public:
-    [[nodiscard]] Color color() const { return _color; }
+    [[nodiscard]] Color GetColor() const { return _color; }
     void SetColor(Color color);
     // Takes pointer hits (and so blocks what lies below it). On by default.
-    [[nodiscard]] bool raycastTarget() const { return _raycastTarget; }
+    [[nodiscard]] bool RaycastTarget() const { return _raycastTarget; }
     void SetRaycastTarget(bool value) { _raycastTarget = value; }
 
-    [[nodiscard]] RectTransform& rectTransform() const;
-    [[nodiscard]] Canvas* canvas() const;
+    [[nodiscard]] RectTransform& GetRectTransform() const;
+    [[nodiscard]] Canvas* GetCanvas() const;
     // The colour as drawn: its alpha multiplied by the enclosing opacity groups.
     [[nodiscard]] Color EffectiveColor() const;
 
     // Whether a screen point hits this graphic (its rectangle, seen through its canvas).
     [[nodiscard]] virtual bool IsHitBy(Vector2 screenPoint) const;
 
-    [[nodiscard]] uint64_t version() const { return _version; }
+    [[nodiscard]] uint64_t Version() const { return _version; }
 
 protected:
     Graphic() = default;
@@ -39,7 +39,7 @@ protected:
     void MarkChanged() { ++_version; }
 
 private:
-    Color _color = Color::white();
+    Color _color = Color::White();
     bool _raycastTarget = true;
     uint64_t _version = 0;
 };

@@ -60,10 +60,10 @@ void GridLayoutGroup::SetConstraintCount(int count) {
 
 std::vector<RectTransform*> GridLayoutGroup::Children() const {
     std::vector<RectTransform*> children;
-    const Transform& t = transform();
-    for (int i = 0; i < t.childCount(); ++i) {
-        GameObject& child = t.GetChild(i)->gameObject();
-        if (!child.activeSelf()) {
+    const Transform& t = GetTransform();
+    for (int i = 0; i < t.ChildCount(); ++i) {
+        GameObject& child = t.GetChild(i)->GetGameObject();
+        if (!child.ActiveSelf()) {
             continue;
         }
         if (auto rect = child.GetComponent<RectTransform>()) {
@@ -90,7 +90,7 @@ GridShape GridLayoutGroup::ShapeFor(int count) const {
             break;
         case GridConstraint::Flexible: {
             // As many cells along the start axis as fit inside the padding.
-            const Rect r = rectTransform().rect();
+            const Rect r = GetRectTransform().GetRect();
             const bool horizontal = _startAxis == GridAxis::Horizontal;
             const float space = horizontal ? r.width - _padding.left - _padding.right
                                            : r.height - _padding.top - _padding.bottom;
@@ -143,7 +143,7 @@ void GridLayoutGroup::ApplyLayout() {
         return;
     }
     const GridShape shape = ShapeFor(count);
-    const Rect r = rectTransform().rect();
+    const Rect r = GetRectTransform().GetRect();
     const Vector2 required(static_cast<float>(shape.columns) * _cellSize.x +
                                static_cast<float>(shape.columns - 1) * _spacing.x,
                            static_cast<float>(shape.rows) * _cellSize.y +
@@ -179,15 +179,15 @@ void GridLayoutGroup::ApplyLayout() {
         const float y = startY + static_cast<float>(row) * (_cellSize.y + _spacing.y);
         RectTransform& child = *children[static_cast<size_t>(i)];
         const Vector2 topLeft(0.0f, 1.0f);
-        if (child.anchorMin() != topLeft || child.anchorMax() != topLeft) {
+        if (child.AnchorMin() != topLeft || child.AnchorMax() != topLeft) {
             child.SetAnchors(topLeft, topLeft);
         }
-        if (!Near(child.sizeDelta(), _cellSize)) {
+        if (!Near(child.SizeDelta(), _cellSize)) {
             child.SetSizeDelta(_cellSize);
         }
-        const Vector2 pivot = child.pivot();
+        const Vector2 pivot = child.Pivot();
         const Vector2 position(x + pivot.x * _cellSize.x, -y - (1.0f - pivot.y) * _cellSize.y);
-        if (!Near(child.anchoredPosition(), position)) {
+        if (!Near(child.AnchoredPosition(), position)) {
             child.SetAnchoredPosition(position);
         }
     }

@@ -57,8 +57,8 @@ void InputField::ActivateInputField() {
         return;
     }
     EventSystem* events = EventSystem::Current();
-    if (events != nullptr && events->currentSelectedGameObject() != &gameObject()) {
-        events->SetSelectedGameObject(&gameObject());  // selection focuses the field
+    if (events != nullptr && events->CurrentSelectedGameObject() != &GetGameObject()) {
+        events->SetSelectedGameObject(&GetGameObject());  // selection focuses the field
     }
     _focused = true;
 }

@@ -29,23 +29,23 @@ public:
     UiEvent<const std::string&> onSubmit;
     UiEvent<const std::string&> onEndEdit;
 
-    [[nodiscard]] const std::string& text() const { return _text; }
+    [[nodiscard]] const std::string& GetText() const { return _text; }
     // Cut to the character limit; raises onValueChanged when the text changes.
     void SetText(std::string text);
     void SetTextWithoutNotify(std::string text);
 
     // 0: no limit.
-    [[nodiscard]] int characterLimit() const { return _characterLimit; }
+    [[nodiscard]] int CharacterLimit() const { return _characterLimit; }
     void SetCharacterLimit(int limit);
-    [[nodiscard]] LineType lineType() const { return _lineType; }
+    [[nodiscard]] LineType GetLineType() const { return _lineType; }
     void SetLineType(LineType type) { _lineType = type; }
 
-    [[nodiscard]] Text* textComponent() const { return _textComponent.Get(); }
+    [[nodiscard]] Text* TextComponent() const { return _textComponent.Get(); }
     void SetTextComponent(Text* text);
-    [[nodiscard]] Graphic* placeholder() const { return _placeholder.Get(); }
+    [[nodiscard]] Graphic* Placeholder() const { return _placeholder.Get(); }
     void SetPlaceholder(Graphic* placeholder);
 
-    [[nodiscard]] bool isFocused() const { return _focused; }
+    [[nodiscard]] bool IsFocused() const { return _focused; }
     // Focuses the field (selecting it in the event system) when it is interactable.
     void ActivateInputField();
     // Ends the edit: onEndEdit fires when it was focused.

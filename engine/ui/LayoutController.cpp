@@ -20,7 +20,7 @@ std::vector<LayoutController*>& Registry() {
 
 int Depth(const Component& component) {
     int depth = 0;
-    for (const Transform* t = component.transform().parent(); t != nullptr; t = t->parent()) {
+    for (const Transform* t = component.GetTransform().Parent(); t != nullptr; t = t->Parent()) {
         ++depth;
     }
     return depth;
@@ -28,7 +28,7 @@ int Depth(const Component& component) {
 }  // namespace
 
 void LayoutController::Awake() {
-    RequireRectTransform(gameObject());
+    RequireRectTransform(GetGameObject());
 }
 
 void LayoutController::OnEnable() {
@@ -48,12 +48,12 @@ void LayoutController::OnDisable() {
     }
 }
 
-RectTransform& LayoutController::rectTransform() const {
-    return RequireRectTransform(gameObject());
+RectTransform& LayoutController::GetRectTransform() const {
+    return RequireRectTransform(GetGameObject());
 }
 
 void LayoutController::ApplyIfActive() {
-    if (isActiveAndEnabled()) {
+    if (IsActiveAndEnabled()) {
         ApplyLayout();
     }
 }
@@ -72,13 +72,13 @@ void LayoutController::UpdateLayouts() {
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [depth, controller] : ordered) {
-        if (!controller || !controller->isActiveAndEnabled()) {
+        if (!controller || !controller->IsActiveAndEnabled()) {
             continue;
         }
         try {
             controller->ApplyLayout();
         } catch (const std::exception& error) {
-            Log::Error("[LayoutController] layout of \"{}\" failed: {}", controller->name(),
+            Log::Error("[LayoutController] layout of \"{}\" failed: {}", controller->Name(),
                        error.what());
         }
     }

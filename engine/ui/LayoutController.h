@@ -25,7 +25,7 @@ protected:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
-    [[nodiscard]] RectTransform& rectTransform() const;
+    [[nodiscard]] RectTransform& GetRectTransform() const;
     // ApplyLayout when enabled on an active object (after a property changed).
     void ApplyIfActive();
 

@@ -6,11 +6,11 @@
 namespace engine {
 
 void ListCellView::Awake() {
-    RequireRectTransform(gameObject());
+    RequireRectTransform(GetGameObject());
 }
 
-RectTransform& ListCellView::rectTransform() const {
-    return RequireRectTransform(gameObject());
+RectTransform& ListCellView::GetRectTransform() const {
+    return RequireRectTransform(GetGameObject());
 }
 
 }  // namespace engine

@@ -14,10 +14,10 @@ namespace engine {
 class ListCellView : public Component {
 public:
     // The kind of cell; cells are reused only for the same identifier.
-    [[nodiscard]] const std::string& cellIdentifier() const { return _cellIdentifier; }
+    [[nodiscard]] const std::string& CellIdentifier() const { return _cellIdentifier; }
     // The data index the cell shows; -1 while it is parked for reuse.
-    [[nodiscard]] int dataIndex() const { return _dataIndex; }
-    [[nodiscard]] RectTransform& rectTransform() const;
+    [[nodiscard]] int DataIndex() const { return _dataIndex; }
+    [[nodiscard]] RectTransform& GetRectTransform() const;
 
     // Asked by RecyclingListView::RefreshActiveCellViews to show its data again.
     virtual void RefreshCellView() {}

@@ -45,12 +45,12 @@ public:
     [[nodiscard]] bool HasTerm(std::string_view term) const;
     [[nodiscard]] static std::string MissingText(std::string_view term);
 
-    [[nodiscard]] const std::string& currentLanguage() const { return _current; }
+    [[nodiscard]] const std::string& CurrentLanguage() const { return _current; }
     // False, changing nothing, when the table has no such language.
     bool SetCurrentLanguage(const std::string& language);
     [[nodiscard]] bool HasLanguage(const std::string& language) const;
     // In the order the document lists them.
-    [[nodiscard]] const std::vector<std::string>& languages() const { return _order; }
+    [[nodiscard]] const std::vector<std::string>& Languages() const { return _order; }
 
     // Adds or replaces one text (languages are created on first use).
     void SetText(const std::string& language, const std::string& term, std::string text);

@@ -15,10 +15,10 @@ namespace engine {
 namespace {
 std::vector<RectTransform*> Pages(RectTransform& content) {
     std::vector<RectTransform*> pages;
-    const Transform& t = content.transform();
-    for (int i = 0; i < t.childCount(); ++i) {
-        GameObject& child = t.GetChild(i)->gameObject();
-        if (child.activeSelf()) {
+    const Transform& t = content.GetTransform();
+    for (int i = 0; i < t.ChildCount(); ++i) {
+        GameObject& child = t.GetChild(i)->GetGameObject();
+        if (child.ActiveSelf()) {
             pages.push_back(&RequireRectTransform(child));
         }
     }
@@ -27,11 +27,11 @@ std::vector<RectTransform*> Pages(RectTransform& content) {
 }  // namespace
 
 void PagedScroller::Awake() {
-    RequireRectTransform(gameObject());
+    RequireRectTransform(GetGameObject());
     if (!GetComponent<RectMask>()) {
-        gameObject().AddComponent<RectMask>();
+        GetGameObject().AddComponent<RectMask>();
     }
-    content();
+    Content();
 }
 
 void PagedScroller::Start() {
@@ -39,13 +39,13 @@ void PagedScroller::Start() {
     SetScroll(PagePosition(_currentPage));
 }
 
-RectTransform& PagedScroller::viewport() const {
-    return RequireRectTransform(gameObject());
+RectTransform& PagedScroller::Viewport() const {
+    return RequireRectTransform(GetGameObject());
 }
 
-RectTransform& PagedScroller::content() {
+RectTransform& PagedScroller::Content() {
     if (!_content) {
-        Handle<GameObject> object = GameObject::Create("Content", transform());
+        Handle<GameObject> object = GameObject::Create("Content", GetTransform());
         RectTransform& rect = RequireRectTransform(*object);
         rect.SetAnchors({0.0f, 0.0f}, {0.0f, 1.0f});
         rect.SetPivot({0.0f, 0.5f});
@@ -56,15 +56,15 @@ RectTransform& PagedScroller::content() {
     return *_content;
 }
 
-int PagedScroller::pageCount() const {
+int PagedScroller::PageCount() const {
     if (!_content) {
         return 0;
     }
     return static_cast<int>(Pages(*_content).size());
 }
 
-float PagedScroller::pageWidth() const {
-    return _pageWidth > 0.0f ? _pageWidth : viewport().rect().width;
+float PagedScroller::PageWidth() const {
+    return _pageWidth > 0.0f ? _pageWidth : Viewport().GetRect().width;
 }
 
 void PagedScroller::SetPageWidth(float width) {
@@ -78,7 +78,7 @@ void PagedScroller::SetPageSpacing(float spacing) {
 }
 
 float PagedScroller::Stride() const {
-    return pageWidth() + _spacing;
+    return PageWidth() + _spacing;
 }
 
 float PagedScroller::PagePosition(int page) const {
@@ -86,9 +86,9 @@ float PagedScroller::PagePosition(int page) const {
 }
 
 void PagedScroller::RefreshPages() {
-    RectTransform& pagesParent = content();
+    RectTransform& pagesParent = Content();
     const std::vector<RectTransform*> pages = Pages(pagesParent);
-    const float width = pageWidth();
+    const float width = PageWidth();
     for (size_t i = 0; i < pages.size(); ++i) {
         RectTransform& page = *pages[i];
         page.SetAnchors({0.0f, 0.0f}, {0.0f, 1.0f});
@@ -112,16 +112,16 @@ void PagedScroller::RefreshPages() {
 }
 
 void PagedScroller::SetScroll(float position) {
-    const int count = pageCount();
+    const int count = PageCount();
     _scroll = std::clamp(position, 0.0f, PagePosition(std::max(0, count - 1)));
-    content().SetAnchoredPosition({-_scroll, 0.0f});
+    Content().SetAnchoredPosition({-_scroll, 0.0f});
 }
 
 bool PagedScroller::GoToPage(int page, bool animated) {
-    if (page < 0 || page >= pageCount()) {
+    if (page < 0 || page >= PageCount()) {
         return false;
     }
-    if (_laidOutCount != pageCount() || _laidOutWidth != pageWidth()) {
+    if (_laidOutCount != PageCount() || _laidOutWidth != PageWidth()) {
         RefreshPages();
     }
     SnapTo(page, animated);
@@ -147,13 +147,13 @@ void PagedScroller::SnapTo(int page, bool animated) {
 }
 
 void PagedScroller::LateUpdate() {
-    if (_laidOutCount != pageCount() || _laidOutWidth != pageWidth()) {
+    if (_laidOutCount != PageCount() || _laidOutWidth != PageWidth()) {
         RefreshPages();
     }
     if (!_snapping) {
         return;
     }
-    _snapElapsed += Time::deltaTime();
+    _snapElapsed += Time::DeltaTime();
     const float progress = std::min(1.0f, _snapElapsed / _snapDuration);
     SetScroll(Mathf::LerpUnclamped(_snapFrom, _snapTo, Evaluate(_snapEase, progress)));
     if (progress >= 1.0f) {
@@ -168,8 +168,8 @@ void PagedScroller::OnInitializePotentialDrag(PointerEventData& /*data*/) {
 }
 
 void PagedScroller::OnBeginDrag(PointerEventData& data) {
-    const auto cursor = viewport().ScreenPointToLocalPoint(data.position);
-    if (!cursor || pageCount() == 0) {
+    const auto cursor = Viewport().ScreenPointToLocalPoint(data.position);
+    if (!cursor || PageCount() == 0) {
         return;
     }
     _dragging = true;
@@ -185,12 +185,12 @@ void PagedScroller::OnDrag(PointerEventData& data) {
     if (!_dragging) {
         return;
     }
-    const auto cursor = viewport().ScreenPointToLocalPoint(data.position);
+    const auto cursor = Viewport().ScreenPointToLocalPoint(data.position);
     if (!cursor) {
         return;
     }
     SetScroll(_dragStartScroll - (cursor->x - _dragStartCursor.x));
-    const float dt = Time::deltaTime();
+    const float dt = Time::DeltaTime();
     if (dt > 0.0f) {
         const float measured = (_scroll - _previousDragScroll) / dt;
         _velocity = Mathf::LerpUnclamped(_velocity, measured, std::min(1.0f, dt * 10.0f));
@@ -203,7 +203,7 @@ void PagedScroller::OnEndDrag(PointerEventData& /*data*/) {
         return;
     }
     _dragging = false;
-    const int count = pageCount();
+    const int count = PageCount();
     if (count == 0) {
         return;
     }

@@ -27,8 +27,8 @@ public:
     UiEvent<int> onPageChanged;
     UiEvent<int> onPageSettled;
 
-    [[nodiscard]] int pageCount() const;
-    [[nodiscard]] int currentPage() const { return _currentPage; }
+    [[nodiscard]] int PageCount() const;
+    [[nodiscard]] int CurrentPage() const { return _currentPage; }
     // False, changing nothing, for a page that does not exist.
     bool GoToPage(int page, bool animated = true);
     bool NextPage(bool animated = true) { return GoToPage(_currentPage + 1, animated); }
@@ -37,25 +37,25 @@ public:
     void RefreshPages();
 
     // 0: as wide as the viewport.
-    [[nodiscard]] float pageWidth() const;
+    [[nodiscard]] float PageWidth() const;
     void SetPageWidth(float width);
-    [[nodiscard]] float pageSpacing() const { return _spacing; }
+    [[nodiscard]] float PageSpacing() const { return _spacing; }
     void SetPageSpacing(float spacing);
-    [[nodiscard]] float snapDuration() const { return _snapDuration; }
+    [[nodiscard]] float SnapDuration() const { return _snapDuration; }
     void SetSnapDuration(float seconds) { _snapDuration = seconds; }
-    [[nodiscard]] Ease snapEase() const { return _snapEase; }
+    [[nodiscard]] Ease SnapEase() const { return _snapEase; }
     void SetSnapEase(Ease ease) { _snapEase = ease; }
     // Release speed (canvas units per second) above which a swipe turns the page.
-    [[nodiscard]] float flickVelocity() const { return _flickVelocity; }
+    [[nodiscard]] float FlickVelocity() const { return _flickVelocity; }
     void SetFlickVelocity(float velocity) { _flickVelocity = velocity; }
 
     // Canvas units from the first page's left edge to the viewport's left edge.
-    [[nodiscard]] float scrollPosition() const { return _scroll; }
-    [[nodiscard]] bool isSnapping() const { return _snapping; }
-    [[nodiscard]] bool isDragging() const { return _dragging; }
+    [[nodiscard]] float ScrollPosition() const { return _scroll; }
+    [[nodiscard]] bool IsSnapping() const { return _snapping; }
+    [[nodiscard]] bool IsDragging() const { return _dragging; }
     // Created on first use.
-    RectTransform& content();
-    [[nodiscard]] RectTransform& viewport() const;
+    RectTransform& Content();
+    [[nodiscard]] RectTransform& Viewport() const;
 
     void OnInitializePotentialDrag(PointerEventData& data) override;
     void OnBeginDrag(PointerEventData& data) override;

@@ -11,7 +11,7 @@ namespace engine {
 
 class Popup : public View {
 public:
-    [[nodiscard]] const std::string& popupName() const { return viewName(); }
+    [[nodiscard]] const std::string& GetPopupName() const { return ViewName(); }
     void AddCloseButton(Button& button);
 };
 

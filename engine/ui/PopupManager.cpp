@@ -12,7 +12,7 @@ const Logger PopupLog("PopupManager");
 }
 
 void PopupManager::Awake() {
-    for (const Handle<Popup>& popup : gameObject().GetComponentsInChildren<Popup>(true)) {
+    for (const Handle<Popup>& popup : GetGameObject().GetComponentsInChildren<Popup>(true)) {
         AddPopup(*popup);
     }
 }
@@ -32,7 +32,7 @@ void PopupManager::OnDestroy() {
 }
 
 void PopupManager::AddPopup(Popup& popup) {
-    const std::string name = popup.popupName();
+    const std::string name = popup.GetPopupName();
     auto existing = _popups.find(name);
     if (existing != _popups.end()) {
         if (existing->second.popup.Get() == &popup) {
@@ -82,7 +82,7 @@ Handle<Popup> PopupManager::Show(const std::string& name, bool instant) {
         PopupLog.Error("No popup named '{}' in the popup database", name);
         return {};
     }
-    popup->transform().SetAsLastSibling();
+    popup->GetTransform().SetAsLastSibling();
     const bool wasVisible = popup->IsVisible();
     popup->Show(instant);
     if (!wasVisible) {
@@ -106,7 +106,7 @@ Handle<Popup> PopupManager::Enqueue(const std::string& name) {
 
 bool PopupManager::IsAnyPopupVisible() const {
     for (const auto& [name, entry] : _popups) {
-        if (entry.popup && entry.popup->state() != ViewState::Hidden) {
+        if (entry.popup && entry.popup->State() != ViewState::Hidden) {
             return true;
         }
     }
@@ -116,7 +116,7 @@ bool PopupManager::IsAnyPopupVisible() const {
 std::vector<Popup*> PopupManager::VisiblePopups() const {
     std::vector<Popup*> visible;
     for (const auto& [name, entry] : _popups) {
-        if (entry.popup && entry.popup->state() != ViewState::Hidden) {
+        if (entry.popup && entry.popup->State() != ViewState::Hidden) {
             visible.push_back(entry.popup.Get());
         }
     }

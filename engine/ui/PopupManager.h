@@ -36,7 +36,7 @@ public:
     // Shows the popup now when no popup is on screen, otherwise queues it.
     Handle<Popup> Enqueue(const std::string& name);
     void ClearQueue() { _queue.clear(); }
-    [[nodiscard]] const std::deque<std::string>& queuedPopups() const { return _queue; }
+    [[nodiscard]] const std::deque<std::string>& QueuedPopups() const { return _queue; }
 
     [[nodiscard]] bool IsAnyPopupVisible() const;
     [[nodiscard]] std::vector<Popup*> VisiblePopups() const;

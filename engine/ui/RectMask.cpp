@@ -6,11 +6,11 @@
 namespace engine {
 
 void RectMask::Awake() {
-    RequireRectTransform(gameObject());
+    RequireRectTransform(GetGameObject());
 }
 
 bool RectMask::Passes(Vector2 screenPoint) const {
-    if (!isActiveAndEnabled()) {
+    if (!IsActiveAndEnabled()) {
         return true;
     }
     auto rect = GetComponent<RectTransform>();

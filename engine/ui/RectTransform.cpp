@@ -18,30 +18,30 @@ RectTransform& RequireRectTransform(GameObject& object) {
 }
 
 RectTransform::RectTransform() {
-    _lastWritten = transform().localPosition();
-    _anchoredPosition = _lastWritten.xy();
+    _lastWritten = GetTransform().LocalPosition();
+    _anchoredPosition = _lastWritten.XY();
     if (auto owner = GetComponent<Canvas>()) {
         _drivenBy = owner;
     }
 }
 
 Rect RectTransform::ParentRect() const {
-    if (RectTransform* parent = parentRectTransform()) {
-        return parent->rect();
+    if (RectTransform* parent = ParentRectTransform()) {
+        return parent->GetRect();
     }
     return {};
 }
 
 Rect RectTransform::Refresh() const {
-    Transform& t = transform();
-    const Vector3 current = t.localPosition();
+    Transform& t = GetTransform();
+    const Vector3 current = t.LocalPosition();
     if (current != _lastWritten) {
         // Someone moved the Transform itself: the rectangle follows.
-        _anchoredPosition += (current - _lastWritten).xy();
+        _anchoredPosition += (current - _lastWritten).XY();
         _lastWritten = current;
     }
     if (Canvas* owner = _drivenBy.Get()) {
-        if (owner->isRootCanvas() && owner->DriveRoot(const_cast<RectTransform&>(*this))) {
+        if (owner->IsRootCanvas() && owner->DriveRoot(const_cast<RectTransform&>(*this))) {
             return ParentRect();
         }
     }
@@ -62,9 +62,9 @@ Rect RectTransform::Refresh() const {
 }
 
 void RectTransform::PropagateToChildren() const {
-    const Transform& t = transform();
-    for (int i = 0; i < t.childCount(); ++i) {
-        if (auto child = t.GetChild(i)->gameObject().GetComponent<RectTransform>()) {
+    const Transform& t = GetTransform();
+    for (int i = 0; i < t.ChildCount(); ++i) {
+        if (auto child = t.GetChild(i)->GetGameObject().GetComponent<RectTransform>()) {
             child->Refresh();
             child->PropagateToChildren();
         }
@@ -80,7 +80,7 @@ void RectTransform::ForceUpdate() {
     Changed();
 }
 
-Vector2 RectTransform::anchoredPosition() const {
+Vector2 RectTransform::AnchoredPosition() const {
     Refresh();
     return _anchoredPosition;
 }
@@ -122,28 +122,28 @@ void RectTransform::SetSizeDelta(Vector2 size) {
     Changed();
 }
 
-Vector2 RectTransform::offsetMin() const {
+Vector2 RectTransform::OffsetMin() const {
     Refresh();
     return _anchoredPosition - Vector2::Scale(_sizeDelta, _pivot);
 }
 
-Vector2 RectTransform::offsetMax() const {
+Vector2 RectTransform::OffsetMax() const {
     Refresh();
-    return _anchoredPosition + Vector2::Scale(_sizeDelta, Vector2::one() - _pivot);
+    return _anchoredPosition + Vector2::Scale(_sizeDelta, Vector2::One() - _pivot);
 }
 
 void RectTransform::SetOffsetMin(Vector2 offset) {
     Refresh();
     const Vector2 change = offset - (_anchoredPosition - Vector2::Scale(_sizeDelta, _pivot));
     _sizeDelta -= change;
-    _anchoredPosition += Vector2::Scale(change, Vector2::one() - _pivot);
+    _anchoredPosition += Vector2::Scale(change, Vector2::One() - _pivot);
     Changed();
 }
 
 void RectTransform::SetOffsetMax(Vector2 offset) {
     Refresh();
     const Vector2 change =
-        offset - (_anchoredPosition + Vector2::Scale(_sizeDelta, Vector2::one() - _pivot));
+        offset - (_anchoredPosition + Vector2::Scale(_sizeDelta, Vector2::One() - _pivot));
     _sizeDelta += change;
     _anchoredPosition += Vector2::Scale(change, _pivot);
     Changed();
@@ -160,7 +160,7 @@ void RectTransform::SetSizeWithCurrentAnchors(RectAxis axis, float size) {
     Changed();
 }
 
-Rect RectTransform::rect() const {
+Rect RectTransform::GetRect() const {
     const Rect parent = Refresh();
     const Vector2 size(parent.width * (_anchorMax.x - _anchorMin.x) + _sizeDelta.x,
                        parent.height * (_anchorMax.y - _anchorMin.y) + _sizeDelta.y);
@@ -168,14 +168,14 @@ Rect RectTransform::rect() const {
 }
 
 std::array<Vector3, 4> RectTransform::GetLocalCorners() const {
-    const Rect r = rect();
-    return {Vector3(r.xMin(), r.yMin(), 0.0f), Vector3(r.xMin(), r.yMax(), 0.0f),
-            Vector3(r.xMax(), r.yMax(), 0.0f), Vector3(r.xMax(), r.yMin(), 0.0f)};
+    const Rect r = GetRect();
+    return {Vector3(r.XMin(), r.YMin(), 0.0f), Vector3(r.XMin(), r.YMax(), 0.0f),
+            Vector3(r.XMax(), r.YMax(), 0.0f), Vector3(r.XMax(), r.YMin(), 0.0f)};
 }
 
 std::array<Vector3, 4> RectTransform::GetWorldCorners() const {
     auto corners = GetLocalCorners();
-    const Transform& t = transform();
+    const Transform& t = GetTransform();
     for (auto& corner : corners) {
         corner = t.TransformPoint(corner);
     }
@@ -199,23 +199,23 @@ Rect Bounds2D(const Vector2* points, size_t count) {
 }  // namespace
 
 Rect RectTransform::GetCanvasRect() const {
-    Canvas* root = rootCanvas();
+    Canvas* root = RootCanvas();
     if (root == nullptr) {
         return {};
     }
-    const RectTransform& rootRect = root->rectTransform();
-    const Rect canvasRect = rootRect.rect();
+    const RectTransform& rootRect = root->GetRectTransform();
+    const Rect canvasRect = rootRect.GetRect();
     const auto world = GetWorldCorners();
     Vector2 points[4];
     for (int i = 0; i < 4; ++i) {
-        const Vector3 local = rootRect.transform().InverseTransformPoint(world[i]);
+        const Vector3 local = rootRect.GetTransform().InverseTransformPoint(world[i]);
         points[i] = Vector2(local.x - canvasRect.x, local.y - canvasRect.y);
     }
     return Bounds2D(points, 4);
 }
 
 Rect RectTransform::GetScreenRect() const {
-    Canvas* owner = canvas();
+    Canvas* owner = GetCanvas();
     if (owner == nullptr) {
         return {};
     }
@@ -232,7 +232,7 @@ Rect RectTransform::GetScreenRect() const {
 }
 
 std::optional<Vector2> RectTransform::ScreenPointToLocalPoint(Vector2 screenPoint) const {
-    Canvas* owner = canvas();
+    Canvas* owner = GetCanvas();
     if (owner == nullptr) {
         return std::nullopt;
     }
@@ -241,22 +241,22 @@ std::optional<Vector2> RectTransform::ScreenPointToLocalPoint(Vector2 screenPoin
         return std::nullopt;
     }
     Refresh();
-    const Transform& t = transform();
-    const Vector3 scale = t.lossyScale();
+    const Transform& t = GetTransform();
+    const Vector3 scale = t.LossyScale();
     if (std::abs(scale.x) < 1e-6f || std::abs(scale.y) < 1e-6f) {
         return std::nullopt;  // collapsed: nothing can be hit
     }
-    const Vector3 normal = t.forward();
+    const Vector3 normal = t.Forward();
     const float facing = Vector3::Dot(ray->direction, normal);
     if (std::abs(facing) < 1e-6f) {
         return std::nullopt;
     }
-    const float distance = Vector3::Dot(t.position() - ray->origin, normal) / facing;
+    const float distance = Vector3::Dot(t.Position() - ray->origin, normal) / facing;
     if (distance < 0.0f) {
         return std::nullopt;
     }
     const Vector3 local = t.InverseTransformPoint(ray->GetPoint(distance));
-    return local.xy();
+    return local.XY();
 }
 
 bool RectTransform::ContainsScreenPoint(Vector2 screenPoint) const {
@@ -264,31 +264,31 @@ bool RectTransform::ContainsScreenPoint(Vector2 screenPoint) const {
     if (!local) {
         return false;
     }
-    const Rect r = rect();
-    return local->x >= r.xMin() && local->x <= r.xMax() && local->y >= r.yMin() &&
-           local->y <= r.yMax();
+    const Rect r = GetRect();
+    return local->x >= r.XMin() && local->x <= r.XMax() && local->y >= r.YMin() &&
+           local->y <= r.YMax();
 }
 
-RectTransform* RectTransform::parentRectTransform() const {
-    Transform* parent = transform().parent();
+RectTransform* RectTransform::ParentRectTransform() const {
+    Transform* parent = GetTransform().Parent();
     if (parent == nullptr) {
         return nullptr;
     }
-    return parent->gameObject().GetComponent<RectTransform>().Get();
+    return parent->GetGameObject().GetComponent<RectTransform>().Get();
 }
 
-Canvas* RectTransform::canvas() const {
-    for (const Transform* t = &transform(); t != nullptr; t = t->parent()) {
-        if (auto found = t->gameObject().GetComponent<Canvas>()) {
+Canvas* RectTransform::GetCanvas() const {
+    for (const Transform* t = &GetTransform(); t != nullptr; t = t->Parent()) {
+        if (auto found = t->GetGameObject().GetComponent<Canvas>()) {
             return found.Get();
         }
     }
     return nullptr;
 }
 
-Canvas* RectTransform::rootCanvas() const {
-    Canvas* found = canvas();
-    return found != nullptr ? &found->rootCanvas() : nullptr;
+Canvas* RectTransform::RootCanvas() const {
+    Canvas* found = GetCanvas();
+    return found != nullptr ? &found->RootCanvas() : nullptr;
 }
 
 }  // namespace engine

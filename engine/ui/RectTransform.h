@@ -34,11 +34,11 @@ class RectTransform final : public Component {
 public:
     RectTransform();
 
-    [[nodiscard]] Vector2 anchorMin() const { return _anchorMin; }
-    [[nodiscard]] Vector2 anchorMax() const { return _anchorMax; }
-    [[nodiscard]] Vector2 pivot() const { return _pivot; }
-    [[nodiscard]] Vector2 anchoredPosition() const;
-    [[nodiscard]] Vector2 sizeDelta() const { return _sizeDelta; }
+    [[nodiscard]] Vector2 AnchorMin() const { return _anchorMin; }
+    [[nodiscard]] Vector2 AnchorMax() const { return _anchorMax; }
+    [[nodiscard]] Vector2 Pivot() const { return _pivot; }
+    [[nodiscard]] Vector2 AnchoredPosition() const;
+    [[nodiscard]] Vector2 SizeDelta() const { return _sizeDelta; }
     void SetAnchorMin(Vector2 anchor);
     void SetAnchorMax(Vector2 anchor);
     void SetAnchors(Vector2 min, Vector2 max);
@@ -46,16 +46,16 @@ public:
     void SetAnchoredPosition(Vector2 position);
     void SetSizeDelta(Vector2 size);
     // The lower-left and upper-right corners relative to the anchors' corners.
-    [[nodiscard]] Vector2 offsetMin() const;
-    [[nodiscard]] Vector2 offsetMax() const;
+    [[nodiscard]] Vector2 OffsetMin() const;
+    [[nodiscard]] Vector2 OffsetMax() const;
     void SetOffsetMin(Vector2 offset);
     void SetOffsetMax(Vector2 offset);
     // Sets the size along one axis, keeping the anchors.
     void SetSizeWithCurrentAnchors(RectAxis axis, float size);
 
     // The rectangle in the element's own space, relative to its pivot.
-    [[nodiscard]] Rect rect() const;
-    [[nodiscard]] Vector2 size() const { return rect().size(); }
+    [[nodiscard]] Rect GetRect() const;
+    [[nodiscard]] Vector2 Size() const { return GetRect().Size(); }
     // Lower-left, upper-left, upper-right, lower-right.
     [[nodiscard]] std::array<Vector3, 4> GetLocalCorners() const;
     [[nodiscard]] std::array<Vector3, 4> GetWorldCorners() const;
@@ -72,10 +72,10 @@ public:
     [[nodiscard]] bool ContainsScreenPoint(Vector2 screenPoint) const;
 
     // The parent's rectangle transform, if the parent has one.
-    [[nodiscard]] RectTransform* parentRectTransform() const;
+    [[nodiscard]] RectTransform* ParentRectTransform() const;
     // The nearest canvas on this object or above it; the outermost one.
-    [[nodiscard]] Canvas* canvas() const;
-    [[nodiscard]] Canvas* rootCanvas() const;
+    [[nodiscard]] Canvas* GetCanvas() const;
+    [[nodiscard]] Canvas* RootCanvas() const;
 
     // Lays this element and its descendants out again (after changing the hierarchy through the
     // Transform, so that direct Transform reads are current).

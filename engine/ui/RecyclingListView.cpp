@@ -13,11 +13,11 @@
 namespace engine {
 
 void RecyclingListView::Awake() {
-    RequireRectTransform(gameObject());
+    RequireRectTransform(GetGameObject());
     if (!GetComponent<RectMask>()) {
-        gameObject().AddComponent<RectMask>();
+        GetGameObject().AddComponent<RectMask>();
     }
-    content();
+    Content();
 }
 
 void RecyclingListView::SetDelegate(IListViewDelegate* delegate) {
@@ -25,17 +25,17 @@ void RecyclingListView::SetDelegate(IListViewDelegate* delegate) {
     _delegateRaw = _delegateHandle ? nullptr : delegate;
 }
 
-IListViewDelegate* RecyclingListView::delegate() const {
+IListViewDelegate* RecyclingListView::Delegate() const {
     return _delegateHandle ? _delegateHandle.Get() : _delegateRaw;
 }
 
-RectTransform& RecyclingListView::viewport() const {
-    return RequireRectTransform(gameObject());
+RectTransform& RecyclingListView::Viewport() const {
+    return RequireRectTransform(GetGameObject());
 }
 
-RectTransform& RecyclingListView::content() {
+RectTransform& RecyclingListView::Content() {
     if (!_content) {
-        Handle<GameObject> object = GameObject::Create("Content", transform());
+        Handle<GameObject> object = GameObject::Create("Content", GetTransform());
         _content = Handle<RectTransform>(&RequireRectTransform(*object));
         LayoutContent();
     }
@@ -63,7 +63,7 @@ float RecyclingListView::AxisValue(Vector2 v) const {
 }
 
 float RecyclingListView::ViewportSize() const {
-    return AxisValue(viewport().rect().size());
+    return AxisValue(Viewport().GetRect().Size());
 }
 
 float RecyclingListView::ContentSize() const {
@@ -92,7 +92,7 @@ float RecyclingListView::GetCellOffset(int dataIndex) const {
 void RecyclingListView::Rebuild() {
     _sizes.clear();
     _offsets.clear();
-    IListViewDelegate* source = delegate();
+    IListViewDelegate* source = Delegate();
     const int count = source != nullptr ? std::max(0, source->GetNumberOfCells(*this)) : 0;
     float offset = _paddingStart;
     for (int i = 0; i < count; ++i) {
@@ -120,7 +120,7 @@ void RecyclingListView::LayoutContent() {
 }
 
 void RecyclingListView::PlaceCell(ListCellView& cell, int index) {
-    RectTransform& rect = cell.rectTransform();
+    RectTransform& rect = cell.GetRectTransform();
     const float size = _sizes[static_cast<size_t>(index)];
     const float offset = _offsets[static_cast<size_t>(index)];
     if (_orientation == ListOrientation::Vertical) {
@@ -138,7 +138,7 @@ void RecyclingListView::PlaceCell(ListCellView& cell, int index) {
 
 void RecyclingListView::Park(ListCellView& cell) {
     cell._dataIndex = -1;
-    cell.gameObject().SetActive(false);
+    cell.GetGameObject().SetActive(false);
     _parked[cell._cellIdentifier].push_back(Handle<ListCellView>(&cell));
 }
 
@@ -158,24 +158,24 @@ Handle<ListCellView> RecyclingListView::GetCellView(const std::string& identifie
         Handle<ListCellView> cell = parked.back();
         parked.pop_back();
         if (cell) {
-            cell->gameObject().SetActive(true);
+            cell->GetGameObject().SetActive(true);
             return cell;
         }
     }
     if (!create) {
         return {};
     }
-    Handle<ListCellView> cell = create(content().transform());
+    Handle<ListCellView> cell = create(Content().GetTransform());
     if (cell) {
         cell->_cellIdentifier = identifier;
-        RequireRectTransform(cell->gameObject());
+        RequireRectTransform(cell->GetGameObject());
         ++_createdCount;
     }
     return cell;
 }
 
 void RecyclingListView::RefreshVisible() {
-    content();
+    Content();
     const int count = NumberOfCells();
     const float start = _scroll;
     const float end = _scroll + ViewportSize();
@@ -224,7 +224,7 @@ void RecyclingListView::RefreshVisible() {
             ++it;
         }
     }
-    IListViewDelegate* source = delegate();
+    IListViewDelegate* source = Delegate();
     if (source == nullptr) {
         return;
     }
@@ -237,8 +237,8 @@ void RecyclingListView::RefreshVisible() {
             continue;
         }
         cell->_dataIndex = i;
-        if (!cell->gameObject().activeSelf()) {
-            cell->gameObject().SetActive(true);
+        if (!cell->GetGameObject().ActiveSelf()) {
+            cell->GetGameObject().SetActive(true);
         }
         PlaceCell(*cell, i);
         _active[i] = Handle<ListCellView>(cell);
@@ -246,7 +246,7 @@ void RecyclingListView::RefreshVisible() {
 }
 
 void RecyclingListView::ReloadData(float normalizedPosition) {
-    content();
+    Content();
     for (auto& [index, cell] : _active) {
         if (cell) {
             Park(*cell);
@@ -311,7 +311,7 @@ void RecyclingListView::OnInitializePotentialDrag(PointerEventData& /*data*/) {
 }
 
 void RecyclingListView::OnBeginDrag(PointerEventData& data) {
-    const auto cursor = viewport().ScreenPointToLocalPoint(data.position);
+    const auto cursor = Viewport().ScreenPointToLocalPoint(data.position);
     if (!cursor) {
         return;
     }
@@ -325,7 +325,7 @@ void RecyclingListView::OnDrag(PointerEventData& data) {
     if (!_dragging) {
         return;
     }
-    const auto cursor = viewport().ScreenPointToLocalPoint(data.position);
+    const auto cursor = Viewport().ScreenPointToLocalPoint(data.position);
     if (!cursor) {
         return;
     }
@@ -334,7 +334,7 @@ void RecyclingListView::OnDrag(PointerEventData& data) {
     const float target = _orientation == ListOrientation::Vertical ? _dragStartScroll + moved.y
                                                                    : _dragStartScroll - moved.x;
     SetScrollPosition(target);
-    const float dt = Time::deltaTime();
+    const float dt = Time::DeltaTime();
     if (dt > 0.0f) {
         const float measured = (_scroll - _previousDragScroll) / dt;
         _velocity = Mathf::LerpUnclamped(_velocity, measured, std::min(1.0f, dt * 10.0f));
@@ -360,7 +360,7 @@ void RecyclingListView::LateUpdate() {
     if (_dragging || _velocity == 0.0f) {
         return;
     }
-    const float dt = Time::deltaTime();
+    const float dt = Time::DeltaTime();
     const float before = _scroll;
     SetScrollPosition(_scroll + _velocity * dt);
     if (_scroll == before || _scroll <= 0.0f || _scroll >= ScrollSize()) {

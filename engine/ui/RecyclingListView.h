@@ -53,11 +53,11 @@ public:
     // A delegate that is a scene object is held by handle; any other must outlive the list or
     // be cleared.
     void SetDelegate(IListViewDelegate* delegate);
-    [[nodiscard]] IListViewDelegate* delegate() const;
+    [[nodiscard]] IListViewDelegate* Delegate() const;
 
-    [[nodiscard]] ListOrientation orientation() const { return _orientation; }
+    [[nodiscard]] ListOrientation Orientation() const { return _orientation; }
     void SetOrientation(ListOrientation orientation);
-    [[nodiscard]] float spacing() const { return _spacing; }
+    [[nodiscard]] float Spacing() const { return _spacing; }
     void SetSpacing(float spacing);
     void SetPadding(float start, float end);
 
@@ -68,7 +68,7 @@ public:
     Handle<ListCellView> GetCellView(const std::string& identifier, const CellFactory& create);
 
     [[nodiscard]] int NumberOfCells() const { return static_cast<int>(_sizes.size()); }
-    [[nodiscard]] float scrollPosition() const { return _scroll; }
+    [[nodiscard]] float ScrollPosition() const { return _scroll; }
     void SetScrollPosition(float position);
     // The largest scroll position (content length minus viewport length, at least 0).
     [[nodiscard]] float ScrollSize() const;
@@ -93,16 +93,16 @@ public:
     void RefreshActiveCellViews();
 
     // Created on first use.
-    RectTransform& content();
-    [[nodiscard]] RectTransform& viewport() const;
+    RectTransform& Content();
+    [[nodiscard]] RectTransform& Viewport() const;
 
     // Inertia after a drag (canvas units per second, decaying by `decelerationRate` per second).
-    [[nodiscard]] bool inertia() const { return _inertia; }
+    [[nodiscard]] bool Inertia() const { return _inertia; }
     void SetInertia(bool value) { _inertia = value; }
-    [[nodiscard]] float decelerationRate() const { return _decelerationRate; }
+    [[nodiscard]] float DecelerationRate() const { return _decelerationRate; }
     void SetDecelerationRate(float rate) { _decelerationRate = rate; }
-    [[nodiscard]] float velocity() const { return _velocity; }
-    [[nodiscard]] bool isDragging() const { return _dragging; }
+    [[nodiscard]] float Velocity() const { return _velocity; }
+    [[nodiscard]] bool IsDragging() const { return _dragging; }
     void StopMovement() { _velocity = 0.0f; }
 
     void OnInitializePotentialDrag(PointerEventData& data) override;

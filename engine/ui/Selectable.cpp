@@ -9,7 +9,7 @@
 namespace engine {
 
 void Selectable::Awake() {
-    RequireRectTransform(gameObject());
+    RequireRectTransform(GetGameObject());
     if (!_targetGraphic) {
         _targetGraphic = GetComponent<Graphic>();
     }
@@ -21,14 +21,14 @@ void Selectable::OnDisable() {
 }
 
 bool Selectable::IsInteractable() const {
-    return _interactable && isActiveAndEnabled() && CanvasGroup::AllowsInteraction(gameObject());
+    return _interactable && IsActiveAndEnabled() && CanvasGroup::AllowsInteraction(GetGameObject());
 }
 
 void Selectable::SetTargetGraphic(Graphic* graphic) {
     _targetGraphic = Handle<Graphic>(graphic);
 }
 
-SelectionState Selectable::currentSelectionState() const {
+SelectionState Selectable::CurrentSelectionState() const {
     if (!IsInteractable()) {
         return SelectionState::Disabled;
     }
@@ -46,7 +46,7 @@ SelectionState Selectable::currentSelectionState() const {
 
 void Selectable::Select() {
     if (EventSystem* events = EventSystem::Current()) {
-        events->SetSelectedGameObject(&gameObject());
+        events->SetSelectedGameObject(&GetGameObject());
     } else {
         OnSelect();
     }
@@ -57,7 +57,7 @@ void Selectable::OnPointerDown(PointerEventData& /*data*/) {
         return;
     }
     if (EventSystem* events = EventSystem::Current()) {
-        events->SetSelectedGameObject(&gameObject());
+        events->SetSelectedGameObject(&GetGameObject());
     }
     _pointerDown = true;
 }

@@ -21,17 +21,17 @@ class Selectable : public Component,
                    public ISelectHandler,
                    public IDeselectHandler {
 public:
-    [[nodiscard]] bool interactable() const { return _interactable; }
+    [[nodiscard]] bool Interactable() const { return _interactable; }
     void SetInteractable(bool value) { _interactable = value; }
     [[nodiscard]] bool IsInteractable() const;
 
-    [[nodiscard]] Graphic* targetGraphic() const { return _targetGraphic.Get(); }
+    [[nodiscard]] Graphic* TargetGraphic() const { return _targetGraphic.Get(); }
     void SetTargetGraphic(Graphic* graphic);
 
-    [[nodiscard]] SelectionState currentSelectionState() const;
-    [[nodiscard]] bool isPointerInside() const { return _pointerInside; }
-    [[nodiscard]] bool isPointerDown() const { return _pointerDown; }
-    [[nodiscard]] bool hasSelection() const { return _hasSelection; }
+    [[nodiscard]] SelectionState CurrentSelectionState() const;
+    [[nodiscard]] bool IsPointerInside() const { return _pointerInside; }
+    [[nodiscard]] bool IsPointerDown() const { return _pointerDown; }
+    [[nodiscard]] bool HasSelection() const { return _hasSelection; }
 
     // Makes this the event system's selected object.
     void Select();

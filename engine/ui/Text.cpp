@@ -124,17 +124,17 @@ Vector2 PreferredSizeOf(const Text& text, bool wrapped) {
         return {};
     }
     const float wrapWidth = wrapped && text.HorizontalOverflow() == HorizontalWrapMode::Wrap
-                                ? text.rectTransform().rect().width
+                                ? text.GetRectTransform().GetRect().width
                                 : 0.0f;
     return measure->PreferredSize(text, wrapWidth);
 }
 }  // namespace
 
-float Text::preferredWidth() const {
+float Text::PreferredWidth() const {
     return PreferredSizeOf(*this, false).x;
 }
 
-float Text::preferredHeight() const {
+float Text::PreferredHeight() const {
     return PreferredSizeOf(*this, true).y;
 }
 

@@ -44,17 +44,17 @@ public:
 
 class Text final : public Graphic {
 public:
-    [[nodiscard]] const std::string& text() const { return _text; }
+    [[nodiscard]] const std::string& GetText() const { return _text; }
     void SetText(std::string text);
     // The font to draw with; when null, the font registered under `fontName` (else the default
     // one). Shared with whoever loaded it.
     [[nodiscard]] const std::shared_ptr<Font>& GetFont() const { return _font; }
     void SetFont(std::shared_ptr<Font> font);
-    [[nodiscard]] const std::string& fontName() const { return _fontName; }
+    [[nodiscard]] const std::string& FontName() const { return _fontName; }
     void SetFontName(std::string name);
-    [[nodiscard]] int fontSize() const { return _fontSize; }
+    [[nodiscard]] int FontSize() const { return _fontSize; }
     void SetFontSize(int size);
-    [[nodiscard]] TextAnchor alignment() const { return _alignment; }
+    [[nodiscard]] TextAnchor Alignment() const { return _alignment; }
     void SetAlignment(TextAnchor alignment);
     [[nodiscard]] HorizontalWrapMode HorizontalOverflow() const { return _horizontalOverflow; }
     void SetHorizontalOverflow(HorizontalWrapMode mode);
@@ -66,8 +66,8 @@ public:
 
     // The size the text needs: the widest line unwrapped, and the height of the lines as they
     // wrap at the rectangle's width (when wrapping). Canvas units; zero without a text measure.
-    [[nodiscard]] float preferredWidth() const;
-    [[nodiscard]] float preferredHeight() const;
+    [[nodiscard]] float PreferredWidth() const;
+    [[nodiscard]] float PreferredHeight() const;
 
     // The process's text measure; null until the font stack installs one.
     [[nodiscard]] static const ITextMeasure* Measure();

@@ -20,8 +20,8 @@ void Toggle::Set(bool value, bool notify) {
         return;
     }
     _isOn = value;
-    if (ToggleGroup* owner = _group.Get(); owner != nullptr && owner->isActiveAndEnabled()) {
-        if (_isOn || (!owner->AnyTogglesOn() && !owner->allowSwitchOff())) {
+    if (ToggleGroup* owner = _group.Get(); owner != nullptr && owner->IsActiveAndEnabled()) {
+        if (_isOn || (!owner->AnyTogglesOn() && !owner->AllowSwitchOff())) {
             _isOn = true;
             owner->NotifyToggleOn(*this, notify);
         }
@@ -71,13 +71,13 @@ void Toggle::OnDestroy() {
 
 bool ToggleGroup::AnyTogglesOn() const {
     return std::any_of(_toggles.begin(), _toggles.end(),
-                       [](const Handle<Toggle>& t) { return t && t->isOn(); });
+                       [](const Handle<Toggle>& t) { return t && t->IsOn(); });
 }
 
 std::vector<Toggle*> ToggleGroup::ActiveToggles() const {
     std::vector<Toggle*> on;
     for (const auto& toggle : _toggles) {
-        if (toggle && toggle->isOn()) {
+        if (toggle && toggle->IsOn()) {
             on.push_back(toggle.Get());
         }
     }

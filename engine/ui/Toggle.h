@@ -15,14 +15,14 @@ class Toggle final : public Selectable, public IPointerClickHandler {
 public:
     UiEvent<bool> onValueChanged;
 
-    [[nodiscard]] bool isOn() const { return _isOn; }
+    [[nodiscard]] bool IsOn() const { return _isOn; }
     // Raises onValueChanged when the state changes.
     void SetIsOn(bool value);
     void SetIsOnWithoutNotify(bool value);
 
-    [[nodiscard]] ToggleGroup* group() const { return _group.Get(); }
+    [[nodiscard]] ToggleGroup* Group() const { return _group.Get(); }
     void SetGroup(ToggleGroup* group);
-    [[nodiscard]] Graphic* graphic() const { return _graphic.Get(); }
+    [[nodiscard]] Graphic* GetGraphic() const { return _graphic.Get(); }
     void SetGraphic(Graphic* graphic);
 
     void OnPointerClick(PointerEventData& data) override;

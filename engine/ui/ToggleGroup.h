@@ -12,7 +12,7 @@ namespace engine {
 
 class ToggleGroup final : public Component {
 public:
-    [[nodiscard]] bool allowSwitchOff() const { return _allowSwitchOff; }
+    [[nodiscard]] bool AllowSwitchOff() const { return _allowSwitchOff; }
     void SetAllowSwitchOff(bool value) { _allowSwitchOff = value; }
 
     [[nodiscard]] bool AnyTogglesOn() const;

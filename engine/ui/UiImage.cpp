@@ -53,7 +53,7 @@ void UiImage::SetPreserveAspect(bool value) {
 namespace {
 
 std::vector<Vector2> Corners(const Rect& r) {
-    return {{r.xMin(), r.yMin()}, {r.xMax(), r.yMin()}, {r.xMax(), r.yMax()}, {r.xMin(), r.yMax()}};
+    return {{r.XMin(), r.YMin()}, {r.XMax(), r.YMin()}, {r.XMax(), r.YMax()}, {r.XMin(), r.YMax()}};
 }
 
 // Where a ray from `from` (inside or on the rectangle) at `degrees` leaves it.
@@ -62,30 +62,30 @@ Vector2 EdgePoint(const Rect& r, Vector2 from, float degrees) {
     const Vector2 direction(std::cos(radians), std::sin(radians));
     float reach = std::numeric_limits<float>::infinity();
     if (direction.x > 1e-6f) {
-        reach = std::min(reach, (r.xMax() - from.x) / direction.x);
+        reach = std::min(reach, (r.XMax() - from.x) / direction.x);
     } else if (direction.x < -1e-6f) {
-        reach = std::min(reach, (r.xMin() - from.x) / direction.x);
+        reach = std::min(reach, (r.XMin() - from.x) / direction.x);
     }
     if (direction.y > 1e-6f) {
-        reach = std::min(reach, (r.yMax() - from.y) / direction.y);
+        reach = std::min(reach, (r.YMax() - from.y) / direction.y);
     } else if (direction.y < -1e-6f) {
-        reach = std::min(reach, (r.yMin() - from.y) / direction.y);
+        reach = std::min(reach, (r.YMin() - from.y) / direction.y);
     }
     Vector2 point = from + direction * reach;
     // Snap to the edges and the centre lines so that straight sweeps give exact corners and
     // mid-points.
-    const Vector2 centre = r.center();
+    const Vector2 centre = r.Center();
     auto snap = [](float& value, float to) {
         if (std::abs(value - to) < 1e-3f) {
             value = to;
         }
     };
-    point.x = std::clamp(point.x, r.xMin(), r.xMax());
-    point.y = std::clamp(point.y, r.yMin(), r.yMax());
-    snap(point.x, r.xMin());
-    snap(point.x, r.xMax());
-    snap(point.y, r.yMin());
-    snap(point.y, r.yMax());
+    point.x = std::clamp(point.x, r.XMin(), r.XMax());
+    point.y = std::clamp(point.y, r.YMin(), r.YMax());
+    snap(point.x, r.XMin());
+    snap(point.x, r.XMax());
+    snap(point.y, r.YMin());
+    snap(point.y, r.YMax());
     snap(point.x, centre.x);
     snap(point.y, centre.y);
     return point;
@@ -104,21 +104,21 @@ Sweep RadialSweep(const Rect& r, FillMethod method, int origin, bool clockwise) 
     switch (method) {
         case FillMethod::Radial90: {
             // Corners, and the counter-clockwise edge leaving each.
-            const Vector2 corners[4] = {{r.xMin(), r.yMin()},
-                                        {r.xMin(), r.yMax()},
-                                        {r.xMax(), r.yMax()},
-                                        {r.xMax(), r.yMin()}};
+            const Vector2 corners[4] = {{r.XMin(), r.YMin()},
+                                        {r.XMin(), r.YMax()},
+                                        {r.XMax(), r.YMax()},
+                                        {r.XMax(), r.YMin()}};
             static constexpr float From[4] = {0.0f, 270.0f, 180.0f, 90.0f};
             const int o = std::clamp(origin, 0, 3);
             sweep = {corners[o], From[o], 90.0f};
             break;
         }
         case FillMethod::Radial180: {
-            const Vector2 centre = r.center();
-            const Vector2 middles[4] = {{centre.x, r.yMin()},
-                                        {r.xMin(), centre.y},
-                                        {centre.x, r.yMax()},
-                                        {r.xMax(), centre.y}};
+            const Vector2 centre = r.Center();
+            const Vector2 middles[4] = {{centre.x, r.YMin()},
+                                        {r.XMin(), centre.y},
+                                        {centre.x, r.YMax()},
+                                        {r.XMax(), centre.y}};
             static constexpr float From[4] = {0.0f, 270.0f, 180.0f, 90.0f};
             const int o = std::clamp(origin, 0, 3);
             sweep = {middles[o], From[o], 180.0f};
@@ -126,7 +126,7 @@ Sweep RadialSweep(const Rect& r, FillMethod method, int origin, bool clockwise) 
         }
         default: {
             static constexpr float From[4] = {-90.0f, 0.0f, 90.0f, 180.0f};
-            sweep = {r.center(), From[std::clamp(origin, 0, 3)], 360.0f};
+            sweep = {r.Center(), From[std::clamp(origin, 0, 3)], 360.0f};
             // A full turn starts at the origin edge whichever way it goes.
             return sweep;
         }
@@ -141,7 +141,7 @@ Sweep RadialSweep(const Rect& r, FillMethod method, int origin, bool clockwise) 
 }  // namespace
 
 std::vector<Vector2> UiImage::FilledPolygon() const {
-    return FilledPolygon(rectTransform().rect());
+    return FilledPolygon(GetRectTransform().GetRect());
 }
 
 std::vector<Vector2> UiImage::FilledPolygon(const Rect& r) const {
@@ -155,13 +155,13 @@ std::vector<Vector2> UiImage::FilledPolygon(const Rect& r) const {
         case FillMethod::Horizontal: {
             const float width = r.width * _fillAmount;
             const float x =
-                _fillOrigin == static_cast<int>(FillOrigin::Right) ? r.xMax() - width : r.xMin();
+                _fillOrigin == static_cast<int>(FillOrigin::Right) ? r.XMax() - width : r.XMin();
             return Corners(Rect(x, r.y, width, r.height));
         }
         case FillMethod::Vertical: {
             const float height = r.height * _fillAmount;
             const float y =
-                _fillOrigin == static_cast<int>(FillOrigin::Top) ? r.yMax() - height : r.yMin();
+                _fillOrigin == static_cast<int>(FillOrigin::Top) ? r.YMax() - height : r.YMin();
             return Corners(Rect(r.x, y, r.width, height));
         }
         default:
@@ -179,7 +179,7 @@ std::vector<Vector2> UiImage::FilledPolygon(const Rect& r) const {
     std::vector<Corner> corners;
     for (const Vector2& corner : Corners(r)) {
         const Vector2 toCorner = corner - s.centre;
-        if (toCorner.sqrMagnitude() < 1e-8f) {
+        if (toCorner.SqrMagnitude() < 1e-8f) {
             continue;  // the corner the sweep turns around
         }
         const float degrees = std::atan2(toCorner.y, toCorner.x) * Mathf::Rad2Deg;

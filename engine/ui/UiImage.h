@@ -28,23 +28,23 @@ enum class RadialOrigin { Bottom = 0, Right = 1, Top = 2, Left = 3 };
 class UiImage final : public Graphic {
 public:
     // Null shows the colour alone. Shared with whoever loaded it (the asset catalogue).
-    [[nodiscard]] const std::shared_ptr<Sprite>& sprite() const { return _sprite; }
+    [[nodiscard]] const std::shared_ptr<Sprite>& GetSprite() const { return _sprite; }
     void SetSprite(std::shared_ptr<Sprite> sprite);
 
-    [[nodiscard]] ImageType type() const { return _type; }
+    [[nodiscard]] ImageType Type() const { return _type; }
     void SetType(ImageType type);
-    [[nodiscard]] FillMethod fillMethod() const { return _fillMethod; }
+    [[nodiscard]] FillMethod GetFillMethod() const { return _fillMethod; }
     void SetFillMethod(FillMethod method);
     // 0 .. 1 (clamped).
-    [[nodiscard]] float fillAmount() const { return _fillAmount; }
+    [[nodiscard]] float FillAmount() const { return _fillAmount; }
     void SetFillAmount(float amount);
     // For horizontal and vertical fills: 0 grows from the left/bottom, 1 from the right/top.
     // For radial fills: an Origin90, Origin180 or RadialOrigin value.
-    [[nodiscard]] int fillOrigin() const { return _fillOrigin; }
+    [[nodiscard]] int GetFillOrigin() const { return _fillOrigin; }
     void SetFillOrigin(int origin);
-    [[nodiscard]] bool fillClockwise() const { return _fillClockwise; }
+    [[nodiscard]] bool FillClockwise() const { return _fillClockwise; }
     void SetFillClockwise(bool clockwise);
-    [[nodiscard]] bool preserveAspect() const { return _preserveAspect; }
+    [[nodiscard]] bool PreserveAspect() const { return _preserveAspect; }
     void SetPreserveAspect(bool value);
 
     // The visible area in the element's own space (relative to its pivot), counter-clockwise for

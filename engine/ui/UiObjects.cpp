@@ -17,7 +17,7 @@ Handle<GameObject> CreateUiObject(const std::string& name, Transform* parent) {
 }
 
 Handle<GameObject> CreateUiObject(const std::string& name, GameObject& parent) {
-    return CreateUiObject(name, &parent.transform());
+    return CreateUiObject(name, &parent.GetTransform());
 }
 
 Handle<Canvas> CreateCanvas(const std::string& name, RenderMode mode) {

@@ -10,12 +10,12 @@
 namespace engine {
 
 View::View() {
-    _state = gameObject().activeSelf() ? ViewState::Visible : ViewState::Hidden;
+    _state = GetGameObject().ActiveSelf() ? ViewState::Visible : ViewState::Hidden;
 }
 
 void View::Awake() {
-    RequireRectTransform(gameObject());
-    canvasGroup();
+    RequireRectTransform(GetGameObject());
+    GetCanvasGroup();
     (void)RestScale();  // the scale the view has when first set up is its rest scale
 }
 
@@ -23,27 +23,27 @@ void View::OnDestroy() {
     KillAnimation();
 }
 
-const std::string& View::viewName() const {
-    return _viewName.empty() ? gameObject().name() : _viewName;
+const std::string& View::ViewName() const {
+    return _viewName.empty() ? GetGameObject().Name() : _viewName;
 }
 
-CanvasGroup& View::canvasGroup() const {
+CanvasGroup& View::GetCanvasGroup() const {
     if (auto group = GetComponent<CanvasGroup>()) {
         return *group;
     }
-    return *gameObject().AddComponent<CanvasGroup>();
+    return *GetGameObject().AddComponent<CanvasGroup>();
 }
 
 Vector3 View::RestScale() const {
     if (!_restScaleKnown) {
-        _restScale = transform().localScale();
+        _restScale = GetTransform().LocalScale();
         _restScaleKnown = true;
     }
     return _restScale;
 }
 
-ViewState View::state() const {
-    const bool active = gameObject().activeSelf();
+ViewState View::State() const {
+    const bool active = GetGameObject().ActiveSelf();
     if (_state != ViewState::Hidden && !active) {
         return ViewState::Hidden;
     }
@@ -54,12 +54,12 @@ ViewState View::state() const {
 }
 
 bool View::IsVisible() const {
-    const ViewState current = state();
+    const ViewState current = State();
     return current == ViewState::Showing || current == ViewState::Visible;
 }
 
 void View::Reconcile() {
-    const ViewState actual = state();
+    const ViewState actual = State();
     if (actual == _state) {
         return;
     }
@@ -67,11 +67,11 @@ void View::Reconcile() {
     _state = actual;
     if (actual == ViewState::Visible) {
         // Activated directly: show it as it would be after an instant show.
-        CanvasGroup& group = canvasGroup();
+        CanvasGroup& group = GetCanvasGroup();
         group.SetAlpha(1.0f);
         group.SetInteractable(true);
         group.SetBlocksRaycasts(true);
-        transform().SetLocalScale(RestScale());
+        GetTransform().SetLocalScale(RestScale());
     }
 }
 
@@ -95,22 +95,22 @@ void View::Show(bool instant) {
     }
     const bool wasHidden = _state == ViewState::Hidden;
     KillAnimation();
-    if (!gameObject().activeSelf()) {
-        gameObject().SetActive(true);
+    if (!GetGameObject().ActiveSelf()) {
+        GetGameObject().SetActive(true);
     }
-    CanvasGroup& group = canvasGroup();
+    CanvasGroup& group = GetCanvasGroup();
     const ViewAnimation& animation = _showAnimation;
     const Vector3 rest = RestScale();
-    const float startAlpha = animation.fade ? (wasHidden ? 0.0f : group.alpha()) : 1.0f;
+    const float startAlpha = animation.fade ? (wasHidden ? 0.0f : group.Alpha()) : 1.0f;
     const Vector3 startScale =
         animation.scale
-            ? (wasHidden ? Vector3::Scale(animation.scaleFrom, rest) : transform().localScale())
+            ? (wasHidden ? Vector3::Scale(animation.scaleFrom, rest) : GetTransform().LocalScale())
             : rest;
     _state = ViewState::Showing;
     group.SetInteractable(false);
     group.SetBlocksRaycasts(true);
     group.SetAlpha(startAlpha);
-    transform().SetLocalScale(startScale);
+    GetTransform().SetLocalScale(startScale);
 
     onShowStarted.Invoke();
     if (_state != ViewState::Showing) {
@@ -128,10 +128,11 @@ void View::Show(bool instant) {
         [self, fade, scale, startAlpha, startScale, rest](float progress) {
             if (View* view = self.Get()) {
                 if (fade) {
-                    view->canvasGroup().SetAlpha(Mathf::LerpUnclamped(startAlpha, 1.0f, progress));
+                    view->GetCanvasGroup().SetAlpha(
+                        Mathf::LerpUnclamped(startAlpha, 1.0f, progress));
                 }
                 if (scale) {
-                    view->transform().SetLocalScale(
+                    view->GetTransform().SetLocalScale(
                         Vector3::LerpUnclamped(startScale, rest, progress));
                 }
             }
@@ -150,11 +151,11 @@ void View::Show(bool instant) {
 
 void View::FinishShow() {
     _animation.reset();
-    CanvasGroup& group = canvasGroup();
+    CanvasGroup& group = GetCanvasGroup();
     group.SetAlpha(1.0f);
     group.SetInteractable(true);
     group.SetBlocksRaycasts(true);
-    transform().SetLocalScale(RestScale());
+    GetTransform().SetLocalScale(RestScale());
     _state = ViewState::Visible;
     onShowFinished.Invoke();
 }
@@ -171,10 +172,10 @@ void View::Hide(bool instant) {
         return;
     }
     KillAnimation();
-    CanvasGroup& group = canvasGroup();
+    CanvasGroup& group = GetCanvasGroup();
     const ViewAnimation& animation = _hideAnimation;
-    const float startAlpha = group.alpha();
-    const Vector3 startScale = transform().localScale();
+    const float startAlpha = group.Alpha();
+    const Vector3 startScale = GetTransform().LocalScale();
     const Vector3 endScale =
         animation.scale ? Vector3::Scale(animation.scaleFrom, RestScale()) : startScale;
     _state = ViewState::Hiding;
@@ -195,9 +196,10 @@ void View::Hide(bool instant) {
         [self, fade, startAlpha, startScale, endScale](float progress) {
             if (View* view = self.Get()) {
                 if (fade) {
-                    view->canvasGroup().SetAlpha(Mathf::LerpUnclamped(startAlpha, 0.0f, progress));
+                    view->GetCanvasGroup().SetAlpha(
+                        Mathf::LerpUnclamped(startAlpha, 0.0f, progress));
                 }
-                view->transform().SetLocalScale(
+                view->GetTransform().SetLocalScale(
                     Vector3::LerpUnclamped(startScale, endScale, progress));
             }
         },
@@ -215,13 +217,13 @@ void View::Hide(bool instant) {
 
 void View::FinishHide() {
     _animation.reset();
-    CanvasGroup& group = canvasGroup();
+    CanvasGroup& group = GetCanvasGroup();
     group.SetAlpha(0.0f);
     group.SetInteractable(false);
     group.SetBlocksRaycasts(false);
     _state = ViewState::Hidden;
-    if (_deactivateOnHide && gameObject().activeSelf()) {
-        gameObject().SetActive(false);
+    if (_deactivateOnHide && GetGameObject().ActiveSelf()) {
+        GetGameObject().SetActive(false);
     }
     onHideFinished.Invoke();
 }
@@ -232,7 +234,7 @@ Handle<View> View::Find(const std::string& name) {
         return {};
     }
     for (const Handle<View>& view : world->FindObjectsOfType<View>(true)) {
-        if (view && view->viewName() == name) {
+        if (view && view->ViewName() == name) {
             return view;
         }
     }

@@ -48,24 +48,24 @@ public:
 
     View();
 
-    [[nodiscard]] const std::string& viewName() const;
+    [[nodiscard]] const std::string& ViewName() const;
     void SetViewName(std::string name) { _viewName = std::move(name); }
 
-    [[nodiscard]] ViewState state() const;
+    [[nodiscard]] ViewState State() const;
     // Showing or shown.
     [[nodiscard]] bool IsVisible() const;
     void Show(bool instant = false);
     void Hide(bool instant = false);
 
-    [[nodiscard]] const ViewAnimation& showAnimation() const { return _showAnimation; }
+    [[nodiscard]] const ViewAnimation& ShowAnimation() const { return _showAnimation; }
     void SetShowAnimation(const ViewAnimation& animation) { _showAnimation = animation; }
-    [[nodiscard]] const ViewAnimation& hideAnimation() const { return _hideAnimation; }
+    [[nodiscard]] const ViewAnimation& HideAnimation() const { return _hideAnimation; }
     void SetHideAnimation(const ViewAnimation& animation) { _hideAnimation = animation; }
-    [[nodiscard]] bool deactivateOnHide() const { return _deactivateOnHide; }
+    [[nodiscard]] bool DeactivateOnHide() const { return _deactivateOnHide; }
     void SetDeactivateOnHide(bool value) { _deactivateOnHide = value; }
 
     // The view's opacity group (added when missing).
-    CanvasGroup& canvasGroup() const;
+    CanvasGroup& GetCanvasGroup() const;
 
     // The first view with this name in the current world, inactive ones included.
     [[nodiscard]] static Handle<View> Find(const std::string& name);

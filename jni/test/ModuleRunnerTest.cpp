@@ -52,10 +52,10 @@ protected:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         folder = std::filesystem::current_path() / "runs" / info->name();
         std::filesystem::remove_all(folder);
-        options.module.preferencesFile = folder / "prefs" / "preferences.sqlite";
-        options.module.temporaryCacheFolder = folder / "cache";
-        options.module.runningOnAndroid = true;
-        options.module.nativeApi = [record = host] {
+        options.Module.PreferencesFile = folder / "prefs" / "preferences.sqlite";
+        options.Module.TemporaryCacheFolder = folder / "cache";
+        options.Module.RunningOnAndroid = true;
+        options.Module.NativeApi = [record = host] {
             return std::make_unique<RecordingHost>(record);
         };
     }
@@ -68,7 +68,7 @@ protected:
 TEST_F(ModuleRunnerTest, TheModuleStartsOnItsOwnThreadAndTellsTheHost) {
     std::atomic<bool> startedOnModuleThread{false};
     std::string threadName;
-    options.onStart = [&] {
+    options.OnStart = [&] {
         startedOnModuleThread = ModuleRunner::IsOnModuleThread();
         char name[16] = {};
         pthread_getname_np(pthread_self(), name, sizeof(name));
@@ -115,11 +115,11 @@ TEST_F(ModuleRunnerTest, TheFrameHookRunsOnTheModuleThreadBeforeEachFrame) {
         bool countsRise = true;
     };
     auto seen = std::make_shared<Seen>();
-    options.onFrame = [seen] {
+    options.OnFrame = [seen] {
         std::lock_guard lock(seen->mutex);
         seen->allOnModuleThread = seen->allOnModuleThread && ModuleRunner::IsOnModuleThread();
         // The hook runs before the frame starts: it sees the previous frame's number.
-        const int64_t count = engine::Time::frameCount();
+        const int64_t count = engine::Time::FrameCount();
         seen->countsRise = seen->countsRise && count > seen->lastFrameCount;
         seen->lastFrameCount = count;
         ++seen->frames;
@@ -134,7 +134,7 @@ TEST_F(ModuleRunnerTest, TheFrameHookRunsOnTheModuleThreadBeforeEachFrame) {
         EXPECT_TRUE(seen->countsRise);
     }
     int targetRate = 0;
-    ASSERT_TRUE(RunOnModuleThread(runner, [&] { targetRate = engine::Time::targetFrameRate(); }));
+    ASSERT_TRUE(RunOnModuleThread(runner, [&] { targetRate = engine::Time::TargetFrameRate(); }));
     runner.Stop();
     // The module asks for 60 frames per second; the runner paces its frames by it.
     EXPECT_EQ(targetRate, 60);
@@ -142,8 +142,8 @@ TEST_F(ModuleRunnerTest, TheFrameHookRunsOnTheModuleThreadBeforeEachFrame) {
 }
 
 TEST_F(ModuleRunnerTest, AModuleThatCannotStartFailsTheConstructorWithItsCause) {
-    options.module.settingsFolder = folder / "no-settings";
-    std::filesystem::create_directories(options.module.settingsFolder);
+    options.Module.SettingsFolder = folder / "no-settings";
+    std::filesystem::create_directories(options.Module.SettingsFolder);
     EXPECT_THROW(ModuleRunner runner(std::move(options)), SettingsError);
     EXPECT_FALSE(NativeController::ReceiveMessage("CreateSpray", ""));
 }
@@ -185,12 +185,12 @@ TEST_F(ModuleRunnerTest, TheModuleCanRunAgainAfterAStop) {
     int64_t presented = 0;
     ASSERT_TRUE(RunOnModuleThread(second, [&] {
         holdsDevice = engine::GraphicsDevice::Get().IsMainThread();
-        presented = engine::GraphicsDevice::Get().presentedFrames();
+        presented = engine::GraphicsDevice::Get().PresentedFrames();
     }));
     EXPECT_TRUE(holdsDevice);
     int64_t later = 0;
     ASSERT_TRUE(RunOnModuleThread(
-        second, [&] { later = engine::GraphicsDevice::Get().presentedFrames(); }));
+        second, [&] { later = engine::GraphicsDevice::Get().PresentedFrames(); }));
     EXPECT_GT(later, presented) << "frames are presented on the new thread";
 }
 

@@ -133,7 +133,7 @@ uint64_t StatusBytes(const std::map<std::string, std::string>& fields, const std
 }  // namespace
 
 std::filesystem::path DesktopDeviceInfo::Under(const std::filesystem::path& path) const {
-    return _options.root / path;
+    return _options.Root / path;
 }
 
 std::string DesktopDeviceInfo::PlatformName() {
@@ -179,14 +179,14 @@ std::string DesktopDeviceInfo::OperatingSystem() {
 }
 
 ScreenSize DesktopDeviceInfo::Screen() {
-    return {engine::Screen::width(), engine::Screen::height()};
+    return {engine::Screen::Width(), engine::Screen::Height()};
 }
 
 int DesktopDeviceInfo::MaxTextureSize() {
-    if (!_options.maxTextureSize) {
+    if (!_options.MaxTextureSize) {
         throw std::runtime_error("no graphics device to ask");
     }
-    const int size = _options.maxTextureSize();
+    const int size = _options.MaxTextureSize();
     if (size <= 0) {
         throw std::runtime_error("the graphics device reports no texture size");
     }

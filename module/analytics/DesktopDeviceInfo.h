@@ -17,10 +17,10 @@ namespace trelk {
 class DesktopDeviceInfo final : public IDeviceInfo {
 public:
     struct Options {
-        std::filesystem::path root = "/";
+        std::filesystem::path Root = "/";
         // The GPU's largest texture side, asked of whoever owns the graphics device. Empty: the
         // value is reported as unavailable.
-        std::function<int()> maxTextureSize;
+        std::function<int()> MaxTextureSize;
     };
 
     DesktopDeviceInfo() : DesktopDeviceInfo(Options{}) {}

@@ -44,8 +44,8 @@ void ARAllPointCloudPointsParticleVisualizer::SetMode(PointCloudMode mode) {
 
 void ARAllPointCloudPointsParticleVisualizer::OnPointCloudChanged(platform::ArPointCloud& cloud) {
     if (_mode == PointCloudMode::All) {
-        const auto& positions = cloud.positions();
-        const auto& ids = cloud.identifiers();
+        const auto& positions = cloud.Positions();
+        const auto& ids = cloud.Identifiers();
         for (size_t i = 0; i < positions.size() && i < ids.size(); ++i) {
             _points[ids[i]] = positions[i];
         }
@@ -57,7 +57,7 @@ void ARAllPointCloudPointsParticleVisualizer::Render() {
     if (!_particleSystem) {
         return;
     }
-    const engine::ParticleSystemMain& main = _particleSystem->main();
+    const engine::ParticleSystemMain& main = _particleSystem->Main();
     std::vector<engine::Particle> particles;
     auto add = [&](engine::Vector3 position) {
         engine::Particle particle;
@@ -75,8 +75,8 @@ void ARAllPointCloudPointsParticleVisualizer::Render() {
             add(position);
         }
     } else if (_pointCloud) {
-        particles.reserve(_pointCloud->positions().size());
-        for (const engine::Vector3& position : _pointCloud->positions()) {
+        particles.reserve(_pointCloud->Positions().size());
+        for (const engine::Vector3& position : _pointCloud->Positions()) {
             add(position);
         }
     }
@@ -88,8 +88,9 @@ void ARAllPointCloudPointsParticleVisualizer::Update() {
     if (!_particleSystem) {
         return;
     }
-    const bool visible = _pointCloud && _pointCloud->trackingState() != platform::TrackingState::None;
-    if (_particleSystem->enabled() != visible) {
+    const bool visible =
+        _pointCloud && _pointCloud->GetTrackingState() != platform::TrackingState::None;
+    if (_particleSystem->Enabled() != visible) {
         _particleSystem->SetEnabled(visible);
     }
 }

@@ -47,9 +47,9 @@ engine::Task<engine::Handle<engine::GameObject>> ARContentPlacement::SpawnOnPlan
     platform::ArAnchor* anchor = _arSessionHelper.AttachAnchor(plane, hit.pose);
     if (anchor == nullptr) {
         throw ContentPlacementError("the AR session refused an anchor on plane " +
-                                    plane.trackableId().ToString());
+                                    plane.GetTrackableId().ToString());
     }
-    if (plane.alignment() == platform::PlaneAlignment::Vertical) {
+    if (plane.Alignment() == platform::PlaneAlignment::Vertical) {
         co_return co_await SpawnOnVerticalPlane(std::move(assetReference), plane, hit, *anchor);
     }
     co_return co_await SpawnOnHorizontalPlane(std::move(assetReference), plane, hit, *anchor);
@@ -59,16 +59,16 @@ engine::Task<engine::Handle<engine::GameObject>> ARContentPlacement::SpawnOnHori
     AssetReference assetReference, platform::ArPlane& /*plane*/, platform::ArRaycastHit hit,
     platform::ArAnchor& anchor) {
     engine::Handle<engine::GameObject> object = co_await SpawnContentTemplate(
-        std::move(assetReference), hit.pose.position, hit.pose.rotation, &anchor.transform());
-    engine::Transform& t = object->transform();
-    engine::Vector3 away = t.position();
+        std::move(assetReference), hit.pose.position, hit.pose.rotation, &anchor.GetTransform());
+    engine::Transform& t = object->GetTransform();
+    engine::Vector3 away = t.Position();
     if (const engine::Transform* camera = _cameraManager.MainCameraTransform()) {
-        away -= camera->position();
+        away -= camera->Position();
     }
     away.y = 0.0f;
     // Flat on the surface: local up away from the viewer, local forward down into it.
-    t.SetRotation(engine::Quaternion::LookRotation(away, engine::Vector3::up()));
-    t.Rotate(engine::Vector3::right(), 90.0f, engine::Space::Self);
+    t.SetRotation(engine::Quaternion::LookRotation(away, engine::Vector3::Up()));
+    t.Rotate(engine::Vector3::Right(), 90.0f, engine::Space::Self);
     co_return object;
 }
 
@@ -76,9 +76,9 @@ void ARContentPlacement::GetVerticalPlaneOrientation(const platform::ArRaycastHi
                                                      const platform::ArPlane& plane,
                                                      engine::Quaternion& orientation,
                                                      engine::Quaternion& zUp) {
-    const engine::Vector3 normal = plane.normal();
-    orientation = engine::Quaternion::FromToRotation(engine::Vector3::up(), normal);
-    const engine::Vector3 below = hit.pose.position - engine::Vector3::up();
+    const engine::Vector3 normal = plane.Normal();
+    orientation = engine::Quaternion::FromToRotation(engine::Vector3::Up(), normal);
+    const engine::Vector3 below = hit.pose.position - engine::Vector3::Up();
     zUp = engine::Quaternion::LookRotation(hit.pose.position - below, normal);
 }
 
@@ -89,10 +89,10 @@ engine::Task<engine::Handle<engine::GameObject>> ARContentPlacement::SpawnOnVert
     engine::Quaternion zUp;
     GetVerticalPlaneOrientation(hit, plane, orientation, zUp);
     engine::Handle<engine::GameObject> object = co_await SpawnContentTemplate(
-        std::move(assetReference), hit.pose.position, orientation, &anchor.transform());
+        std::move(assetReference), hit.pose.position, orientation, &anchor.GetTransform());
     // Upright on the wall: local up is world up, local forward into the wall.
-    object->transform().SetRotation(zUp);
-    object->transform().Rotate(engine::Vector3::right(), 90.0f, engine::Space::Self);
+    object->GetTransform().SetRotation(zUp);
+    object->GetTransform().Rotate(engine::Vector3::Right(), 90.0f, engine::Space::Self);
     co_return object;
 }
 
@@ -107,24 +107,23 @@ engine::Task<engine::Handle<engine::GameObject>> ARContentPlacement::SpawnOnFeat
 engine::Task<engine::Handle<engine::GameObject>> ARContentPlacement::SpawnInFrontOfUser(
     AssetReference assetReference) {
     const engine::Transform* camera = _cameraManager.MainCameraTransform();
-    engine::Vector3 position = camera != nullptr
-                                   ? camera->position() + camera->forward()
-                                   : engine::Vector3::forward();
+    engine::Vector3 position =
+        camera != nullptr ? camera->Position() + camera->Forward() : engine::Vector3::Forward();
     engine::Quaternion rotation =
-        camera != nullptr ? camera->rotation() : engine::Quaternion::identity();
+        camera != nullptr ? camera->Rotation() : engine::Quaternion::Identity();
     if (_focalTarget) {
         if (engine::GameObject* visual = _focalTarget->CurrentActiveStateObject()) {
-            position = visual->transform().position();
-            rotation = visual->transform().rotation();
+            position = visual->GetTransform().Position();
+            rotation = visual->GetTransform().Rotation();
         }
     }
     engine::Handle<engine::GameObject> object =
         co_await SpawnContentTemplate(std::move(assetReference), position, rotation, nullptr);
     _arSessionHelper.AddAnchor(*object);
     if (const engine::Transform* eye = _cameraManager.MainCameraTransform()) {
-        engine::Transform& t = object->transform();
+        engine::Transform& t = object->GetTransform();
         // Along the line of sight, keeping the object's own up.
-        t.SetRotation(engine::Quaternion::LookRotation(t.position() - eye->position(), t.up()));
+        t.SetRotation(engine::Quaternion::LookRotation(t.Position() - eye->Position(), t.Up()));
     }
     co_return object;
 }

@@ -89,7 +89,8 @@ void ARCreationManager::OnViewGraphEvent(const std::string& eventName) {
 }
 
 void ARCreationManager::Tick() {
-    if (_sessionAnchorMade || _arPlaneManager == nullptr || _arPlaneManager->trackableCount() == 0) {
+    if (_sessionAnchorMade || _arPlaneManager == nullptr ||
+        _arPlaneManager->TrackableCount() == 0) {
         return;
     }
     engine::InputHub* input = engine::InputHub::Current();
@@ -107,8 +108,8 @@ void ARCreationManager::Tick() {
         return;
     }
     engine::Handle<engine::GameObject> anchorObject = engine::GameObject::Create("SessionAnchor");
-    anchorObject->transform().SetPositionAndRotation(hit.pose.position, hit.pose.rotation);
-    anchorObject->transform().SetLocalScale(engine::Vector3::one());
+    anchorObject->GetTransform().SetPositionAndRotation(hit.pose.position, hit.pose.rotation);
+    anchorObject->GetTransform().SetLocalScale(engine::Vector3::One());
     _sessionAnchor = _arSessionHelper.AddAnchor(*anchorObject);
     _sessionAnchorMade = true;
     _arAnalyticsManager.UserTappedInsideARPlane();

@@ -46,8 +46,8 @@ void ARFocalTarget::Inject(engine::Resolver& resolver) {
             }
         };
     };
-    catalog->Instantiate(FindingVisualKey, ParentOnly(transform())).Completed(place(true));
-    catalog->Instantiate(FoundVisualKey, ParentOnly(transform())).Completed(place(false));
+    catalog->Instantiate(FindingVisualKey, ParentOnly(GetTransform())).Completed(place(true));
+    catalog->Instantiate(FoundVisualKey, ParentOnly(GetTransform())).Completed(place(false));
 }
 
 void ARFocalTarget::SetVisuals(engine::GameObject* findingState, engine::GameObject* foundState) {
@@ -60,9 +60,9 @@ void ARFocalTarget::SetVisuals(engine::GameObject* findingState, engine::GameObj
 }
 
 void ARFocalTarget::Start() {
-    _mainCamera = engine::Camera::main();
-    _screenCenter = {static_cast<float>(engine::Screen::width()) * 0.5f,
-                     static_cast<float>(engine::Screen::height()) * 0.5f, _findingStateDist};
+    _mainCamera = engine::Camera::Main();
+    _screenCenter = {static_cast<float>(engine::Screen::Width()) * 0.5f,
+                     static_cast<float>(engine::Screen::Height()) * 0.5f, _findingStateDist};
     _screenTargetPosition = _screenCenter;
     _trackingInitialized = true;
     AttachFindingState();
@@ -75,15 +75,14 @@ void ARFocalTarget::AttachFindingState() {
         return;
     }
     // One unit in front of the camera, turned with it.
-    finding->transform().SetParent(&camera->transform(), false);
-    finding->transform().SetLocalPositionAndRotation({0, 0, 1},
-                                                     engine::Quaternion::identity());
+    finding->GetTransform().SetParent(&camera->GetTransform(), false);
+    finding->GetTransform().SetLocalPositionAndRotation({0, 0, 1}, engine::Quaternion::Identity());
 }
 
 void ARFocalTarget::OnDestroy() {
     // The searching visual lives under the camera, outside the reticle's own tree.
     if (engine::GameObject* finding = _findingState.Get();
-        finding != nullptr && !finding->transform().IsChildOf(transform())) {
+        finding != nullptr && !finding->GetTransform().IsChildOf(GetTransform())) {
         engine::Object::Destroy(finding);
     }
 }
@@ -113,7 +112,7 @@ engine::GameObject* ARFocalTarget::CurrentActiveStateObject() const {
 void ARFocalTarget::LockInPlace() {
     _focalState = FocalTargetState::FoundAndLocked;
     if (engine::GameObject* object = _foundState.Get()) {
-        object->transform().SetPosition(_foundStateTargetPosition);
+        object->GetTransform().SetPosition(_foundStateTargetPosition);
     }
     ShowStates();
 }
@@ -150,7 +149,7 @@ void ARFocalTarget::Update() {
     }
     if (_focalState == FocalTargetState::Found) {
         if (engine::GameObject* object = _foundState.Get()) {
-            object->transform().SetPosition(_foundStateTargetPosition);
+            object->GetTransform().SetPosition(_foundStateTargetPosition);
         }
     }
     platform::ArRaycastHit hit;
@@ -160,7 +159,7 @@ void ARFocalTarget::Update() {
         }
         _foundStateTargetPosition = hit.pose.position;
         if (engine::GameObject* object = _foundState.Get()) {
-            object->transform().SetRotation(hit.pose.rotation);
+            object->GetTransform().SetRotation(hit.pose.rotation);
         }
     } else if (_focalState != FocalTargetState::Finding) {
         SetFocalState(FocalTargetState::Finding);

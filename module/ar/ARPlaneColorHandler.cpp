@@ -23,7 +23,7 @@ void ARPlaneColorHandler::SetPlaneColor(engine::Color color) {
         return;
     }
     _current = color;
-    const engine::Material* own = renderer->drawMaterial();
+    const engine::Material* own = renderer->DrawMaterial();
     const float fade = own != nullptr ? own->GetColor(BaseColorId()).a : 1.0f;
     renderer->GetPropertyBlock(_propertyBlock);
     _propertyBlock.SetColor(BaseColorId(), color.WithAlpha(color.a * fade));

@@ -11,10 +11,10 @@ namespace trelk {
 
 void ARPlaneMeshFader::Awake() {
     if (engine::Handle<engine::MeshRenderer> mesh = GetComponent<engine::MeshRenderer>()) {
-        _meshMaterial = mesh->material();
+        _meshMaterial = mesh->GetMaterial();
     }
     if (engine::Handle<engine::LineRenderer> line = GetComponent<engine::LineRenderer>()) {
-        _lineMaterial = line->material();
+        _lineMaterial = line->GetMaterial();
     }
 }
 

@@ -28,7 +28,7 @@ std::shared_ptr<engine::Material> MaterialFor(const engine::ComponentFields& fie
     } catch (const std::exception&) {
         throw std::runtime_error("\"shader\" names no built-in shader: " + shader);
     }
-    material->SetColor(fields.Color("color", engine::Color::white()));
+    material->SetColor(fields.Color("color", engine::Color::White()));
     return material;
 }
 
@@ -70,10 +70,10 @@ void RegisterArComponents(engine::ComponentRegistry& registry) {
         registry.Register<engine::ParticleSystem>(
             "ParticleSystem",
             [](engine::ParticleSystem& particles, const engine::ComponentFields& fields) {
-                particles.main().startSize = fields.Float("size", 0.01f);
-                particles.main().startColor = fields.Color("color", engine::Color::white());
-                particles.main().maxParticles = fields.Int("maxParticles", 4000);
-                particles.main().simulationSpace = engine::ParticleSystemSimulationSpace::Local;
+                particles.Main().startSize = fields.Float("size", 0.01f);
+                particles.Main().startColor = fields.Color("color", engine::Color::White());
+                particles.Main().maxParticles = fields.Int("maxParticles", 4000);
+                particles.Main().simulationSpace = engine::ParticleSystemSimulationSpace::Local;
             });
     }
     registry.Register<platform::ArPlaneMeshVisualizer>("ArPlaneMeshVisualizer");

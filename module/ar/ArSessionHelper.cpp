@@ -39,8 +39,8 @@ std::vector<platform::ArRaycastHit>& ArSessionHelper::HitResults() {
 }
 
 void ArSessionHelper::Initialize() {
-    _screenCenter = {static_cast<float>(engine::Screen::width()) * 0.5f,
-                     static_cast<float>(engine::Screen::height()) * 0.5f};
+    _screenCenter = {static_cast<float>(engine::Screen::Width()) * 0.5f,
+                     static_cast<float>(engine::Screen::Height()) * 0.5f};
 }
 
 void ArSessionHelper::Dispose() {
@@ -59,14 +59,14 @@ void ArSessionHelper::EnableARPointCloud(bool enable) {
         return;
     }
     _arPointCloudManager->SetEnabled(enable);
-    for (platform::ArPointCloud* cloud : _arPointCloudManager->trackables()) {
-        cloud->gameObject().SetActive(enable);
+    for (platform::ArPointCloud* cloud : _arPointCloudManager->Trackables()) {
+        cloud->GetGameObject().SetActive(enable);
     }
 }
 
 void ArSessionHelper::ToggleARPointCloud() {
     if (_arPointCloudManager != nullptr) {
-        EnableARPointCloud(!_arPointCloudManager->enabled());
+        EnableARPointCloud(!_arPointCloudManager->Enabled());
     }
 }
 
@@ -76,21 +76,21 @@ void ArSessionHelper::EnableARPlanes(bool enablePlaneManager, bool alsoTogglePla
     }
     _arPlaneManager->SetEnabled(enablePlaneManager);
     if (alsoTogglePlanes) {
-        for (platform::ArPlane* plane : _arPlaneManager->trackables()) {
-            plane->gameObject().SetActive(enablePlaneManager);
+        for (platform::ArPlane* plane : _arPlaneManager->Trackables()) {
+            plane->GetGameObject().SetActive(enablePlaneManager);
         }
     }
 }
 
 void ArSessionHelper::ToggleARPlanes() {
     if (_arPlaneManager != nullptr) {
-        EnableARPlanes(!_arPlaneManager->enabled(), true);
+        EnableARPlanes(!_arPlaneManager->Enabled(), true);
     }
 }
 
 void ArSessionHelper::FadeOutActivePlanes(float duration) {
     if (_arPlaneManager != nullptr) {
-        for (platform::ArPlane* plane : _arPlaneManager->trackables()) {
+        for (platform::ArPlane* plane : _arPlaneManager->Trackables()) {
             if (engine::Handle<ARPlaneMeshFader> fader = plane->GetComponent<ARPlaneMeshFader>()) {
                 fader->FadeOutPlane(duration);
             }
@@ -121,13 +121,13 @@ void ArSessionHelper::TogglePlaneRendering(bool state) {
     }
     if (!state) {
         // A second "off" finds no template on the manager and keeps the cached one.
-        if (_arPlaneManager->planePrefab()) {
-            _cachedPlaneTemplate = _arPlaneManager->planePrefab();
+        if (_arPlaneManager->PlanePrefab()) {
+            _cachedPlaneTemplate = _arPlaneManager->PlanePrefab();
         }
         _arPlaneManager->SetPlanePrefab(nullptr);
         return;
     }
-    if (_cachedPlaneTemplate && !_arPlaneManager->planePrefab()) {
+    if (_cachedPlaneTemplate && !_arPlaneManager->PlanePrefab()) {
         _arPlaneManager->SetPlanePrefab(std::move(_cachedPlaneTemplate));
         _cachedPlaneTemplate = nullptr;
     }
@@ -141,7 +141,7 @@ void ArSessionHelper::UpdateFocusedPlaneState(platform::ArPlane* focusedPlane) {
     if (_arPlaneManager == nullptr) {
         return;
     }
-    for (platform::ArPlane* plane : _arPlaneManager->trackables()) {
+    for (platform::ArPlane* plane : _arPlaneManager->Trackables()) {
         if (engine::Handle<ARPlaneColorHandler> color = plane->GetComponent<ARPlaneColorHandler>()) {
             if (focusedPlane != nullptr && focusedPlane == plane) {
                 color->SetSelected();

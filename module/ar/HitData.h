@@ -10,9 +10,9 @@ namespace trelk {
 struct HitData {
     // World metres.
     engine::Vector3 Position;
-    engine::Quaternion Rotation = engine::Quaternion::identity();
+    engine::Quaternion Rotation = engine::Quaternion::Identity();
     // Unit world direction.
-    engine::Vector3 Normal = engine::Vector3::up();
+    engine::Vector3 Normal = engine::Vector3::Up();
 
     // What a query that hit nothing reports: the origin, no rotation, normal straight up.
     [[nodiscard]] static constexpr HitData Identity() { return {}; }

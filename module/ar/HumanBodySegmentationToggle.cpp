@@ -72,10 +72,10 @@ void HumanBodySegmentationToggle::OnDestroy() {
 
 void HumanBodySegmentationToggle::Start() {
     platform::ArOcclusionManager* occlusion = _arOcclusionManager.Get();
-    const auto support = occlusion != nullptr ? occlusion->descriptor() : std::nullopt;
+    const auto support = occlusion != nullptr ? occlusion->Descriptor() : std::nullopt;
     if (!support || (!support->humanSegmentationDepthImage &&
                      !support->humanSegmentationStencilImage)) {
-        gameObject().SetActive(false);
+        GetGameObject().SetActive(false);
     }
 }
 

@@ -49,7 +49,7 @@ PersistentCloudAnchorsManager::~PersistentCloudAnchorsManager() = default;
 
 void PersistentCloudAnchorsManager::Initialize() {
     _editorPlaceholderAnchorTransform =
-        &engine::GameObject::Create(EditorPlaceholderName)->transform();
+        &engine::GameObject::Create(EditorPlaceholderName)->GetTransform();
 }
 
 void PersistentCloudAnchorsManager::Dispose() {
@@ -95,7 +95,7 @@ engine::Task<void> PersistentCloudAnchorsManager::HostPersistentCloudAnchorAsync
     engine::Handle<platform::ArAnchor> anchor, bool nullAnchor) {
     co_await engine::SwitchToMainThread();
     if (TrelkUtils::IsEditor() && _appSettings.AutoHostCloudAnchorsInEditor) {
-        OnAnchorHostSuccess(anchor ? &anchor->transform() : nullptr,
+        OnAnchorHostSuccess(anchor ? &anchor->GetTransform() : nullptr,
                             std::string(DummyEditorCloudAnchorId));
         co_return;
     }
@@ -178,7 +178,7 @@ void PersistentCloudAnchorsManager::Tick() {
             _pendingResolvingCloudAnchor = nullptr;
             _pendingResolvingCloudAnchorId.clear();
             if (state == platform::CloudAnchorState::Success) {
-                OnAnchorResolveSuccess(&resolving->transform(), id);
+                OnAnchorResolveSuccess(&resolving->GetTransform(), id);
             } else {
                 OnFailedToResolveCloudAnchor(id, ResolvingFailureText(state));
             }
@@ -189,7 +189,7 @@ void PersistentCloudAnchorsManager::Tick() {
         if (state != platform::CloudAnchorState::TaskInProgress) {
             _pendingHostingCloudAnchor = nullptr;
             if (state == platform::CloudAnchorState::Success) {
-                OnAnchorHostSuccess(&hosting->transform(), hosting->CloudAnchorId());
+                OnAnchorHostSuccess(&hosting->GetTransform(), hosting->CloudAnchorId());
             } else {
                 OnFailedToHostCloudAnchor(HostingFailureText(state));
             }

@@ -88,7 +88,7 @@ engine::Task<std::shared_ptr<engine::Font>> CatalogContentAssets::LoadFont(std::
     }
     std::shared_ptr<engine::Font> font;
     try {
-        font = engine::Font::LoadFromMemory(asset->sharedData(), asset->name());
+        font = engine::Font::LoadFromMemory(asset->SharedData(), asset->Name());
     } catch (const std::exception& error) {
         Log.Warning("Font {} cannot be used: {}", key, error.what());
         co_return nullptr;

@@ -71,7 +71,7 @@ void RegisterContentComponents(engine::ComponentRegistry& registry) {
             controller.SetSprayDataJson(fields.String("sprayDataJson"));
             controller.SetSprayId(fields.String("sprayId"));
             controller.SetDefaultTrelkContentSystemOffset(
-                fields.Vec3("offset", engine::Vector3::zero()));
+                fields.Vec3("offset", engine::Vector3::Zero()));
         });
     registry.Register<TestNewTrelkGenerationSystemController>(
         "TestNewTrelkGenerationSystemController");
@@ -80,7 +80,7 @@ void RegisterContentComponents(engine::ComponentRegistry& registry) {
         registry.Register<engine::SpriteRenderer>(
             "SpriteRenderer",
             [](engine::SpriteRenderer& renderer, const engine::ComponentFields& fields) {
-                renderer.SetColor(fields.Color("color", engine::Color::white()));
+                renderer.SetColor(fields.Color("color", engine::Color::White()));
                 renderer.SetSortingOrder(fields.Int("sortingOrder", 0));
             });
     }
@@ -88,12 +88,12 @@ void RegisterContentComponents(engine::ComponentRegistry& registry) {
         registry.Register<engine::TextRenderer>(
             "TextRenderer", [](engine::TextRenderer& text, const engine::ComponentFields& fields) {
                 text.SetText(fields.String("text"));
-                text.SetFontSize(fields.Float("fontSize", text.fontSize()));
-                text.SetRectSize(fields.Vec2("rectSize", text.rectSize()));
-                text.SetPivot(fields.Vec2("pivot", text.pivot()));
-                text.SetColor(fields.Color("color", engine::Color::white()));
+                text.SetFontSize(fields.Float("fontSize", text.FontSize()));
+                text.SetRectSize(fields.Vec2("rectSize", text.RectSize()));
+                text.SetPivot(fields.Vec2("pivot", text.Pivot()));
+                text.SetColor(fields.Color("color", engine::Color::White()));
                 text.SetSortingOrder(fields.Int("sortingOrder", 0));
-                text.SetWordWrap(fields.Bool("wordWrap", text.wordWrap()));
+                text.SetWordWrap(fields.Bool("wordWrap", text.WordWrap()));
             });
     }
 }

@@ -46,7 +46,7 @@ engine::Handle<T> GetOrAddComponent(engine::GameObject& object) {
 // On the component's (or transform's) owning object.
 template <typename T>
 engine::Handle<T> GetOrAddComponent(const engine::Component& component) {
-    return GetOrAddComponent<T>(component.gameObject());
+    return GetOrAddComponent<T>(component.GetGameObject());
 }
 
 // The elements in order, cut into consecutive runs of `chunkSize` (the last may be shorter).

@@ -27,7 +27,7 @@ void TestNewTrelkGenerationSystemController::Inject(engine::Resolver& resolver) 
 
 void TestNewTrelkGenerationSystemController::GenerateNewTrelk() {
     if (TrelkContentSystem* previous = _activeTrelkContentSystem.Get()) {
-        engine::Object::Destroy(&previous->gameObject());
+        engine::Object::Destroy(&previous->GetGameObject());
         _activeTrelkContentSystem = {};
     }
     if (_generator == nullptr) {

@@ -81,7 +81,7 @@ engine::Task<void> TestTrelkRecreationController::RecreateTrelkAsync(
     const engine::Vector3 offset = _defaultTrelkContentSystemOffset;
     engine::Task<engine::Handle<TrelkContentSystem>> making = generator->GenerateNewSystem();
     engine::Handle<TrelkContentSystem> system = co_await std::move(making);
-    system->transform().SetPosition(offset);
+    system->GetTransform().SetPosition(offset);
     engine::Task<engine::Handle<TrelkContentSystem>> filling =
         generator->Recreate(system, std::move(data));
     (void)co_await std::move(filling);

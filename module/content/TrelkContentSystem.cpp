@@ -19,7 +19,7 @@ void Append(std::vector<engine::Handle<T>>& list, T* object, engine::Transform* 
     }
     list.emplace_back(object);
     if (container != nullptr) {
-        object->transform().SetParent(container, worldPositionStays);
+        object->GetTransform().SetParent(container, worldPositionStays);
     }
 }
 
@@ -54,11 +54,11 @@ engine::Handle<engine::Transform> TrelkContentSystem::CreateContainer(const char
     if (!container) {
         return {};
     }
-    engine::Transform& t = container->transform();
-    t.SetParent(&transform(), true);
-    t.SetLocalPosition(engine::Vector3::zero());
-    t.SetLocalScale(engine::Vector3::one());
-    t.SetRotation(engine::Quaternion::identity());
+    engine::Transform& t = container->GetTransform();
+    t.SetParent(&GetTransform(), true);
+    t.SetLocalPosition(engine::Vector3::Zero());
+    t.SetLocalScale(engine::Vector3::One());
+    t.SetRotation(engine::Quaternion::Identity());
     return engine::Handle<engine::Transform>(&t);
 }
 

@@ -190,7 +190,7 @@ engine::Task<void> TrelkContentSystemGenerator::GenerateTemplateStickersForTrelk
         engine::Handle<TrelkTemplateStickerObject> templateSticker = co_await std::move(making);
         if (alive.expired() || !system) {
             if (templateSticker) {
-                engine::Object::Destroy(&templateSticker->gameObject());
+                engine::Object::Destroy(&templateSticker->GetGameObject());
             }
             RequireSystem(system);
             throw ContentError("The generator ended during the rebuild");
@@ -205,7 +205,7 @@ TrelkContentSystemGenerator::GenerateSpriteStickerObject(std::optional<SpriteSti
         InstantiateThroughContainer<TrelkStickerSpriteStickerObject>(_settings.StickerTemplate);
     auto content = std::make_shared<SpriteSticker>(record.value_or(SpriteSticker{}));
     sticker->Initialize(content);
-    ApplyStickerTransform(sticker->transform(), content->StickerTransform);
+    ApplyStickerTransform(sticker->GetTransform(), content->StickerTransform);
     return sticker;
 }
 
@@ -214,7 +214,7 @@ engine::Handle<TrelkTextStickerObject> TrelkContentSystemGenerator::GenerateTrel
     auto text = InstantiateThroughContainer<TrelkTextStickerObject>(_settings.TextTemplate);
     auto content = std::make_shared<TextSticker>(record.value_or(TextSticker{}));
     text->Initialize(content);
-    ApplyStickerTransform(text->transform(), content->StickerTransform);
+    ApplyStickerTransform(text->GetTransform(), content->StickerTransform);
     return text;
 }
 
@@ -225,7 +225,7 @@ TrelkContentSystemGenerator::GenerateUserImportedImageStickerObject(
         _settings.ImportedImageTemplate);
     auto content = std::make_shared<ImportedImageSticker>(record.value_or(ImportedImageSticker{}));
     photo->Initialize(content);
-    ApplyStickerTransform(photo->transform(), content->StickerTransform);
+    ApplyStickerTransform(photo->GetTransform(), content->StickerTransform);
     return photo;
 }
 
@@ -252,7 +252,7 @@ TrelkContentSystemGenerator::GenerateTemplateStickerObject(TemplateSticker recor
     }
     auto content = std::make_shared<TemplateSticker>(std::move(record));
     templateSticker->Initialize(content);
-    ApplyStickerTransform(templateSticker->transform(), content->StickerTransform);
+    ApplyStickerTransform(templateSticker->GetTransform(), content->StickerTransform);
     co_return templateSticker;
 }
 
@@ -261,7 +261,7 @@ engine::Handle<TrelkTextStickerObject> TrelkContentSystemGenerator::AddText(
     auto object = GenerateTrelkTextStickerObject();
     object->SetText(text);
     system.AddText(object.Get(), false);
-    PlaceAtHit(object->transform(), hit);
+    PlaceAtHit(object->GetTransform(), hit);
     return object;
 }
 
@@ -270,7 +270,7 @@ engine::Handle<TrelkStickerSpriteStickerObject> TrelkContentSystemGenerator::Add
     auto sticker = GenerateSpriteStickerObject();
     sticker->SetStickerAddress(stickerAddress);
     system.AddSticker(sticker.Get(), false);
-    PlaceAtHit(sticker->transform(), hit);
+    PlaceAtHit(sticker->GetTransform(), hit);
     return sticker;
 }
 
@@ -280,7 +280,7 @@ TrelkContentSystemGenerator::AddImportedImage(TrelkContentSystem& system,
                                               const HitData& hit) {
     auto photo = GenerateUserImportedImageStickerObject();
     system.AddUserImportedImage(photo.Get(), false);
-    PlaceAtHit(photo->transform(), hit);
+    PlaceAtHit(photo->GetTransform(), hit);
     photo->SetSprite(texture);
     photo->NormalizeScale(true);
     return photo;
@@ -295,11 +295,11 @@ engine::Handle<TrelkTemplateStickerObject> TrelkContentSystemGenerator::AddTempl
 void TrelkContentSystemGenerator::PlaceAtHit(engine::Transform& transform, const HitData& hit) {
     transform.SetPosition(hit.Position);
     const engine::Vector3 normal =
-        hit.Normal.sqrMagnitude() > 1e-12f ? hit.Normal.normalized() : engine::Vector3::up();
-    transform.SetRotation(engine::Quaternion::FromToRotation(transform.up(), normal) *
-                          transform.rotation());
-    transform.SetLocalScale(engine::Vector3::one());
-    const engine::Vector3 euler = transform.localEulerAngles();
+        hit.Normal.SqrMagnitude() > 1e-12f ? hit.Normal.Normalized() : engine::Vector3::Up();
+    transform.SetRotation(engine::Quaternion::FromToRotation(transform.Up(), normal) *
+                          transform.Rotation());
+    transform.SetLocalScale(engine::Vector3::One());
+    const engine::Vector3 euler = transform.LocalEulerAngles();
     transform.SetLocalRotation(engine::Quaternion::Euler(90.0f, euler.y, euler.z));
 }
 
@@ -314,7 +314,7 @@ void TrelkContentSystemGenerator::ApplyStickerTransform(
     // A rotation that is already unit is kept exactly, so a rebuilt record serializes back to
     // the same values; a zero one (a record that lacks it) reads as identity.
     if (length <= 1e-12f) {
-        rotation = engine::Quaternion::identity();
+        rotation = engine::Quaternion::Identity();
     } else if (std::abs(length - 1.0f) > 1e-4f) {
         rotation = engine::Quaternion::Normalize(rotation);
     }

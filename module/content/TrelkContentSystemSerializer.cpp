@@ -121,13 +121,14 @@ engine::Task<void> TrelkContentSystemSerializer::SerializeImportedImageStickers(
             Log.Warning("An imported photo was destroyed while it was serialized; it is left out");
             continue;
         }
-        if (!record->ImportedTexture || !record->ImportedTexture->isReadable()) {
+        if (!record->ImportedTexture || !record->ImportedTexture->IsReadable()) {
             throw ContentError(fmt::format(
                 "Imported photo {} has no readable picture, so it cannot be saved", index));
         }
         const std::string fileName =
             PhotoFileName(index, RandomFileStem(), std::chrono::system_clock::now());
-        const std::vector<std::uint8_t> bytes = engine::EncodePng(record->ImportedTexture->image());
+        const std::vector<std::uint8_t> bytes =
+            engine::EncodePng(record->ImportedTexture->GetImage());
         const std::filesystem::path path =
             TrelkUtils::SaveImageLocally(PublishImagesDirectory, fileName, bytes);
         ImageData picture;

@@ -18,9 +18,9 @@ void TrelkObject::SerializeStickerTransform() {
     if (!_content) {
         return;
     }
-    const engine::Transform& t = transform();
+    const engine::Transform& t = GetTransform();
     _content->StickerTransform =
-        trelk::StickerTransform{t.localPosition(), t.localRotation(), t.localScale()};
+        trelk::StickerTransform{t.LocalPosition(), t.LocalRotation(), t.LocalScale()};
 }
 
 void TrelkObject::UpdateBoxColliderHeight() {
@@ -30,7 +30,7 @@ void TrelkObject::UpdateBoxColliderHeight() {
     }
     const float minimum = GetMinBoxColliderHeight();
     const int order = _content ? _content->OrderInLayer : 0;
-    engine::Vector3 size = collider->size();
+    engine::Vector3 size = collider->Size();
     size.z = order <= 0 ? minimum : minimum + minimum * static_cast<float>(order);
     collider->SetSize(size);
 }

@@ -84,7 +84,7 @@ engine::Task<void> TrelkStickerImportedImageStickerObject::Serialize() {
     SerializeStickerTransform();
     ImportedImageSticker* record = ImportedImageStickerContent();
     if (record != nullptr && StickerRenderer() != nullptr) {
-        record->OrderInLayer = StickerRenderer()->sortingOrder();
+        record->OrderInLayer = StickerRenderer()->SortingOrder();
     }
 }
 

@@ -59,7 +59,7 @@ void TrelkStickerSpriteObject::UpdateBoxCollider() {
         return;
     }
     if (OurCollider() == nullptr) {
-        SetOurCollider(renderer->gameObject().AddComponent<engine::BoxCollider>().Get());
+        SetOurCollider(renderer->GetGameObject().AddComponent<engine::BoxCollider>().Get());
     }
     engine::BoxCollider* collider = OurCollider();
     if (collider == nullptr) {
@@ -68,8 +68,8 @@ void TrelkStickerSpriteObject::UpdateBoxCollider() {
     // The collider lives in the renderer's local space, where the sprite's own box already is:
     // the world box over the world scale, without the error that the world box of a turned
     // sticker (lying flat) would bring in.
-    const engine::Vector3 size = renderer->localBounds().size();
-    collider->SetCenter(engine::Vector3::zero());
+    const engine::Vector3 size = renderer->LocalBounds().Size();
+    collider->SetCenter(engine::Vector3::Zero());
     collider->SetSize(size);
 }
 
@@ -82,13 +82,13 @@ void TrelkStickerSpriteObject::NormalizeScale(bool checkSpriteScale) {
     if (camera == nullptr) {
         return;
     }
-    float distance = engine::Vector3::Distance(camera->position(), transform().position());
+    float distance = engine::Vector3::Distance(camera->Position(), GetTransform().Position());
     if (checkSpriteScale) {
         const engine::SpriteRenderer* renderer = StickerRenderer();
-        const auto& sprite = renderer != nullptr ? renderer->sprite() : nullptr;
-        if (sprite && sprite->texture()) {
+        const auto& sprite = renderer != nullptr ? renderer->GetSprite() : nullptr;
+        if (sprite && sprite->GetTexture()) {
             const float largest = static_cast<float>(
-                std::max(sprite->texture()->width(), sprite->texture()->height()));
+                std::max(sprite->GetTexture()->Width(), sprite->GetTexture()->Height()));
             const float maxTextureSize =
                 _appSettings != nullptr ? _appSettings->MaxTextureSize : 0.0f;
             if (maxTextureSize > 0.0f && maxTextureSize < largest) {
@@ -97,7 +97,7 @@ void TrelkStickerSpriteObject::NormalizeScale(bool checkSpriteScale) {
         }
         distance = std::clamp(distance, MinNormalizedScale, MaxNormalizedScale);
     }
-    transform().SetLocalScale({distance, distance, distance});
+    GetTransform().SetLocalScale({distance, distance, distance});
 }
 
 }  // namespace trelk

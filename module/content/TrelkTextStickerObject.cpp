@@ -26,7 +26,7 @@ void TrelkTextStickerObject::Inject(engine::Resolver& resolver) {
 void TrelkTextStickerObject::SetAssets(IContentAssets* assets) {
     _assets = assets;
     engine::TextRenderer* text = TextComponent();
-    if (_assets != nullptr && text != nullptr && !text->font() && !_fallbackFontKey.empty()) {
+    if (_assets != nullptr && text != nullptr && !text->GetFont() && !_fallbackFontKey.empty()) {
         engine::Forget(ShowTemplateFontAsync(), Tag);
     }
 }
@@ -85,7 +85,7 @@ void TrelkTextStickerObject::SetFont(std::shared_ptr<engine::Font> font) {
         return;
     }
     if (TextSticker* record = TextStickerContent()) {
-        record->TextFontName = font->name();
+        record->TextFontName = font->Name();
     }
     if (engine::TextRenderer* component = TextComponent()) {
         component->SetFont(std::move(font));
@@ -115,8 +115,8 @@ void TrelkTextStickerObject::UpdateBoxCollider() {
     if (collider == nullptr) {
         return;
     }
-    collider->SetSize({component->preferredWidth() * _colliderScaleFactor,
-                       component->preferredHeight() * _colliderScaleFactor, MinBoxColliderHeight});
+    collider->SetSize({component->PreferredWidth() * _colliderScaleFactor,
+                       component->PreferredHeight() * _colliderScaleFactor, MinBoxColliderHeight});
 }
 
 engine::Task<void> TrelkTextStickerObject::UpdateTextBoundsAsync() {
@@ -167,7 +167,7 @@ engine::Task<void> TrelkTextStickerObject::ShowTemplateFontAsync() {
         co_return;
     }
     if (engine::TextRenderer* component = TextComponent();
-        component != nullptr && !component->font()) {
+        component != nullptr && !component->GetFont()) {
         component->SetFont(std::move(font));
         engine::Forget(UpdateTextBoundsAsync(), Tag);
     }

@@ -41,7 +41,7 @@ void AppController::Initialize() {
         this, &AppController::HandleDiscoverSpraySignal);
     _subscribed = true;
     _sceneUnloadedListener = _sceneLoader.Manager().sceneUnloaded.Subscribe(
-        [](engine::Scene& scene) { Log.Info("SceneUnloaded: " + scene.name()); });
+        [](engine::Scene& scene) { Log.Info("SceneUnloaded: " + scene.Name()); });
     _exitReason = ExitReason::Initializing;
     engine::Forget(InitializeApplication(), "AppController");
 }

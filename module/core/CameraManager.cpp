@@ -43,13 +43,13 @@ CameraManager::CameraManager() {
 }
 
 void CameraManager::Initialize() {
-    engine::Camera* camera = engine::Camera::main();
+    engine::Camera* camera = engine::Camera::Main();
     if (camera == nullptr) {
         Log.Warning("No main camera in the scene: rays hit nothing and layer switches are ignored");
         return;
     }
     _mainCamera = camera;
-    _mainCameraTransform = &camera->transform();
+    _mainCameraTransform = &camera->GetTransform();
 }
 
 void CameraManager::Dispose() {
@@ -82,15 +82,15 @@ bool CameraManager::GetContentPlacementHitData(HitData& hitData) const {
     if (cameraTransform == nullptr) {
         return false;
     }
-    const engine::Ray ray(cameraTransform->position(), cameraTransform->forward());
+    const engine::Ray ray(cameraTransform->Position(), cameraTransform->Forward());
     engine::RaycastHit hit;
     if (!engine::Physics::Raycast(ray, ContentPlacementDistance, CreationZoneLayerMask(), hit)) {
         return false;
     }
     hitData.Position = hit.point;
-    hitData.Rotation = hit.transform->rotation();
+    hitData.Rotation = hit.transform->Rotation();
     // The camera's up, not the surface's: placed content stands upright to the viewer.
-    hitData.Normal = cameraTransform->up();
+    hitData.Normal = cameraTransform->Up();
     return true;
 }
 
@@ -98,7 +98,7 @@ void CameraManager::ShowCameraLayer(int layer) {
     const unsigned bit = LayerBit(layer, "ShowCameraLayer");
     if (engine::Camera* camera = _mainCamera.Get()) {
         camera->SetCullingMask(
-            static_cast<int>(static_cast<unsigned>(camera->cullingMask()) | bit));
+            static_cast<int>(static_cast<unsigned>(camera->CullingMask()) | bit));
     }
 }
 
@@ -106,7 +106,7 @@ void CameraManager::HideCameraLayer(int layer) {
     const unsigned bit = LayerBit(layer, "HideCameraLayer");
     if (engine::Camera* camera = _mainCamera.Get()) {
         camera->SetCullingMask(
-            static_cast<int>(static_cast<unsigned>(camera->cullingMask()) & ~bit));
+            static_cast<int>(static_cast<unsigned>(camera->CullingMask()) & ~bit));
     }
 }
 
@@ -114,7 +114,7 @@ void CameraManager::ToggleCameraLayer(int layer) {
     const unsigned bit = LayerBit(layer, "ToggleCameraLayer");
     if (engine::Camera* camera = _mainCamera.Get()) {
         camera->SetCullingMask(
-            static_cast<int>(static_cast<unsigned>(camera->cullingMask()) ^ bit));
+            static_cast<int>(static_cast<unsigned>(camera->CullingMask()) ^ bit));
     }
 }
 

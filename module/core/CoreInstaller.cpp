@@ -84,9 +84,9 @@ void CoreInstaller::InstallBindings(engine::DiContext& context) {
     context.BindInstance(std::move(_preferences));
     engine::World& world = _world;
     // The engine's lifecycle moments, raised by whoever drives the frame loop.
-    context.BindInstance(world.frameLoop().Lifecycle());
+    context.BindInstance(world.GetFrameLoop().Lifecycle());
     context.BindSingle<SceneLoader>([&world](engine::Resolver&) {
-        return std::make_unique<SceneLoader>(world.sceneManager());
+        return std::make_unique<SceneLoader>(world.GetSceneManager());
     });
     context.BindSingle<AppSceneObjects>();
     AppSettingsInstaller appSettings(_settings.App);

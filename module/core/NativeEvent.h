@@ -100,9 +100,9 @@ private:
     bool Update(Change&& change) {
         std::shared_ptr<const List> current = _handlers.load(std::memory_order_acquire);
         for (;;) {
-            static const List Empty;
+            static const List empty;
             auto next = std::make_shared<List>();
-            if (!change(current ? *current : Empty, *next)) {
+            if (!change(current ? *current : empty, *next)) {
                 return false;
             }
             std::shared_ptr<const List> desired = std::move(next);

@@ -18,15 +18,15 @@ engine::Task<void> SceneLoader::LoadSceneAsync(std::string name) {
     // The predicate holds a plain pointer: `operation` keeps the target alive for the whole
     // wait, and GCC 12 mishandles owning captures in temporaries of a co_await expression.
     const engine::AsyncOperation* pending = operation.get();
-    auto isDone = [pending] { return pending->isDone(); };
+    auto isDone = [pending] { return pending->IsDone(); };
     co_await engine::WaitUntil(isDone);
-    if (!operation->error().empty()) {
-        throw SceneLoadError(name, operation->error());
+    if (!operation->Error().empty()) {
+        throw SceneLoadError(name, operation->Error());
     }
 }
 
 const std::string& SceneLoader::ActiveSceneName() const {
-    return _manager.GetActiveScene().name();
+    return _manager.GetActiveScene().Name();
 }
 
 }  // namespace trelk

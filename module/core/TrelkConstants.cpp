@@ -44,19 +44,19 @@ std::optional<Enum> Parse(const std::array<std::string_view, N>& names, std::str
 }  // namespace
 
 std::string_view ToString(AppMode mode) {
-    constexpr std::array<std::string_view, 2> names = {"Creation", "Discovery"};
-    return NameOf(names, mode);
+    constexpr std::array<std::string_view, 2> Names = {"Creation", "Discovery"};
+    return NameOf(Names, mode);
 }
 
 std::string_view ToString(ExitReason reason) {
-    constexpr std::array<std::string_view, 4> names = {"None", "UserExit", "Publish",
+    constexpr std::array<std::string_view, 4> Names = {"None", "UserExit", "Publish",
                                                        "Initializing"};
-    return NameOf(names, reason);
+    return NameOf(Names, reason);
 }
 
 std::string_view ToString(VideoRecorderType type) {
-    constexpr std::array<std::string_view, 2> names = {"Default", "Photosphere"};
-    return NameOf(names, type);
+    constexpr std::array<std::string_view, 2> Names = {"Default", "Photosphere"};
+    return NameOf(Names, type);
 }
 
 std::string_view ToString(ViewGraphEvent event) {

@@ -27,14 +27,14 @@ void BuildArSession(engine::Scene& /*scene*/) {
 
 TrelkModule::TrelkModule(engine::World& world, TrelkModuleOptions options)
     : _world(world), _options(std::move(options)) {
-    _settings = LoadModuleSettings(_options.settingsFolder);
-    if (_options.preferencesFile.empty()) {
+    _settings = LoadModuleSettings(_options.SettingsFolder);
+    if (_options.PreferencesFile.empty()) {
         throw std::invalid_argument("TrelkModule: a preferences file is required");
     }
-    if (_options.preferencesFile.has_parent_path()) {
-        std::filesystem::create_directories(_options.preferencesFile.parent_path());
+    if (_options.PreferencesFile.has_parent_path()) {
+        std::filesystem::create_directories(_options.PreferencesFile.parent_path());
     }
-    _preferences = engine::Preferences::Open(_options.preferencesFile);
+    _preferences = engine::Preferences::Open(_options.PreferencesFile);
 
     DefineScene(std::string(StartupSceneName)).installers.push_back([] {
         return std::make_unique<BootstrapInstaller>();
@@ -53,7 +53,7 @@ TrelkModule::TrelkModule(engine::World& world, TrelkModuleOptions options)
 
 TrelkModule::~TrelkModule() {
     if (_unloadedListener != 0) {
-        _world.sceneManager().sceneUnloaded.Unsubscribe(_unloadedListener);
+        _world.GetSceneManager().sceneUnloaded.Unsubscribe(_unloadedListener);
     }
     _sceneContext.reset();
     _sceneContextScene = nullptr;
@@ -72,9 +72,9 @@ void TrelkModule::Start() {
     if (_appContext) {
         throw std::logic_error("TrelkModule::Start called twice");
     }
-    TrelkUtils::SetIsEditor(_options.isEditor);
-    if (!_options.temporaryCacheFolder.empty()) {
-        TrelkUtils::SetTemporaryCachePath(_options.temporaryCacheFolder);
+    TrelkUtils::SetIsEditor(_options.IsEditor);
+    if (!_options.TemporaryCacheFolder.empty()) {
+        TrelkUtils::SetTemporaryCachePath(_options.TemporaryCacheFolder);
     }
     for (const auto& [name, definition] : _scenes) {
         (void)definition;
@@ -82,26 +82,26 @@ void TrelkModule::Start() {
         engine::SceneRegistry::Register(
             sceneName, [this, sceneName](engine::Scene& scene) { BuildScene(sceneName, scene); });
     }
-    _unloadedListener = _world.sceneManager().sceneUnloaded.Subscribe(
+    _unloadedListener = _world.GetSceneManager().sceneUnloaded.Subscribe(
         [this](engine::Scene& scene) { OnSceneUnloaded(scene); });
 
     engine::AssetCatalogSettings assets;
-    assets.CatalogFolder = _options.assetCatalogFolder;
-    assets.CacheFolder = _options.assetCacheFolder.empty()
+    assets.CatalogFolder = _options.AssetCatalogFolder;
+    assets.CacheFolder = _options.AssetCacheFolder.empty()
                              ? TrelkUtils::TemporaryCachePath() / "AssetCache"
-                             : _options.assetCacheFolder;
-    assets.RemoteBaseUrl = _options.assetRemoteBaseUrl;
+                             : _options.AssetCacheFolder;
+    assets.RemoteBaseUrl = _options.AssetRemoteBaseUrl;
 
-    _appContext = std::make_unique<engine::DiContext>("App", nullptr, &_world.frameLoop());
+    _appContext = std::make_unique<engine::DiContext>("App", nullptr, &_world.GetFrameLoop());
     if (_options.EngineServices) {
         _appContext->AddInstaller(_options.EngineServices());
     }
     _appContext->AddInstaller<CoreInstaller>(
-        _world, _settings, std::move(_preferences), std::move(_options.nativeApi),
-        _options.runningOnAndroid, std::move(assets), _options.device);
+        _world, _settings, std::move(_preferences), std::move(_options.NativeApi),
+        _options.RunningOnAndroid, std::move(assets), _options.Device);
     _appContext->Build();
 
-    _world.sceneManager().LoadScene(std::string(StartupSceneName));
+    _world.GetSceneManager().LoadScene(std::string(StartupSceneName));
 }
 
 void TrelkModule::BuildScene(const std::string& name, engine::Scene& scene) {
@@ -111,7 +111,7 @@ void TrelkModule::BuildScene(const std::string& name, engine::Scene& scene) {
     }
     if (!definition.installers.empty()) {
         auto context =
-            std::make_unique<engine::DiContext>(name, _appContext.get(), &_world.frameLoop());
+            std::make_unique<engine::DiContext>(name, _appContext.get(), &_world.GetFrameLoop());
         for (const auto& makeInstaller : definition.installers) {
             context->AddInstaller(makeInstaller());
         }

@@ -30,24 +30,24 @@ class Scene;
 namespace trelk {
 
 struct TrelkModuleOptions {
-    std::filesystem::path settingsFolder = DefaultSettingsFolder();
+    std::filesystem::path SettingsFolder = DefaultSettingsFolder();
     // The persistent preferences file; its folder is created when missing.
-    std::filesystem::path preferencesFile;
+    std::filesystem::path PreferencesFile;
     // Empty: TrelkUtils' default.
-    std::filesystem::path temporaryCacheFolder;
+    std::filesystem::path TemporaryCacheFolder;
     // The asset catalogue's folder (catalog.json and the files of its local entries).
-    std::filesystem::path assetCatalogFolder = DefaultAssetCatalogFolder();
+    std::filesystem::path AssetCatalogFolder = DefaultAssetCatalogFolder();
     // Downloaded bundles and the updated catalogue. Empty: "AssetCache" in the temporary cache.
-    std::filesystem::path assetCacheFolder;
+    std::filesystem::path AssetCacheFolder;
     // The content server's folder of bundles, e.g. "http://127.0.0.1:8080/bundles/". Empty:
     // remote content is off.
-    std::string assetRemoteBaseUrl;
-    NativeApiFactory nativeApi;
+    std::string AssetRemoteBaseUrl;
+    NativeApiFactory NativeApi;
     // The phone's gallery, share sheet, permissions, location and browser; those left null are
     // not bound (the services that use them then report that the phone lacks them).
-    platform::DeviceServices device;
-    bool runningOnAndroid = false;
-    bool isEditor = false;
+    platform::DeviceServices Device;
+    bool RunningOnAndroid = false;
+    bool IsEditor = false;
     // Binds the engine services the module runs on (input hub, UI events, tweens, renderer), first
     // in the app-wide context; TrelkRuntime sets it. Empty: none are bound.
     std::function<std::unique_ptr<engine::Installer>()> EngineServices;

@@ -16,27 +16,27 @@ void RegisterCreationComponents(engine::ComponentRegistry& registry) {
             button.placementParticleEffectTemplate.Key =
                 fields.String("placementParticleEffectTemplate");
             button.placementParticleEffectOffset =
-                fields.Vec3("placementParticleEffectOffset", engine::Vector3::zero());
+                fields.Vec3("placementParticleEffectOffset", engine::Vector3::Zero());
             button.canPlayPlacementSfx = fields.Bool("canPlayPlacementSfx", true);
         });
     if (!registry.Contains("RectTransform")) {
         registry.Register<engine::RectTransform>(
             "RectTransform",
             [](engine::RectTransform& rect, const engine::ComponentFields& fields) {
-                rect.SetSizeDelta(fields.Vec2("size", rect.sizeDelta()));
+                rect.SetSizeDelta(fields.Vec2("size", rect.SizeDelta()));
             });
     }
     if (!registry.Contains("UiImage")) {
         registry.Register<engine::UiImage>(
             "UiImage", [](engine::UiImage& image, const engine::ComponentFields& fields) {
-                image.SetColor(fields.Color("color", engine::Color::white()));
+                image.SetColor(fields.Color("color", engine::Color::White()));
             });
     }
     if (!registry.Contains("Text")) {
         registry.Register<engine::Text>(
             "Text", [](engine::Text& text, const engine::ComponentFields& fields) {
                 text.SetText(fields.String("text"));
-                text.SetFontSize(fields.Int("fontSize", text.fontSize()));
+                text.SetFontSize(fields.Int("fontSize", text.FontSize()));
             });
     }
 }

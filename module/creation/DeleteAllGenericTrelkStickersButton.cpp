@@ -30,10 +30,10 @@ void DeleteAllGenericTrelkStickersButton::HandleButtonClick() {
             _creationToolsManager->DeleteTrelkObject(*sticker, true);
             continue;
         }
-        engine::GameObject* target = &sticker->gameObject();
+        engine::GameObject* target = &sticker->GetGameObject();
         if (platform::ArAnchor* anchor =
                 sticker->GetComponentInParent<platform::ArAnchor>().Get()) {
-            target = &anchor->gameObject();
+            target = &anchor->GetGameObject();
         }
         engine::Object::Destroy(engine::Handle<engine::GameObject>(target));
     }

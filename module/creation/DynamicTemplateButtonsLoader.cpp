@@ -26,7 +26,7 @@ void DynamicTemplateButtonsLoader::Inject(engine::Resolver& resolver) {
 void DynamicTemplateButtonsLoader::Start() {
     if (engine::CanvasGroup* loading = loadingContainer.Get()) {
         loading->SetAlpha(0.0f);
-        loading->gameObject().SetActive(false);
+        loading->GetGameObject().SetActive(false);
     }
 }
 
@@ -49,7 +49,7 @@ engine::Task<void> DynamicTemplateButtonsLoader::LoadAsync() {
     const engine::Handle<DynamicTemplateButtonsLoader> self(this);
     _loading = true;
     if (engine::CanvasGroup* loading = loadingContainer.Get()) {
-        UIUtils::Fade(*loading, this, FadeMode::FadeIn, {.duration = LoadingFadeDuration});
+        UIUtils::Fade(*loading, this, FadeMode::FadeIn, {.Duration = LoadingFadeDuration});
     }
     const engine::AssetOperation<std::shared_ptr<engine::JsonAsset>> data =
         _cache->GetOrLoad<engine::JsonAsset>(templateButtonsDataRef.Key);
@@ -62,7 +62,7 @@ engine::Task<void> DynamicTemplateButtonsLoader::LoadAsync() {
         Log.Error("Could not load the template buttons' list: {}", data.Error());
     } else {
         try {
-            holder = AssetReferenceDataHolder::FromJson(data.Result()->json());
+            holder = AssetReferenceDataHolder::FromJson(data.Result()->Json());
         } catch (const AssetReferenceDataError& error) {
             Log.Error("The template buttons' list {} is unusable: {}", templateButtonsDataRef.Key,
                       error.what());
@@ -72,9 +72,9 @@ engine::Task<void> DynamicTemplateButtonsLoader::LoadAsync() {
         _dataHolder = holder;
         for (const AssetReference& button : holder->AssetReferences) {
             engine::InstantiateParameters where;
-            where.Parent = &contentRoot->transform();
-            where.Position = engine::Vector3::zero();
-            where.Rotation = engine::Quaternion::identity();
+            where.Parent = &contentRoot->GetTransform();
+            where.Position = engine::Vector3::Zero();
+            where.Rotation = engine::Quaternion::Identity();
             const engine::AssetOperation<engine::Handle<engine::GameObject>> made =
                 _cache->Instantiate(button.Key, where);
             co_await made;
@@ -86,7 +86,7 @@ engine::Task<void> DynamicTemplateButtonsLoader::LoadAsync() {
                 Log.Error("Could not create the template button {}: {}", button.Key, made.Error());
                 continue;
             }
-            object->transform().SetLocalScale(engine::Vector3::one());
+            object->GetTransform().SetLocalScale(engine::Vector3::One());
             if (engine::RectTransform* rect = object->GetComponent<engine::RectTransform>().Get()) {
                 rect->SetSizeDelta(buttonSize);
             }
@@ -99,7 +99,7 @@ engine::Task<void> DynamicTemplateButtonsLoader::LoadAsync() {
     _loading = false;
     if (engine::CanvasGroup* loading = loadingContainer.Get()) {
         UIUtils::Fade(*loading, this, FadeMode::FadeOut,
-                      {.duration = LoadingFadeDuration, .disableObjectOnFadeOut = true});
+                      {.Duration = LoadingFadeDuration, .DisableObjectOnFadeOut = true});
     }
 }
 
@@ -108,10 +108,10 @@ void DynamicTemplateButtonsLoader::UnloadContent() {
         return;
     }
     if (engine::GameObject* root = contentRoot.Get()) {
-        engine::Transform& parent = root->transform();
-        for (int i = parent.childCount() - 1; i >= 0; --i) {
+        engine::Transform& parent = root->GetTransform();
+        for (int i = parent.ChildCount() - 1; i >= 0; --i) {
             engine::Object::DestroyImmediate(
-                engine::Handle<engine::GameObject>(&parent.GetChild(i)->gameObject()));
+                engine::Handle<engine::GameObject>(&parent.GetChild(i)->GetGameObject()));
         }
     }
     if (_cache != nullptr) {

@@ -67,14 +67,14 @@ engine::Task<void> GenericTemplatePlacementButton::PlaceAsync() {
     // the creation tools, which adds them to every object it is given.
     if (!effect.Key.empty() && cache != nullptr) {
         engine::InstantiateParameters where;
-        where.Parent = &object->transform();
+        where.Parent = &object->GetTransform();
         where.Position = offset;
-        where.Rotation = engine::Quaternion::identity();
+        where.Rotation = engine::Quaternion::Identity();
         const engine::AssetOperation<engine::Handle<engine::GameObject>> made =
             cache->Instantiate(effect.Key, where);
         co_await made;
         if (engine::GameObject* particles = made.Result().Get()) {
-            particles->transform().SetLocalScale(engine::Vector3::one());
+            particles->GetTransform().SetLocalScale(engine::Vector3::One());
         } else {
             Log.Warning("No placement effect {}: {}", effect.Key, made.Error());
         }
@@ -87,7 +87,7 @@ engine::Task<void> GenericTemplatePlacementButton::PlaceAsync() {
         Log.Error(
             "The placed object {} has no template content component; it is not part of the "
             "trelk",
-            placed->name());
+            placed->Name());
         co_return;
     }
     tools->AddTemplateStickerToTrelkContentSystem(*sticker);

@@ -35,7 +35,7 @@ public:
     AssetReference contentAssetRef;
     // Empty for none.
     AssetReference placementParticleEffectTemplate;
-    engine::Vector3 placementParticleEffectOffset = engine::Vector3::zero();
+    engine::Vector3 placementParticleEffectOffset = engine::Vector3::Zero();
     bool canPlayPlacementSfx = true;
 
     // True from a click until its placement has ended.

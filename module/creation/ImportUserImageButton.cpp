@@ -119,7 +119,7 @@ engine::Task<void> ImportUserImageButton::AddEditorImageAsync(HitData place) {
         co_return;
     }
     // The asset stays the catalogue's: the sticker gets a copy of its own.
-    auto texture = engine::Texture2D::FromImage(loading.Result()->image(), true);
+    auto texture = engine::Texture2D::FromImage(loading.Result()->GetImage(), true);
     _catalog->Release(loading);
     if (_creationToolsManager != nullptr) {
         _creationToolsManager->AddUserImageToTrelkContentSystem(std::move(texture), place);
@@ -129,26 +129,26 @@ engine::Task<void> ImportUserImageButton::AddEditorImageAsync(HitData place) {
 engine::Task<std::shared_ptr<engine::Texture2D>> ImportUserImageButton::FitToMaxSize(
     std::shared_ptr<engine::Texture2D> texture) {
     const int maxSize = _appSettings.UserImportedImageMaxFileSize;
-    const int larger = std::max(texture->width(), texture->height());
+    const int larger = std::max(texture->Width(), texture->Height());
     if (maxSize <= 0 || larger <= maxSize) {
         co_return texture;
     }
     // A gallery that ignored the limit: the engine's resampler brings the picture down to it.
     const double scale = static_cast<double>(maxSize) / larger;
     const int width =
-        std::clamp(static_cast<int>(std::lround(texture->width() * scale)), 1, maxSize);
+        std::clamp(static_cast<int>(std::lround(texture->Width() * scale)), 1, maxSize);
     const int height =
-        std::clamp(static_cast<int>(std::lround(texture->height() * scale)), 1, maxSize);
-    engine::Image source = texture->image();
+        std::clamp(static_cast<int>(std::lround(texture->Height() * scale)), 1, maxSize);
+    engine::Image source = texture->GetImage();
     auto shrink = [source = std::move(source), width, height] {
         return engine::Resize(source, width, height);
     };
     engine::Task<engine::Image> shrinking = engine::RunOnWorker(std::move(shrink));
     engine::Image smaller = co_await std::move(shrinking);
-    auto fitted = std::make_shared<engine::Texture2D>(width, height, texture->format(),
-                                                      texture->mipChain(), texture->linear());
+    auto fitted = std::make_shared<engine::Texture2D>(width, height, texture->Format(),
+                                                      texture->MipChain(), texture->Linear());
     fitted->SetPixels(smaller);
-    fitted->SetName(texture->name());
+    fitted->SetName(texture->Name());
     co_return fitted;
 }
 

@@ -51,7 +51,7 @@ private:
     engine::Task<std::shared_ptr<engine::Texture2D>> FitToMaxSize(
         std::shared_ptr<engine::Texture2D> texture);
 
-    HitData hitData;
+    HitData hitData;  // NOLINT(readability-identifier-naming): the documents' name
     ICreationToolsManager* _creationToolsManager = nullptr;
     CameraManager* _cameraManager = nullptr;
     AppSettings _appSettings;

@@ -44,7 +44,7 @@ void TemplateFreePlacementView::OnShowStarted() {
     }
     if (_focalTarget != nullptr) {
         if (engine::GameObject* state = _focalTarget->CurrentActiveStateObject()) {
-            focalTargetLockedPos = state->transform().position();
+            focalTargetLockedPos = state->GetTransform().Position();
         }
         _focalTarget->SetFocalState(FocalTargetState::Finding);
     }
@@ -55,7 +55,7 @@ engine::Task<void> TemplateFreePlacementView::CheckContentAsync() {
     const engine::Handle<TemplateFreePlacementView> self(this);
     _checking = true;
     if (engine::CanvasGroup* panel = downloadingContentPanel.Get()) {
-        UIUtils::Fade(*panel, this, FadeMode::FadeIn, {.duration = PanelFadeDuration});
+        UIUtils::Fade(*panel, this, FadeMode::FadeIn, {.Duration = PanelFadeDuration});
     }
     if (TrelkUtils::IsEditor() || _catalog == nullptr) {
         CompleteContentCheck();
@@ -114,7 +114,7 @@ void TemplateFreePlacementView::CompleteContentCheck() {
     _checking = false;
     if (engine::CanvasGroup* panel = downloadingContentPanel.Get()) {
         UIUtils::Fade(*panel, this, FadeMode::FadeOut,
-                      {.duration = PanelFadeDuration, .disableObjectOnFadeOut = true});
+                      {.Duration = PanelFadeDuration, .DisableObjectOnFadeOut = true});
     }
     if (DynamicTemplateButtonsLoader* loader = buttonsLoader.Get()) {
         loader->LoadDynamicContentButtons();
@@ -129,7 +129,7 @@ void TemplateFreePlacementView::OnHideStarted() {
     if (_focalTarget != nullptr) {
         _focalTarget->LockInPlace();
         if (engine::GameObject* state = _focalTarget->CurrentActiveStateObject()) {
-            state->transform().SetLocalPosition(focalTargetLockedPos);
+            state->GetTransform().SetLocalPosition(focalTargetLockedPos);
         }
     }
     if (DynamicTemplateButtonsLoader* loader = buttonsLoader.Get()) {

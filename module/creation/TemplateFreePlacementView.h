@@ -60,7 +60,8 @@ private:
     ArSessionHelper* _arSessionHelper = nullptr;
     ARFocalTarget* _focalTarget = nullptr;
     engine::AssetCatalog* _catalog = nullptr;
-    engine::Vector3 focalTargetLockedPos = engine::Vector3::zero();
+    // NOLINTNEXTLINE(readability-identifier-naming): the documents' name
+    engine::Vector3 focalTargetLockedPos = engine::Vector3::Zero();
     engine::UiEvent<>::ListenerId _showListener = 0;
     engine::UiEvent<>::ListenerId _hideListener = 0;
     bool _checking = false;

@@ -20,9 +20,9 @@ using CaptureComplete = TrelkSignals::Screenshot::ScreenshotCaptureCompleteSigna
 }  // namespace
 
 PhotoCaptureView::PhotoCaptureView() {
-    _group = gameObject().GetComponent<engine::CanvasGroup>();
+    _group = GetGameObject().GetComponent<engine::CanvasGroup>();
     if (!_group) {
-        _group = gameObject().AddComponent<engine::CanvasGroup>();
+        _group = GetGameObject().AddComponent<engine::CanvasGroup>();
     }
 }
 
@@ -53,7 +53,7 @@ void PhotoCaptureView::Start() {
 }
 
 void PhotoCaptureView::OnEnable() {
-    UIUtils::Fade(*_group, this, FadeMode::FadeIn, {.duration = ViewFadeDuration});
+    UIUtils::Fade(*_group, this, FadeMode::FadeIn, {.Duration = ViewFadeDuration});
 }
 
 void PhotoCaptureView::OnDestroy() {
@@ -72,7 +72,7 @@ void PhotoCaptureView::CaptureScreenshot() {
         _listening = true;
     }
     engine::SignalBus* bus = _signalBus;
-    UIUtils::Fade(*_group, this, FadeMode::FadeOut, {.duration = ViewFadeDuration},
+    UIUtils::Fade(*_group, this, FadeMode::FadeOut, {.Duration = ViewFadeDuration},
                   [bus] { bus->Fire(CaptureRequest{}); });
 
     const AppMode mode = _appController->CurrentMode();
@@ -85,13 +85,13 @@ void PhotoCaptureView::CaptureScreenshot() {
         const platform::ArOcclusionManager* occlusion = occlusionManager.Get();
         const bool segmentation =
             occlusion != nullptr &&
-            occlusion->currentHumanDepthMode() != platform::HumanSegmentationDepthMode::Disabled;
+            occlusion->CurrentHumanDepthMode() != platform::HumanSegmentationDepthMode::Disabled;
         _analytics->ScreenshotTaken(trelkId, segmentation, mode);
     }
 }
 
 void PhotoCaptureView::OnScreenshotCaptureComplete() {
-    UIUtils::Fade(*_group, this, FadeMode::FadeIn, {.duration = ViewFadeDuration});
+    UIUtils::Fade(*_group, this, FadeMode::FadeIn, {.Duration = ViewFadeDuration});
     engine::CanvasGroup* flash = flashPanel.Get();
     if (flash == nullptr) {
         StopListening();
@@ -99,11 +99,11 @@ void PhotoCaptureView::OnScreenshotCaptureComplete() {
         return;
     }
     engine::Handle<engine::CanvasGroup> flashHandle = flashPanel;
-    UIUtils::Fade(*flash, this, FadeMode::FadeIn, {.duration = FlashFadeDuration, .force = true},
+    UIUtils::Fade(*flash, this, FadeMode::FadeIn, {.Duration = FlashFadeDuration, .Force = true},
                   [this, flashHandle] {
                       if (engine::CanvasGroup* panel = flashHandle.Get()) {
                           UIUtils::Fade(*panel, this, FadeMode::FadeOut,
-                                        {.duration = FlashFadeDuration, .force = true}, [this] {
+                                        {.Duration = FlashFadeDuration, .Force = true}, [this] {
                                             StopListening();
                                             SendViewGraphEvent(ViewGraphEvent::OnPhotoCaptured);
                                         });

@@ -18,7 +18,7 @@ namespace trelk {
 
 SaveScreenshotButton::SaveScreenshotButton() {
     if (engine::UiImage* image = BaseImage()) {
-        _downloadImageSprite = image->sprite();
+        _downloadImageSprite = image->GetSprite();
     }
 }
 

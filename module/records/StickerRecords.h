@@ -79,7 +79,7 @@ struct TextSticker final : StickerContent {
 
     NullableString Text;                               // "Text"
     NullableString TextFontName;                       // "TextFontName": the font asset's name
-    engine::Color TextColor = engine::Color::white();  // "TextColor", components in [0, 1]
+    engine::Color TextColor = engine::Color::White();  // "TextColor", components in [0, 1]
 
     friend bool operator==(const TextSticker&, const TextSticker&) = default;
 };

@@ -72,13 +72,13 @@ engine::Task<void> RegisterUiFonts(engine::AssetCatalog& catalog) {
     for (const auto& asset : fonts.Result()) {
         try {
             engine::UiFonts::Register(
-                asset->name(), engine::Font::LoadFromMemory(asset->sharedData(), asset->name()));
+                asset->Name(), engine::Font::LoadFromMemory(asset->SharedData(), asset->Name()));
         } catch (const std::exception& error) {
-            Log.Error("The UI font \"{}\" is not usable: {}", asset->name(), error.what());
+            Log.Error("The UI font \"{}\" is not usable: {}", asset->Name(), error.what());
         }
     }
     if (defaults.Succeeded() && !defaults.Result().empty()) {
-        engine::UiFonts::SetDefault(engine::UiFonts::Find(defaults.Result().front()->name()));
+        engine::UiFonts::SetDefault(engine::UiFonts::Find(defaults.Result().front()->Name()));
     } else {
         Log.Warning("The pack names no default UI font");
     }

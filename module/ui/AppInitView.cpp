@@ -42,7 +42,7 @@ void AppInitView::Inject(engine::Resolver& resolver) {
 
 void AppInitView::Start() {
     // Built active: the view counts as shown without a show of its own.
-    if (_flowsStarted == 0 && View().state() == engine::ViewState::Visible) {
+    if (_flowsStarted == 0 && View().State() == engine::ViewState::Visible) {
         StartInitFlow();
     }
 }

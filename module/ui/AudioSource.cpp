@@ -10,11 +10,11 @@ const engine::Logger Log("AudioSource");
 
 void AudioSource::Play() {
     if (_player == nullptr || _clip.empty()) {
-        Log.Warning("{} has {} to play", name(),
+        Log.Warning("{} has {} to play", Name(),
                     _player == nullptr ? "no audio player" : "no clip");
         return;
     }
-    _player->Play({_clip, _loop, name()});
+    _player->Play({_clip, _loop, Name()});
 }
 
 }  // namespace trelk

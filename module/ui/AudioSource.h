@@ -11,9 +11,9 @@ namespace trelk {
 
 class AudioSource final : public engine::Component {
 public:
-    [[nodiscard]] const std::string& clip() const { return _clip; }
+    [[nodiscard]] const std::string& Clip() const { return _clip; }
     void SetClip(std::string clip) { _clip = std::move(clip); }
-    [[nodiscard]] bool loop() const { return _loop; }
+    [[nodiscard]] bool Loop() const { return _loop; }
     void SetLoop(bool loop) { _loop = loop; }
     // May be null; must outlive this source otherwise.
     void SetPlayer(IAudioPlayer* player) { _player = player; }

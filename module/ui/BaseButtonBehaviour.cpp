@@ -6,11 +6,11 @@
 namespace trelk {
 
 BaseButtonBehaviour::BaseButtonBehaviour() {
-    _baseButton = gameObject().GetComponent<engine::Button>();
+    _baseButton = GetGameObject().GetComponent<engine::Button>();
     if (!_baseButton) {
-        _baseButton = gameObject().AddComponent<engine::Button>();
+        _baseButton = GetGameObject().AddComponent<engine::Button>();
     }
-    _baseImage = gameObject().GetComponent<engine::UiImage>();
+    _baseImage = GetGameObject().GetComponent<engine::UiImage>();
     if (engine::Button* button = _baseButton.Get()) {
         // The listener goes with this component (destructor), so `this` never outlives it.
         _clickListener = button->onClick.AddListener([this] { HandleButtonClick(); });

@@ -5,9 +5,9 @@
 namespace trelk {
 
 BaseUIView::BaseUIView() {
-    _view = gameObject().GetComponent<engine::View>();
+    _view = GetGameObject().GetComponent<engine::View>();
     if (!_view) {
-        _view = gameObject().AddComponent<engine::View>();
+        _view = GetGameObject().AddComponent<engine::View>();
     }
 }
 

@@ -5,8 +5,8 @@
 namespace trelk {
 
 Billboard::Billboard() {
-    if (engine::Camera* main = engine::Camera::main()) {
-        _camera = &main->transform();
+    if (engine::Camera* main = engine::Camera::Main()) {
+        _camera = &main->GetTransform();
     }
 }
 
@@ -15,14 +15,14 @@ void Billboard::LateUpdate() {
     if (camera == nullptr) {
         return;
     }
-    engine::Vector3 offset = camera->position() - transform().position();
+    engine::Vector3 offset = camera->Position() - GetTransform().Position();
     if (_pivotAxis == PivotAxis::Y) {
         offset.y = 0.0f;
     }
-    if (offset.sqrMagnitude() < 0.001f) {
+    if (offset.SqrMagnitude() < 0.001f) {
         return;
     }
-    transform().SetRotation(engine::Quaternion::LookRotation(-offset, engine::Vector3::up()));
+    GetTransform().SetRotation(engine::Quaternion::LookRotation(-offset, engine::Vector3::Up()));
 }
 
 }  // namespace trelk

@@ -18,9 +18,9 @@ class Billboard final : public engine::Component {
 public:
     Billboard();
 
-    [[nodiscard]] engine::Transform* camera() const { return _camera.Get(); }
+    [[nodiscard]] engine::Transform* GetCamera() const { return _camera.Get(); }
     void SetCamera(engine::Transform* camera) { _camera = camera; }
-    [[nodiscard]] PivotAxis pivotAxis() const { return _pivotAxis; }
+    [[nodiscard]] PivotAxis GetPivotAxis() const { return _pivotAxis; }
     void SetPivotAxis(PivotAxis axis) { _pivotAxis = axis; }
 
 protected:

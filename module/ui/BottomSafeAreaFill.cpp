@@ -22,7 +22,7 @@ void BottomSafeAreaFill::Inject(engine::Resolver& resolver) {
 
 void BottomSafeAreaFill::SetSafeAreaSource(SafeAreaSource source) {
     _source = std::move(source);
-    if (isActiveAndEnabled()) {
+    if (IsActiveAndEnabled()) {
         Refresh();
     }
 }
@@ -39,13 +39,13 @@ void BottomSafeAreaFill::Refresh() {
 }
 
 void BottomSafeAreaFill::Apply(const engine::Rect& safeArea) {
-    const int screenWidth = engine::Screen::width();
-    const int screenHeight = engine::Screen::height();
+    const int screenWidth = engine::Screen::Width();
+    const int screenHeight = engine::Screen::Height();
     if (screenWidth <= 0 || screenHeight <= 0) {
-        Log.Warning("The screen has no size yet; {} keeps its rectangle", name());
+        Log.Warning("The screen has no size yet; {} keeps its rectangle", Name());
         return;
     }
-    engine::RectTransform& rect = engine::RequireRectTransform(gameObject());
+    engine::RectTransform& rect = engine::RequireRectTransform(GetGameObject());
     rect.SetAnchoredPosition(engine::Vector2(0.0f, 0.0f));
     rect.SetSizeDelta(engine::Vector2(0.0f, 0.0f));
     rect.SetAnchorMax(

@@ -26,10 +26,10 @@ public:
     void Inject(engine::Resolver& resolver) override;
     void SetSafeAreaSource(SafeAreaSource source);
 
-    [[nodiscard]] bool forceUpdate() const { return _forceUpdate; }
+    [[nodiscard]] bool ForceUpdate() const { return _forceUpdate; }
     void SetForceUpdate(bool value) { _forceUpdate = value; }
     // Empty until an area has been applied.
-    [[nodiscard]] const std::optional<engine::Rect>& lastSafeArea() const { return _lastSafeArea; }
+    [[nodiscard]] const std::optional<engine::Rect>& LastSafeArea() const { return _lastSafeArea; }
 
     // Applies the current safe area if it changed (or `forceUpdate` is set).
     void Refresh();

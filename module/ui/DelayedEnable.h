@@ -17,7 +17,7 @@ public:
     float enableDelay = 1.0f;
 
     void AddObject(engine::GameObject& object) { _objectsToEnable.emplace_back(&object); }
-    [[nodiscard]] const std::vector<engine::Handle<engine::GameObject>>& objectsToEnable() const {
+    [[nodiscard]] const std::vector<engine::Handle<engine::GameObject>>& ObjectsToEnable() const {
         return _objectsToEnable;
     }
 

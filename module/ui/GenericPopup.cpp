@@ -23,7 +23,7 @@ GenericPopup::~GenericPopup() {
 void GenericPopup::SetElements(engine::Text* message, engine::Button* positiveButton,
                                engine::Button* negativeButton) {
     if (_connected) {
-        throw std::logic_error("GenericPopup " + name() + ": the buttons are already connected");
+        throw std::logic_error("GenericPopup " + Name() + ": the buttons are already connected");
     }
     _connected = true;
     _message = message;
@@ -50,7 +50,7 @@ void GenericPopup::SetErrorMessage(const std::string& text) {
         message->SetText(text);
         return;
     }
-    Log.Warning("{} has no message element", name());
+    Log.Warning("{} has no message element", Name());
 }
 
 }  // namespace trelk

@@ -5,7 +5,7 @@
 namespace trelk {
 
 void InitViewGraphBehaviour::Awake() {
-    _initializer.InitGraph(engine::AssetCatalog::Current(), &transform());
+    _initializer.InitGraph(engine::AssetCatalog::Current(), &GetTransform());
 }
 
 void InitViewGraphBehaviour::OnDestroy() {

@@ -18,17 +18,17 @@ ParticleSpawnSystem::ParticleSpawnSystem(EffectTemplate effectTemplate, float re
 
 void ParticleSpawnSystem::Awake() {
     if (!_effectTemplate) {
-        Log.Warning("{} has no particle effect template", name());
+        Log.Warning("{} has no particle effect template", Name());
         return;
     }
     _spawned = _effectTemplate();
     if (engine::GameObject* effect = _spawned.Get()) {
-        effect->transform().SetParent(&transform(), false);
-        effect->transform().SetLocalPositionAndRotation(engine::Vector3::zero(),
-                                                        engine::Quaternion::identity());
+        effect->GetTransform().SetParent(&GetTransform(), false);
+        effect->GetTransform().SetLocalPositionAndRotation(engine::Vector3::Zero(),
+                                                           engine::Quaternion::Identity());
         engine::Forget(RestartLoop(), "ParticleSpawnSystem");
     } else {
-        Log.Warning("The particle effect template of {} made nothing", name());
+        Log.Warning("The particle effect template of {} made nothing", Name());
     }
 }
 

@@ -26,9 +26,9 @@ public:
     // Cleared to stop restarting (the loop ends at its next turn).
     bool active = true;
 
-    [[nodiscard]] engine::Handle<engine::GameObject> spawnedObject() const { return _spawned; }
+    [[nodiscard]] engine::Handle<engine::GameObject> SpawnedObject() const { return _spawned; }
     // Restarts so far.
-    [[nodiscard]] int restarts() const { return _restarts; }
+    [[nodiscard]] int Restarts() const { return _restarts; }
 
 protected:
     void Awake() override;

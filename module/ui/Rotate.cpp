@@ -6,7 +6,7 @@
 namespace trelk {
 
 void Rotate::Update() {
-    transform().Rotate(axis, rotationSpeed * engine::Time::deltaTime(), engine::Space::Self);
+    GetTransform().Rotate(axis, rotationSpeed * engine::Time::DeltaTime(), engine::Space::Self);
 }
 
 }  // namespace trelk

@@ -8,7 +8,7 @@ namespace trelk {
 
 class Rotate final : public engine::Component {
 public:
-    engine::Vector3 axis = engine::Vector3::up();
+    engine::Vector3 axis = engine::Vector3::Up();
     // Degrees per second of game time.
     float rotationSpeed = 0.0f;
 

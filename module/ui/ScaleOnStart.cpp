@@ -9,13 +9,13 @@ namespace trelk {
 void ScaleOnStart::OnEnable() {
     engine::TweenManager* tweens = engine::TweenManager::Current();
     if (tweens == nullptr) {
-        engine::Logger("ScaleOnStart").Warning("No tween manager runs; {} does not scale", name());
+        engine::Logger("ScaleOnStart").Warning("No tween manager runs; {} does not scale", Name());
         return;
     }
     if (_tween) {
         _tween->Kill();
     }
-    auto tween = engine::TweenLocalScale(*tweens, transform(), targetScale, scaleDuration);
+    auto tween = engine::TweenLocalScale(*tweens, GetTransform(), targetScale, scaleDuration);
     tween->SetLoops(2, engine::LoopType::Yoyo);
     _tween = tween;
 }

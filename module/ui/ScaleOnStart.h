@@ -16,7 +16,7 @@ namespace trelk {
 
 class ScaleOnStart final : public engine::Component {
 public:
-    engine::Vector3 targetScale = engine::Vector3::one();
+    engine::Vector3 targetScale = engine::Vector3::One();
     // Seconds for each way.
     float scaleDuration = 1.0f;
 

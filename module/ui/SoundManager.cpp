@@ -6,7 +6,7 @@
 namespace trelk {
 
 SoundManager::SoundManager() {
-    _audioSource = gameObject().AddComponent<AudioSource>();
+    _audioSource = GetGameObject().AddComponent<AudioSource>();
     if (_audioSource) {
         _audioSource->SetLoop(false);
     }

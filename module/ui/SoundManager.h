@@ -20,12 +20,12 @@ public:
     void Inject(engine::Resolver& resolver) override;
 
     // Asset key of the clip played after content has been placed.
-    [[nodiscard]] const std::string& contentPlacementSfx() const { return _contentPlacementSfx; }
+    [[nodiscard]] const std::string& ContentPlacementSfx() const { return _contentPlacementSfx; }
     void SetContentPlacementSfx(std::string clip) { _contentPlacementSfx = std::move(clip); }
 
     void PlayContentPlacementSfx();
 
-    [[nodiscard]] engine::Handle<AudioSource> audioSource() const { return _audioSource; }
+    [[nodiscard]] engine::Handle<AudioSource> GetAudioSource() const { return _audioSource; }
 
 private:
     std::string _contentPlacementSfx;

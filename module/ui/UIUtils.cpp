@@ -37,7 +37,7 @@ UiRoutine& CurrentFlashSlot() {
 }
 
 engine::Handle<engine::Component> ChooseRunner(engine::Component* runner) {
-    if (runner != nullptr && runner->isActiveAndEnabled()) {
+    if (runner != nullptr && runner->IsActiveAndEnabled()) {
         return engine::Handle<engine::Component>(runner);
     }
     return engine::Handle<engine::Component>(UiUtilsRunner::Shared());
@@ -57,7 +57,7 @@ struct FinishGuard {
 
 bool RunnerAlive(const engine::Handle<engine::Component>& runner) {
     const engine::Component* component = runner.Get();
-    return component != nullptr && component->isActiveAndEnabled();
+    return component != nullptr && component->IsActiveAndEnabled();
 }
 
 engine::Task<void> FadeRoutine(std::shared_ptr<detail::UiRoutineState> state,
@@ -71,22 +71,22 @@ engine::Task<void> FadeRoutine(std::shared_ptr<detail::UiRoutineState> state,
         const bool fadeIn = mode == FadeMode::FadeIn;
         group->SetInteractable(false);
         group->SetBlocksRaycasts(false);
-        const float start = fadeIn ? options.minAlpha : options.maxAlpha;
-        const float end = fadeIn ? options.maxAlpha : options.minAlpha;
+        const float start = fadeIn ? options.MinAlpha : options.MaxAlpha;
+        const float end = fadeIn ? options.MaxAlpha : options.MinAlpha;
         if (fadeIn) {
-            group->gameObject().SetActive(true);
+            group->GetGameObject().SetActive(true);
         }
-        if (options.initialDelay > 0.0f) {
-            co_await engine::Delay(options.initialDelay, token);
+        if (options.InitialDelay > 0.0f) {
+            co_await engine::Delay(options.InitialDelay, token);
             if (!alive()) {
                 co_return;
             }
         }
-        if (options.duration > 0.0f) {
+        if (options.Duration > 0.0f) {
             float progress = 0.0f;
             while (progress < 1.0f - ProgressTolerance) {
                 group->SetAlpha(engine::Mathf::Lerp(start, end, progress));
-                progress += engine::Time::deltaTime() / options.duration;
+                progress += engine::Time::DeltaTime() / options.Duration;
                 co_await engine::NextFrame();
                 if (!alive()) {
                     co_return;
@@ -97,8 +97,8 @@ engine::Task<void> FadeRoutine(std::shared_ptr<detail::UiRoutineState> state,
         if (fadeIn) {
             group->SetInteractable(true);
             group->SetBlocksRaycasts(true);
-        } else if (options.disableObjectOnFadeOut) {
-            group->gameObject().SetActive(false);
+        } else if (options.DisableObjectOnFadeOut) {
+            group->GetGameObject().SetActive(false);
         }
     } catch (const engine::OperationCanceledException&) {
         co_return;
@@ -123,14 +123,14 @@ engine::Task<void> FlashRoutine(std::shared_ptr<detail::UiRoutineState> state,
             }
         }
         FadeOptions in;
-        in.duration = duration;
+        in.Duration = duration;
         UIUtils::Fade(*group, runner.Get(), FadeMode::FadeIn, in);
         co_await engine::Delay(duration + flashDelay, token);
         if (!alive()) {
             co_return;
         }
         FadeOptions out;
-        out.duration = duration;
+        out.Duration = duration;
         UIUtils::Fade(*group, runner.Get(), FadeMode::FadeOut, out);
         co_await engine::Delay(duration, token);
         if (!alive()) {
@@ -160,7 +160,7 @@ void UIUtils::Opacity(engine::CanvasGroup& group, float alpha, bool disableOnAlp
                       bool blockAtZero) {
     group.SetAlpha(alpha);
     if (alpha > 0.0f) {
-        group.gameObject().SetActive(true);
+        group.GetGameObject().SetActive(true);
         const bool opaque = alpha > 0.99f;
         group.SetInteractable(opaque);
         group.SetBlocksRaycasts(opaque);
@@ -171,21 +171,21 @@ void UIUtils::Opacity(engine::CanvasGroup& group, float alpha, bool disableOnAlp
         group.SetBlocksRaycasts(false);
     }
     if (disableOnAlphaZero) {
-        group.gameObject().SetActive(false);
+        group.GetGameObject().SetActive(false);
     }
 }
 
 void UIUtils::Opacity(engine::UiImage& image, float alpha) {
-    engine::Color color = image.color();
+    engine::Color color = image.GetColor();
     color.a = alpha;
     image.SetColor(color);
 }
 
 UiRoutine UIUtils::Fade(engine::CanvasGroup& group, engine::Component* runner, FadeMode mode,
                         const FadeOptions& options, Callback callback) {
-    if (!options.force) {
+    if (!options.Force) {
         const bool alreadyThere =
-            mode == FadeMode::FadeIn ? group.alpha() >= 1.0f : group.alpha() <= 0.0f;
+            mode == FadeMode::FadeIn ? group.Alpha() >= 1.0f : group.Alpha() <= 0.0f;
         if (alreadyThere) {
             if (callback) {
                 callback();

@@ -45,15 +45,15 @@ private:
 
 struct FadeOptions {
     // Seconds of game time before the fade starts.
-    float initialDelay = 0.0f;
+    float InitialDelay = 0.0f;
     // Seconds.
-    float duration = 0.4f;
+    float Duration = 0.4f;
     // Deactivates the group's object at the end of a fade-out.
-    bool disableObjectOnFadeOut = false;
-    float minAlpha = 0.0f;
-    float maxAlpha = 1.0f;
+    bool DisableObjectOnFadeOut = false;
+    float MinAlpha = 0.0f;
+    float MaxAlpha = 1.0f;
     // Fades even when the group is already where the fade would take it.
-    bool force = false;
+    bool Force = false;
 };
 
 class UIUtils {

@@ -11,11 +11,11 @@ namespace trelk {
 
 std::shared_ptr<engine::Texture2D> UIUtils::CropTexture(const engine::Texture2D& texture, int x,
                                                         int y, int width, int height) {
-    if (!texture.isReadable()) {
+    if (!texture.IsReadable()) {
         throw std::logic_error("CropTexture: the texture is not readable");
     }
-    const int textureWidth = texture.width();
-    const int textureHeight = texture.height();
+    const int textureWidth = texture.Width();
+    const int textureHeight = texture.Height();
     if (width <= 0 || height <= 0 || x < 0 || y < 0 || x > textureWidth - width ||
         y > textureHeight - height) {
         throw std::invalid_argument(
@@ -23,7 +23,7 @@ std::shared_ptr<engine::Texture2D> UIUtils::CropTexture(const engine::Texture2D&
             std::to_string(width) + " x " + std::to_string(height) + ") is not inside the " +
             std::to_string(textureWidth) + " x " + std::to_string(textureHeight) + " texture");
     }
-    const auto& source = texture.image();
+    const auto& source = texture.GetImage();
     const size_t pixelBytes = static_cast<size_t>(source.PixelBytes());
     const size_t rowBytes = static_cast<size_t>(width) * pixelBytes;
     std::vector<uint8_t> bytes(rowBytes * static_cast<size_t>(height));
@@ -31,7 +31,7 @@ std::shared_ptr<engine::Texture2D> UIUtils::CropTexture(const engine::Texture2D&
         std::memcpy(bytes.data() + static_cast<size_t>(row) * rowBytes,
                     source.Row(y + row) + static_cast<size_t>(x) * pixelBytes, rowBytes);
     }
-    auto cropped = std::make_shared<engine::Texture2D>(width, height, texture.format());
+    auto cropped = std::make_shared<engine::Texture2D>(width, height, texture.Format());
     cropped->SetPixelData(bytes);
     return cropped;
 }

@@ -111,13 +111,13 @@ engine::Task<void> RunInitGraph(std::shared_ptr<ViewGraphInitializer::State> sta
         co_return;  // its scene went away during the load
     }
     try {
-        target->SetGraph(engine::FlowGraph::Parse(asset->text()));
+        target->SetGraph(engine::FlowGraph::Parse(asset->GetText()));
     } catch (const std::exception& failure) {
         Log.Error("Could not assign the graph {} to {}: {}", reference.Key, controllerName,
                   failure.what());
     }
     if (engine::FlowGraphController* live = controller.Get()) {
-        live->gameObject().SetActive(true);
+        live->GetGameObject().SetActive(true);
     }
 }
 
@@ -154,7 +154,7 @@ void ViewGraphInitializer::Cleanup() {
     }
     if (engine::FlowGraphController* controller = _state->controller.Get()) {
         try {
-            engine::Object::Destroy(&controller->gameObject());
+            engine::Object::Destroy(&controller->GetGameObject());
         } catch (const std::exception& error) {
             Log.Error("Could not destroy the graph controller {}: {}", ControllerName,
                       error.what());

@@ -60,7 +60,7 @@ void BuildShell(const ViewShellOptions& options, bool creation) {
     const std::string sceneName(creation ? TrelkConstants::CreationSceneName
                                          : TrelkConstants::DiscoverySceneName);
     engine::Handle<engine::Canvas> canvas = engine::CreateCanvas(ViewShellObjects::Canvas);
-    engine::GameObject& root = canvas->gameObject();
+    engine::GameObject& root = canvas->GetGameObject();
 
     // Built hidden: the init view shows itself once its scene has wired it.
     engine::Handle<engine::GameObject> initObject =

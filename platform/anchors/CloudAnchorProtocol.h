@@ -45,7 +45,7 @@ inline constexpr double MaxHangSeconds = 300.0;
 
 struct WirePose {
     engine::Vector3 Position;
-    engine::Quaternion Rotation = engine::Quaternion::identity();
+    engine::Quaternion Rotation = engine::Quaternion::Identity();
 };
 
 struct HostRequest {

@@ -29,12 +29,12 @@ void ArAnchor::OnEnable() {
 
 void ArAnchor::OnDestroy() {
     std::erase(detail::LiveAnchors(), this);
-    if (!isRegistered()) {
+    if (!IsRegistered()) {
         return;
     }
     if (ArSession* session = ArSession::Active()) {
         if (IArDevice* device = session->Device()) {
-            device->RemoveAnchor(trackableId());
+            device->RemoveAnchor(GetTrackableId());
         }
     }
 }

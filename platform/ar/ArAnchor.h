@@ -14,9 +14,9 @@ public:
     ~ArAnchor() override;
 
     // The plane it is attached to; invalid when free.
-    [[nodiscard]] TrackableId attachedPlaneId() const { return _planeId; }
+    [[nodiscard]] TrackableId AttachedPlaneId() const { return _planeId; }
     // Whether the device knows it (false until the first frame that could add it).
-    [[nodiscard]] bool isRegistered() const { return trackableId().IsValid(); }
+    [[nodiscard]] bool IsRegistered() const { return GetTrackableId().IsValid(); }
 
 protected:
     void OnEnable() override;

@@ -18,10 +18,10 @@ std::vector<ArAnchor*>& LiveAnchors();
 
 ArAnchorManager::~ArAnchorManager() = default;
 
-std::vector<ArAnchor*> ArAnchorManager::trackables() const {
+std::vector<ArAnchor*> ArAnchorManager::Trackables() const {
     std::vector<ArAnchor*> out;
     for (ArAnchor* anchor : detail::LiveAnchors()) {
-        if (anchor->isRegistered()) {
+        if (anchor->IsRegistered()) {
             out.push_back(anchor);
         }
     }
@@ -36,28 +36,28 @@ ArAnchor* ArAnchorManager::AttachAnchor(ArPlane& plane, const Pose& worldPose) {
         return nullptr;
     }
     const Pose sessionPose = origin->WorldToSession(worldPose);
-    const std::optional<TrackableId> id = device->AddAnchor(sessionPose, plane.trackableId());
+    const std::optional<TrackableId> id = device->AddAnchor(sessionPose, plane.GetTrackableId());
     if (!id) {
         return nullptr;
     }
     engine::Handle<engine::GameObject> object =
-        engine::GameObject::Create("Anchor " + id->ToString(), origin->transform());
+        engine::GameObject::Create("Anchor " + id->ToString(), origin->GetTransform());
     if (!object) {
         device->RemoveAnchor(*id);
         return nullptr;
     }
-    object->transform().SetLocalPositionAndRotation(sessionPose.position, sessionPose.rotation);
+    object->GetTransform().SetLocalPositionAndRotation(sessionPose.position, sessionPose.rotation);
     engine::Handle<ArAnchor> anchor = object->AddComponent<ArAnchor>();
     anchor->_trackableId = *id;
-    anchor->_planeId = plane.trackableId();
+    anchor->_planeId = plane.GetTrackableId();
     anchor->_ownedByManager = true;
     anchor->_trackingState = device->AnchorTrackingState(*id);
     return anchor.Get();
 }
 
 bool ArAnchorManager::Register(ArAnchor& anchor, IArDevice& device, ArSessionOrigin& origin) {
-    const engine::Transform& t = anchor.transform();
-    const Pose sessionPose = origin.WorldToSession({t.position(), t.rotation()});
+    const engine::Transform& t = anchor.GetTransform();
+    const Pose sessionPose = origin.WorldToSession({t.Position(), t.Rotation()});
     const std::optional<TrackableId> id = device.AddAnchor(sessionPose, anchor._planeId);
     if (!id) {
         return false;
@@ -78,20 +78,20 @@ void ArAnchorManager::ApplyFrame(IArDevice& device, ArSessionOrigin& origin) {
     // components destroyed at once by a listener.
     const std::vector<ArAnchor*> anchors = detail::LiveAnchors();
     for (ArAnchor* anchor : anchors) {
-        if (!anchor->isActiveAndEnabled()) {
+        if (!anchor->IsActiveAndEnabled()) {
             continue;
         }
-        if (!anchor->isRegistered()) {
+        if (!anchor->IsRegistered()) {
             // Tried again each frame until the device accepts it (it refuses while not tracking).
             Register(*anchor, device, origin);
             continue;
         }
-        anchor->_trackingState = device.AnchorTrackingState(anchor->trackableId());
-        if (const std::optional<Pose> pose = device.AnchorPose(anchor->trackableId())) {
+        anchor->_trackingState = device.AnchorTrackingState(anchor->GetTrackableId());
+        if (const std::optional<Pose> pose = device.AnchorPose(anchor->GetTrackableId())) {
             const Pose world = origin.SessionToWorld(*pose);
-            engine::Transform& t = anchor->transform();
-            if (!ApproxEqual(t.position(), world.position, 1e-6f) ||
-                !SameRotation(t.rotation(), world.rotation, 1e-4f)) {
+            engine::Transform& t = anchor->GetTransform();
+            if (!ApproxEqual(t.Position(), world.position, 1e-6f) ||
+                !SameRotation(t.Rotation(), world.rotation, 1e-4f)) {
                 t.SetPositionAndRotation(world.position, world.rotation);
             }
         }
@@ -102,13 +102,13 @@ void ArAnchorManager::DropAll(IArDevice* /*device*/) {
     // The device has forgotten its anchors already (it was reset).
     const std::vector<ArAnchor*> anchors = detail::LiveAnchors();
     for (ArAnchor* anchor : anchors) {
-        if (!anchor->isRegistered()) {
+        if (!anchor->IsRegistered()) {
             continue;
         }
         anchor->_trackableId = TrackableId::InvalidId();
         anchor->_trackingState = TrackingState::None;
         if (anchor->_ownedByManager) {
-            engine::Object::Destroy(&anchor->gameObject());
+            engine::Object::Destroy(&anchor->GetGameObject());
         }
     }
 }

@@ -27,7 +27,7 @@ public:
     // does not know).
     ArAnchor* AttachAnchor(ArPlane& plane, const Pose& worldPose);
     // Anchors known to the device, in the order they were registered.
-    [[nodiscard]] std::vector<ArAnchor*> trackables() const;
+    [[nodiscard]] std::vector<ArAnchor*> Trackables() const;
 
     void ApplyFrame(IArDevice& device, ArSessionOrigin& origin);
     void DropAll(IArDevice* device);

@@ -18,7 +18,7 @@ void ArCameraBackground::OnEnable() {
     engine::Handle<engine::CameraBackground> background =
         GetComponent<engine::CameraBackground>();
     if (!background) {
-        background = gameObject().AddComponent<engine::CameraBackground>();
+        background = GetGameObject().AddComponent<engine::CameraBackground>();
     }
     background->SetMaterial(_material);
     if (engine::Handle<ArCameraManager> camera = GetComponent<ArCameraManager>()) {
@@ -34,7 +34,7 @@ void ArCameraBackground::OnDisable() {
     _listener = 0;
     if (engine::Handle<engine::CameraBackground> background =
             GetComponent<engine::CameraBackground>()) {
-        if (background->material() == _material) {
+        if (background->GetMaterial() == _material) {
             background->SetMaterial(nullptr);
         }
     }
@@ -42,8 +42,8 @@ void ArCameraBackground::OnDisable() {
 
 void ArCameraBackground::Refresh() {
     engine::Handle<ArCameraManager> camera = GetComponent<ArCameraManager>();
-    std::shared_ptr<engine::Texture> image = camera ? camera->cameraImage() : nullptr;
-    if (_material->mainTexture() != image) {
+    std::shared_ptr<engine::Texture> image = camera ? camera->CameraImage() : nullptr;
+    if (_material->MainTexture() != image) {
         _material->SetMainTexture(image);
     }
 }

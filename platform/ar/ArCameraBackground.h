@@ -20,7 +20,7 @@ public:
     ~ArCameraBackground() override;
 
     // The background material; its "_MainTex" is the camera image.
-    [[nodiscard]] const std::shared_ptr<engine::Material>& material() const { return _material; }
+    [[nodiscard]] const std::shared_ptr<engine::Material>& GetMaterial() const { return _material; }
 
 protected:
     void Awake() override;

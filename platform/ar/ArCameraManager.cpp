@@ -13,15 +13,15 @@ namespace platform {
 void ArCameraManager::ApplyFrame(IArDevice& device) {
     _trackingState = device.CameraTrackingState();
     const Pose pose = device.CameraPose();
-    transform().SetLocalPositionAndRotation(pose.position, pose.rotation);
+    GetTransform().SetLocalPositionAndRotation(pose.position, pose.rotation);
     if (engine::Handle<engine::Camera> camera = GetComponent<engine::Camera>()) {
-        if (camera->fieldOfView() != device.VerticalFieldOfView()) {
+        if (camera->FieldOfView() != device.VerticalFieldOfView()) {
             camera->SetFieldOfView(device.VerticalFieldOfView());
         }
-        if (camera->nearClipPlane() != device.NearClipPlane()) {
+        if (camera->NearClipPlane() != device.NearClipPlane()) {
             camera->SetNearClipPlane(device.NearClipPlane());
         }
-        if (camera->farClipPlane() != device.FarClipPlane()) {
+        if (camera->FarClipPlane() != device.FarClipPlane()) {
             camera->SetFarClipPlane(device.FarClipPlane());
         }
     }
@@ -35,7 +35,7 @@ bool ArCameraManager::TryAcquireLatestCpuImage(engine::Image& image) const {
         return true;
     }
     if (auto* texture = dynamic_cast<engine::Texture2D*>(_image.get())) {
-        image = texture->isReadable() ? texture->image() : texture->DownloadPixels();
+        image = texture->IsReadable() ? texture->GetImage() : texture->DownloadPixels();
         return true;
     }
     return false;

@@ -23,10 +23,10 @@ class ArCameraManager final : public engine::Component {
 public:
     ArCameraManager() = default;
 
-    [[nodiscard]] TrackingState trackingState() const { return _trackingState; }
+    [[nodiscard]] TrackingState GetTrackingState() const { return _trackingState; }
     // The camera image of the last frame (the real scene, without virtual content); null before
     // the first frame.
-    [[nodiscard]] const std::shared_ptr<engine::Texture>& cameraImage() const { return _image; }
+    [[nodiscard]] const std::shared_ptr<engine::Texture>& CameraImage() const { return _image; }
     // The camera image read back to the CPU (rows bottom-up, RGBA8); false without an image.
     bool TryAcquireLatestCpuImage(engine::Image& image) const;
 

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-std::optional<OcclusionSupport> ArOcclusionManager::descriptor() const {
+std::optional<OcclusionSupport> ArOcclusionManager::Descriptor() const {
     ArSession* session = ArSession::Active();
     IArDevice* device = session != nullptr ? session->Device() : nullptr;
     if (device == nullptr) {
@@ -15,7 +15,7 @@ std::optional<OcclusionSupport> ArOcclusionManager::descriptor() const {
 }
 
 ArOcclusionRequest ArOcclusionManager::Requests() const {
-    return isActiveAndEnabled() ? _requested : ArOcclusionRequest{};
+    return IsActiveAndEnabled() ? _requested : ArOcclusionRequest{};
 }
 
 void ArOcclusionManager::ApplyFrame(IArDevice& device) {

@@ -17,19 +17,19 @@ class ArOcclusionManager final : public engine::Component {
 public:
     ArOcclusionManager() = default;
 
-    [[nodiscard]] EnvironmentDepthMode requestedEnvironmentDepthMode() const {
+    [[nodiscard]] EnvironmentDepthMode RequestedEnvironmentDepthMode() const {
         return _requested.environmentDepth;
     }
     void SetRequestedEnvironmentDepthMode(EnvironmentDepthMode mode) {
         _requested.environmentDepth = mode;
     }
-    [[nodiscard]] HumanSegmentationStencilMode requestedHumanStencilMode() const {
+    [[nodiscard]] HumanSegmentationStencilMode RequestedHumanStencilMode() const {
         return _requested.humanStencil;
     }
     void SetRequestedHumanStencilMode(HumanSegmentationStencilMode mode) {
         _requested.humanStencil = mode;
     }
-    [[nodiscard]] HumanSegmentationDepthMode requestedHumanDepthMode() const {
+    [[nodiscard]] HumanSegmentationDepthMode RequestedHumanDepthMode() const {
         return _requested.humanDepth;
     }
     void SetRequestedHumanDepthMode(HumanSegmentationDepthMode mode) {
@@ -37,19 +37,19 @@ public:
     }
 
     // As of the last session frame.
-    [[nodiscard]] EnvironmentDepthMode currentEnvironmentDepthMode() const {
+    [[nodiscard]] EnvironmentDepthMode CurrentEnvironmentDepthMode() const {
         return _current.environmentDepth;
     }
-    [[nodiscard]] HumanSegmentationStencilMode currentHumanStencilMode() const {
+    [[nodiscard]] HumanSegmentationStencilMode CurrentHumanStencilMode() const {
         return _current.humanStencil;
     }
-    [[nodiscard]] HumanSegmentationDepthMode currentHumanDepthMode() const {
+    [[nodiscard]] HumanSegmentationDepthMode CurrentHumanDepthMode() const {
         return _current.humanDepth;
     }
 
     // What the device supports; empty when there is no session or device (no occlusion
     // subsystem).
-    [[nodiscard]] std::optional<OcclusionSupport> descriptor() const;
+    [[nodiscard]] std::optional<OcclusionSupport> Descriptor() const;
 
     // For the session: the requests while enabled (everything off while disabled).
     [[nodiscard]] ArOcclusionRequest Requests() const;

@@ -26,12 +26,12 @@ bool ConvexPolygonContains(const std::vector<engine::Vector2>& polygon, engine::
     return true;
 }
 
-engine::Vector3 ArPlane::center() const {
-    return transform().position();
+engine::Vector3 ArPlane::Center() const {
+    return GetTransform().Position();
 }
 
-engine::Vector3 ArPlane::normal() const {
-    return transform().up();
+engine::Vector3 ArPlane::Normal() const {
+    return GetTransform().Up();
 }
 
 bool ArPlane::ContainsLocal(engine::Vector2 point) const {

@@ -16,20 +16,20 @@ class ArPlane final : public ArTrackable {
 public:
     ArPlane() = default;
 
-    [[nodiscard]] PlaneAlignment alignment() const { return _alignment; }
+    [[nodiscard]] PlaneAlignment Alignment() const { return _alignment; }
     // Local (x, z) points, convex, counter-clockwise seen from above the normal.
-    [[nodiscard]] const std::vector<engine::Vector2>& boundary() const { return _boundary; }
+    [[nodiscard]] const std::vector<engine::Vector2>& Boundary() const { return _boundary; }
     // Half the size of the boundary's bounding rectangle in local x and z.
-    [[nodiscard]] engine::Vector2 extents() const { return _extents; }
-    [[nodiscard]] engine::Vector2 size() const { return _extents * 2.0f; }
+    [[nodiscard]] engine::Vector2 Extents() const { return _extents; }
+    [[nodiscard]] engine::Vector2 Size() const { return _extents * 2.0f; }
     // World centre and unit normal.
-    [[nodiscard]] engine::Vector3 center() const;
-    [[nodiscard]] engine::Vector3 normal() const;
+    [[nodiscard]] engine::Vector3 Center() const;
+    [[nodiscard]] engine::Vector3 Normal() const;
     // Whether a local (x, z) point lies inside the boundary (edges count).
     [[nodiscard]] bool ContainsLocal(engine::Vector2 point) const;
 
     // Increases with every change of the boundary, so visualisers rebuild only when needed.
-    [[nodiscard]] uint64_t boundaryVersion() const { return _boundaryVersion; }
+    [[nodiscard]] uint64_t BoundaryVersion() const { return _boundaryVersion; }
 
     // Raised after the boundary changed (the manager's update).
     engine::UiEvent<ArPlane&> boundaryChanged;

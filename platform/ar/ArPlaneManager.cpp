@@ -16,7 +16,7 @@ const engine::Logger Log("ArPlaneManager");
 
 ArPlaneManager::~ArPlaneManager() = default;
 
-std::vector<ArPlane*> ArPlaneManager::trackables() const {
+std::vector<ArPlane*> ArPlaneManager::Trackables() const {
     std::vector<ArPlane*> out;
     out.reserve(_order.size());
     for (const TrackableId& id : _order) {
@@ -36,13 +36,13 @@ ArPlane* ArPlaneManager::CreatePlane(TrackableId id, ArSessionOrigin& origin) {
     engine::Handle<engine::GameObject> object;
     if (_planePrefab) {
         try {
-            object = _planePrefab->Create(origin.transform());
+            object = _planePrefab->Create(origin.GetTransform());
         } catch (const std::exception& error) {
             Log.Error("The plane template failed: {}", error.what());
         }
     }
     if (!object) {
-        object = engine::GameObject::Create("ARPlane", origin.transform());
+        object = engine::GameObject::Create("ARPlane", origin.GetTransform());
     }
     if (!object) {
         return nullptr;
@@ -61,7 +61,7 @@ ArPlane* ArPlaneManager::CreatePlane(TrackableId id, ArSessionOrigin& origin) {
 void ArPlaneManager::DropAll() {
     for (auto& [id, plane] : _planes) {
         if (plane) {
-            engine::Object::Destroy(&plane->gameObject());
+            engine::Object::Destroy(&plane->GetGameObject());
         }
     }
     _planes.clear();
@@ -77,7 +77,8 @@ void ArPlaneManager::ApplyFrame(IArDevice& device, ArSessionOrigin& origin) {
     ArPlanesChangedEventArgs args;
     // Added and updated planes take their pose and outline from the device's list.
     auto apply = [&](const ArDevicePlane& source, ArPlane& plane) {
-        plane.transform().SetLocalPositionAndRotation(source.pose.position, source.pose.rotation);
+        plane.GetTransform().SetLocalPositionAndRotation(source.pose.position,
+                                                         source.pose.rotation);
         plane._alignment = source.alignment;
         plane._trackingState = source.trackingState;
         plane.SetBoundary(source.boundary);
@@ -117,7 +118,7 @@ void ArPlaneManager::ApplyFrame(IArDevice& device, ArSessionOrigin& origin) {
         }
         if (ArPlane* plane = it->second.Get()) {
             args.removed.push_back(plane);
-            engine::Object::Destroy(&plane->gameObject());
+            engine::Object::Destroy(&plane->GetGameObject());
         }
         _planes.erase(it);
         std::erase(_order, id);

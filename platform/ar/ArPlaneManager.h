@@ -34,7 +34,7 @@ public:
     ~ArPlaneManager() override;
 
     // The template new planes are made from; null: bare objects (no visual).
-    [[nodiscard]] const std::shared_ptr<IArObjectTemplate>& planePrefab() const {
+    [[nodiscard]] const std::shared_ptr<IArObjectTemplate>& PlanePrefab() const {
         return _planePrefab;
     }
     void SetPlanePrefab(std::shared_ptr<IArObjectTemplate> prefab) {
@@ -42,8 +42,8 @@ public:
     }
 
     // Tracked planes in the order they were added.
-    [[nodiscard]] std::vector<ArPlane*> trackables() const;
-    [[nodiscard]] int trackableCount() const { return static_cast<int>(_order.size()); }
+    [[nodiscard]] std::vector<ArPlane*> Trackables() const;
+    [[nodiscard]] int TrackableCount() const { return static_cast<int>(_order.size()); }
     // Null for an unknown id.
     [[nodiscard]] ArPlane* GetPlane(TrackableId id) const;
 

@@ -18,7 +18,7 @@ ArPlaneMeshVisualizer::~ArPlaneMeshVisualizer() = default;
 
 void ArPlaneMeshVisualizer::LateUpdate() {
     engine::Handle<ArPlane> plane = GetComponent<ArPlane>();
-    if (plane && plane->boundaryVersion() != _builtVersion) {
+    if (plane && plane->BoundaryVersion() != _builtVersion) {
         Rebuild();
     }
 }
@@ -28,11 +28,11 @@ void ArPlaneMeshVisualizer::Rebuild() {
     if (!plane) {
         return;
     }
-    _builtVersion = plane->boundaryVersion();
-    const std::vector<engine::Vector2>& boundary = plane->boundary();
+    _builtVersion = plane->BoundaryVersion();
+    const std::vector<engine::Vector2>& boundary = plane->Boundary();
 
     engine::Handle<engine::MeshFilter> filter = GetComponent<engine::MeshFilter>();
-    if (filter && filter->sharedMesh() != _mesh) {
+    if (filter && filter->SharedMesh() != _mesh) {
         filter->SetSharedMesh(_mesh);
     }
     if (boundary.size() < 3) {

@@ -24,7 +24,7 @@ public:
     ArPlaneMeshVisualizer();
     ~ArPlaneMeshVisualizer() override;
 
-    [[nodiscard]] const std::shared_ptr<engine::Mesh>& mesh() const { return _mesh; }
+    [[nodiscard]] const std::shared_ptr<engine::Mesh>& GetMesh() const { return _mesh; }
     // Rebuilds now from the plane's boundary (what LateUpdate does after a change).
     void Rebuild();
 

@@ -16,10 +16,10 @@ class ArPointCloud final : public ArTrackable {
 public:
     ArPointCloud() = default;
 
-    [[nodiscard]] const std::vector<engine::Vector3>& positions() const { return _positions; }
+    [[nodiscard]] const std::vector<engine::Vector3>& Positions() const { return _positions; }
     // One 64-bit id per point, parallel to positions; a point seen again keeps its id.
-    [[nodiscard]] const std::vector<uint64_t>& identifiers() const { return _identifiers; }
-    [[nodiscard]] const std::vector<float>& confidenceValues() const { return _confidence; }
+    [[nodiscard]] const std::vector<uint64_t>& Identifiers() const { return _identifiers; }
+    [[nodiscard]] const std::vector<float>& ConfidenceValues() const { return _confidence; }
 
     // Raised after the points changed.
     engine::UiEvent<ArPointCloud&> updated;

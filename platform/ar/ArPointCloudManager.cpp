@@ -16,7 +16,7 @@ const engine::Logger Log("ArPointCloudManager");
 
 ArPointCloudManager::~ArPointCloudManager() = default;
 
-std::vector<ArPointCloud*> ArPointCloudManager::trackables() const {
+std::vector<ArPointCloud*> ArPointCloudManager::Trackables() const {
     std::vector<ArPointCloud*> out;
     if (ArPointCloud* cloud = _cloud.Get()) {
         out.push_back(cloud);
@@ -26,7 +26,7 @@ std::vector<ArPointCloud*> ArPointCloudManager::trackables() const {
 
 void ArPointCloudManager::DropAll() {
     if (ArPointCloud* cloud = _cloud.Get()) {
-        engine::Object::Destroy(&cloud->gameObject());
+        engine::Object::Destroy(&cloud->GetGameObject());
     }
     _cloud = nullptr;
 }
@@ -41,7 +41,7 @@ void ArPointCloudManager::ApplyFrame(IArDevice& device, ArSessionOrigin& origin)
     if (cloud != nullptr) {
         cloud->_trackingState = state;
     }
-    if (!device.FeaturePointsChanged() || !isActiveAndEnabled()) {
+    if (!device.FeaturePointsChanged() || !IsActiveAndEnabled()) {
         return;
     }
     if (cloud == nullptr) {
@@ -51,13 +51,13 @@ void ArPointCloudManager::ApplyFrame(IArDevice& device, ArSessionOrigin& origin)
         engine::Handle<engine::GameObject> object;
         if (_prefab) {
             try {
-                object = _prefab->Create(origin.transform());
+                object = _prefab->Create(origin.GetTransform());
             } catch (const std::exception& error) {
                 Log.Error("The point cloud template failed: {}", error.what());
             }
         }
         if (!object) {
-            object = engine::GameObject::Create("ARPointCloud", origin.transform());
+            object = engine::GameObject::Create("ARPointCloud", origin.GetTransform());
         }
         if (!object) {
             return;

@@ -23,7 +23,7 @@ public:
     ArPointCloudManager() = default;
     ~ArPointCloudManager() override;
 
-    [[nodiscard]] const std::shared_ptr<IArObjectTemplate>& pointCloudPrefab() const {
+    [[nodiscard]] const std::shared_ptr<IArObjectTemplate>& PointCloudPrefab() const {
         return _prefab;
     }
     void SetPointCloudPrefab(std::shared_ptr<IArObjectTemplate> prefab) {
@@ -31,7 +31,7 @@ public:
     }
 
     // The tracked point clouds (one once the device has reported points, else none).
-    [[nodiscard]] std::vector<ArPointCloud*> trackables() const;
+    [[nodiscard]] std::vector<ArPointCloud*> Trackables() const;
 
     engine::UiEvent<ArPointCloud&> pointCloudsChanged;
 

@@ -56,8 +56,8 @@ bool ArRaycastManager::Raycast(const engine::Ray& worldRay, std::vector<ArRaycas
                 hit.trackable = planes->GetPlane(source.trackableId);
             }
         } else if (points != nullptr) {
-            for (ArPointCloud* cloud : points->trackables()) {
-                if (cloud->trackableId() == source.trackableId) {
+            for (ArPointCloud* cloud : points->Trackables()) {
+                if (cloud->GetTrackableId() == source.trackableId) {
                     hit.trackable = cloud;
                 }
             }

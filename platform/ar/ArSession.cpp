@@ -41,7 +41,7 @@ Managers FindManagers() {
     if (managers.origin == nullptr) {
         return managers;
     }
-    engine::GameObject& object = managers.origin->gameObject();
+    engine::GameObject& object = managers.origin->GetGameObject();
     managers.planes = object.GetComponent<ArPlaneManager>().Get();
     managers.points = object.GetComponent<ArPointCloudManager>().Get();
     managers.anchors = object.GetComponent<ArAnchorManager>().Get();
@@ -76,9 +76,9 @@ IArDevice* ArSession::Device() const {
 
 void ArSession::OnEnable() {
     s_enabled.push_back(this);
-    _loop = &gameObject().world().frameLoop();
+    _loop = &GetGameObject().GetWorld().GetFrameLoop();
     _handler = _loop->Add(
-        engine::FramePhase::Update, [this] { RunFrame(engine::Time::deltaTime()); }, FrameOrder);
+        engine::FramePhase::Update, [this] { RunFrame(engine::Time::DeltaTime()); }, FrameOrder);
 }
 
 void ArSession::OnDisable() {
@@ -129,9 +129,9 @@ void ArSession::RunFrame(float deltaSeconds) {
     }
     const Managers managers = FindManagers();
     device->SetPlaneDetectionEnabled(managers.planes != nullptr &&
-                                     managers.planes->isActiveAndEnabled());
+                                     managers.planes->IsActiveAndEnabled());
     device->SetFeaturePointsEnabled(managers.points != nullptr &&
-                                    managers.points->isActiveAndEnabled());
+                                    managers.points->IsActiveAndEnabled());
     device->RequestOcclusion(managers.occlusion != nullptr ? managers.occlusion->Requests()
                                                            : ArOcclusionRequest{});
     device->Update(deltaSeconds);

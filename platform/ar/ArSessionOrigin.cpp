@@ -33,7 +33,7 @@ void ArSessionOrigin::SetCamera(engine::Camera* camera) {
 }
 
 Pose ArSessionOrigin::OriginPose() const {
-    return {transform().position(), transform().rotation()};
+    return {GetTransform().Position(), GetTransform().Rotation()};
 }
 
 Pose ArSessionOrigin::SessionToWorld(const Pose& session) const {
@@ -53,7 +53,7 @@ engine::Vector3 ArSessionOrigin::WorldToSessionPoint(engine::Vector3 world) cons
 }
 
 engine::Vector3 ArSessionOrigin::WorldToSessionDirection(engine::Vector3 world) const {
-    return engine::Quaternion::Inverse(transform().rotation()) * world;
+    return engine::Quaternion::Inverse(GetTransform().Rotation()) * world;
 }
 
 }  // namespace platform

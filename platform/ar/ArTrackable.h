@@ -10,8 +10,8 @@ namespace platform {
 
 class ArTrackable : public engine::Component {
 public:
-    [[nodiscard]] TrackableId trackableId() const { return _trackableId; }
-    [[nodiscard]] TrackingState trackingState() const { return _trackingState; }
+    [[nodiscard]] TrackableId GetTrackableId() const { return _trackableId; }
+    [[nodiscard]] TrackingState GetTrackingState() const { return _trackingState; }
 
 protected:
     ArTrackable() = default;

@@ -31,12 +31,12 @@ std::ostream& operator<<(std::ostream& os, const TrackableId& id);
 // A position and a rotation (in session space unless said otherwise).
 struct Pose {
     engine::Vector3 position;
-    engine::Quaternion rotation = engine::Quaternion::identity();
+    engine::Quaternion rotation = engine::Quaternion::Identity();
 
-    [[nodiscard]] static constexpr Pose identity() { return {}; }
-    [[nodiscard]] engine::Vector3 forward() const { return rotation * engine::Vector3::forward(); }
-    [[nodiscard]] engine::Vector3 up() const { return rotation * engine::Vector3::up(); }
-    [[nodiscard]] engine::Vector3 right() const { return rotation * engine::Vector3::right(); }
+    [[nodiscard]] static constexpr Pose Identity() { return {}; }
+    [[nodiscard]] engine::Vector3 Forward() const { return rotation * engine::Vector3::Forward(); }
+    [[nodiscard]] engine::Vector3 Up() const { return rotation * engine::Vector3::Up(); }
+    [[nodiscard]] engine::Vector3 Right() const { return rotation * engine::Vector3::Right(); }
     // `local` expressed in the space this pose is given in (this * local).
     [[nodiscard]] Pose Transform(const Pose& local) const {
         return {position + rotation * local.position, rotation * local.rotation};

@@ -61,7 +61,7 @@ struct ArPlaneChanges {
     std::vector<TrackableId> added;
     std::vector<TrackableId> updated;
     std::vector<TrackableId> removed;
-    [[nodiscard]] bool empty() const { return added.empty() && updated.empty() && removed.empty(); }
+    [[nodiscard]] bool Empty() const { return added.empty() && updated.empty() && removed.empty(); }
 };
 
 class IArDevice {

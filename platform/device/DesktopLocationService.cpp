@@ -16,7 +16,7 @@ DesktopLocationService::DesktopLocationService(DesktopPermissionService& permiss
                                                DeviceRecord& record, Clock clock)
     : _permissions(permissions), _record(record), _clock(std::move(clock)) {
     if (!_clock) {
-        _clock = [] { return engine::Time::time(); };
+        _clock = [] { return engine::Time::GetTime(); };
     }
 }
 

@@ -9,7 +9,7 @@ namespace platform {
 void DeviceRecord::Add(std::string service, std::string action, std::string subject,
                        std::string outcome) {
     _actions.push_back({std::move(service), std::move(action), std::move(subject),
-                        std::move(outcome), engine::Time::frameCount()});
+                        std::move(outcome), engine::Time::FrameCount()});
 }
 
 std::vector<DeviceAction> DeviceRecord::Find(std::string_view service,

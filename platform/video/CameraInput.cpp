@@ -34,12 +34,12 @@ void CameraInput::DrawFrame(const std::shared_ptr<engine::RenderTexture>& target
             live.push_back(camera);
         }
     }
-    std::stable_sort(live.begin(), live.end(), [](const engine::Camera* a, const engine::Camera* b) {
-        return a->depth() < b->depth();
-    });
+    std::stable_sort(
+        live.begin(), live.end(),
+        [](const engine::Camera* a, const engine::Camera* b) { return a->Depth() < b->Depth(); });
     // The frame buffer is shared with the cameras only while they draw into it.
     for (engine::Camera* camera : live) {
-        std::shared_ptr<engine::RenderTexture> own = camera->targetTexture();
+        std::shared_ptr<engine::RenderTexture> own = camera->TargetTexture();
         camera->SetTargetTexture(target);
         camera->Render();
         camera->SetTargetTexture(std::move(own));

@@ -14,10 +14,10 @@ namespace platform {
 
 class RealtimeClock final : public IClock {
 public:
-    RealtimeClock() : _start(engine::Time::realtimeSinceStartup()) {}
+    RealtimeClock() : _start(engine::Time::RealtimeSinceStartup()) {}
 
     [[nodiscard]] int64_t Timestamp() override {
-        const double seconds = engine::Time::realtimeSinceStartup() - _start;
+        const double seconds = engine::Time::RealtimeSinceStartup() - _start;
         return seconds <= 0.0 ? 0 : std::llround(seconds * 1e9);
     }
 

@@ -27,9 +27,9 @@ namespace {
 constexpr std::size_t FramesAhead = 3;
 
 std::string LocalFile(const std::string& url) {
-    constexpr std::string_view scheme = "file://";
-    if (url.rfind(scheme, 0) == 0) {
-        return url.substr(scheme.size());
+    constexpr std::string_view Scheme = "file://";
+    if (url.rfind(Scheme, 0) == 0) {
+        return url.substr(Scheme.size());
     }
     return url;
 }
@@ -194,7 +194,7 @@ void VideoPlayer::SetTargetTexture(std::shared_ptr<engine::RenderTexture> target
 void VideoPlayer::SetTargetRenderer(engine::Renderer* renderer) {
     _targetRenderer = renderer;
     if (renderer != nullptr && _texture) {
-        renderer->material()->SetMainTexture(_texture);
+        renderer->GetMaterial()->SetMainTexture(_texture);
     }
 }
 
@@ -220,7 +220,7 @@ void VideoPlayer::Prepare() {
             Fail("the video player has no source");
             return;
         case VideoSource::Clip:
-            Open(_clip->path().string());
+            Open(_clip->Path().string());
             return;
         case VideoSource::Url:
             if (VideoSourceCache::IsRemote(_url)) {
@@ -377,7 +377,7 @@ void VideoPlayer::Advance() {
     const double frameDuration = _info.FrameRate > 0 ? 1.0 / _info.FrameRate : 1.0 / 30.0;
     const bool clockRunning = _started || !_waitForFirstFrame;
     if (clockRunning) {
-        _time += engine::Time::deltaTime();
+        _time += engine::Time::DeltaTime();
     }
     _worker->SetClock(_time, _skipOnDrop);
     VideoFrame& frame = _current;
@@ -441,11 +441,11 @@ void VideoPlayer::Advance() {
 void VideoPlayer::Show(VideoFrame& frame) {
     const int width = frame.Pixels.Width();
     const int height = frame.Pixels.Height();
-    if (!_texture || _texture->width() != width || _texture->height() != height) {
+    if (!_texture || _texture->Width() != width || _texture->Height() != height) {
         _texture = std::make_shared<engine::Texture2D>(width, height, engine::TextureFormat::RGBA32);
         _texture->SetWrapMode(engine::TextureWrapMode::Clamp);
         if (engine::Renderer* renderer = _targetRenderer.Get()) {
-            renderer->material()->SetMainTexture(_texture);
+            renderer->GetMaterial()->SetMainTexture(_texture);
         }
     }
     _texture->SetPixelData(frame.Pixels.Pixels());

@@ -18,16 +18,16 @@ CameraPath::CameraPath(std::vector<CameraPathKey> keys) : _keys(std::move(keys))
 }
 
 Pose CameraPath::LookAt(engine::Vector3 position, engine::Vector3 target) {
-    return {position, engine::Quaternion::LookRotation(target - position, engine::Vector3::up())};
+    return {position, engine::Quaternion::LookRotation(target - position, engine::Vector3::Up())};
 }
 
-float CameraPath::duration() const {
+float CameraPath::Duration() const {
     return _keys.empty() ? 0.0f : _keys.back().at;
 }
 
 Pose CameraPath::Sample(double seconds) const {
     if (_keys.empty()) {
-        return Pose::identity();
+        return Pose::Identity();
     }
     if (seconds <= _keys.front().at) {
         return _keys.front().pose;
@@ -71,7 +71,7 @@ CameraPath ParseCameraPath(std::string_view json, const std::string& source) {
             }
             const engine::Vector3 target =
                 reader.Vec3(key["lookAt"], where, "\"lookAt\"", SimulatedRoom::MaxExtent);
-            if ((target - parsed.pose.position).magnitude() < 1e-4f) {
+            if ((target - parsed.pose.position).Magnitude() < 1e-4f) {
                 reader.Fail(where, "\"lookAt\" must not be the position itself");
             }
             parsed.pose = CameraPath::LookAt(parsed.pose.position, target);

@@ -39,10 +39,10 @@ public:
     // A camera at `position` looking at `target`, world up kept up.
     [[nodiscard]] static Pose LookAt(engine::Vector3 position, engine::Vector3 target);
 
-    [[nodiscard]] bool empty() const { return _keys.empty(); }
-    [[nodiscard]] const std::vector<CameraPathKey>& keys() const { return _keys; }
+    [[nodiscard]] bool Empty() const { return _keys.empty(); }
+    [[nodiscard]] const std::vector<CameraPathKey>& Keys() const { return _keys; }
     // Seconds of the last key (0 for an empty path).
-    [[nodiscard]] float duration() const;
+    [[nodiscard]] float Duration() const;
     // The pose at `seconds`; identity for an empty path.
     [[nodiscard]] Pose Sample(double seconds) const;
 

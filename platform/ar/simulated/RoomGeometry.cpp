@@ -24,9 +24,9 @@ void AddFace(std::vector<RoomFace>& faces, const Pose& pose, engine::Vector3 loc
              int surface) {
     RoomFace face;
     face.center = pose.TransformPoint(localCenter);
-    face.normal = (pose.rotation * localNormal).normalized();
-    face.axisU = (pose.rotation * localU).normalized();
-    face.axisV = engine::Vector3::Cross(face.normal, face.axisU).normalized();
+    face.normal = (pose.rotation * localNormal).Normalized();
+    face.axisU = (pose.rotation * localU).Normalized();
+    face.axisV = engine::Vector3::Cross(face.normal, face.axisU).Normalized();
     face.halfU = halfU;
     face.halfV = halfV;
     face.surface = surface;
@@ -42,21 +42,21 @@ RoomGeometry::RoomGeometry(const SimulatedRoom& room) {
         const int index = static_cast<int>(i);
         const Vector3 h = surface.size * 0.5f;
         if (surface.shape == SurfaceShape::Quad) {
-            AddFace(_faces, surface.pose, Vector3::zero(), Vector3::up(), Vector3::right(), h.x,
+            AddFace(_faces, surface.pose, Vector3::Zero(), Vector3::Up(), Vector3::Right(), h.x,
                     h.z, index);
             continue;
         }
-        AddFace(_faces, surface.pose, {0, h.y, 0}, Vector3::up(), Vector3::right(), h.x, h.z,
+        AddFace(_faces, surface.pose, {0, h.y, 0}, Vector3::Up(), Vector3::Right(), h.x, h.z,
                 index);
-        AddFace(_faces, surface.pose, {0, -h.y, 0}, Vector3::down(), Vector3::right(), h.x, h.z,
+        AddFace(_faces, surface.pose, {0, -h.y, 0}, Vector3::Down(), Vector3::Right(), h.x, h.z,
                 index);
-        AddFace(_faces, surface.pose, {h.x, 0, 0}, Vector3::right(), Vector3::forward(), h.z, h.y,
+        AddFace(_faces, surface.pose, {h.x, 0, 0}, Vector3::Right(), Vector3::Forward(), h.z, h.y,
                 index);
-        AddFace(_faces, surface.pose, {-h.x, 0, 0}, Vector3::left(), Vector3::forward(), h.z,
-                h.y, index);
-        AddFace(_faces, surface.pose, {0, 0, h.z}, Vector3::forward(), Vector3::right(), h.x, h.y,
+        AddFace(_faces, surface.pose, {-h.x, 0, 0}, Vector3::Left(), Vector3::Forward(), h.z, h.y,
                 index);
-        AddFace(_faces, surface.pose, {0, 0, -h.z}, Vector3::back(), Vector3::right(), h.x, h.y,
+        AddFace(_faces, surface.pose, {0, 0, h.z}, Vector3::Forward(), Vector3::Right(), h.x, h.y,
+                index);
+        AddFace(_faces, surface.pose, {0, 0, -h.z}, Vector3::Back(), Vector3::Right(), h.x, h.y,
                 index);
     }
 

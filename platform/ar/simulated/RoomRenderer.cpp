@@ -150,7 +150,7 @@ void RoomRenderer::Render(engine::RenderTexture& target, const Pose& camera,
                           float verticalFieldOfView, float nearPlane, float farPlane) {
     engine::Graphics::ClearRenderTarget(&target, true, true, _background);
     const float aspect =
-        static_cast<float>(target.width()) / static_cast<float>(std::max(1, target.height()));
+        static_cast<float>(target.Width()) / static_cast<float>(std::max(1, target.Height()));
     // The same projection and view as an engine Camera at that pose, so that the picture lines
     // up with what the AR camera draws over it.
     const engine::Matrix4x4 view = engine::Matrix4x4::Rotate(engine::Quaternion::Inverse(
@@ -159,7 +159,7 @@ void RoomRenderer::Render(engine::RenderTexture& target, const Pose& camera,
     const engine::Matrix4x4 viewProjection =
         engine::Matrix4x4::Perspective(verticalFieldOfView, aspect, nearPlane, farPlane) * view;
     for (const Batch& batch : _batches) {
-        engine::Graphics::DrawMeshNow(*batch.mesh, engine::Matrix4x4::identity(), viewProjection,
+        engine::Graphics::DrawMeshNow(*batch.mesh, engine::Matrix4x4::Identity(), viewProjection,
                                       *batch.material, nullptr, &target);
     }
 }

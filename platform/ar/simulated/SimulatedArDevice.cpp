@@ -101,16 +101,16 @@ Vector2 Centroid(const std::vector<Vector2>& polygon) {
 
 // Gravity-aligned: the camera's position and heading, never its tilt.
 Pose SessionOriginFor(const Pose& camera) {
-    Vector3 heading = camera.forward();
+    Vector3 heading = camera.Forward();
     heading.y = 0.0f;
-    if (heading.magnitude() < 1e-3f) {
-        heading = camera.up();
+    if (heading.Magnitude() < 1e-3f) {
+        heading = camera.Up();
         heading.y = 0.0f;
     }
-    if (heading.magnitude() < 1e-3f) {
-        heading = Vector3::forward();
+    if (heading.Magnitude() < 1e-3f) {
+        heading = Vector3::Forward();
     }
-    return {camera.position, engine::Quaternion::LookRotation(heading.normalized(), Vector3::up())};
+    return {camera.position, engine::Quaternion::LookRotation(heading.Normalized(), Vector3::Up())};
 }
 
 }  // namespace
@@ -120,7 +120,7 @@ SimulatedArDevice::SimulatedArDevice(SimulatedRoom room, SimulatedArDeviceOption
       _options(options),
       _geometry(std::make_unique<RoomGeometry>(_room)),
       _timeline(_room.tracking),
-      _cameraRoom(options.startPose) {
+      _cameraRoom(options.StartPose) {
     StartSession();
 }
 
@@ -166,7 +166,7 @@ void SimulatedArDevice::StartSession() {
                 Sample sample;
                 sample.local = local;
                 sample.room = plane.pose.TransformPoint({local.x, 0.0f, local.y}) +
-                              plane.pose.up() * SurfaceLift;
+                              plane.pose.Up() * SurfaceLift;
                 track.samples.push_back(sample);
             }
         }
@@ -198,12 +198,12 @@ void SimulatedArDevice::SetTrackingTimeline(std::vector<TrackingEvent> timeline)
 
 bool SimulatedArDevice::Tracking() const {
     return _phase == TrackingPhase::Tracking &&
-           _time - _sessionStart >= static_cast<double>(_options.initializingSeconds);
+           _time - _sessionStart >= static_cast<double>(_options.InitializingSeconds);
 }
 
 ArSessionState SimulatedArDevice::SessionState() const {
     if (_phase == TrackingPhase::Initializing ||
-        _time - _sessionStart < static_cast<double>(_options.initializingSeconds)) {
+        _time - _sessionStart < static_cast<double>(_options.InitializingSeconds)) {
         return ArSessionState::Initializing;
     }
     return _phase == TrackingPhase::Tracking ? ArSessionState::Tracking : ArSessionState::Limited;
@@ -237,7 +237,7 @@ void SimulatedArDevice::Update(float deltaSeconds) {
         _pathStart = _time;
         _pathPending = false;
     }
-    if (!_path.empty()) {
+    if (!_path.Empty()) {
         _cameraRoom = _path.Sample(_time - _pathStart);
     }
     _phase = TrackingPhase::Tracking;
@@ -252,13 +252,13 @@ void SimulatedArDevice::Update(float deltaSeconds) {
     }
 
     _inverseCamera = engine::Quaternion::Inverse(_cameraRoom.rotation);
-    int width = _image ? _image->width() : _options.imageWidth;
-    int height = _image ? _image->height() : _options.imageHeight;
+    int width = _image ? _image->Width() : _options.ImageWidth;
+    int height = _image ? _image->Height() : _options.ImageHeight;
     if (width <= 0 || height <= 0) {
-        width = engine::Screen::width();
-        height = engine::Screen::height();
+        width = engine::Screen::Width();
+        height = engine::Screen::Height();
     }
-    _tanHalfV = std::tan(_options.verticalFieldOfView * 0.5f * engine::Mathf::Deg2Rad);
+    _tanHalfV = std::tan(_options.VerticalFieldOfView * 0.5f * engine::Mathf::Deg2Rad);
     _tanHalfH = _tanHalfV * static_cast<float>(width) / static_cast<float>(std::max(1, height));
 
     const bool tracking = Tracking();
@@ -285,15 +285,15 @@ void SimulatedArDevice::Update(float deltaSeconds) {
 
 bool SimulatedArDevice::InClearView(Vector3 point, Vector3 normal) const {
     const Vector3 toCamera = _cameraRoom.position - point;
-    const float distance = toCamera.magnitude();
+    const float distance = toCamera.Magnitude();
     if (distance < MinViewDistance || distance > MaxViewDistance) {
         return false;
     }
-    if (normal.sqrMagnitude() > 0.0f && Vector3::Dot(normal, toCamera) < MinFacing * distance) {
+    if (normal.SqrMagnitude() > 0.0f && Vector3::Dot(normal, toCamera) < MinFacing * distance) {
         return false;
     }
     const Vector3 view = _inverseCamera * (point - _cameraRoom.position);
-    if (view.z <= _options.nearClipPlane) {
+    if (view.z <= _options.NearClipPlane) {
         return false;
     }
     if (std::abs(view.x) > view.z * _tanHalfH * ViewMargin ||
@@ -306,7 +306,7 @@ bool SimulatedArDevice::InClearView(Vector3 point, Vector3 normal) const {
 void SimulatedArDevice::DiscoverPlanes(float deltaSeconds) {
     for (size_t i = 0; i < _tracks.size(); ++i) {
         PlaneTrack& track = _tracks[i];
-        const Vector3 normal = _room.planes[i].pose.up();
+        const Vector3 normal = _room.planes[i].pose.Up();
         bool visible = false;
         bool grew = false;
         for (Sample& sample : track.samples) {
@@ -364,8 +364,8 @@ void SimulatedArDevice::ReportPlane(size_t index, PlaneTrack& track) {
     for (Vector2& p : outline) {
         p -= center;
     }
-    const Pose roomPose = roomPlane.pose.Transform({{center.x, 0.0f, center.y},
-                                                    engine::Quaternion::identity()});
+    const Pose roomPose =
+        roomPlane.pose.Transform({{center.x, 0.0f, center.y}, engine::Quaternion::Identity()});
     const Pose sessionPose = RoomToSession(roomPose);
     if (!track.reported) {
         ArDevicePlane plane;
@@ -426,10 +426,10 @@ bool SimulatedArDevice::Raycast(const engine::Ray& ray, TrackableType types,
     if (!Tracking()) {
         return false;
     }
-    const Vector3 direction = ray.direction.normalized();
+    const Vector3 direction = ray.direction.Normalized();
     if (HasAny(types, TrackableType::Planes)) {
         for (const ArDevicePlane& plane : _planes) {
-            const Vector3 normal = plane.pose.up();
+            const Vector3 normal = plane.pose.Up();
             const float facing = Vector3::Dot(direction, normal);
             // A phone finds planes from their front side only.
             if (facing > -1e-6f) {
@@ -473,13 +473,13 @@ bool SimulatedArDevice::Raycast(const engine::Ray& ray, TrackableType types,
                 continue;
             }
             // A narrow cone around the ray, as a phone's point hit test.
-            if ((offset - direction * t).magnitude() > 0.01f + 0.02f * t) {
+            if ((offset - direction * t).Magnitude() > 0.01f + 0.02f * t) {
                 continue;
             }
             const Vector3 normal =
-                _visibleNormals[i].sqrMagnitude() > 0.0f ? _visibleNormals[i] : -direction;
+                _visibleNormals[i].SqrMagnitude() > 0.0f ? _visibleNormals[i] : -direction;
             hits.push_back({{_visiblePoints[i].position,
-                             engine::Quaternion::FromToRotation(Vector3::up(), normal)},
+                             engine::Quaternion::FromToRotation(Vector3::Up(), normal)},
                             t,
                             TrackableType::FeaturePoint,
                             _pointCloudId});
@@ -539,24 +539,24 @@ ArOcclusionRequest SimulatedArDevice::CurrentOcclusion() const {
 }
 
 void SimulatedArDevice::RenderImage() {
-    if (!_options.renderCameraImage) {
+    if (!_options.RenderCameraImage) {
         return;
     }
     if (!_renderer) {
         _renderer = std::make_unique<RoomRenderer>(_room, *_geometry);
     }
     if (!_image) {
-        int width = _options.imageWidth;
-        int height = _options.imageHeight;
+        int width = _options.ImageWidth;
+        int height = _options.ImageHeight;
         if (width <= 0 || height <= 0) {
-            width = engine::Screen::width();
-            height = engine::Screen::height();
+            width = engine::Screen::Width();
+            height = engine::Screen::Height();
         }
         _image = std::make_shared<engine::RenderTexture>(width, height, 24);
         _image->SetName("Simulated camera image");
     }
-    _renderer->Render(*_image, _cameraRoom, _options.verticalFieldOfView, _options.nearClipPlane,
-                      _options.farClipPlane);
+    _renderer->Render(*_image, _cameraRoom, _options.VerticalFieldOfView, _options.NearClipPlane,
+                      _options.FarClipPlane);
 }
 
 }  // namespace platform

@@ -45,17 +45,17 @@ class RoomRenderer;
 
 struct SimulatedArDeviceOptions {
     // Camera image size; 0 takes the screen's size at the first frame.
-    int imageWidth = 0;
-    int imageHeight = 0;
-    float verticalFieldOfView = 62.0f;
-    float nearClipPlane = 0.05f;
-    float farClipPlane = 60.0f;
+    int ImageWidth = 0;
+    int ImageHeight = 0;
+    float VerticalFieldOfView = 62.0f;
+    float NearClipPlane = 0.05f;
+    float FarClipPlane = 60.0f;
     // False skips the camera image (tests of the geometry alone need no GPU).
-    bool renderCameraImage = true;
+    bool RenderCameraImage = true;
     // Seconds a session takes to start tracking after a start or reset.
-    float initializingSeconds = 0.5f;
+    float InitializingSeconds = 0.5f;
     // The camera's room pose until a path or a pose is given.
-    Pose startPose = {{0.0f, 1.4f, 0.0f}, engine::Quaternion::identity()};
+    Pose StartPose = {{0.0f, 1.4f, 0.0f}, engine::Quaternion::Identity()};
 };
 
 class SimulatedArDevice final : public IArDevice {
@@ -116,10 +116,10 @@ public:
     [[nodiscard]] TrackingState CameraTrackingState() const override;
     [[nodiscard]] Pose CameraPose() const override { return _cameraSession; }
     [[nodiscard]] float VerticalFieldOfView() const override {
-        return _options.verticalFieldOfView;
+        return _options.VerticalFieldOfView;
     }
-    [[nodiscard]] float NearClipPlane() const override { return _options.nearClipPlane; }
-    [[nodiscard]] float FarClipPlane() const override { return _options.farClipPlane; }
+    [[nodiscard]] float NearClipPlane() const override { return _options.NearClipPlane; }
+    [[nodiscard]] float FarClipPlane() const override { return _options.FarClipPlane; }
     [[nodiscard]] std::shared_ptr<engine::Texture> CameraImage() const override;
     void SetPlaneDetectionEnabled(bool enabled) override { _planeDetection = enabled; }
     void SetFeaturePointsEnabled(bool enabled) override { _featurePoints = enabled; }

@@ -185,7 +185,7 @@ RoomPlane ReadPlane(const StrictJson& reader, const Json& value, size_t index) {
         std::reverse(plane.polygon.begin(), plane.polygon.end());
     }
     // The alignment has to agree with the pose, as a phone's classification would.
-    const engine::Vector3 normal = plane.pose.up();
+    const engine::Vector3 normal = plane.pose.Up();
     const bool agrees = [&] {
         switch (plane.alignment) {
             case PlaneAlignment::HorizontalUp:
@@ -244,10 +244,10 @@ SimulatedRoom ParseRoom(std::string_view json, const std::string& source) {
         if (it->contains("direction")) {
             const engine::Vector3 direction =
                 reader.Vec3((*it)["direction"], "light", "\"direction\"", 1000.0f);
-            if (direction.magnitude() < 1e-3f) {
+            if (direction.Magnitude() < 1e-3f) {
                 reader.Fail("light", "\"direction\" must not be zero");
             }
-            room.lightDirection = direction.normalized();
+            room.lightDirection = direction.Normalized();
         }
         room.ambient = reader.Number(*it, "ambient", "light", 0.0f, 1.0f, room.ambient);
     }

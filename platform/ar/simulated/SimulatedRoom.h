@@ -69,7 +69,7 @@ struct RoomSurface {
     Pose pose;
     // Quad: (x, 0, z); box: (x, y, z). Metres, all above zero.
     engine::Vector3 size;
-    engine::Color color = engine::Color::white();
+    engine::Color color = engine::Color::White();
     std::optional<SurfacePattern> pattern;
     // Feature points per square metre of surface.
     float featureDensity = 8.0f;
@@ -109,7 +109,7 @@ struct SimulatedRoom {
     std::string name;
     engine::Color background = engine::Color(0.5f, 0.5f, 0.5f, 1.0f);
     // Unit direction the light travels in.
-    engine::Vector3 lightDirection = engine::Vector3(0.3f, -1.0f, 0.4f).normalized();
+    engine::Vector3 lightDirection = engine::Vector3(0.3f, -1.0f, 0.4f).Normalized();
     float ambient = 0.45f;
     std::vector<RoomSurface> surfaces;
     std::vector<RoomPlane> planes;

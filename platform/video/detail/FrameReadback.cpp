@@ -24,7 +24,7 @@ void FrameReadback::Commit(engine::RenderTexture& source, std::int64_t timestamp
     if (!*_recording) {
         return;
     }
-    if (source.width() != _recorder.FrameWidth() || source.height() != _recorder.FrameHeight()) {
+    if (source.Width() != _recorder.FrameWidth() || source.Height() != _recorder.FrameHeight()) {
         throw std::invalid_argument("FrameReadback: the source is not of the recorder's size");
     }
     if (_asynchronous) {
@@ -42,14 +42,14 @@ void FrameReadback::Commit(engine::RenderTexture& source, std::int64_t timestamp
         return;
     }
     if (!_readbackTexture) {
-        _readbackTexture = std::make_shared<engine::Texture2D>(source.width(), source.height(),
+        _readbackTexture = std::make_shared<engine::Texture2D>(source.Width(), source.Height(),
                                                                engine::TextureFormat::RGBA32);
     }
-    engine::RenderTexture* previous = engine::RenderTexture::active();
+    engine::RenderTexture* previous = engine::RenderTexture::Active();
     engine::RenderTexture::SetActive(&source);
-    _readbackTexture->ReadPixels({0, 0, source.width(), source.height()}, 0, 0);
+    _readbackTexture->ReadPixels({0, 0, source.Width(), source.Height()}, 0, 0);
     engine::RenderTexture::SetActive(previous);
-    _recorder.CommitFrame(_readbackTexture->image().Pixels(), timestamp);
+    _recorder.CommitFrame(_readbackTexture->GetImage().Pixels(), timestamp);
 }
 
 void FrameReadback::Stop() {

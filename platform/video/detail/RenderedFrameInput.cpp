@@ -9,7 +9,7 @@
 namespace platform::detail {
 
 bool DeviceSupportsAsyncReadback() {
-    return engine::GraphicsDevice::Get().supportsAsyncGPUReadback();
+    return engine::GraphicsDevice::Get().SupportsAsyncGPUReadback();
 }
 
 RenderedFrameInput::RenderedFrameInput(IMediaRecorder& recorder, IClock& clock,

@@ -29,7 +29,7 @@ using Protocol::WirePose;
 const std::string AdminToken = "admin-token-5d1e";
 constexpr std::int64_t Day = 24 * 60 * 60;
 
-WirePose Pose(Vector3 position, Quaternion rotation = Quaternion::identity()) {
+WirePose Pose(Vector3 position, Quaternion rotation = Quaternion::Identity()) {
     return {position, rotation};
 }
 
@@ -270,7 +270,7 @@ TEST_F(CloudAnchorServiceTest, AResolveSucceedsOnceThePhoneLooksInTheResolvingPh
 
     // It looks at the anchor.
     const Vector3 toAnchor = anchorInOther - eye;
-    const WirePose looking{eye, Quaternion::LookRotation(toAnchor, Vector3::up())};
+    const WirePose looking{eye, Quaternion::LookRotation(toAnchor, Vector3::Up())};
     const Reply seen = PollOperation(resolve.answer.OperationId, {lookingAway, looking});
     ASSERT_EQ(seen.answer.State, CloudAnchorState::Success);
     EXPECT_EQ(seen.answer.CloudAnchorId, hosted.answer.CloudAnchorId);
@@ -285,7 +285,7 @@ TEST_F(CloudAnchorServiceTest, AResolveSucceedsOnceThePhoneLooksInTheResolvingPh
 TEST_F(CloudAnchorServiceTest, UnknownExpiredAndOtherWorldIdsNeverResolve) {
     const Vector3 eye{0.0f, 1.4f, 0.0f};
     const WirePose looking{eye,
-                           Quaternion::LookRotation(Vector3(0.0f, -1.4f, 2.0f), Vector3::up())};
+                           Quaternion::LookRotation(Vector3(0.0f, -1.4f, 2.0f), Vector3::Up())};
 
     EXPECT_EQ(Resolve("nothing-here", {looking}).answer.State,
               CloudAnchorState::ErrorResolvingCloudIdNotFound);
@@ -310,7 +310,7 @@ TEST_F(CloudAnchorServiceTest, AnAnchorResolvesAfterTheServerRestarts) {
     const std::string id = HostedId();
     Restart();
     const WirePose looking{{0.0f, 1.4f, 0.0f},
-                           Quaternion::LookRotation(Vector3(0.0f, -1.4f, 2.0f), Vector3::up())};
+                           Quaternion::LookRotation(Vector3(0.0f, -1.4f, 2.0f), Vector3::Up())};
     const Reply reply = Resolve(id, {looking});
     EXPECT_EQ(reply.answer.State, CloudAnchorState::Success);
 }

@@ -65,7 +65,7 @@ class Marker : public Component {
 public:
     explicit Marker(Log& log) : _log(log) {}
     void Mark(const AnimationEvent& event) {
-        _log.push_back(std::to_string(Time::frameCount()) + " " + event.StringParameter);
+        _log.push_back(std::to_string(Time::FrameCount()) + " " + event.StringParameter);
     }
 
 private:
@@ -94,7 +94,7 @@ protected:
             states.push_back(animator->CurrentStateName());
         }
     }
-    float X() const { return door->transform().localPosition().x; }
+    float X() const { return door->GetTransform().LocalPosition().x; }
 
     testing::Runtime runtime{Frame};
     AnimatorManager animators{runtime.Loop()};
@@ -145,26 +145,26 @@ TEST_F(AnimatorTest, ABoolTakesEveryStateToItsStateAndBackAndTheClipDrivesItsPro
     animator->SetBool("Open", true);
     Step();  // from Moving, by the any-state transition; its first 1/8 s played
     EXPECT_EQ(animator->CurrentStateName(), "Opened");
-    EXPECT_FLOAT_EQ(panel->GetComponent<CanvasGroup>()->alpha(), 0.75f);
-    EXPECT_FLOAT_EQ(panel->GetComponent<UiImage>()->color().g, 0.875f);
-    EXPECT_FALSE(badge->activeSelf());
+    EXPECT_FLOAT_EQ(panel->GetComponent<CanvasGroup>()->Alpha(), 0.75f);
+    EXPECT_FLOAT_EQ(panel->GetComponent<UiImage>()->GetColor().g, 0.875f);
+    EXPECT_FALSE(badge->ActiveSelf());
     Step();
     EXPECT_EQ(animator->CurrentStateName(), "Opened") << "stays, without re-entering";
     EXPECT_FLOAT_EQ(animator->StateTime(), 0.25f);
-    EXPECT_TRUE(badge->activeSelf()) << "the active key at 0.25 s";
+    EXPECT_TRUE(badge->ActiveSelf()) << "the active key at 0.25 s";
     Step(4);
-    EXPECT_FLOAT_EQ(panel->GetComponent<CanvasGroup>()->alpha(), 0.0f) << "holds its end";
-    EXPECT_FLOAT_EQ(door->transform().localScale().y, 2.0f);
+    EXPECT_FLOAT_EQ(panel->GetComponent<CanvasGroup>()->Alpha(), 0.0f) << "holds its end";
+    EXPECT_FLOAT_EQ(door->GetTransform().LocalScale().y, 2.0f);
 
     animator->SetBool("Open", false);
     Step();
     EXPECT_EQ(animator->CurrentStateName(), "Idle");
-    EXPECT_FLOAT_EQ(panel->GetComponent<CanvasGroup>()->alpha(), 0.0f)
+    EXPECT_FLOAT_EQ(panel->GetComponent<CanvasGroup>()->Alpha(), 0.0f)
         << "a state without a clip leaves the pose as it was";
 }
 
 TEST_F(AnimatorTest, EventsFireAtTheirClipTimesAndALoopingClipRaisesThemEveryLap) {
-    const auto start = Time::frameCount();
+    const auto start = Time::FrameCount();
     auto at = [&](int k, const char* what) { return std::to_string(start + k) + " " + what; };
     animator->SetTrigger("Start");
     Step(4);
@@ -275,15 +275,15 @@ TEST_F(AnimatorTemplateTest, AnimatorsOfATemplateShareTheControllerItDescribes) 
     std::string error;
     Handle<GameObject> lamp = Instantiate("Lamp", error);
     ASSERT_TRUE(lamp) << error;
-    auto left = lamp->transform().Find("Left")->gameObject().GetComponent<Animator>();
-    auto right = lamp->transform().Find("Right")->gameObject().GetComponent<Animator>();
+    auto left = lamp->GetTransform().Find("Left")->GetGameObject().GetComponent<Animator>();
+    auto right = lamp->GetTransform().Find("Right")->GetGameObject().GetComponent<Animator>();
     ASSERT_TRUE(left && right);
     EXPECT_EQ(left->Controller(), right->Controller());
     left->SetBool("On", true);
     right->SetBool("On", true);
     runtime.RunFrames(4);
-    EXPECT_FLOAT_EQ(left->transform().localScale().x, 2.0f);
-    EXPECT_FLOAT_EQ(right->transform().localScale().x, 1.5f) << "at half speed";
+    EXPECT_FLOAT_EQ(left->GetTransform().LocalScale().x, 2.0f);
+    EXPECT_FLOAT_EQ(right->GetTransform().LocalScale().x, 1.5f) << "at half speed";
     EXPECT_FALSE(right->GetBool("Off")) << "an unknown parameter reads as false";
 }
 

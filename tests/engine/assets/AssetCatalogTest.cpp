@@ -124,60 +124,60 @@ protected:
 TEST_F(AssetCatalogTest, LoadsByKeyBySubAssetAddressAndByLabelInCatalogueOrder) {
     auto texture = Done(_catalog->LoadAsset<Texture2D>("Gradient"));
     ASSERT_TRUE(texture.Succeeded()) << texture.Error();
-    EXPECT_EQ(texture.Result()->width(), 8);
-    EXPECT_EQ(texture.Result()->height(), 4);
+    EXPECT_EQ(texture.Result()->Width(), 8);
+    EXPECT_EQ(texture.Result()->Height(), 4);
     EXPECT_EQ(texture.Result()->GetPixel(3, 2), (Rgba8{3, 2, 7, 255}));
-    EXPECT_EQ(texture.Result()->name(), "Gradient");
+    EXPECT_EQ(texture.Result()->Name(), "Gradient");
 
     auto sprite = Done(_catalog->LoadAsset<Sprite>("Sheet[b]"));
     ASSERT_TRUE(sprite.Succeeded()) << sprite.Error();
-    EXPECT_EQ(sprite.Result()->name(), "b");
-    EXPECT_EQ(sprite.Result()->rect().x, 4.0f);
-    EXPECT_EQ(sprite.Result()->rect().width, 4.0f);
-    EXPECT_EQ(sprite.Result()->texture()->GetPixel(5, 1), (Rgba8{5, 1, 7, 255}));
+    EXPECT_EQ(sprite.Result()->Name(), "b");
+    EXPECT_EQ(sprite.Result()->GetRect().x, 4.0f);
+    EXPECT_EQ(sprite.Result()->GetRect().width, 4.0f);
+    EXPECT_EQ(sprite.Result()->GetTexture()->GetPixel(5, 1), (Rgba8{5, 1, 7, 255}));
 
     // The sheet itself is the same loaded entry: its sprites in the sheet's own order.
     auto sheet = Done(_catalog->LoadAsset<SpriteSheet>("Sheet"));
     ASSERT_TRUE(sheet.Succeeded());
-    ASSERT_EQ(sheet.Result()->spriteCount(), 3);
-    EXPECT_EQ(sheet.Result()->sprites()[0]->name(), "a");
-    EXPECT_EQ(sheet.Result()->sprites()[2]->name(), "c");
+    ASSERT_EQ(sheet.Result()->SpriteCount(), 3);
+    EXPECT_EQ(sheet.Result()->Sprites()[0]->Name(), "a");
+    EXPECT_EQ(sheet.Result()->Sprites()[2]->Name(), "c");
     EXPECT_EQ(sheet.Result()->GetSprite("b"), sprite.Result());
     EXPECT_EQ(_catalog->ReferenceCount("Sheet"), 2);
 
     // A texture entry serves as one whole sprite.
     auto whole = Done(_catalog->LoadAsset<Sprite>("Gradient"));
     ASSERT_TRUE(whole.Succeeded());
-    EXPECT_EQ(whole.Result()->rect().width, 8.0f);
-    EXPECT_EQ(whole.Result()->pixelsPerUnit(), 4.0f);
+    EXPECT_EQ(whole.Result()->GetRect().width, 8.0f);
+    EXPECT_EQ(whole.Result()->PixelsPerUnit(), 4.0f);
 
     auto fonts = Done(_catalog->LoadAssets<FontAsset>("UIFonts"));
     ASSERT_TRUE(fonts.Succeeded()) << fonts.Error();
     ASSERT_EQ(fonts.Result().size(), 2u);
-    EXPECT_EQ(fonts.Result()[0]->name(), "Sans");
-    EXPECT_EQ(fonts.Result()[1]->name(), "Second");
-    EXPECT_EQ(fonts.Result()[0]->familyName(), "DejaVu Sans");
-    EXPECT_GT(fonts.Result()[0]->glyphCount(), 1000);
+    EXPECT_EQ(fonts.Result()[0]->Name(), "Sans");
+    EXPECT_EQ(fonts.Result()[1]->Name(), "Second");
+    EXPECT_EQ(fonts.Result()[0]->FamilyName(), "DejaVu Sans");
+    EXPECT_GT(fonts.Result()[0]->GlyphCount(), 1000);
 
     auto pictures = Done(_catalog->LoadAssets<Texture2D>("Pictures"));
     ASSERT_TRUE(pictures.Succeeded());
     ASSERT_EQ(pictures.Result().size(), 2u);
     EXPECT_EQ(pictures.Result()[0], texture.Result());
-    EXPECT_EQ(pictures.Result()[1], sheet.Result()->texture());
+    EXPECT_EQ(pictures.Result()[1], sheet.Result()->GetTexture());
 
     auto data = Done(_catalog->LoadAsset<JsonAsset>("Data"));
     ASSERT_TRUE(data.Succeeded());
-    EXPECT_EQ(data.Result()->json().begin().key(), "b");  // order kept
-    EXPECT_EQ(data.Result()->json()["a"][1], 2);
+    EXPECT_EQ(data.Result()->Json().begin().key(), "b");  // order kept
+    EXPECT_EQ(data.Result()->Json()["a"][1], 2);
 
     auto blob = Done(_catalog->LoadAsset<BinaryAsset>("Blob"));
     ASSERT_TRUE(blob.Succeeded());
-    EXPECT_EQ(blob.Result()->bytes(), (std::vector<std::uint8_t>{0, 1, 2, 255}));
+    EXPECT_EQ(blob.Result()->Bytes(), (std::vector<std::uint8_t>{0, 1, 2, 255}));
 
     auto clip = Done(_catalog->LoadAsset<VideoClip>("Clip"));
     ASSERT_TRUE(clip.Succeeded());
-    EXPECT_TRUE(std::filesystem::exists(clip.Result()->path()));
-    EXPECT_EQ(clip.Result()->sizeBytes(), 11u);
+    EXPECT_TRUE(std::filesystem::exists(clip.Result()->Path()));
+    EXPECT_EQ(clip.Result()->SizeBytes(), 11u);
 }
 
 TEST_F(AssetCatalogTest, FailedLoadsReportWhatIsWrongNamingTheEntry) {
@@ -316,7 +316,7 @@ TEST_F(AssetCatalogTest, LoadsOfOneEntryShareItUntilTheLastRelease) {
     // Already loaded: the answer is there at once.
     auto third = _catalog->LoadAsset<Sprite>("Gradient");
     EXPECT_TRUE(third.IsDone());
-    EXPECT_EQ(third.Result()->texture(), first.Result());
+    EXPECT_EQ(third.Result()->GetTexture(), first.Result());
 
     _catalog->Release(first);
     _catalog->Release(second);
@@ -381,7 +381,7 @@ TEST_F(AssetCatalogTest, AReleaseReachesOnlyTheCatalogueThatStartedTheOperation)
 
 TEST_F(AssetCatalogTest, InstantiatesUnderAParentInWorldAndInLocalSpace) {
     Handle<GameObject> parent = GameObject::Create("Anchor");
-    parent->transform().SetPositionAndRotation({10, 0, 0}, Quaternion::Euler(0, 90, 0));
+    parent->GetTransform().SetPositionAndRotation({10, 0, 0}, Quaternion::Euler(0, 90, 0));
 
     struct Case {
         const char* name;
@@ -392,19 +392,19 @@ TEST_F(AssetCatalogTest, InstantiatesUnderAParentInWorldAndInLocalSpace) {
     const Quaternion parentRotation = Quaternion::Euler(0, 90, 0);
     const std::vector<Case> cases = {
         {"world pose kept under the parent",
-         {&parent->transform(), Vector3{1, 2, 3}, Quaternion::identity(), true},
+         {&parent->GetTransform(), Vector3{1, 2, 3}, Quaternion::Identity(), true},
          {1, 2, 3},
-         Quaternion::identity()},
+         Quaternion::Identity()},
         {"local pose relative to the parent",
-         {&parent->transform(), Vector3{1, 0, 0}, Quaternion::identity(), false},
+         {&parent->GetTransform(), Vector3{1, 0, 0}, Quaternion::Identity(), false},
          {10, 0, -1},
          parentRotation},
         {"the template's own pose, local",
-         {&parent->transform(), std::nullopt, std::nullopt, false},
+         {&parent->GetTransform(), std::nullopt, std::nullopt, false},
          {10, 0.5f, 0},
          parentRotation * Quaternion::Euler(0, 45, 0)},
         {"the template's own pose as a world pose",
-         {&parent->transform(), std::nullopt, std::nullopt, true},
+         {&parent->GetTransform(), std::nullopt, std::nullopt, true},
          {0, 0.5f, 0},
          Quaternion::Euler(0, 45, 0)},
         {"no parent",
@@ -418,38 +418,38 @@ TEST_F(AssetCatalogTest, InstantiatesUnderAParentInWorldAndInLocalSpace) {
         ASSERT_TRUE(operation.Succeeded()) << operation.Error();
         Handle<GameObject> box = operation.Result();
         ASSERT_TRUE(box);
-        EXPECT_EQ(box->transform().parent(), item.parameters.Parent);
-        EXPECT_TRUE(ApproxEqual(box->transform().position(), item.worldPosition, 1e-4f))
-            << box->transform().position().x << " " << box->transform().position().y << " "
-            << box->transform().position().z;
-        EXPECT_TRUE(SameRotation(box->transform().rotation(), item.worldRotation, 1e-3f));
+        EXPECT_EQ(box->GetTransform().Parent(), item.parameters.Parent);
+        EXPECT_TRUE(ApproxEqual(box->GetTransform().Position(), item.worldPosition, 1e-4f))
+            << box->GetTransform().Position().x << " " << box->GetTransform().Position().y << " "
+            << box->GetTransform().Position().z;
+        EXPECT_TRUE(SameRotation(box->GetTransform().Rotation(), item.worldRotation, 1e-3f));
 
         // The tree, its fields (applied before Awake) and references inside the instance.
         Handle<Spinner> spinner = box->GetComponent<Spinner>();
         ASSERT_TRUE(spinner);
         EXPECT_EQ(spinner->speed, 90.0f);
         EXPECT_EQ(spinner->speedSeenInAwake, 90.0f);
-        Transform* lid = box->transform().Find("Lid");
+        Transform* lid = box->GetTransform().Find("Lid");
         ASSERT_NE(lid, nullptr);
-        EXPECT_EQ(spinner->target, &lid->gameObject());
-        EXPECT_EQ(lid->gameObject().tag(), "Lid");
-        EXPECT_TRUE(ApproxEqual(lid->localPosition(), Vector3{0, 1, 0}));
+        EXPECT_EQ(spinner->target, &lid->GetGameObject());
+        EXPECT_EQ(lid->GetGameObject().Tag(), "Lid");
+        EXPECT_TRUE(ApproxEqual(lid->LocalPosition(), Vector3{0, 1, 0}));
         Handle<BoxCollider> collider = box->GetComponent<BoxCollider>();
         ASSERT_TRUE(collider);
-        EXPECT_FALSE(collider->enabled());
-        EXPECT_EQ(collider->size().z, 3.0f);
-        EXPECT_TRUE(box->activeInHierarchy());
+        EXPECT_FALSE(collider->Enabled());
+        EXPECT_EQ(collider->Size().z, 3.0f);
+        EXPECT_TRUE(box->ActiveInHierarchy());
 
         EXPECT_TRUE(_catalog->ReleaseInstance(box));
     }
     EXPECT_FALSE(_catalog->ReleaseInstance(parent));  // not an instance
     _runtime.Step();                                  // destruction happens at the end of the frame
     EXPECT_EQ(_catalog->ReferenceCount("Box"), 0);
-    EXPECT_EQ(parent->transform().childCount(), 0);
+    EXPECT_EQ(parent->GetTransform().ChildCount(), 0);
 }
 
 TEST_F(AssetCatalogTest, FailedInstantiationsNameTemplateNodeAndComponentAndLeaveNothing) {
-    const int objectsBefore = _runtime.Engine().GetWorld().objectCount();
+    const int objectsBefore = _runtime.Engine().GetWorld().ObjectCount();
     auto unknown = Done(_catalog->Instantiate("Odd"));
     EXPECT_FALSE(unknown.Succeeded());
     EXPECT_THAT(unknown.Error(), HasSubstr("\"Odd\""));
@@ -468,14 +468,14 @@ TEST_F(AssetCatalogTest, FailedInstantiationsNameTemplateNodeAndComponentAndLeav
     // A parent destroyed before the template is ready.
     Handle<GameObject> parent = GameObject::Create("Doomed");
     auto orphan =
-        _catalog->Instantiate("Box", {&parent->transform(), std::nullopt, std::nullopt, false});
+        _catalog->Instantiate("Box", {&parent->GetTransform(), std::nullopt, std::nullopt, false});
     Object::DestroyImmediate(parent);
     Done(orphan);
     EXPECT_FALSE(orphan.Succeeded());
     EXPECT_THAT(orphan.Error(), HasSubstr("parent was destroyed"));
 
     _runtime.Step();
-    EXPECT_EQ(_runtime.Engine().GetWorld().objectCount(), objectsBefore);
+    EXPECT_EQ(_runtime.Engine().GetWorld().ObjectCount(), objectsBefore);
     EXPECT_EQ(_catalog->LoadedEntryCount(), 0);
 }
 
@@ -523,7 +523,7 @@ TEST_F(AssetCatalogTest, TheCacheLoadsOncePerKeyTracksInstancesAndUnloadsByKey) 
     testing::WriteBytes(_folder.Path() / "pictures/missing.png", testing::GradientPng(2, 2));
     auto found = Done(cache.GetOrLoad<Texture2D>("Missing"));
     EXPECT_TRUE(found.Succeeded()) << found.Error();
-    EXPECT_EQ(found.Result()->width(), 2);
+    EXPECT_EQ(found.Result()->Width(), 2);
 }
 
 TEST_F(AssetCatalogTest, TheCacheReleasesOnlyLoadsNobodyHoldsAndForgetsDestroyedInstances) {

@@ -259,7 +259,7 @@ TEST(TemplateFormat, RotationsOfAnyFiniteSizeAreNormalised) {
         const char* rotation;
         Quaternion expected;
     } cases[] = {
-        {"[0, 0, 0, 2]", Quaternion::identity()},
+        {"[0, 0, 0, 2]", Quaternion::Identity()},
         {"[1e20, 0, 0, 0]", {1, 0, 0, 0}},  // the squares overflow a float
         {"[2e19, 2e19, 0, 0]", {half, half, 0, 0}},
         {"[0, 0, -3e38, 3e38]", {0, 0, -half, half}},

@@ -143,10 +143,10 @@ TEST_F(RemoteContentTest, LabelsAreNotCachedThenDownloadedTogetherThenCached) {
     EXPECT_TRUE(Cached({"TemplateContent"}));
     auto lamp = Done(_catalog->Instantiate("Lamp"));
     ASSERT_TRUE(lamp.Succeeded()) << lamp.Error();
-    EXPECT_NE(lamp.Result()->transform().Find("Bulb"), nullptr);
+    EXPECT_NE(lamp.Result()->GetTransform().Find("Bulb"), nullptr);
     auto sky = Done(_catalog->LoadAsset<Texture2D>("Sky"));
     ASSERT_TRUE(sky.Succeeded()) << sky.Error();
-    EXPECT_EQ(sky.Result()->width(), 4);
+    EXPECT_EQ(sky.Result()->Width(), 4);
     EXPECT_EQ(_http->TotalRequests(), 2);
 }
 

@@ -210,18 +210,18 @@ TEST_F(SamplePackTest, StickerSheetsFontsAndDataAreNamedAsTheModuleExpects) {
     ASSERT_TRUE(fonts.Succeeded()) << fonts.Error();
     ASSERT_GE(fonts.Result().size(), 2u);
     for (const auto& font : fonts.Result()) {
-        EXPECT_NE(catalog.Find("Font_" + font->name()), nullptr) << font->name();
+        EXPECT_NE(catalog.Find("Font_" + font->Name()), nullptr) << font->Name();
     }
     auto fontData = Done(_catalog->LoadAsset<JsonAsset>("LocalizedFontData"));
     ASSERT_TRUE(fontData.Succeeded());
-    const std::string defaultFont = fontData.Result()->json()["DefaultFontAssetRef"];
+    const std::string defaultFont = fontData.Result()->Json()["DefaultFontAssetRef"];
     EXPECT_TRUE(catalog.Find(defaultFont)->HasLabel("UIFonts"));
 
     // The localisation table (the UI's table format) holds the cloud anchor error terms and the
     // category names, in English.
     auto table = Done(_catalog->LoadAsset<JsonAsset>("Localization"));
     ASSERT_TRUE(table.Succeeded());
-    const auto& terms = table.Result()->json()["languages"]["English"];
+    const auto& terms = table.Result()->Json()["languages"]["English"];
     for (const char* term :
          {"CloudAnchorErrorHostingDatasetProcessingFailed",
           "CloudAnchorErrorHostingServiceUnavailable", "CloudAnchorErrorInternal",
@@ -235,7 +235,7 @@ TEST_F(SamplePackTest, StickerSheetsFontsAndDataAreNamedAsTheModuleExpects) {
     // The watermark keeps its alpha.
     auto watermark = Done(_catalog->LoadAsset<Texture2D>("Watermark"));
     ASSERT_TRUE(watermark.Succeeded());
-    EXPECT_EQ(watermark.Result()->format(), TextureFormat::RGBA32);
+    EXPECT_EQ(watermark.Result()->Format(), TextureFormat::RGBA32);
     EXPECT_EQ(watermark.Result()->GetPixel(0, 0).a, 0);
 
     // Every settings file of the pack is an entry.
@@ -247,7 +247,7 @@ TEST_F(SamplePackTest, ThePhotosphereTemplateHasThreeIndicatorsWithOnlyTheFirstC
     auto operation = Done(_catalog->Instantiate("PhotosphereMappingSystem"));
     ASSERT_TRUE(operation.Succeeded()) << operation.Error();
     GameObject& root = *operation.Result();
-    EXPECT_FALSE(root.activeSelf());  // hidden until a view starts it
+    EXPECT_FALSE(root.ActiveSelf());  // hidden until a view starts it
 
     const auto raycasting = root.GetComponents<ModuleComponent>();
     ASSERT_GE(raycasting.size(), 2u);
@@ -257,29 +257,29 @@ TEST_F(SamplePackTest, ThePhotosphereTemplateHasThreeIndicatorsWithOnlyTheFirstC
     ASSERT_EQ(listeners.size(), 3u);
     const std::vector<std::string> order = {"First", "Right", "Left"};
     for (size_t i = 0; i < 3; ++i) {
-        Transform* indicator = root.transform().Find(listeners[i].get<std::string>());
+        Transform* indicator = root.GetTransform().Find(listeners[i].get<std::string>());
         ASSERT_NE(indicator, nullptr) << listeners[i];
-        EXPECT_THAT(indicator->gameObject().name(), HasSubstr(order[i]));
-        EXPECT_EQ(indicator->gameObject().layer(), LayerMask::NameToLayer("Photosphere"));
-        Handle<BoxCollider> collider = indicator->gameObject().GetComponent<BoxCollider>();
+        EXPECT_THAT(indicator->GetGameObject().Name(), HasSubstr(order[i]));
+        EXPECT_EQ(indicator->GetGameObject().Layer(), LayerMask::NameToLayer("Photosphere"));
+        Handle<BoxCollider> collider = indicator->GetGameObject().GetComponent<BoxCollider>();
         ASSERT_TRUE(collider);
-        EXPECT_EQ(collider->enabled(), i == 0) << indicator->gameObject().name();
+        EXPECT_EQ(collider->Enabled(), i == 0) << indicator->GetGameObject().Name();
     }
     // The side indicators sit below the side cubes.
-    EXPECT_NE(root.transform().Find("Indicators/RightCube/IndicatorRight"), nullptr);
-    EXPECT_NE(root.transform().Find("Indicators/LeftCube/IndicatorLeft"), nullptr);
+    EXPECT_NE(root.GetTransform().Find("Indicators/RightCube/IndicatorRight"), nullptr);
+    EXPECT_NE(root.GetTransform().Find("Indicators/LeftCube/IndicatorLeft"), nullptr);
 
     // The cubes scale on "Scale" and stop on "Stop"; each arrow starts and stops on its triggers
     // and its animation calls the start of its own side's cube.
     for (const char* path : {"Indicators/RightCube", "Indicators/LeftCube"}) {
-        auto cube = root.transform().Find(path)->gameObject().GetComponent<Animator>();
+        auto cube = root.GetTransform().Find(path)->GetGameObject().GetComponent<Animator>();
         ASSERT_TRUE(cube && cube->Controller()) << path;
         EXPECT_NE(cube->Controller()->FindParameter("Scale"), nullptr);
         EXPECT_NE(cube->Controller()->FindParameter("Stop"), nullptr);
     }
     for (const auto& [path, call] : {std::pair{"Arrows/RightArrow", "StartRightCube"},
                                      std::pair{"Arrows/LeftArrow", "StartLeftCube"}}) {
-        auto arrow = root.transform().Find(path)->gameObject().GetComponent<Animator>();
+        auto arrow = root.GetTransform().Find(path)->GetGameObject().GetComponent<Animator>();
         ASSERT_TRUE(arrow && arrow->Controller()) << path;
         EXPECT_NE(arrow->Controller()->FindParameter("Start"), nullptr);
         EXPECT_NE(arrow->Controller()->FindParameter("Stop"), nullptr);
@@ -309,7 +309,7 @@ TEST_F(SamplePackTest, ThePhotosphereTemplateHasThreeIndicatorsWithOnlyTheFirstC
     auto buttons = Done(_catalog->LoadAsset<JsonAsset>("TemplateContentButtons"));
     ASSERT_TRUE(buttons.Succeeded()) << buttons.Error();
     std::vector<std::string> placed;
-    for (const auto& key : buttons.Result()->json().at("AssetReferences")) {
+    for (const auto& key : buttons.Result()->Json().at("AssetReferences")) {
         const CatalogEntry* entry = _catalog->Data().Find(key.get<std::string>());
         ASSERT_NE(entry, nullptr) << key;
         EXPECT_FALSE(entry->Bundle.empty()) << key << " ships in a remote bundle";

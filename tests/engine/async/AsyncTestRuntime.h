@@ -43,7 +43,7 @@ protected:
         return done();
     }
 
-    [[nodiscard]] static int64_t Frame() { return Time::frameCount(); }
+    [[nodiscard]] static int64_t Frame() { return Time::FrameCount(); }
 
     double realSeconds = 0.0;  // the loop's real clock, advanced by `realStep` per frame
     double realStep = Delta;

@@ -15,7 +15,7 @@ namespace {
 using ForgetTest = testing::AsyncTest;
 
 Task<void> FailOnFrame(int64_t frame, std::string message) {
-    co_await WaitUntil([frame] { return Time::frameCount() >= frame; });
+    co_await WaitUntil([frame] { return Time::FrameCount() >= frame; });
     throw std::runtime_error(message);
 }
 

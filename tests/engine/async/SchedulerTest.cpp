@@ -41,13 +41,13 @@ std::string PhaseName(FramePhase phase) {
 // "label@frame:Phase" for the moment it is called.
 std::string Stamp(const std::string& label) {
     const FrameLoop* loop = FrameLoop::Current();
-    return label + "@" + std::to_string(Time::frameCount()) + ":" +
+    return label + "@" + std::to_string(Time::FrameCount()) + ":" +
            (loop->InFrame() ? PhaseName(loop->CurrentPhase()) : "outside");
 }
 
 Task<int64_t> ResumeFrameAfterDelay(float seconds) {
     co_await Delay(seconds);
-    co_return Time::frameCount();
+    co_return Time::FrameCount();
 }
 
 struct DelayCase {
@@ -147,7 +147,7 @@ TEST_F(SchedulerTest, WaitsAwaitedDuringAFrameResumeRelativeToThatFrame) {
 
 Task<void> SetFlagAfterWait(std::function<bool()> predicate, int64_t* resumedFrame) {
     co_await WaitUntil(std::move(predicate));
-    *resumedFrame = Time::frameCount();
+    *resumedFrame = Time::FrameCount();
 }
 
 TEST_F(SchedulerTest, WaitUntilResumesOnTheFirstFrameThePredicateHolds) {
@@ -206,7 +206,7 @@ Task<void> WaitThenMark(WaitKind kind, CancellationToken token, bool* ranAfter) 
             co_await DelayRealtime(0.5f, token);
             break;
         case WaitKind::WaitUntil:
-            co_await WaitUntil([] { return Time::frameCount() >= 30; }, token);
+            co_await WaitUntil([] { return Time::FrameCount() >= 30; }, token);
             break;
     }
     *ranAfter = true;

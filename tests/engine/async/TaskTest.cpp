@@ -65,10 +65,10 @@ TEST_F(TaskTest, BodyWithoutSuspensionCompletesBeforeTheCallReturns) {
 
 Task<int> SumOfLaterValues(std::vector<int64_t>* resumedFrames) {
     const int a = co_await ValueAfterFrames(3, 10);
-    resumedFrames->push_back(Time::frameCount());
+    resumedFrames->push_back(Time::FrameCount());
     Task<int> pending = ValueAfterFrames(2, 20);
     const int b = co_await pending;  // awaiting an lvalue copies the result
-    resumedFrames->push_back(Time::frameCount());
+    resumedFrames->push_back(Time::FrameCount());
     co_return a + b + pending.Result();
 }
 

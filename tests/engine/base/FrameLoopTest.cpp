@@ -57,13 +57,13 @@ TEST(FrameLoop, TimeAdvancesByDeltaAndRealTimeFollowsTheClock) {
     double fakeReal = 100.0;
     FrameLoop loop([&] { return fakeReal; });
     loop.RunFrame(1.0 / 60.0);
-    EXPECT_EQ(Time::frameCount(), 1);
-    EXPECT_FLOAT_EQ(Time::deltaTime(), 1.0f / 60.0f);
+    EXPECT_EQ(Time::FrameCount(), 1);
+    EXPECT_FLOAT_EQ(Time::DeltaTime(), 1.0f / 60.0f);
     fakeReal = 102.5;
     loop.RunFrame(0.25);
-    EXPECT_EQ(Time::frameCount(), 2);
-    EXPECT_NEAR(Time::time(), 1.0 / 60.0 + 0.25, 1e-12);
-    EXPECT_DOUBLE_EQ(Time::realtimeSinceStartup(), 2.5);
+    EXPECT_EQ(Time::FrameCount(), 2);
+    EXPECT_NEAR(Time::GetTime(), 1.0 / 60.0 + 0.25, 1e-12);
+    EXPECT_DOUBLE_EQ(Time::RealtimeSinceStartup(), 2.5);
 }
 
 TEST(FrameLoop, CurrentIsTheNewestLiveLoopWhateverTheDestructionOrder) {

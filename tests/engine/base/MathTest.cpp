@@ -30,36 +30,46 @@ TEST(MathAxes, PositiveTurnsFollowTheLeftHandedConvention) {
         Vector3 expected;
     };
     const Case cases[] = {
-        {"yaw +90 turns forward into right", Quaternion::AngleAxis(90, Vector3::up()), Vector3::forward(), Vector3::right()},
-        {"yaw +90 turns right into back", Quaternion::AngleAxis(90, Vector3::up()), Vector3::right(), Vector3::back()},
-        {"pitch +90 turns up into forward", Quaternion::AngleAxis(90, Vector3::right()), Vector3::up(), Vector3::forward()},
-        {"pitch +90 turns forward into down", Quaternion::AngleAxis(90, Vector3::right()), Vector3::forward(), Vector3::down()},
-        {"roll +90 turns up into left", Quaternion::AngleAxis(90, Vector3::forward()), Vector3::up(), Vector3::left()},
-        {"Euler(90,0,0) is the pitch", Quaternion::Euler(90, 0, 0), Vector3::up(), Vector3::forward()},
-        {"Euler applies z before x: roll then pitch", Quaternion::Euler(90, 0, 90), Vector3::up(), Vector3::left()},
-        {"Euler applies x before y: pitch then yaw", Quaternion::Euler(90, 90, 0), Vector3::up(), Vector3::right()},
-        {"Euler applies z before y", Quaternion::Euler(0, 90, 90), Vector3::up(), Vector3::forward()},
+        {"yaw +90 turns forward into right", Quaternion::AngleAxis(90, Vector3::Up()),
+         Vector3::Forward(), Vector3::Right()},
+        {"yaw +90 turns right into back", Quaternion::AngleAxis(90, Vector3::Up()),
+         Vector3::Right(), Vector3::Back()},
+        {"pitch +90 turns up into forward", Quaternion::AngleAxis(90, Vector3::Right()),
+         Vector3::Up(), Vector3::Forward()},
+        {"pitch +90 turns forward into down", Quaternion::AngleAxis(90, Vector3::Right()),
+         Vector3::Forward(), Vector3::Down()},
+        {"roll +90 turns up into left", Quaternion::AngleAxis(90, Vector3::Forward()),
+         Vector3::Up(), Vector3::Left()},
+        {"Euler(90,0,0) is the pitch", Quaternion::Euler(90, 0, 0), Vector3::Up(),
+         Vector3::Forward()},
+        {"Euler applies z before x: roll then pitch", Quaternion::Euler(90, 0, 90), Vector3::Up(),
+         Vector3::Left()},
+        {"Euler applies x before y: pitch then yaw", Quaternion::Euler(90, 90, 0), Vector3::Up(),
+         Vector3::Right()},
+        {"Euler applies z before y", Quaternion::Euler(0, 90, 90), Vector3::Up(),
+         Vector3::Forward()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ExpectNear(c.rotation * c.input, c.expected);
     }
     // Cross product of the basis: right-handed formula, left-handed space.
-    EXPECT_EQ(Vector3::Cross(Vector3::up(), Vector3::forward()), Vector3::right());
-    EXPECT_EQ(Vector3::Cross(Vector3::forward(), Vector3::right()), Vector3::up());
+    EXPECT_EQ(Vector3::Cross(Vector3::Up(), Vector3::Forward()), Vector3::Right());
+    EXPECT_EQ(Vector3::Cross(Vector3::Forward(), Vector3::Right()), Vector3::Up());
 }
 
 TEST(MathAxes, TurnAboutLocalXOfAnIdentityRotation) {
-    Quaternion start = Quaternion::identity();
-    Quaternion turned = start * Quaternion::AngleAxis(90, Vector3::right());  // local axis: right-multiply
-    ExpectNear(turned * Vector3::up(), Vector3::forward());
-    ExpectNear(turned * Vector3::forward(), Vector3::down());
-    ExpectNear(turned.eulerAngles(), {90, 0, 0});
+    Quaternion start = Quaternion::Identity();
+    Quaternion turned =
+        start * Quaternion::AngleAxis(90, Vector3::Right());  // local axis: right-multiply
+    ExpectNear(turned * Vector3::Up(), Vector3::Forward());
+    ExpectNear(turned * Vector3::Forward(), Vector3::Down());
+    ExpectNear(turned.EulerAngles(), {90, 0, 0});
     // Under a yawed parent, the local x turn keeps the yaw: forward ends up pointing down,
     // up ends up pointing along the yawed forward.
-    Quaternion yawed = Quaternion::Euler(0, 90, 0) * Quaternion::AngleAxis(90, Vector3::right());
-    ExpectNear(yawed * Vector3::forward(), Vector3::down());
-    ExpectNear(yawed * Vector3::up(), Vector3::right());
+    Quaternion yawed = Quaternion::Euler(0, 90, 0) * Quaternion::AngleAxis(90, Vector3::Right());
+    ExpectNear(yawed * Vector3::Forward(), Vector3::Down());
+    ExpectNear(yawed * Vector3::Up(), Vector3::Right());
 }
 
 TEST(MathEuler, RoundTripsReadBackInZeroTo360) {
@@ -91,7 +101,7 @@ TEST(MathEuler, RoundTripsReadBackInZeroTo360) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "Euler" << c.input);
         Quaternion q = Quaternion::Euler(c.input);
-        Vector3 back = q.eulerAngles();
+        Vector3 back = q.EulerAngles();
         for (int i = 0; i < 3; ++i) {
             EXPECT_GE(back[i], 0.0f);
             EXPECT_LT(back[i], 360.0f);
@@ -117,25 +127,26 @@ TEST(MathLookRotation, SixAxisDirectionsAndTiltedOnes) {
         Quaternion expected;
     };
     const Case cases[] = {
-        {"forward", Vector3::forward(), Vector3::up(), Quaternion::identity()},
-        {"back", Vector3::back(), Vector3::up(), {0, 1, 0, 0}},
-        {"right", Vector3::right(), Vector3::up(), {0, S45, 0, S45}},
-        {"left", Vector3::left(), Vector3::up(), {0, -S45, 0, S45}},
+        {"forward", Vector3::Forward(), Vector3::Up(), Quaternion::Identity()},
+        {"back", Vector3::Back(), Vector3::Up(), {0, 1, 0, 0}},
+        {"right", Vector3::Right(), Vector3::Up(), {0, S45, 0, S45}},
+        {"left", Vector3::Left(), Vector3::Up(), {0, -S45, 0, S45}},
         // Looking straight up or down with the default up: the shortest turn from +Z.
-        {"up", Vector3::up(), Vector3::up(), {-S45, 0, 0, S45}},
-        {"down", Vector3::down(), Vector3::up(), {S45, 0, 0, S45}},
-        {"tilted up 45", {0, 1, 1}, Vector3::up(), Quaternion::Euler(-45, 0, 0)},
-        {"yawed 45", {1, 0, 1}, Vector3::up(), Quaternion::Euler(0, 45, 0)},
-        {"tilted and yawed", {1, -1, 1}, Vector3::up(), Quaternion::Euler(35.26439f, 45, 0)},
-        {"forward with up to the right rolls", Vector3::forward(), Vector3::right(), Quaternion::Euler(0, 0, 270)},
-        {"zero forward", Vector3::zero(), Vector3::up(), Quaternion::identity()},
+        {"up", Vector3::Up(), Vector3::Up(), {-S45, 0, 0, S45}},
+        {"down", Vector3::Down(), Vector3::Up(), {S45, 0, 0, S45}},
+        {"tilted up 45", {0, 1, 1}, Vector3::Up(), Quaternion::Euler(-45, 0, 0)},
+        {"yawed 45", {1, 0, 1}, Vector3::Up(), Quaternion::Euler(0, 45, 0)},
+        {"tilted and yawed", {1, -1, 1}, Vector3::Up(), Quaternion::Euler(35.26439f, 45, 0)},
+        {"forward with up to the right rolls", Vector3::Forward(), Vector3::Right(),
+         Quaternion::Euler(0, 0, 270)},
+        {"zero forward", Vector3::Zero(), Vector3::Up(), Quaternion::Identity()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Quaternion q = Quaternion::LookRotation(c.forward, c.up);
         ExpectSameRotation(q, c.expected);
-        if (c.forward != Vector3::zero()) {
-            ExpectNear(q * Vector3::forward(), c.forward.normalized());
+        if (c.forward != Vector3::Zero()) {
+            ExpectNear(q * Vector3::Forward(), c.forward.Normalized());
         }
     }
 }
@@ -146,36 +157,45 @@ TEST(MathFromToRotation, TakesFromOntoToIncludingOppositeVectors) {
         Vector3 to;
     };
     const Case cases[] = {
-        {Vector3::right(), Vector3::up()},        {Vector3::forward(), {0, 1, 1}},
-        {{2, 0, 0}, {0, 0, -5}},                  {Vector3::up(), Vector3::up()},
-        {Vector3::forward(), Vector3::back()},    {Vector3::right(), Vector3::left()},
-        {Vector3::up(), Vector3::down()},         {{1, 2, 3}, {-1, -2, -3}},
+        {Vector3::Right(), Vector3::Up()},
+        {Vector3::Forward(), {0, 1, 1}},
+        {{2, 0, 0}, {0, 0, -5}},
+        {Vector3::Up(), Vector3::Up()},
+        {Vector3::Forward(), Vector3::Back()},
+        {Vector3::Right(), Vector3::Left()},
+        {Vector3::Up(), Vector3::Down()},
+        {{1, 2, 3}, {-1, -2, -3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.from << " -> " << c.to);
         Quaternion q = Quaternion::FromToRotation(c.from, c.to);
-        ExpectNear(q * c.from.normalized(), c.to.normalized());
+        ExpectNear(q * c.from.Normalized(), c.to.Normalized());
         // The shortest turn: its angle is the angle between the vectors.
-        EXPECT_NEAR(Quaternion::Angle(Quaternion::identity(), q), Vector3::Angle(c.from, c.to), 0.01f);
+        EXPECT_NEAR(Quaternion::Angle(Quaternion::Identity(), q), Vector3::Angle(c.from, c.to),
+                    0.01f);
     }
-    ExpectSameRotation(Quaternion::FromToRotation(Vector3::right(), Vector3::up()), {0, 0, S45, S45});
+    ExpectSameRotation(Quaternion::FromToRotation(Vector3::Right(), Vector3::Up()),
+                       {0, 0, S45, S45});
     // Opposite vectors turn about an axis perpendicular to them.
-    Quaternion half = Quaternion::FromToRotation(Vector3::forward(), Vector3::back());
+    Quaternion half = Quaternion::FromToRotation(Vector3::Forward(), Vector3::Back());
     Vector3 axis{half.x, half.y, half.z};
-    EXPECT_NEAR(Vector3::Dot(axis, Vector3::forward()), 0.0f, 1e-6f);
+    EXPECT_NEAR(Vector3::Dot(axis, Vector3::Forward()), 0.0f, 1e-6f);
     EXPECT_NEAR(half.w, 0.0f, 1e-6f);
 }
 
 TEST(MathAngles, AngleBetweenRotationsAndVectors) {
-    EXPECT_NEAR(Quaternion::Angle(Quaternion::identity(), Quaternion::Euler(0, 90, 0)), 90.0f, 1e-3f);
+    EXPECT_NEAR(Quaternion::Angle(Quaternion::Identity(), Quaternion::Euler(0, 90, 0)), 90.0f,
+                1e-3f);
     EXPECT_NEAR(Quaternion::Angle(Quaternion::Euler(0, 350, 0), Quaternion::Euler(0, 10, 0)), 20.0f, 1e-3f);
     Quaternion q = Quaternion::Euler(10, 20, 30);
     EXPECT_EQ(Quaternion::Angle(q, {-q.x, -q.y, -q.z, -q.w}), 0.0f);  // q and -q are one rotation
-    EXPECT_NEAR(Vector3::Angle(Vector3::right(), Vector3::up()), 90.0f, 1e-4f);
-    EXPECT_NEAR(Vector3::Angle(Vector3::right(), {-1, 0.0001f, 0}), 180.0f, 0.01f);
-    EXPECT_EQ(Vector3::Angle(Vector3::zero(), Vector3::up()), 0.0f);
-    EXPECT_NEAR(Vector3::SignedAngle(Vector3::forward(), Vector3::right(), Vector3::up()), 90.0f, 1e-4f);
-    EXPECT_NEAR(Vector3::SignedAngle(Vector3::forward(), Vector3::left(), Vector3::up()), -90.0f, 1e-4f);
+    EXPECT_NEAR(Vector3::Angle(Vector3::Right(), Vector3::Up()), 90.0f, 1e-4f);
+    EXPECT_NEAR(Vector3::Angle(Vector3::Right(), {-1, 0.0001f, 0}), 180.0f, 0.01f);
+    EXPECT_EQ(Vector3::Angle(Vector3::Zero(), Vector3::Up()), 0.0f);
+    EXPECT_NEAR(Vector3::SignedAngle(Vector3::Forward(), Vector3::Right(), Vector3::Up()), 90.0f,
+                1e-4f);
+    EXPECT_NEAR(Vector3::SignedAngle(Vector3::Forward(), Vector3::Left(), Vector3::Up()), -90.0f,
+                1e-4f);
 }
 
 TEST(MathLerp, ClampedAndSphericalInterpolation) {
@@ -186,12 +206,13 @@ TEST(MathLerp, ClampedAndSphericalInterpolation) {
     EXPECT_EQ(Mathf::InverseLerp(2, 2, 3), 0.0f);
     ExpectNear(Vector3::Lerp({0, 0, 0}, {2, 4, 6}, 0.25f), {0.5f, 1, 1.5f});
     ExpectNear(Vector3::Lerp({0, 0, 0}, {2, 4, 6}, 2.0f), {2, 4, 6});
-    EXPECT_EQ(Color::Lerp(Color::black(), Color::white(), 0.5f), Color(0.5f, 0.5f, 0.5f, 1.0f));
-    Quaternion mid = Quaternion::Slerp(Quaternion::identity(), Quaternion::Euler(0, 90, 0), 0.5f);
+    EXPECT_EQ(Color::Lerp(Color::Black(), Color::White(), 0.5f), Color(0.5f, 0.5f, 0.5f, 1.0f));
+    Quaternion mid = Quaternion::Slerp(Quaternion::Identity(), Quaternion::Euler(0, 90, 0), 0.5f);
     ExpectSameRotation(mid, Quaternion::Euler(0, 45, 0));
     // Lerp goes the short way even when the target is given as its negative.
     Quaternion target = Quaternion::Euler(0, 90, 0);
-    ExpectSameRotation(Quaternion::Lerp(Quaternion::identity(), {-target.x, -target.y, -target.z, -target.w}, 0.5f),
+    ExpectSameRotation(Quaternion::Lerp(Quaternion::Identity(),
+                                        {-target.x, -target.y, -target.z, -target.w}, 0.5f),
                        Quaternion::Euler(0, 45, 0), 0.1f);
     EXPECT_NEAR(Mathf::DeltaAngle(350, 10), 20.0f, 1e-4f);
     EXPECT_NEAR(Mathf::DeltaAngle(10, 350), -20.0f, 1e-4f);
@@ -205,8 +226,8 @@ TEST(MathMatrix, TrsInverseAndProjection) {
     // Scale, then turn forward into right, then move.
     ExpectNear(trs.MultiplyPoint3x4({0, 0, 1}), {3, 2, 3});
     ExpectNear(trs.MultiplyVector({0, 0, 1}), {2, 0, 0});
-    ExpectNear(trs.inverse().MultiplyPoint3x4({3, 2, 3}), {0, 0, 1});
-    Matrix4x4 product = trs * trs.inverse();
+    ExpectNear(trs.Inverse().MultiplyPoint3x4({3, 2, 3}), {0, 0, 1});
+    Matrix4x4 product = trs * trs.Inverse();
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
             EXPECT_NEAR(product(r, c), r == c ? 1.0f : 0.0f, 1e-5f);
@@ -228,8 +249,8 @@ TEST(MathMatrix, TrsInverseAndProjection) {
 TEST(MathBounds, EncapsulateAndIntersect) {
     Bounds b({0, 0, 0}, {2, 2, 2});
     b.Encapsulate(Vector3{3, 0, 0});
-    ExpectNear(b.min(), {-1, -1, -1});
-    ExpectNear(b.max(), {3, 1, 1});
+    ExpectNear(b.Min(), {-1, -1, -1});
+    ExpectNear(b.Max(), {3, 1, 1});
     EXPECT_TRUE(b.Contains({2.5f, 0.5f, 0}));
     EXPECT_FALSE(b.Contains({3.5f, 0, 0}));
     EXPECT_TRUE(b.Intersects(Bounds({4, 0, 0}, {2.1f, 1, 1})));

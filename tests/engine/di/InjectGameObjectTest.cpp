@@ -108,7 +108,7 @@ TEST_F(InjectGameObjectTest, InjectSceneWalksEveryRootInOrder) {
     b->AddComponent<Wired>(order, "b");
     a->AddComponent<Wired>(order, "a");
     GameObject::Create("Child", *b)->AddComponent<Wired>(order, "b.child");
-    InjectScene(context, world.activeScene());
+    InjectScene(context, world.ActiveScene());
     EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "b.child"}));
 }
 

@@ -228,11 +228,11 @@ TEST(DecodeErrors, CallersCanTightenTheBudget) {
     const Bytes pngFile = EncodePng(NoiseImage(64, 48, PixelFormat::RGB8));
     const Bytes jpegFile = EncodeJpeg(PhotoLikeImage(64, 48, PixelFormat::RGB8));
     ImageDecodeLimits sides;
-    sides.maxSide = 63;
+    sides.MaxSide = 63;
     ImageDecodeLimits area;
-    area.maxPixels = 64 * 48 - 1;
+    area.MaxPixels = 64 * 48 - 1;
     ImageDecodeLimits bytes;
-    bytes.maxEncodedBytes = 100;
+    bytes.MaxEncodedBytes = 100;
     for (const ImageDecodeLimits& limits : {sides, area, bytes}) {
         EXPECT_EQ(DecodeError([&] { return DecodeImage(pngFile, limits); }).Kind(),
                   ImageErrorKind::TooLarge);
@@ -240,8 +240,8 @@ TEST(DecodeErrors, CallersCanTightenTheBudget) {
                   ImageErrorKind::TooLarge);
     }
     ImageDecodeLimits exact;
-    exact.maxSide = 64;
-    exact.maxPixels = 64 * 48;
+    exact.MaxSide = 64;
+    exact.MaxPixels = 64 * 48;
     EXPECT_EQ(DecodeImage(pngFile, exact).Width(), 64);
     EXPECT_EQ(DecodeImage(jpegFile, exact).Width(), 64);
 }

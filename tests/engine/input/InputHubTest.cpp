@@ -23,7 +23,7 @@ std::vector<std::string> Describe(const InputHub& hub) {
     for (const Finger& f : hub.Fingers()) {
         std::string text =
             fmt::format("{}:{}@{},{}", f.Id, ToString(f.Phase), f.Position.x, f.Position.y);
-        if (f.Delta != Vector2::zero()) {
+        if (f.Delta != Vector2::Zero()) {
             text += fmt::format("+{},{}", f.Delta.x, f.Delta.y);
         }
         out.push_back(text);

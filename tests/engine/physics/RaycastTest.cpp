@@ -19,13 +19,13 @@ protected:
     ~PhysicsRaycast() override { Layers::ResetToDefaults(); }
 
     Handle<BoxCollider> Box(const char* name, Vector3 position,
-                            Quaternion rotation = Quaternion::identity(),
-                            Vector3 scale = Vector3::one(), Vector3 size = Vector3::one()) {
+                            Quaternion rotation = Quaternion::Identity(),
+                            Vector3 scale = Vector3::One(), Vector3 size = Vector3::One()) {
         auto object = GameObject::Create(name);
-        object->transform().SetLocalPosition(position);
-        object->transform().SetLocalRotation(rotation);
-        object->transform().SetLocalScale(scale);
-        return object->AddComponent<BoxCollider>(Vector3::zero(), size);
+        object->GetTransform().SetLocalPosition(position);
+        object->GetTransform().SetLocalRotation(rotation);
+        object->GetTransform().SetLocalScale(scale);
+        return object->AddComponent<BoxCollider>(Vector3::Zero(), size);
     }
 
     FrameLoop loop{[] { return 0.0; }};
@@ -47,7 +47,7 @@ TEST_F(PhysicsRaycast, HitReportsPointNormalDistanceAndCollider) {
     ExpectNear(hit.normal, {0, 0, -1});
     EXPECT_NEAR(hit.distance, 4.5f, 1e-5f);
     EXPECT_EQ(hit.collider, box.Get());
-    EXPECT_EQ(hit.transform, &box->transform());
+    EXPECT_EQ(hit.transform, &box->GetTransform());
 
     // From the side, with a direction that is not unit length.
     ASSERT_TRUE(Physics::Raycast(Ray{{-3, 0.25f, 5}, {1, 0, 0}}, 100.0f, Physics::AllLayers, hit));
@@ -80,7 +80,7 @@ TEST_F(PhysicsRaycast, NearestOfSeveralAndAllInDistanceOrder) {
 TEST_F(PhysicsRaycast, LayerMasksFilterColliders) {
     Layers::SetName(8, "Targets");
     auto target = Box("Target", {0, 0, 5});
-    target->gameObject().SetLayer(LayerMask::NameToLayer("Targets"));
+    target->GetGameObject().SetLayer(LayerMask::NameToLayer("Targets"));
     EXPECT_TRUE(Physics::Raycast(AlongZ, Mathf::Infinity, LayerMask::GetMask("Targets")));
     EXPECT_TRUE(
         Physics::Raycast(AlongZ, Mathf::Infinity, LayerMask::GetMask("Default", "Targets")));
@@ -90,12 +90,12 @@ TEST_F(PhysicsRaycast, LayerMasksFilterColliders) {
     EXPECT_FALSE(Physics::Raycast(AlongZ, Mathf::Infinity, 0));
 
     // The default mask skips "Ignore Raycast"; everything includes it.
-    target->gameObject().SetLayer(LayerMask::NameToLayer("Ignore Raycast"));
+    target->GetGameObject().SetLayer(LayerMask::NameToLayer("Ignore Raycast"));
     EXPECT_FALSE(Physics::Raycast(AlongZ));
     EXPECT_TRUE(Physics::Raycast(AlongZ, Mathf::Infinity, Physics::AllLayers));
 
     // Layer 31 is the sign bit of the mask.
-    target->gameObject().SetLayer(31);
+    target->GetGameObject().SetLayer(31);
     EXPECT_TRUE(Physics::Raycast(AlongZ, Mathf::Infinity, 1 << 31));
     EXPECT_FALSE(Physics::Raycast(AlongZ, Mathf::Infinity, ~(1 << 31)));
 }
@@ -120,10 +120,10 @@ TEST_F(PhysicsRaycast, BoxSkewedByANonUniformParentGetsTheInverseTransposeNormal
     // w = 0.1 - 0.70711. The face normal is S^-1 R (1,0,0) = (0.35355, 0, -0.70711) normalised:
     // (0.44721, 0, -0.89443), not the merely rotated (0.7071, 0, -0.7071).
     auto parent = GameObject::Create("Stretch");
-    parent->transform().SetLocalScale({2, 1, 1});
+    parent->GetTransform().SetLocalScale({2, 1, 1});
     auto child = GameObject::Create("Slanted", *parent);
-    child->transform().SetLocalPosition({0, 0, 5});
-    child->transform().SetLocalRotation(Quaternion::Euler(0, 45, 0));
+    child->GetTransform().SetLocalPosition({0, 0, 5});
+    child->GetTransform().SetLocalRotation(Quaternion::Euler(0, 45, 0));
     child->AddComponent<BoxCollider>();
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast(Ray{{0.2f, 0, 0}, {0, 0, 1}}, hit));
@@ -131,7 +131,7 @@ TEST_F(PhysicsRaycast, BoxSkewedByANonUniformParentGetsTheInverseTransposeNormal
     EXPECT_NEAR(hit.distance, 5.0f + w, 1e-4f);
     ExpectNear(hit.point, {0.2f, 0, 5.0f + w});
     ExpectNear(hit.normal, {1.0f / std::sqrt(5.0f), 0, -2.0f / std::sqrt(5.0f)});
-    EXPECT_NEAR(hit.normal.magnitude(), 1.0f, 1e-5f);
+    EXPECT_NEAR(hit.normal.Magnitude(), 1.0f, 1e-5f);
 }
 
 TEST_F(PhysicsRaycast, DisabledCollidersAndInactiveObjectsAreIgnored) {
@@ -142,7 +142,7 @@ TEST_F(PhysicsRaycast, DisabledCollidersAndInactiveObjectsAreIgnored) {
     EXPECT_TRUE(Physics::Raycast(AlongZ));
 
     auto parent = GameObject::Create("Parent");
-    box->transform().SetParent(&parent->transform());
+    box->GetTransform().SetParent(&parent->GetTransform());
     parent->SetActive(false);
     EXPECT_FALSE(Physics::Raycast(AlongZ));
     parent->SetActive(true);
@@ -161,7 +161,7 @@ TEST_F(PhysicsRaycast, MaxDistanceIsRespected) {
 }
 
 TEST_F(PhysicsRaycast, RayStartingInsideABoxDoesNotHitThatBox) {
-    auto around = Box("Around", {0, 0, 0}, Quaternion::identity(), Vector3::one(), {4, 4, 4});
+    auto around = Box("Around", {0, 0, 0}, Quaternion::Identity(), Vector3::One(), {4, 4, 4});
     auto ahead = Box("Ahead", {0, 0, 5});
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast(AlongZ, hit));
@@ -170,20 +170,20 @@ TEST_F(PhysicsRaycast, RayStartingInsideABoxDoesNotHitThatBox) {
 }
 
 TEST_F(PhysicsRaycast, ZeroScaleBoxAndZeroDirectionHitNothing) {
-    (void)Box("Flat", {0, 0, 5}, Quaternion::identity(), {1, 0, 1});
+    (void)Box("Flat", {0, 0, 5}, Quaternion::Identity(), {1, 0, 1});
     auto solid = Box("Solid", {0, 0, 8});
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast(AlongZ, hit));
     EXPECT_EQ(hit.collider, solid.Get());  // through the flattened box
     Ray still = AlongZ;
-    still.direction = Vector3::zero();
+    still.direction = Vector3::Zero();
     EXPECT_FALSE(Physics::Raycast(still));
     EXPECT_TRUE(Physics::RaycastAll(still).empty());
 }
 
 TEST_F(PhysicsRaycast, WorldBoundsEncloseTheTurnedBox) {
-    auto box = Box("Turned", {1, 2, 3}, Quaternion::Euler(0, 45, 0), Vector3::one(), {2, 2, 2});
-    Bounds bounds = box->bounds();
+    auto box = Box("Turned", {1, 2, 3}, Quaternion::Euler(0, 45, 0), Vector3::One(), {2, 2, 2});
+    Bounds bounds = box->GetBounds();
     const float reach = std::sqrt(2.0f);  // half the diagonal of the 2 x 2 square
     ExpectNear(bounds.center, {1, 2, 3});
     ExpectNear(bounds.extents, {reach, 1, reach});

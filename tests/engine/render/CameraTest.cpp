@@ -14,7 +14,7 @@ namespace {
 
 class RenderCamera : public ::testing::Test {
 protected:
-    RenderCamera() : _screenWidth(Screen::width()), _screenHeight(Screen::height()) {
+    RenderCamera() : _screenWidth(Screen::Width()), _screenHeight(Screen::Height()) {
         Screen::SetResolution(800, 600);
     }
     ~RenderCamera() override { Screen::SetResolution(_screenWidth, _screenHeight); }
@@ -23,7 +23,7 @@ protected:
                               const char* tag = "MainCamera") {
         auto object = GameObject::Create("Camera");
         object->SetTag(tag);
-        object->transform().SetPositionAndRotation(position, rotation);
+        object->GetTransform().SetPositionAndRotation(position, rotation);
         return object->AddComponent<Camera>();
     }
 
@@ -41,27 +41,27 @@ void ExpectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-3f) {
 }
 
 // A few camera poses: at the origin, and moved and turned off every axis.
-const Quaternion Turns[] = {Quaternion::identity(), Quaternion::Euler(0, 90, 0),
+const Quaternion Turns[] = {Quaternion::Identity(), Quaternion::Euler(0, 90, 0),
                             Quaternion::Euler(10, 30, 0), Quaternion::Euler(-25, 200, 15)};
 
 TEST_F(RenderCamera, DefaultsFollowTheScreen) {
-    auto camera = MakeCamera({}, Quaternion::identity());
-    EXPECT_EQ(camera->fieldOfView(), 60.0f);
-    EXPECT_FLOAT_EQ(camera->nearClipPlane(), 0.3f);
-    EXPECT_EQ(camera->farClipPlane(), 1000.0f);
-    EXPECT_EQ(camera->cullingMask(), ~0);
-    EXPECT_EQ(camera->depth(), 0.0f);
-    EXPECT_EQ(camera->pixelWidth(), 800);
-    EXPECT_EQ(camera->pixelHeight(), 600);
+    auto camera = MakeCamera({}, Quaternion::Identity());
+    EXPECT_EQ(camera->FieldOfView(), 60.0f);
+    EXPECT_FLOAT_EQ(camera->NearClipPlane(), 0.3f);
+    EXPECT_EQ(camera->FarClipPlane(), 1000.0f);
+    EXPECT_EQ(camera->CullingMask(), ~0);
+    EXPECT_EQ(camera->Depth(), 0.0f);
+    EXPECT_EQ(camera->PixelWidth(), 800);
+    EXPECT_EQ(camera->PixelHeight(), 600);
     camera->SetTargetSize(256, 128);
-    EXPECT_EQ(camera->pixelWidth(), 256);
-    EXPECT_FLOAT_EQ(camera->aspect(), 2.0f);
+    EXPECT_EQ(camera->PixelWidth(), 256);
+    EXPECT_FLOAT_EQ(camera->Aspect(), 2.0f);
     camera->ClearTargetSize();
-    EXPECT_EQ(camera->pixelHeight(), 600);
+    EXPECT_EQ(camera->PixelHeight(), 600);
     EXPECT_THROW(camera->SetTargetSize(0, 10), std::invalid_argument);
 
     Matrix4x4 expected = Matrix4x4::Perspective(60.0f, 800.0f / 600.0f, 0.3f, 1000.0f);
-    Matrix4x4 actual = camera->projectionMatrix();
+    Matrix4x4 actual = camera->ProjectionMatrix();
     for (int i = 0; i < 16; ++i) {
         EXPECT_FLOAT_EQ(actual.m[i], expected.m[i]);
     }
@@ -72,10 +72,10 @@ TEST_F(RenderCamera, ScreenCentreRayIsTheForwardRay) {
         SCOPED_TRACE(::testing::Message() << turn);
         auto camera = MakeCamera({1, 2, 3}, turn);
         Ray ray = camera->ScreenPointToRay({400, 300, 0});
-        Vector3 forward = camera->transform().forward();
+        Vector3 forward = camera->GetTransform().Forward();
         ExpectNear(ray.direction, forward, 1e-4f);
         ExpectNear(ray.origin, Vector3{1, 2, 3} + forward * 0.3f, 1e-4f);
-        Object::DestroyImmediate(&camera->gameObject());
+        Object::DestroyImmediate(&camera->GetGameObject());
     }
 }
 
@@ -85,7 +85,7 @@ TEST_F(RenderCamera, PointOnTheAxisProjectsToTheCentreWithItsDistance) {
         for (float distance : {0.5f, 5.0f, 250.0f}) {
             SCOPED_TRACE(::testing::Message() << turn << " at " << distance);
             Vector3 onAxis =
-                camera->transform().position() + camera->transform().forward() * distance;
+                camera->GetTransform().Position() + camera->GetTransform().Forward() * distance;
             Vector3 screen = camera->WorldToScreenPoint(onAxis);
             EXPECT_NEAR(screen.x, 400.0f, 1e-2f);
             EXPECT_NEAR(screen.y, 300.0f, 1e-2f);
@@ -93,7 +93,7 @@ TEST_F(RenderCamera, PointOnTheAxisProjectsToTheCentreWithItsDistance) {
             ExpectNear(camera->WorldToViewportPoint(onAxis), {0.5f, 0.5f, distance},
                        1e-4f * distance);
         }
-        Object::DestroyImmediate(&camera->gameObject());
+        Object::DestroyImmediate(&camera->GetGameObject());
     }
 }
 
@@ -103,7 +103,7 @@ TEST_F(RenderCamera, WorldToScreenPointMapsBackThroughScreenPointToRay) {
         auto camera = MakeCamera({0.5f, 1, -2}, turn);
         for (Vector3 local : points) {
             // The same spot in front of every pose: given in the camera's own frame.
-            Vector3 world = camera->transform().TransformPoint(local);
+            Vector3 world = camera->GetTransform().TransformPoint(local);
             SCOPED_TRACE(::testing::Message() << turn << " point " << world);
             Vector3 screen = camera->WorldToScreenPoint(world);
             EXPECT_NEAR(screen.z, local.z, 1e-4f * local.z);
@@ -114,12 +114,12 @@ TEST_F(RenderCamera, WorldToScreenPointMapsBackThroughScreenPointToRay) {
             ExpectNear(ray.GetPoint(along), world, 2e-3f);
             ExpectNear(camera->ScreenToWorldPoint(screen), world, 2e-3f);
         }
-        Object::DestroyImmediate(&camera->gameObject());
+        Object::DestroyImmediate(&camera->GetGameObject());
     }
 }
 
 TEST_F(RenderCamera, HandComputedProjectionAtNinetyDegrees) {
-    auto camera = MakeCamera({}, Quaternion::identity());
+    auto camera = MakeCamera({}, Quaternion::Identity());
     camera->SetTargetSize(100, 100);
     camera->SetFieldOfView(90.0f);
     // At 90 degrees the frustum edges run at 45 degrees: x = z reaches the right edge.
@@ -128,19 +128,19 @@ TEST_F(RenderCamera, HandComputedProjectionAtNinetyDegrees) {
                {50, 25, 1});  // below the centre: lower y
     ExpectNear(camera->WorldToScreenPoint({-2, 2, 4}), {25, 75, 4});
     Ray corner = camera->ScreenPointToRay({0, 0, 0});
-    ExpectNear(corner.direction, Vector3(-1, -1, 1).normalized(), 1e-4f);
+    ExpectNear(corner.direction, Vector3(-1, -1, 1).Normalized(), 1e-4f);
     ExpectNear(camera->ViewportToWorldPoint({1, 1, 3}), {3, 3, 3});
 
     // The view matrix puts the camera at the origin looking along +Z.
-    camera->transform().SetPositionAndRotation({5, 0, 0}, Quaternion::Euler(0, -90, 0));
-    Matrix4x4 view = camera->worldToCameraMatrix();
+    camera->GetTransform().SetPositionAndRotation({5, 0, 0}, Quaternion::Euler(0, -90, 0));
+    Matrix4x4 view = camera->WorldToCameraMatrix();
     ExpectNear(view.MultiplyPoint3x4({5, 0, 0}), {0, 0, 0});
     ExpectNear(view.MultiplyPoint3x4({3, 0, 0}), {0, 0, 2});
     ExpectNear(view.MultiplyPoint3x4({5, 1, 1}), {1, 1, 0});
 }
 
 TEST_F(RenderCamera, OrthographicRaysAreParallel) {
-    auto camera = MakeCamera({0, 0, -10}, Quaternion::identity());
+    auto camera = MakeCamera({0, 0, -10}, Quaternion::Identity());
     camera->SetTargetSize(200, 100);
     camera->SetOrthographic(true);
     camera->SetOrthographicSize(5.0f);
@@ -152,7 +152,7 @@ TEST_F(RenderCamera, OrthographicRaysAreParallel) {
 }
 
 TEST_F(RenderCamera, ProjectionSetFromOutsideDrivesTheConversions) {
-    auto camera = MakeCamera({}, Quaternion::identity());
+    auto camera = MakeCamera({}, Quaternion::Identity());
     camera->SetTargetSize(100, 100);
     camera->SetProjectionMatrix(Matrix4x4::Perspective(90.0f, 1.0f, 0.1f, 50.0f));
     ExpectNear(camera->WorldToScreenPoint({1, 0, 1}), {100, 50, 1});
@@ -162,23 +162,23 @@ TEST_F(RenderCamera, ProjectionSetFromOutsideDrivesTheConversions) {
 }
 
 TEST_F(RenderCamera, MainIsTheFirstEnabledTaggedCameraOnAnActiveObject) {
-    auto untagged = MakeCamera({}, Quaternion::identity(), "Untagged");
-    EXPECT_EQ(Camera::main(), nullptr);
-    auto first = MakeCamera({}, Quaternion::identity());
-    auto second = MakeCamera({}, Quaternion::identity());
-    EXPECT_EQ(Camera::main(), first.Get());
-    EXPECT_EQ(Camera::allCamerasCount(), 3);
+    auto untagged = MakeCamera({}, Quaternion::Identity(), "Untagged");
+    EXPECT_EQ(Camera::Main(), nullptr);
+    auto first = MakeCamera({}, Quaternion::Identity());
+    auto second = MakeCamera({}, Quaternion::Identity());
+    EXPECT_EQ(Camera::Main(), first.Get());
+    EXPECT_EQ(Camera::AllCamerasCount(), 3);
     first->SetEnabled(false);
-    EXPECT_EQ(Camera::main(), second.Get());
-    second->gameObject().SetActive(false);
-    EXPECT_EQ(Camera::main(), nullptr);
-    EXPECT_EQ(Camera::allCamerasCount(), 1);
+    EXPECT_EQ(Camera::Main(), second.Get());
+    second->GetGameObject().SetActive(false);
+    EXPECT_EQ(Camera::Main(), nullptr);
+    EXPECT_EQ(Camera::AllCamerasCount(), 1);
     first->SetEnabled(true);
-    EXPECT_EQ(Camera::main(), first.Get());
+    EXPECT_EQ(Camera::Main(), first.Get());
     Object::DestroyImmediate(first);
-    EXPECT_EQ(Camera::main(), nullptr);
-    ASSERT_EQ(Camera::allCameras().size(), 1u);
-    EXPECT_EQ(Camera::allCameras()[0], untagged.Get());
+    EXPECT_EQ(Camera::Main(), nullptr);
+    ASSERT_EQ(Camera::AllCameras().size(), 1u);
+    EXPECT_EQ(Camera::AllCameras()[0], untagged.Get());
 }
 
 }  // namespace

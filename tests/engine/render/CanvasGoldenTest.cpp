@@ -135,7 +135,7 @@ TEST_F(CanvasGolden, TextsInTwoFontsWrappedAlignedWithEmoji) {
     right->SetColor(Color(0.5f, 0.8f, 1, 1));
 
     Draw();
-    EXPECT_EQ(cut->preferredHeight() > 62.0f, true) << "five lines do not fit: the box cuts them";
+    EXPECT_EQ(cut->PreferredHeight() > 62.0f, true) << "five lines do not fit: the box cuts them";
     testing::ExpectMatchesGolden(ReadPixels(nullptr), "ui-texts.png");
 }
 
@@ -143,7 +143,7 @@ TEST_F(CanvasGolden, WorldSpaceCanvasesBehindAndInFrontOfAnObject) {
     auto camera = MakeOrthographicCamera(Color(0.05f, 0.05f, 0.08f, 1));
     camera->SetOrthographic(false);
     camera->SetFieldOfView(60.0f);
-    camera->transform().SetPosition({0, 0, -6});
+    camera->GetTransform().SetPosition({0, 0, -6});
 
     // An opaque square in the middle, 1 m in front of the far canvas and behind the near one.
     auto square = std::make_shared<Mesh>();
@@ -151,7 +151,7 @@ TEST_F(CanvasGolden, WorldSpaceCanvasesBehindAndInFrontOfAnObject) {
     square->SetColors(std::vector<Color>(4, Color(0.2f, 0.75f, 0.35f, 1)));
     square->SetTriangles({0, 1, 2, 0, 2, 3});
     auto object = GameObject::Create("Square");
-    object->transform().SetRotation(Quaternion::Euler(0, 25, 0));
+    object->GetTransform().SetRotation(Quaternion::Euler(0, 25, 0));
     object->AddComponent<MeshFilter>(square);
     object->AddComponent<MeshRenderer>()->SetSharedMaterial(Material::Create("Unlit/Color"));
 
@@ -161,9 +161,9 @@ TEST_F(CanvasGolden, WorldSpaceCanvasesBehindAndInFrontOfAnObject) {
         made->SetWorldCamera(UiCameraFor(*camera));
         auto& rect = *made->GetComponent<RectTransform>();
         rect.SetSizeDelta({300, 200});
-        made->transform().SetPosition(position);
-        made->transform().SetLocalScale({0.01f, 0.01f, 0.01f});
-        GameObject& root = made->gameObject();
+        made->GetTransform().SetPosition(position);
+        made->GetTransform().SetLocalScale({0.01f, 0.01f, 0.01f});
+        GameObject& root = made->GetGameObject();
         auto background = CreateUiObject("Panel", root);
         background->GetComponent<RectTransform>()->SetSizeDelta({300, 200});
         background->AddComponent<UiImage>()->SetColor(panel);

@@ -73,7 +73,7 @@ TEST_F(HitTestAgreement, ThePixelUnderEveryHitIsTheButtonHit) {
     // A perspective camera that draws the scene's canvases; the screen-space ones lie over it.
     auto camera = MakeOrthographicCamera(Color(0.05f, 0.05f, 0.05f, 1));
     camera->SetOrthographic(false);
-    camera->transform().SetPosition({0, 0, -10});
+    camera->GetTransform().SetPosition({0, 0, -10});
 
     // Overlapping siblings: the later one lies on top.
     MakeButton("Red", Rect(8, 8, 60, 40), Color(1, 0, 0, 1));
@@ -85,7 +85,7 @@ TEST_F(HitTestAgreement, ThePixelUnderEveryHitIsTheButtonHit) {
     // A canvas of a higher order over the first; in it, a nested canvas of a higher order still.
     auto upper = CreateCanvas("Upper");
     upper->SetSortingOrder(5);
-    MakeButton("Magenta", Rect(80, 40, 60, 70), Color(1, 0, 1, 1), &upper->gameObject());
+    MakeButton("Magenta", Rect(80, 40, 60, 70), Color(1, 0, 1, 1), &upper->GetGameObject());
     auto nested = Box("Nested", Rect(0, 0, 160, 240), nullptr, std::nullopt);
     auto nestedCanvas = nested->AddComponent<Canvas>();
     nestedCanvas->SetOverrideSorting(true);
@@ -95,7 +95,7 @@ TEST_F(HitTestAgreement, ThePixelUnderEveryHitIsTheButtonHit) {
     auto scaled = CreateCanvas("Scaled");
     scaled->SetReferenceResolution({80, 120}, 0.5f);
     scaled->SetSortingOrder(-1);
-    auto scaledButton = CreateUiObject("Yellow", scaled->gameObject());
+    auto scaledButton = CreateUiObject("Yellow", scaled->GetGameObject());
     auto& scaledRect = *scaledButton->GetComponent<RectTransform>();
     scaledRect.SetAnchors({0, 0}, {0, 0});
     scaledRect.SetPivot({0, 0});
@@ -109,15 +109,16 @@ TEST_F(HitTestAgreement, ThePixelUnderEveryHitIsTheButtonHit) {
     auto cameraSpace = CreateCanvas("CameraSpace", RenderMode::ScreenSpaceCamera);
     cameraSpace->SetWorldCamera(UiCameraFor(*camera));
     cameraSpace->SetPlaneDistance(5.0f);
-    MakeButton("Orange", Rect(10, 150, 70, 30), Color(1, 0.5f, 0, 1), &cameraSpace->gameObject());
+    MakeButton("Orange", Rect(10, 150, 70, 30), Color(1, 0.5f, 0, 1),
+               &cameraSpace->GetGameObject());
     // A world-space canvas made first but nearer the camera, in front of the next one: drawn
     // over it, so it takes the hits there.
     auto nearWorld = CreateCanvas("NearWorld", RenderMode::WorldSpace);
     nearWorld->SetWorldCamera(UiCameraFor(*camera));
     nearWorld->GetComponent<RectTransform>()->SetSizeDelta({100, 80});
-    nearWorld->transform().SetPosition({1.2f, 2.0f, 0.0f});
-    nearWorld->transform().SetLocalScale({0.02f, 0.02f, 0.02f});
-    auto nearButton = CreateUiObject("Teal", nearWorld->gameObject());
+    nearWorld->GetTransform().SetPosition({1.2f, 2.0f, 0.0f});
+    nearWorld->GetTransform().SetLocalScale({0.02f, 0.02f, 0.02f});
+    auto nearButton = CreateUiObject("Teal", nearWorld->GetGameObject());
     nearButton->GetComponent<RectTransform>()->SetSizeDelta({100, 80});
     nearButton->AddComponent<UiImage>()->SetColor(Color(0, 0.5f, 0.5f, 1));
     nearButton->AddComponent<Button>()->onClick.AddListener([this] { clicks.push_back("Teal"); });
@@ -125,10 +126,10 @@ TEST_F(HitTestAgreement, ThePixelUnderEveryHitIsTheButtonHit) {
     auto world = CreateCanvas("World", RenderMode::WorldSpace);
     world->SetWorldCamera(UiCameraFor(*camera));
     world->GetComponent<RectTransform>()->SetSizeDelta({200, 150});
-    world->transform().SetPosition({2.0f, 2.5f, 2.0f});
-    world->transform().SetRotation(Quaternion::Euler(10, 35, 5));
-    world->transform().SetLocalScale({0.02f, 0.02f, 0.02f});
-    auto worldButton = CreateUiObject("Purple", world->gameObject());
+    world->GetTransform().SetPosition({2.0f, 2.5f, 2.0f});
+    world->GetTransform().SetRotation(Quaternion::Euler(10, 35, 5));
+    world->GetTransform().SetLocalScale({0.02f, 0.02f, 0.02f});
+    auto worldButton = CreateUiObject("Purple", world->GetGameObject());
     worldButton->GetComponent<RectTransform>()->SetSizeDelta({180, 120});
     worldButton->AddComponent<UiImage>()->SetColor(Color(0.5f, 0, 1, 1));
     worldButton->AddComponent<Button>()->onClick.AddListener(
@@ -177,7 +178,7 @@ TEST_F(HitTestAgreement, ThePixelUnderEveryHitIsTheButtonHit) {
             ASSERT_NE(hit, "?");
             const int x = column * 2;
             const int y = row * 2;
-            const Rgba8 expected = ToBytes(buttons[hit]->color());
+            const Rgba8 expected = ToBytes(buttons[hit]->GetColor());
             ASSERT_TRUE(SameColor(screen.GetPixel(x, y), expected, 2))
                 << "pixel (" << x << ", " << y << ") is hit as " << hit;
             anInteriorPoint.try_emplace(
@@ -232,12 +233,12 @@ TEST_F(CanvasCapture, AViewFadingOutIsCapturedMidTweenAndNotOnceHidden) {
     EXPECT_TRUE(SameColor(shown.GetPixel(40, 40), ToBytes(buttonColor)));
 
     view->Hide();
-    ASSERT_TRUE(runtime->RunUntil([&] { return view->canvasGroup().alpha() <= 0.6f; }));
-    ASSERT_EQ(view->state(), ViewState::Hiding);
+    ASSERT_TRUE(runtime->RunUntil([&] { return view->GetCanvasGroup().Alpha() <= 0.6f; }));
+    ASSERT_EQ(view->State(), ViewState::Hiding);
     // The capture is of the frame it is taken in: the alpha the tweens left before drawing.
     float alpha = 0.0f;
-    auto readAlpha =
-        runtime->Loop().Add(FramePhase::LateUpdate, [&] { alpha = view->canvasGroup().alpha(); });
+    auto readAlpha = runtime->Loop().Add(FramePhase::LateUpdate,
+                                         [&] { alpha = view->GetCanvasGroup().Alpha(); });
     const Image mid = CaptureNextFrame();
     runtime->Loop().Remove(readAlpha);
     ASSERT_GT(alpha, 0.1f);
@@ -246,7 +247,7 @@ TEST_F(CanvasCapture, AViewFadingOutIsCapturedMidTweenAndNotOnceHidden) {
     EXPECT_TRUE(SameColor(mid.GetPixel(40, 40), ToBytes(blended), 3)) << "alpha " << alpha;
     EXPECT_TRUE(SameColor(mid.GetPixel(5, 5), ToBytes(background)));
 
-    ASSERT_TRUE(runtime->RunUntil([&] { return view->state() == ViewState::Hidden; }));
+    ASSERT_TRUE(runtime->RunUntil([&] { return view->State() == ViewState::Hidden; }));
     const Image hidden = CaptureNextFrame();
     EXPECT_EQ(CountChanged(hidden, ToBytes(background)), 0) << "no trace of the faded controls";
 }
@@ -268,10 +269,10 @@ TEST_F(CanvasCapture, ScreenSpaceUiIsDrawnOverEveryCameraAndWithoutOne) {
 }
 
 TEST_F(CanvasCapture, ARawImageShowsWhatACameraDrewIntoATextureThisFrame) {
-    MakeOrthographicCamera(Color::black());
+    MakeOrthographicCamera(Color::Black());
     auto target = std::make_shared<RenderTexture>(16, 16, 0);
     auto offscreen = MakeOrthographicCamera(Color(1, 0, 1, 1));
-    offscreen->gameObject().SetTag("Untagged");
+    offscreen->GetGameObject().SetTag("Untagged");
     offscreen->SetTargetTexture(target);
     auto raw = Box("Feed", Rect(10, 10, 40, 40), nullptr, std::nullopt)->AddComponent<RawImage>();
     raw->SetTexture(target);
@@ -290,11 +291,11 @@ protected:
 };
 
 TEST_F(CanvasText, PreferredSizeIsTheDrawnLayoutsSize) {
-    MakeOrthographicCamera(Color::black());
+    MakeOrthographicCamera(Color::Black());
     auto text = Label("Label", Rect(10, 10, 20, 20), "Trelk texts", testing::SansFont(), 24);
     text->SetHorizontalOverflow(HorizontalWrapMode::Overflow);
-    const float width = text->preferredWidth();
-    const float height = text->preferredHeight();
+    const float width = text->PreferredWidth();
+    const float height = text->PreferredHeight();
     EXPECT_NEAR(width, text::PreferredSize("Trelk texts", *testing::SansFont(), 24, 0).x, 1e-3f);
     // Sized to its measure, the text fills the box: ink reaches near each side, never past it.
     auto& rect = *text->GetComponent<RectTransform>();
@@ -324,19 +325,19 @@ TEST_F(CanvasText, PreferredSizeIsTheDrawnLayoutsSize) {
     text->SetHorizontalOverflow(HorizontalWrapMode::Wrap);
     rect.SetSizeDelta({width * 0.6f, 100});
     const float twoLines = text::BlockHeight(*testing::SansFont(), 2, 24);
-    EXPECT_NEAR(text->preferredHeight(), twoLines, 1e-3f);
-    EXPECT_NEAR(text->preferredWidth(), width, 1e-3f) << "the width stays the unwrapped one";
+    EXPECT_NEAR(text->PreferredHeight(), twoLines, 1e-3f);
+    EXPECT_NEAR(text->PreferredWidth(), width, 1e-3f) << "the width stays the unwrapped one";
 
     // Font by name, else the default; no measure without any font.
     auto named = Label("Named", Rect(0, 0, 100, 20), "Trelk texts", nullptr, 24);
     named->SetFontName("Serif");
     UiFonts::Register("Serif", testing::SerifFont());
-    EXPECT_NEAR(named->preferredWidth(),
+    EXPECT_NEAR(named->PreferredWidth(),
                 text::PreferredSize("Trelk texts", *testing::SerifFont(), 24, 0).x, 1e-3f);
     named->SetFontName("Nobody");
-    EXPECT_NEAR(named->preferredWidth(), width, 1e-3f) << "an unknown name draws in the default";
+    EXPECT_NEAR(named->PreferredWidth(), width, 1e-3f) << "an unknown name draws in the default";
     UiFonts::SetDefault(nullptr);
-    EXPECT_EQ(named->preferredWidth(), 0.0f);
+    EXPECT_EQ(named->PreferredWidth(), 0.0f);
 }
 
 class CanvasBatching : public UiGpuTest {
@@ -345,7 +346,7 @@ protected:
 };
 
 TEST_F(CanvasBatching, ElementsShareDrawCallsUntilTexturesOrMasksChange) {
-    MakeOrthographicCamera(Color::black());
+    MakeOrthographicCamera(Color::Black());
     std::vector<std::shared_ptr<Texture2D>> sheets;
     for (int i = 0; i < 9; ++i) {
         Image pixels(32, 32, PixelFormat::RGBA8);
@@ -390,7 +391,7 @@ TEST_F(CanvasBatching, ElementsShareDrawCallsUntilTexturesOrMasksChange) {
         }
         Draw();
         EXPECT_EQ(pipeline->Canvases().LastFrameStats().drawCalls, c.expectedCalls) << c.name;
-        EXPECT_EQ(pipeline->lastFrameStats().uiDrawCalls, c.expectedCalls) << c.name;
+        EXPECT_EQ(pipeline->LastFrameStats().uiDrawCalls, c.expectedCalls) << c.name;
         for (auto& list : lists) {
             Object::DestroyImmediate(list);
         }

@@ -30,7 +30,7 @@ class GoldenImage : public GpuTest {
 protected:
     Image RenderScene() {
         auto target = std::make_shared<RenderTexture>(128, 128, 24);
-        auto camera = MakeOrthographicCamera(Color::black());
+        auto camera = MakeOrthographicCamera(Color::Black());
         camera->SetTargetTexture(target);
 
         auto gradient = std::make_shared<Texture2D>(2, 2, TextureFormat::RGB24);
@@ -42,15 +42,15 @@ protected:
         gradient->Apply();
         auto background = Material::Create("Camera/Background");
         background->SetMainTexture(gradient);
-        camera->gameObject().AddComponent<CameraBackground>(background);
+        camera->GetGameObject().AddComponent<CameraBackground>(background);
 
         auto quad = std::make_shared<Mesh>();
         quad->SetVertices({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}});
-        quad->SetColors({Color::red(), Color::green(), Color::blue(), Color::white()});
+        quad->SetColors({Color::Red(), Color::Green(), Color::Blue(), Color::White()});
         quad->SetTriangles({0, 1, 2, 0, 2, 3});
         auto meshObject = GameObject::Create("Mesh");
-        meshObject->transform().SetPosition({-3, 3, 1});
-        meshObject->transform().SetRotation(Quaternion::Euler(0, 0, 30));
+        meshObject->GetTransform().SetPosition({-3, 3, 1});
+        meshObject->GetTransform().SetRotation(Quaternion::Euler(0, 0, 30));
         meshObject->AddComponent<MeshFilter>(quad);
         meshObject->AddComponent<MeshRenderer>()->SetSharedMaterial(
             Material::Create("Unlit/Color"));
@@ -60,7 +60,7 @@ protected:
         MakeSprite(SolidSprite({250, 250, 250, 255}, 2), {2, 0.5f, -1}, 2, Color(1, 1, 1, 0.4f));
 
         auto textObject = GameObject::Create("Text");
-        textObject->transform().SetPosition({0, -2.5f, 0});
+        textObject->GetTransform().SetPosition({0, -2.5f, 0});
         auto text = textObject->AddComponent<TextRenderer>();
         text->SetFont(Font::Load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
         text->SetText("Trelk");

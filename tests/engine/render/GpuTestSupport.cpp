@@ -27,8 +27,8 @@ std::ostream& operator<<(std::ostream& os, const Rgba8& pixel) {
 namespace testing {
 
 void GpuTest::SetUp() {
-    _savedWidth = Screen::width();
-    _savedHeight = Screen::height();
+    _savedWidth = Screen::Width();
+    _savedHeight = Screen::Height();
     Screen::SetResolution(_width, _height);
     try {
         if (!GraphicsDevice::Exists()) {
@@ -51,7 +51,7 @@ void GpuTest::TearDown() {
 Handle<Camera> GpuTest::MakeOrthographicCamera(Color background) {
     auto object = GameObject::Create("Camera");
     object->SetTag("MainCamera");
-    object->transform().SetPosition({0, 0, -10});
+    object->GetTransform().SetPosition({0, 0, -10});
     auto camera = object->AddComponent<Camera>();
     camera->SetOrthographic(true);
     camera->SetOrthographicSize(5.0f);
@@ -73,7 +73,7 @@ std::shared_ptr<Sprite> GpuTest::SolidSprite(Rgba8 color, int units) {
 Handle<GameObject> GpuTest::MakeSprite(const std::shared_ptr<Sprite>& sprite, Vector3 position,
                                        int sortingOrder, Color tint) {
     auto object = GameObject::Create("Sprite");
-    object->transform().SetPosition(position);
+    object->GetTransform().SetPosition(position);
     auto renderer = object->AddComponent<SpriteRenderer>();
     renderer->SetSprite(sprite);
     renderer->SetSortingOrder(sortingOrder);

@@ -41,12 +41,12 @@ protected:
     void Step(int frames = 1) { runtime->RunFrames(frames); }
     // An orthographic camera at (0, 0, -10) looking along +Z that sees 10 x 10 units, so world
     // (x, y) lands on pixel (50 + 10 x, 50 + 10 y) of the 100 x 100 screen.
-    Handle<Camera> MakeOrthographicCamera(Color background = Color::black());
+    Handle<Camera> MakeOrthographicCamera(Color background = Color::Black());
     // A sprite of one colour, `units` wide and high at one pixel per unit.
     std::shared_ptr<Sprite> SolidSprite(Rgba8 color, int units = 2);
     // A sprite renderer object at `position`.
     Handle<GameObject> MakeSprite(const std::shared_ptr<Sprite>& sprite, Vector3 position,
-                                  int sortingOrder = 0, Color tint = Color::white());
+                                  int sortingOrder = 0, Color tint = Color::White());
 
     std::unique_ptr<Runtime> runtime;
     std::unique_ptr<RenderPipeline> pipeline;

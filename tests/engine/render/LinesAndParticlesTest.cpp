@@ -56,11 +56,11 @@ TEST_F(LinesAndParticles, LoopClosesTheLineAndLocalSpaceFollowsTheObject) {
     EXPECT_TRUE(SameColor(ScreenPixel(30, 70), {255, 255, 255, 255})) << "closing edge";
 
     line->SetUseWorldSpace(false);
-    line->transform().SetPosition({0, -4, 0});
+    line->GetTransform().SetPosition({0, -4, 0});
     Step();
     EXPECT_TRUE(SameColor(ScreenPixel(30, 70), Black)) << "moved with its object";
     EXPECT_TRUE(SameColor(ScreenPixel(30, 30), {255, 255, 255, 255})) << "moved with its object";
-    EXPECT_TRUE(ApproxEqual(line->bounds().center, {0, -2, 0})) << line->bounds();
+    EXPECT_TRUE(ApproxEqual(line->GetBounds().center, {0, -2, 0})) << line->GetBounds();
 }
 
 TEST_F(LinesAndParticles, TextureOffsetScrollsTheLineTexture) {
@@ -71,12 +71,12 @@ TEST_F(LinesAndParticles, TextureOffsetScrollsTheLineTexture) {
     texture->SetFilterMode(FilterMode::Point);
     texture->Apply();
     auto line = MakeLine({{-4, 0, 0}, {4, 0, 0}}, 1.0f);
-    line->material()->SetMainTexture(texture);
+    line->GetMaterial()->SetMainTexture(texture);
     Step();
     EXPECT_TRUE(SameColor(ScreenPixel(30, 50), Black)) << "first half of the texture";
     EXPECT_TRUE(SameColor(ScreenPixel(70, 50), {255, 255, 255, 255})) << "second half";
 
-    line->material()->SetMainTextureOffset({0.5f, 0});
+    line->GetMaterial()->SetMainTextureOffset({0.5f, 0});
     Step();
     EXPECT_TRUE(SameColor(ScreenPixel(30, 50), {255, 255, 255, 255})) << "scrolled by half";
     EXPECT_TRUE(SameColor(ScreenPixel(70, 50), Black)) << "scrolled by half";
@@ -86,8 +86,8 @@ TEST_F(LinesAndParticles, ParticlesAreDrawnWhereTheyAreAndDieWithTheirLifetime) 
     MakeOrthographicCamera();
     auto object = GameObject::Create("Particles");
     auto particles = object->AddComponent<ParticleSystem>();
-    particles->main().startSize = 1.0f;
-    particles->main().startLifetime = 0.5f;
+    particles->Main().startSize = 1.0f;
+    particles->Main().startLifetime = 0.5f;
     EmitParams red;
     red.position = Vector3(-2, 0, 0);
     red.startColor = Color(1, 0, 0, 1);
@@ -98,7 +98,7 @@ TEST_F(LinesAndParticles, ParticlesAreDrawnWhereTheyAreAndDieWithTheirLifetime) 
     moving.startColor = Color(0, 1, 0, 1);
     moving.startLifetime = 10.0f;
     particles->Emit(moving, 1);
-    EXPECT_EQ(particles->particleCount(), 2);
+    EXPECT_EQ(particles->ParticleCount(), 2);
 
     Step();  // moved 0.1 units
     EXPECT_TRUE(SameColor(ScreenPixel(30, 50), {255, 0, 0, 255})) << "centre of the red point";
@@ -106,7 +106,7 @@ TEST_F(LinesAndParticles, ParticlesAreDrawnWhereTheyAreAndDieWithTheirLifetime) 
     EXPECT_TRUE(SameColor(ScreenPixel(50, 50), Black));
 
     Step(30);  // half a second: the red one is gone, the green one has moved 3.1 units up
-    EXPECT_EQ(particles->particleCount(), 1);
+    EXPECT_EQ(particles->ParticleCount(), 1);
     EXPECT_TRUE(SameColor(ScreenPixel(30, 50), Black));
     EXPECT_TRUE(SameColor(ScreenPixel(70, 81), {0, 255, 0, 255}));
     EXPECT_TRUE(SameColor(ScreenPixel(70, 51), Black));
@@ -119,15 +119,15 @@ TEST_F(LinesAndParticles, ParticlesAreDrawnWhereTheyAreAndDieWithTheirLifetime) 
 TEST_F(LinesAndParticles, SetParticlesReplacesAllUpToTheMaximum) {
     auto object = GameObject::Create("PointCloud");
     auto particles = object->AddComponent<ParticleSystem>();
-    particles->main().maxParticles = 3;
+    particles->Main().maxParticles = 3;
     particles->Emit(10);
-    EXPECT_EQ(particles->particleCount(), 3);
+    EXPECT_EQ(particles->ParticleCount(), 3);
     std::vector<Particle> points(5);
     for (size_t i = 0; i < points.size(); ++i) {
         points[i].position = {static_cast<float>(i), 0, 0};
     }
     particles->SetParticles(points);
-    ASSERT_EQ(particles->particleCount(), 3);
+    ASSERT_EQ(particles->ParticleCount(), 3);
     EXPECT_EQ(particles->GetParticles()[2].position, Vector3(2, 0, 0));
 }
 

@@ -39,7 +39,7 @@ protected:
     Handle<MeshRenderer> MakeQuad(Vector3 position, const std::shared_ptr<Material>& material,
                                   float half = 2.0f) {
         auto object = GameObject::Create("Quad");
-        object->transform().SetPosition(position);
+        object->GetTransform().SetPosition(position);
         object->AddComponent<MeshFilter>(Quad(half));
         auto renderer = object->AddComponent<MeshRenderer>();
         renderer->SetSharedMaterial(material);
@@ -64,22 +64,22 @@ TEST_F(Pipeline, OpaqueGeometryHidesTransparentRenderersBehindIt) {
 }
 
 TEST_F(Pipeline, MaterialInstanceFadesOneRendererOnly) {
-    MakeOrthographicCamera(Color::white());
+    MakeOrthographicCamera(Color::White());
     auto shared = Material::Create("Unlit/Transparent");
     shared->SetColor(Color(0, 0, 0, 1));
     auto left = MakeQuad({-2.5f, 0, 0}, shared, 2.0f);
     auto right = MakeQuad({2.5f, 0, 0}, shared, 2.0f);
-    right->material()->SetColor(Color(0, 0, 0, 0.25f));
+    right->GetMaterial()->SetColor(Color(0, 0, 0, 0.25f));
     Step();
     EXPECT_TRUE(SameColor(ScreenPixel(25, 50), {0, 0, 0, 255}));
     EXPECT_TRUE(SameColor(ScreenPixel(75, 50), {191, 191, 191, 255}));
-    EXPECT_EQ(shared->color().a, 1.0f);
-    EXPECT_NE(right->drawMaterial(), shared.get());
-    EXPECT_EQ(left->drawMaterial(), shared.get());
+    EXPECT_EQ(shared->GetColor().a, 1.0f);
+    EXPECT_NE(right->DrawMaterial(), shared.get());
+    EXPECT_EQ(left->DrawMaterial(), shared.get());
 }
 
 TEST_F(Pipeline, ScreenFollowsTheScreenSize) {
-    MakeOrthographicCamera(Color::red());
+    MakeOrthographicCamera(Color::Red());
     Screen::SetResolution(64, 32);
     Step();
     Image capture = ScreenCapture::CaptureScreenshotAsImage();
@@ -90,12 +90,12 @@ TEST_F(Pipeline, ScreenFollowsTheScreenSize) {
 
 TEST_F(Pipeline, CameraRenderDrawsADisabledCameraIntoItsTarget) {
     auto target = std::make_shared<RenderTexture>(16, 16);
-    auto camera = MakeOrthographicCamera(Color::green());
+    auto camera = MakeOrthographicCamera(Color::Green());
     camera->SetTargetTexture(target);
     camera->SetEnabled(false);
     MakeSprite(SolidSprite({255, 0, 255, 255}, 4), {0, 0, 0});
     Step();
-    EXPECT_EQ(pipeline->lastFrameStats().cameras, 0);
+    EXPECT_EQ(pipeline->LastFrameStats().cameras, 0);
 
     camera->Render();
     Image picture = ReadPixels(target.get());
@@ -114,7 +114,7 @@ TEST_F(Pipeline, MaterialBlitIntoATemporaryTargetReadsIntoATexture) {
 
     auto target = RenderTexture::GetTemporary(40, 30, 24);
     ASSERT_TRUE(Graphics::Blit(nullptr, target.get(), background.get()));
-    RenderTexture* previous = RenderTexture::active();
+    RenderTexture* previous = RenderTexture::Active();
     RenderTexture::SetActive(target.get());
     Texture2D picture(40, 30, TextureFormat::RGB24, true);
     picture.ReadPixels({0, 0, 40, 30}, 0, 0);
@@ -124,7 +124,7 @@ TEST_F(Pipeline, MaterialBlitIntoATemporaryTargetReadsIntoATexture) {
 
     EXPECT_EQ(picture.GetPixel(0, 0), (Rgba8{200, 100, 50, 255}));
     EXPECT_EQ(picture.GetPixel(39, 29), (Rgba8{200, 100, 50, 255}));
-    EXPECT_EQ(picture.DownloadPixels(), picture.image());
+    EXPECT_EQ(picture.DownloadPixels(), picture.GetImage());
     auto again = RenderTexture::GetTemporary(40, 30, 24);
     auto another = RenderTexture::GetTemporary(40, 30, 24);
     EXPECT_EQ(again, target) << "the pooled target is reused";
@@ -142,7 +142,7 @@ TEST_F(Pipeline, ExternalTexturesWrapAnotherTexturesPixelsWithoutOwningThem) {
 
     auto wrapped = Texture2D::CreateExternalTexture(8, 4, TextureFormat::RGB24, false, false,
                                                     target.GetNativeTexturePtr());
-    EXPECT_FALSE(wrapped->isReadable());
+    EXPECT_FALSE(wrapped->IsReadable());
     Image pixels = wrapped->DownloadPixels();
     EXPECT_EQ(pixels.Format(), PixelFormat::RGB8);
     EXPECT_EQ(pixels.GetPixel(7, 3), (Rgba8{10, 20, 30, 255}));
@@ -151,14 +151,14 @@ TEST_F(Pipeline, ExternalTexturesWrapAnotherTexturesPixelsWithoutOwningThem) {
 }
 
 TEST_F(Pipeline, OverlaysDrawnAfterTheCamerasLieOnTop) {
-    MakeOrthographicCamera(Color::blue());
+    MakeOrthographicCamera(Color::Blue());
     MakeSprite(SolidSprite({255, 0, 0, 255}, 10), {0, 0, 0});
     auto overlay = Material::Create("Unlit/Transparent");
     overlay->SetColor(Color(1, 1, 1, 0.5f));
     auto quad = Quad(0.5f);
     // Pixel space of the 100 x 100 screen; the quad covers its left half.
     Matrix4x4 projection = Matrix4x4::Ortho(0, 100, 0, 100, -1, 1);
-    Matrix4x4 model = Matrix4x4::TRS({25, 50, 0}, Quaternion::identity(), {50, 100, 1});
+    Matrix4x4 model = Matrix4x4::TRS({25, 50, 0}, Quaternion::Identity(), {50, 100, 1});
     auto handler = runtime->Loop().Add(
         FramePhase::Render, [&] { Graphics::DrawMeshNow(*quad, model, projection, *overlay); },
         RenderPipeline::RenderOrder + 10);

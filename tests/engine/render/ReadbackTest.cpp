@@ -51,16 +51,16 @@ struct ReadbackRun {
 Task<void> ReadAtEndOfFrame(ReadbackRun& run) {
     co_await EndOfFrame();
     run.synchronous = ReadPixels(run.source, run.rect, run.format);
-    run.requestFrame = Time::frameCount();
+    run.requestFrame = Time::FrameCount();
     auto request = AsyncGPUReadback::Request(
         run.source, run.rect,
         [&run](const AsyncGPUReadbackRequest& done) {
-            run.callbackFrame = Time::frameCount();
+            run.callbackFrame = Time::FrameCount();
             run.callbackThread = std::this_thread::get_id();
             run.asynchronous = done.GetData();
         },
         run.format);
-    run.doneRightAfterRequest = request->done();
+    run.doneRightAfterRequest = request->Done();
     run.callbackRanInRequestFrame = run.asynchronous.has_value();
 }
 
@@ -112,11 +112,11 @@ TEST_F(Readback, AsynchronousPixelsEqualSynchronousOnesAndArriveLaterOnTheMainTh
         EXPECT_EQ(run.asynchronous->Width(), c.rect.width);
         EXPECT_EQ(*run.asynchronous, run.synchronous);
         EXPECT_GT(CountRed(run.synchronous), 0) << "the red sprite is in the picture";
-        for (auto& root : runtime->GetWorld().activeScene().GetRootGameObjects()) {
+        for (auto& root : runtime->GetWorld().ActiveScene().GetRootGameObjects()) {
             Object::DestroyImmediate(root);
         }
     }
-    EXPECT_EQ(AsyncGPUReadback::pendingCount(), 0);
+    EXPECT_EQ(AsyncGPUReadback::PendingCount(), 0);
 }
 
 TEST_F(Readback, PixelRequestsSeeTheTargetsBytesInPlaceFrameAfterFrame) {
@@ -131,16 +131,16 @@ TEST_F(Readback, PixelRequestsSeeTheTargetsBytesInPlaceFrameAfterFrame) {
                 seen.emplace_back(width, height, PixelFormat::RGBA8,
                                   std::vector<uint8_t>(pixels.begin(), pixels.end()));
             });
-        runtime->RunUntil([&request] { return request->done(); }, 10);
-        ASSERT_TRUE(request->done());
-        EXPECT_FALSE(request->hasError());
+        runtime->RunUntil([&request] { return request->Done(); }, 10);
+        ASSERT_TRUE(request->Done());
+        EXPECT_FALSE(request->HasError());
         EXPECT_TRUE(request->GetData().Empty()) << "no Image is made for a pixel request";
     }
     ASSERT_EQ(seen.size(), 3u);
     for (const Image& image : seen) {
         EXPECT_EQ(image, expected);
     }
-    EXPECT_EQ(AsyncGPUReadback::pendingCount(), 0);
+    EXPECT_EQ(AsyncGPUReadback::PendingCount(), 0);
 }
 
 TEST_F(Readback, RequestsWithoutAPipelineAreRefused) {
@@ -155,7 +155,7 @@ Task<void> CaptureAtEndOfFrame(std::shared_ptr<Texture2D>& capture, Image& scree
 }
 
 TEST_F(Readback, ScreenCaptureAtTheEndOfTheFrameHoldsTheDrawnFrame) {
-    MakeOrthographicCamera(Color::black());
+    MakeOrthographicCamera(Color::Black());
     MakeSprite(SolidSprite({255, 255, 0, 255}), {0, 0, 0});
     std::shared_ptr<Texture2D> capture;
     Image screen;
@@ -163,13 +163,13 @@ TEST_F(Readback, ScreenCaptureAtTheEndOfTheFrameHoldsTheDrawnFrame) {
     Step();
     ASSERT_TRUE(task.IsCompleted());
     ASSERT_TRUE(capture);
-    EXPECT_EQ(capture->width(), ScreenWidth);
-    EXPECT_EQ(capture->height(), ScreenHeight);
-    EXPECT_EQ(capture->format(), TextureFormat::RGBA32);
-    EXPECT_EQ(capture->image(), screen);
+    EXPECT_EQ(capture->Width(), ScreenWidth);
+    EXPECT_EQ(capture->Height(), ScreenHeight);
+    EXPECT_EQ(capture->Format(), TextureFormat::RGBA32);
+    EXPECT_EQ(capture->GetImage(), screen);
     EXPECT_EQ(capture->GetPixel(50, 50), (Rgba8{255, 255, 0, 255}));
     EXPECT_EQ(capture->GetPixel(5, 5), (Rgba8{0, 0, 0, 255}));
-    EXPECT_EQ(capture->DownloadPixels(), capture->image());
+    EXPECT_EQ(capture->DownloadPixels(), capture->GetImage());
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ protected:
         texture->Apply();
         auto material = Material::Create("Camera/Background");
         material->SetMainTexture(texture);
-        camera.gameObject().AddComponent<CameraBackground>(material);
+        camera.GetGameObject().AddComponent<CameraBackground>(material);
     }
 };
 
@@ -79,7 +79,7 @@ TEST_F(SceneRender, SpritesOnLayersOutsideTheCullingMaskAreNotDrawn) {
 
     EXPECT_TRUE(SameColor(ScreenPixel(30, 70), Blue)) << "culled sprite";
     EXPECT_TRUE(SameColor(ScreenPixel(70, 70), Yellow)) << "sprite on a drawn layer";
-    EXPECT_EQ(pipeline->lastFrameStats().culledRenderers, 1);
+    EXPECT_EQ(pipeline->LastFrameStats().culledRenderers, 1);
 
     camera->SetCullingMask(~0);
     Step();
@@ -88,7 +88,7 @@ TEST_F(SceneRender, SpritesOnLayersOutsideTheCullingMaskAreNotDrawn) {
 
 TEST_F(SceneRender, PerspectiveCameraDrawsFarSpritesFirst) {
     auto object = GameObject::Create("Camera");
-    object->transform().SetPosition({0, 0, -5});
+    object->GetTransform().SetPosition({0, 0, -5});
     auto camera = object->AddComponent<Camera>();
     camera->SetFieldOfView(90);
     // Both cover the centre; the nearer one (z = 0) must win whatever the enabling order.
@@ -114,14 +114,14 @@ TEST_F(SceneRender, PerspectiveCameraDrawsFarSpritesFirst) {
 
 TEST_F(SceneRender, CameraWithTargetTextureDrawsIntoIt) {
     constexpr int SpriteLayer = 3;
-    auto screenCamera = MakeOrthographicCamera(Color::blue());
+    auto screenCamera = MakeOrthographicCamera(Color::Blue());
     screenCamera->SetCullingMask(~(1 << SpriteLayer));
 
     auto target = std::make_shared<RenderTexture>(32, 32, 24);
     auto textureCamera = MakeOrthographicCamera(Color(0.5f, 0.5f, 0.5f, 1));
     textureCamera->SetTargetTexture(target);
     textureCamera->SetDepth(-1);
-    EXPECT_EQ(textureCamera->pixelWidth(), 32);
+    EXPECT_EQ(textureCamera->PixelWidth(), 32);
     auto sprite = MakeSprite(SolidSprite(Red), {0, 0, 0});
     sprite->SetLayer(SpriteLayer);
     Step();
@@ -132,7 +132,7 @@ TEST_F(SceneRender, CameraWithTargetTextureDrawsIntoIt) {
     EXPECT_TRUE(SameColor(picture.GetPixel(2, 2), {128, 128, 128, 255}))
         << "texture's clear colour";
     EXPECT_TRUE(SameColor(ScreenPixel(50, 50), Blue)) << "the screen camera does not see it";
-    EXPECT_EQ(pipeline->lastFrameStats().cameras, 2);
+    EXPECT_EQ(pipeline->LastFrameStats().cameras, 2);
 }
 
 TEST_F(SceneRender, PropertyBlocksTintOneRendererOfASharedMaterial) {
@@ -149,7 +149,7 @@ TEST_F(SceneRender, PropertyBlocksTintOneRendererOfASharedMaterial) {
 
     EXPECT_TRUE(SameColor(ScreenPixel(30, 50), {255, 255, 255, 255}));
     EXPECT_TRUE(SameColor(ScreenPixel(70, 50), Red));
-    EXPECT_EQ(shared->color(), Color::white());
+    EXPECT_EQ(shared->GetColor(), Color::White());
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ protected:
 };
 
 TEST_F(Text, DrawsGlyphPixelsInItsColourInsideItsBounds) {
-    MakeOrthographicCamera(Color::black());
+    MakeOrthographicCamera(Color::Black());
     auto text = MakeText("Hello", {8, 4}, 2.0f);
     text->SetAlignment(TextAlignment::Center);
     text->SetColor(Color(1, 0, 0, 1));
@@ -67,8 +67,8 @@ TEST_F(Text, DrawsGlyphPixelsInItsColourInsideItsBounds) {
     EXPECT_EQ(otherColours, 0);
 
     // Every lit pixel lies within the renderer's bounds (world x, y -> pixel 50 + 10 x, 50 + 10 y).
-    Bounds bounds = text->bounds();
-    EXPECT_GT(bounds.size().x, 2.0f);
+    Bounds bounds = text->GetBounds();
+    EXPECT_GT(bounds.Size().x, 2.0f);
     int outside = 0;
     for (int y = 0; y < screen.Height(); ++y) {
         for (int x = 0; x < screen.Width(); ++x) {
@@ -77,8 +77,8 @@ TEST_F(Text, DrawsGlyphPixelsInItsColourInsideItsBounds) {
             }
             float wx = (static_cast<float>(x) + 0.5f - 50.0f) / 10.0f;
             float wy = (static_cast<float>(y) + 0.5f - 50.0f) / 10.0f;
-            bool inside = wx >= bounds.min().x - 0.1f && wx <= bounds.max().x + 0.1f &&
-                          wy >= bounds.min().y - 0.1f && wy <= bounds.max().y + 0.1f;
+            bool inside = wx >= bounds.Min().x - 0.1f && wx <= bounds.Max().x + 0.1f &&
+                          wy >= bounds.Min().y - 0.1f && wy <= bounds.Max().y + 0.1f;
             outside += inside ? 0 : 1;
         }
     }
@@ -87,18 +87,18 @@ TEST_F(Text, DrawsGlyphPixelsInItsColourInsideItsBounds) {
 
 TEST_F(Text, PreferredWidthGrowsWithTheTextAndHeightWithTheLines) {
     auto text = MakeText("", {100, 10}, 0.5f);
-    EXPECT_EQ(text->preferredWidth(), 0.0f);
+    EXPECT_EQ(text->PreferredWidth(), 0.0f);
     float previous = 0.0f;
     for (const char* content : {"H", "Hi", "Hi there", "Hi there, world"}) {
         text->SetText(content);
-        EXPECT_GT(text->preferredWidth(), previous) << content;
-        previous = text->preferredWidth();
+        EXPECT_GT(text->PreferredWidth(), previous) << content;
+        previous = text->PreferredWidth();
     }
-    float oneLine = text->preferredHeight();
-    EXPECT_NEAR(oneLine, (Sans()->ascender() - Sans()->descender()) * 0.5f, 1e-4f);
+    float oneLine = text->PreferredHeight();
+    EXPECT_NEAR(oneLine, (Sans()->Ascender() - Sans()->Descender()) * 0.5f, 1e-4f);
     text->SetText("Hi there, world\nand more");
-    EXPECT_EQ(text->lineCount(), 2);
-    EXPECT_NEAR(text->preferredHeight() - oneLine, Sans()->lineHeight() * 0.5f, 1e-4f);
+    EXPECT_EQ(text->LineCount(), 2);
+    EXPECT_NEAR(text->PreferredHeight() - oneLine, Sans()->LineHeight() * 0.5f, 1e-4f);
     // Sizes are in ems: twice the size, twice the width.
     float atHalf = text->GetPreferredValues("Hi").x;
     text->SetFontSize(1.0f);
@@ -107,24 +107,24 @@ TEST_F(Text, PreferredWidthGrowsWithTheTextAndHeightWithTheLines) {
 
 TEST_F(Text, WrapsWordsInsideItsRectangle) {
     auto text = MakeText("one two three four five six", {4, 10}, 1.0f);
-    float unwrapped = text->preferredWidth();
+    float unwrapped = text->PreferredWidth();
     ASSERT_GT(unwrapped, 4.0f);
-    EXPECT_GE(text->lineCount(), 3);
-    EXPECT_LE(text->localBounds().size().x, 4.0f + 1e-3f);
-    EXPECT_NEAR(text->preferredHeight(),
-                (static_cast<float>(text->lineCount() - 1) * Sans()->lineHeight() +
-                 Sans()->ascender() - Sans()->descender()),
+    EXPECT_GE(text->LineCount(), 3);
+    EXPECT_LE(text->LocalBounds().Size().x, 4.0f + 1e-3f);
+    EXPECT_NEAR(text->PreferredHeight(),
+                (static_cast<float>(text->LineCount() - 1) * Sans()->LineHeight() +
+                 Sans()->Ascender() - Sans()->Descender()),
                 1e-3f);
 
     text->SetWordWrap(false);
-    EXPECT_EQ(text->lineCount(), 1);
-    EXPECT_NEAR(text->localBounds().size().x, unwrapped, 0.2f);
+    EXPECT_EQ(text->LineCount(), 1);
+    EXPECT_NEAR(text->LocalBounds().Size().x, unwrapped, 0.2f);
 
     // A word longer than the line is broken between letters rather than left to overflow.
     text->SetWordWrap(true);
     text->SetText("Supercalifragilistic");
-    EXPECT_GT(text->lineCount(), 1);
-    EXPECT_LE(text->localBounds().size().x, 4.0f + 1e-3f);
+    EXPECT_GT(text->LineCount(), 1);
+    EXPECT_LE(text->LocalBounds().Size().x, 4.0f + 1e-3f);
 }
 
 TEST_F(Text, AlignmentPlacesLinesAgainstTheRectangleSides) {
@@ -133,16 +133,16 @@ TEST_F(Text, AlignmentPlacesLinesAgainstTheRectangleSides) {
         TextAlignment alignment;
         float expectedCenterX;  // rectangle from -5 to 5
     };
-    float width = text->preferredWidth();
+    float width = text->PreferredWidth();
     for (Case c : {Case{TextAlignment::Left, -5 + width / 2}, Case{TextAlignment::Center, 0},
                    Case{TextAlignment::Right, 5 - width / 2}}) {
         text->SetAlignment(c.alignment);
-        EXPECT_NEAR(text->localBounds().center.x, c.expectedCenterX, 0.15f);
+        EXPECT_NEAR(text->LocalBounds().center.x, c.expectedCenterX, 0.15f);
     }
     text->SetAlignment(TextAlignment::TopLeft);
-    EXPECT_NEAR(text->localBounds().max().y, 2.0f, 0.3f) << "top line under the top edge";
+    EXPECT_NEAR(text->LocalBounds().Max().y, 2.0f, 0.3f) << "top line under the top edge";
     text->SetAlignment(TextAlignment::BottomLeft);
-    EXPECT_NEAR(text->localBounds().min().y, -2.0f, 0.3f) << "bottom line over the bottom edge";
+    EXPECT_NEAR(text->LocalBounds().Min().y, -2.0f, 0.3f) << "bottom line over the bottom edge";
 }
 
 TEST_F(Text, FallbackFontsDrawWhatThePrimaryLacks) {
@@ -151,15 +151,15 @@ TEST_F(Text, FallbackFontsDrawWhatThePrimaryLacks) {
     ASSERT_TRUE(emoji->HasCharacter(U'\U0001F31E'));
 
     auto primary = Font::Load(SansPath);
-    MakeOrthographicCamera(Color::black());
+    MakeOrthographicCamera(Color::Black());
     auto text = MakeText("A\U0001F31E", {8, 4}, 3.0f);
     text->SetFont(primary);
     text->SetAlignment(TextAlignment::Center);
-    EXPECT_EQ(text->fontsUsed(), (std::vector<const Font*>{primary.get()}));
+    EXPECT_EQ(text->FontsUsed(), (std::vector<const Font*>{primary.get()}));
 
     primary->SetFallbackFonts({emoji});
     text->ForceMeshUpdate();
-    EXPECT_EQ(text->fontsUsed(), (std::vector<const Font*>{primary.get(), emoji.get()}));
+    EXPECT_EQ(text->FontsUsed(), (std::vector<const Font*>{primary.get(), emoji.get()}));
     Step();
     // The emoji keeps its own colours (a yellow sun) under a white text colour.
     Image screen = ReadPixels(nullptr);
@@ -171,11 +171,11 @@ TEST(Font, LoadsFromSharedBytesUnderTheGivenName) {
     auto bytes = std::make_shared<const std::vector<uint8_t>>(std::istreambuf_iterator<char>(file),
                                                               std::istreambuf_iterator<char>());
     auto font = Font::LoadFromMemory(bytes, "Sans");
-    EXPECT_EQ(font->name(), "Sans");
-    EXPECT_EQ(font->familyName(), "DejaVu Sans");
+    EXPECT_EQ(font->Name(), "Sans");
+    EXPECT_EQ(font->FamilyName(), "DejaVu Sans");
     EXPECT_TRUE(font->HasCharacter(U'A'));
-    EXPECT_GT(font->lineHeight(), font->ascender() - font->descender() - 1e-3f);
-    EXPECT_LT(font->descender(), 0.0f);
+    EXPECT_GT(font->LineHeight(), font->Ascender() - font->Descender() - 1e-3f);
+    EXPECT_LT(font->Descender(), 0.0f);
     EXPECT_THROW((void)Font::LoadFromMemory(nullptr, "None"), GraphicsError);
     EXPECT_THROW((void)Font::LoadFromMemory(bytes, "Tiny", 4), GraphicsError);
 }

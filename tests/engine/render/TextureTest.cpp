@@ -52,7 +52,7 @@ TEST_F(TextureGpu, ApplyUploadsWhatTheCpuCopyHolds) {
         Texture2D texture(c.width, c.height, c.format);
         texture.SetPixels(PatternImage(c.width, c.height, ToPixelFormat(c.format)));
         texture.Apply();
-        EXPECT_EQ(texture.DownloadPixels(), texture.image());
+        EXPECT_EQ(texture.DownloadPixels(), texture.GetImage());
     }
 }
 
@@ -60,7 +60,7 @@ TEST_F(TextureGpu, PixelEditsReachTheGpuOnlyWithApply) {
     Texture2D texture(4, 4);
     texture.SetPixels(PatternImage(4, 4, PixelFormat::RGBA8));
     texture.Apply();
-    Image applied = texture.image();
+    Image applied = texture.GetImage();
 
     texture.SetPixel(2, 3, {1, 2, 3, 4});
     EXPECT_EQ(texture.DownloadPixels(), applied);
@@ -75,8 +75,8 @@ TEST_F(TextureGpu, NoLongerReadableKeepsTheGpuPixelsOnly) {
     Image pattern = PatternImage(3, 2, PixelFormat::RGB8);
     texture.SetPixels(pattern);
     texture.Apply(false, true);
-    EXPECT_FALSE(texture.isReadable());
-    EXPECT_THROW((void)texture.image(), std::logic_error);
+    EXPECT_FALSE(texture.IsReadable());
+    EXPECT_THROW((void)texture.GetImage(), std::logic_error);
     EXPECT_THROW(texture.SetPixel(0, 0, {}), std::logic_error);
     EXPECT_EQ(texture.DownloadPixels(), pattern);
 }
@@ -104,13 +104,13 @@ TEST_F(TextureGpu, ReadPixelsCopiesTheActiveTargetIntoTheCpuCopy) {
 }
 
 TEST_F(TextureGpu, DestroyedTexturesAreSkippedByRenderers) {
-    auto camera = MakeOrthographicCamera(Color::black());
+    auto camera = MakeOrthographicCamera(Color::Black());
     auto sprite = SolidSprite({255, 0, 0, 255}, 4);
     MakeSprite(sprite, {0, 0, 0});
     Step();
     EXPECT_TRUE(SameColor(testing::ScreenPixel(50, 50), {255, 0, 0, 255}));
 
-    sprite->texture()->Destroy();
+    sprite->GetTexture()->Destroy();
     Step();
     EXPECT_TRUE(SameColor(testing::ScreenPixel(50, 50), {0, 0, 0, 255}));
 }
@@ -119,15 +119,15 @@ TEST(Texture2D, LoadImageTakesTheDecodedPictureAndRefusesOtherBytes) {
     Image pattern = PatternImage(5, 3, PixelFormat::RGBA8);
     Texture2D texture(1, 1, TextureFormat::RGB24);
     texture.LoadImage(EncodePng(pattern));
-    EXPECT_EQ(texture.width(), 5);
-    EXPECT_EQ(texture.height(), 3);
-    EXPECT_EQ(texture.format(), TextureFormat::RGBA32);
-    EXPECT_EQ(texture.image(), pattern);
+    EXPECT_EQ(texture.Width(), 5);
+    EXPECT_EQ(texture.Height(), 3);
+    EXPECT_EQ(texture.Format(), TextureFormat::RGBA32);
+    EXPECT_EQ(texture.GetImage(), pattern);
 
     const std::vector<uint8_t> notAnImage = {'n', 'o', 't', ' ', 'a', 'n',
                                              ' ', 'i', 'm', 'a', 'g', 'e'};
     EXPECT_THROW(texture.LoadImage(notAnImage), ImageError);
-    EXPECT_EQ(texture.image(), pattern) << "a refused picture changes nothing";
+    EXPECT_EQ(texture.GetImage(), pattern) << "a refused picture changes nothing";
 }
 
 TEST(Sprite, BoundsFollowRectPivotAndPixelsPerUnit) {
@@ -147,11 +147,11 @@ TEST(Sprite, BoundsFollowRectPivotAndPixelsPerUnit) {
     auto texture = std::make_shared<Texture2D>(256, 128);
     for (const Case& c : cases) {
         auto sprite = Sprite::Create(texture, c.rect, c.pivot, c.pixelsPerUnit);
-        Bounds bounds = sprite->bounds();
+        Bounds bounds = sprite->GetBounds();
         EXPECT_TRUE(ApproxEqual(bounds.center, c.center)) << bounds;
-        EXPECT_TRUE(ApproxEqual(bounds.size(), c.size)) << bounds;
+        EXPECT_TRUE(ApproxEqual(bounds.Size(), c.size)) << bounds;
         EXPECT_TRUE(
-            ApproxEqual(sprite->pivot(), {c.pivot.x * c.rect.width, c.pivot.y * c.rect.height}));
+            ApproxEqual(sprite->Pivot(), {c.pivot.x * c.rect.width, c.pivot.y * c.rect.height}));
     }
 }
 
@@ -182,15 +182,15 @@ TEST_F(TextureGpu, SpriteRendererBoundsAreTheSpriteBoundsInWorldSpace) {
     auto texture = std::make_shared<Texture2D>(64, 64);
     auto sprite = Sprite::Create(texture, {0, 0, 64, 32}, {0, 0}, 32);  // 2 x 1 units
     auto object = GameObject::Create("Sprite");
-    object->transform().SetPosition({1, 2, 3});
-    object->transform().SetLocalScale({2, 2, 2});
+    object->GetTransform().SetPosition({1, 2, 3});
+    object->GetTransform().SetLocalScale({2, 2, 2});
     auto renderer = object->AddComponent<SpriteRenderer>();
-    EXPECT_TRUE(ApproxEqual(renderer->bounds().size(), Vector3::zero()));
-    EXPECT_TRUE(ApproxEqual(renderer->bounds().center, {1, 2, 3}));
+    EXPECT_TRUE(ApproxEqual(renderer->GetBounds().Size(), Vector3::Zero()));
+    EXPECT_TRUE(ApproxEqual(renderer->GetBounds().center, {1, 2, 3}));
 
     renderer->SetSprite(sprite);
-    EXPECT_TRUE(ApproxEqual(renderer->bounds().center, {3, 3, 3})) << renderer->bounds();
-    EXPECT_TRUE(ApproxEqual(renderer->bounds().size(), {4, 2, 0.4f})) << renderer->bounds();
+    EXPECT_TRUE(ApproxEqual(renderer->GetBounds().center, {3, 3, 3})) << renderer->GetBounds();
+    EXPECT_TRUE(ApproxEqual(renderer->GetBounds().Size(), {4, 2, 0.4f})) << renderer->GetBounds();
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ void UiGpuTest::TearDown() {
 Handle<GameObject> UiGpuTest::Box(const std::string& name, Rect screen, GameObject* parent,
                                   std::optional<Color> color) {
     Handle<GameObject> object =
-        BoxAt(parent != nullptr ? *parent : canvas->gameObject(), name, screen);
+        BoxAt(parent != nullptr ? *parent : canvas->GetGameObject(), name, screen);
     if (color) {
         object->AddComponent<UiImage>()->SetColor(*color);
     }

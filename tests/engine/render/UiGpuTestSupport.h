@@ -40,7 +40,7 @@ protected:
     // An object covering `screen` (pixels) under `parent` (the canvas when null), anchored at the
     // parent's lower-left corner, with an image of `color` unless `color` is empty.
     Handle<GameObject> Box(const std::string& name, Rect screen, GameObject* parent = nullptr,
-                           std::optional<Color> color = Color::white());
+                           std::optional<Color> color = Color::White());
     // A text over `screen` in `font` at `size` pixels.
     Handle<Text> Label(const std::string& name, Rect screen, const std::string& content,
                        const std::shared_ptr<Font>& font, int size, GameObject* parent = nullptr);

@@ -42,8 +42,8 @@ TEST_F(SceneComponentQuery, LookUpsMatchBaseClassesAndInterfaces) {
     EXPECT_EQ(object->GetComponents<Widget>().size(), 2u);
     EXPECT_EQ(object->GetComponents<Component>().size(), 3u);  // with the Transform
     EXPECT_FALSE(object->GetComponent<Recorder>());
-    EXPECT_EQ(&label->gameObject(), object.Get());
-    EXPECT_EQ(&label->transform(), &object->transform());
+    EXPECT_EQ(&label->GetGameObject(), object.Get());
+    EXPECT_EQ(&label->GetTransform(), &object->GetTransform());
     EXPECT_EQ(label->GetComponent<Button>(), button);
 }
 
@@ -66,8 +66,9 @@ TEST_F(SceneComponentQuery, ChildrenAndParentSearchesSkipInactiveObjectsUnlessAs
     EXPECT_EQ(root->GetComponentInChildren<Button>(), otherButton);
     EXPECT_EQ(root->GetComponentsInChildren<Button>().size(), 1u);
     EXPECT_EQ(root->GetComponentsInChildren<Button>(true).size(), 2u);
-    EXPECT_EQ(leaf->GetComponentInParent<Transform>(), Handle<Transform>(&root->transform()));
-    EXPECT_EQ(leaf->GetComponentInParent<Transform>(true), Handle<Transform>(&leaf->transform()));
+    EXPECT_EQ(leaf->GetComponentInParent<Transform>(), Handle<Transform>(&root->GetTransform()));
+    EXPECT_EQ(leaf->GetComponentInParent<Transform>(true),
+              Handle<Transform>(&leaf->GetTransform()));
 
     middle->SetActive(true);
     auto rootLabel = root->AddComponent<Label>();
@@ -84,7 +85,7 @@ TEST_F(SceneComponentQuery, HandlesCompareByIdentityAndKeyContainers) {
     std::unordered_set<Handle<GameObject>> set{a, b, a2};
     EXPECT_EQ(set.size(), 2u);
     std::unordered_map<Handle<Component>, int> byComponent;
-    byComponent[Handle<Component>(&a->transform())] = 1;
+    byComponent[Handle<Component>(&a->GetTransform())] = 1;
     byComponent[a->GetComponent<Transform>()] = 2;
     EXPECT_EQ(byComponent.size(), 1u);
 
@@ -94,8 +95,8 @@ TEST_F(SceneComponentQuery, HandlesCompareByIdentityAndKeyContainers) {
     EXPECT_TRUE(a == nullptr);
     EXPECT_EQ(a, a2);  // still the same (now gone) target
     EXPECT_FALSE(a == Handle<GameObject>());
-    EXPECT_THROW((void)a->name(), MissingReferenceError);
-    EXPECT_THROW((void)Handle<GameObject>()->name(), MissingReferenceError);
+    EXPECT_THROW((void)a->Name(), MissingReferenceError);
+    EXPECT_THROW((void)Handle<GameObject>()->Name(), MissingReferenceError);
     EXPECT_EQ(a.As<GameObject>().Get(), nullptr);
 }
 
@@ -122,15 +123,15 @@ TEST_F(SceneComponentQuery, FindAndFindObjectsOfTypeSeeActiveObjectsOfAllLoadedS
 
 TEST_F(SceneComponentQuery, LayerTagAndNames) {
     auto object = GameObject::Create("Camera");
-    EXPECT_EQ(object->tag(), "Untagged");
+    EXPECT_EQ(object->Tag(), "Untagged");
     object->SetTag("MainCamera");
     EXPECT_TRUE(object->CompareTag("MainCamera"));
     object->SetLayer(31);
-    EXPECT_EQ(object->layer(), 31);
+    EXPECT_EQ(object->Layer(), 31);
     EXPECT_THROW(object->SetLayer(32), std::out_of_range);
     EXPECT_THROW(object->SetLayer(-1), std::out_of_range);
     auto label = object->AddComponent<Label>();
-    EXPECT_EQ(label->name(), "Camera");
+    EXPECT_EQ(label->Name(), "Camera");
     EXPECT_NE(label->GetInstanceID(), object->GetInstanceID());
 }
 

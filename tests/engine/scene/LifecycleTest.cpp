@@ -38,8 +38,8 @@ TEST_F(SceneLifecycle, ExactOrderAcrossCreationActivationFramesDeactivationAndDe
 
     // Deactivating a parent disables its children's components too, parent first.
     a->SetActive(false);
-    EXPECT_TRUE(c->activeSelf());
-    EXPECT_FALSE(c->activeInHierarchy());
+    EXPECT_TRUE(c->ActiveSelf());
+    EXPECT_FALSE(c->ActiveInHierarchy());
     EXPECT_EQ(TakeLog(), (CallLog{"a1.OnDisable", "c1.OnDisable"}));
     Step();
     EXPECT_EQ(TakeLog(), (CallLog{"b1.Update", "b1.LateUpdate"}));
@@ -74,7 +74,7 @@ TEST_F(SceneLifecycle, ExactOrderAcrossCreationActivationFramesDeactivationAndDe
     EXPECT_EQ(TakeLog(), (CallLog{"b1.OnDisable", "b2.OnDisable"}));
     Object::DestroyImmediate(b);
     EXPECT_EQ(TakeLog(), (CallLog{"b1.OnDestroy", "b2.OnDestroy"}));
-    EXPECT_EQ(world.objectCount(), 0);
+    EXPECT_EQ(world.ObjectCount(), 0);
 }
 
 TEST_F(SceneLifecycle, ObjectNeverActivatedGetsNoCallbacksAtAll) {
@@ -82,8 +82,8 @@ TEST_F(SceneLifecycle, ObjectNeverActivatedGetsNoCallbacksAtAll) {
     parent->SetActive(false);
     auto child = GameObject::Create("Child", *parent);
     child->AddComponent<Recorder>(log, "x");
-    EXPECT_TRUE(child->activeSelf());
-    EXPECT_FALSE(child->activeInHierarchy());
+    EXPECT_TRUE(child->ActiveSelf());
+    EXPECT_FALSE(child->ActiveInHierarchy());
     Step();
     Object::DestroyImmediate(parent);
     EXPECT_TRUE(log.empty());
@@ -96,8 +96,8 @@ TEST_F(SceneLifecycle, ReparentingUnderAnInactiveParentDisablesAndBackEnables) {
     auto on = GameObject::Create("On");
     auto mover = GameObject::Create("Mover");
     mover->AddComponent<Recorder>(log, "m");
-    mover->transform().SetParent(&off->transform());
-    mover->transform().SetParent(&on->transform());
+    mover->GetTransform().SetParent(&off->GetTransform());
+    mover->GetTransform().SetParent(&on->GetTransform());
     EXPECT_EQ(TakeLog(), (CallLog{"m.Awake", "m.OnEnable", "m.OnDisable", "m.OnEnable"}));
 }
 
@@ -113,13 +113,13 @@ TEST_F(SceneLifecycle, HandleToComponentDestroyedDuringAFrameStaysValidUntilTheF
     bool validInLateUpdate = false;
     killer->onUpdate = [&] { Object::Destroy(doomed); };
     probe->onLateUpdate = [&] {
-        validInLateUpdate = doomed.IsValid() && doomed->isActiveAndEnabled();
+        validInLateUpdate = doomed.IsValid() && doomed->IsActiveAndEnabled();
     };
     Step();
     EXPECT_TRUE(validInLateUpdate);
     EXPECT_FALSE(doomed);
     EXPECT_EQ(doomed.Get(), nullptr);
-    EXPECT_THROW((void)doomed->enabled(), MissingReferenceError);
+    EXPECT_THROW((void)doomed->Enabled(), MissingReferenceError);
     // The object keeps living without the component.
     EXPECT_TRUE(target);
     EXPECT_FALSE(target->GetComponent<Recorder>());
@@ -163,7 +163,7 @@ TEST_F(SceneLifecycle, StructuralChangesDuringTheUpdateWalkAreSafe) {
     actor->onUpdate = [&] {
         actor->onUpdate = nullptr;
         Object::DestroyImmediate(second);                   // later in the walk: skipped at once
-        child->transform().SetParent(&first->transform());  // re-parent mid-walk
+        child->GetTransform().SetParent(&first->GetTransform());  // re-parent mid-walk
         third->SetActive(false);                            // disable a later component
         third->SetActive(true);                             // ...and back: joins next frame
         Object::DestroyImmediate(actor);                    // itself, while running
@@ -177,7 +177,7 @@ TEST_F(SceneLifecycle, StructuralChangesDuringTheUpdateWalkAreSafe) {
     EXPECT_FALSE(second);
     EXPECT_FALSE(victim);
     EXPECT_FALSE(actor);
-    EXPECT_EQ(child->transform().parent(), &first->transform());
+    EXPECT_EQ(child->GetTransform().Parent(), &first->GetTransform());
     Step();
     EXPECT_EQ(TakeLog(), (CallLog{"witness.Update", "witness.LateUpdate"}));
 }
@@ -193,7 +193,7 @@ TEST_F(SceneLifecycle, DestroyedObjectTakesItsChildrenAndDelayedDestroyWaitsForG
     EXPECT_FALSE(parent);
     EXPECT_FALSE(child);
     EXPECT_FALSE(grandChild);
-    EXPECT_EQ(world.objectCount(), 0);
+    EXPECT_EQ(world.ObjectCount(), 0);
 }
 
 TEST_F(SceneLifecycle, ExceptionInACallbackIsLoggedAndTheWalkGoesOn) {
@@ -211,9 +211,9 @@ TEST_F(SceneLifecycle, ExceptionInACallbackIsLoggedAndTheWalkGoesOn) {
 TEST_F(SceneLifecycle, TransformCannotBeRemovedOrDestroyed) {
     ScopedLogCapture capture;
     auto object = GameObject::Create("Solid");
-    object->RemoveComponent(object->transform());
-    Object::DestroyImmediate(&object->transform());
-    Object::Destroy(&object->transform());
+    object->RemoveComponent(object->GetTransform());
+    Object::DestroyImmediate(&object->GetTransform());
+    Object::Destroy(&object->GetTransform());
     Step();
     EXPECT_TRUE(object->GetComponent<Transform>());
     EXPECT_TRUE(capture.Contains(LogLevel::Error, "Transform of 'Solid' cannot be"));

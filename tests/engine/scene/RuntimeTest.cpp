@@ -30,27 +30,27 @@ private:
 TEST(RuntimeTest, FixedStepsAdvanceGameAndSimulatedRealTimeTogether) {
     testing::Runtime runtime(0.25);
     runtime.RunFrames(4);
-    EXPECT_EQ(Time::frameCount(), 4);
-    EXPECT_DOUBLE_EQ(Time::time(), 1.0);
-    EXPECT_DOUBLE_EQ(Time::realtimeSinceStartup(), 1.0);
-    EXPECT_FLOAT_EQ(Time::deltaTime(), 0.25f);
+    EXPECT_EQ(Time::FrameCount(), 4);
+    EXPECT_DOUBLE_EQ(Time::GetTime(), 1.0);
+    EXPECT_DOUBLE_EQ(Time::RealtimeSinceStartup(), 1.0);
+    EXPECT_FLOAT_EQ(Time::DeltaTime(), 0.25f);
 }
 
 TEST(RuntimeTest, RunUntilChecksBeforeEachFrameAndStopsAtTheLimit) {
     testing::Runtime runtime;
     EXPECT_TRUE(runtime.RunUntil([] { return true; }, 10));
-    EXPECT_EQ(Time::frameCount(), 0);
-    EXPECT_TRUE(runtime.RunUntil([] { return Time::frameCount() == 5; }, 10));
-    EXPECT_EQ(Time::frameCount(), 5);
+    EXPECT_EQ(Time::FrameCount(), 0);
+    EXPECT_TRUE(runtime.RunUntil([] { return Time::FrameCount() == 5; }, 10));
+    EXPECT_EQ(Time::FrameCount(), 5);
     EXPECT_FALSE(runtime.RunUntil([] { return false; }, 7));
-    EXPECT_EQ(Time::frameCount(), 12);
+    EXPECT_EQ(Time::FrameCount(), 12);
 }
 
 Task<void> WaitBoth(int64_t& gameFrame, int64_t& realFrame) {
     co_await Delay(0.5f);
-    gameFrame = Time::frameCount();
+    gameFrame = Time::FrameCount();
     co_await DelayRealtime(0.5f);
-    realFrame = Time::frameCount();
+    realFrame = Time::FrameCount();
 }
 
 TEST(RuntimeTest, ComponentsAndTasksShareTheFrames) {

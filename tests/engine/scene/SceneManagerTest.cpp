@@ -14,56 +14,56 @@ class SceneLoading : public SceneTest {
 protected:
     SceneLoading() {
         SceneRegistry::Register("Alpha", [this](Scene& scene) {
-            log.push_back("build " + scene.name());
+            log.push_back("build " + scene.Name());
             auto root = GameObject::Create("AlphaRoot");
             root->AddComponent<Recorder>(log, "alpha");
             GameObject::Create("AlphaChild", *root);
         });
         SceneRegistry::Register("Beta", [this](Scene& scene) {
-            log.push_back("build " + scene.name());
+            log.push_back("build " + scene.Name());
             GameObject::Create("BetaRoot")->AddComponent<Recorder>(log, "beta");
         });
-        loadedId = world.sceneManager().sceneLoaded.Subscribe(
-            [this](Scene& scene) { log.push_back("loaded " + scene.name()); });
-        unloadedId = world.sceneManager().sceneUnloaded.Subscribe(
-            [this](Scene& scene) { log.push_back("unloaded " + scene.name()); });
+        loadedId = world.GetSceneManager().sceneLoaded.Subscribe(
+            [this](Scene& scene) { log.push_back("loaded " + scene.Name()); });
+        unloadedId = world.GetSceneManager().sceneUnloaded.Subscribe(
+            [this](Scene& scene) { log.push_back("unloaded " + scene.Name()); });
     }
     ~SceneLoading() override {
         SceneRegistry::Unregister("Alpha");
         SceneRegistry::Unregister("Beta");
     }
-    SceneManager& scenes() { return world.sceneManager(); }
+    SceneManager& Scenes() { return world.GetSceneManager(); }
 
     SceneEvent::Id loadedId = 0;
     SceneEvent::Id unloadedId = 0;
 };
 
 TEST_F(SceneLoading, SingleModeReplacesTheSceneButKeepsPersistentObjects) {
-    scenes().LoadScene("Alpha");
+    Scenes().LoadScene("Alpha");
     EXPECT_EQ(TakeLog(), (CallLog{"unloaded Untitled", "build Alpha", "alpha.Awake",
                                   "alpha.OnEnable", "loaded Alpha"}));
-    EXPECT_EQ(scenes().GetActiveScene().name(), "Alpha");
+    EXPECT_EQ(Scenes().GetActiveScene().Name(), "Alpha");
     auto alphaRoot = GameObject::Find("AlphaRoot");
     auto alphaChild = GameObject::Find("AlphaChild");
     ASSERT_TRUE(alphaRoot);
-    EXPECT_EQ(&alphaRoot->scene(), &scenes().GetActiveScene());
+    EXPECT_EQ(&alphaRoot->GetScene(), &Scenes().GetActiveScene());
 
     auto keeper = GameObject::Create("Keeper");
     keeper->AddComponent<Recorder>(log, "keeper");
     Object::DontDestroyOnLoad(keeper);
-    EXPECT_EQ(keeper->scene().name(), "DontDestroyOnLoad");
+    EXPECT_EQ(keeper->GetScene().Name(), "DontDestroyOnLoad");
     Step();
     log.clear();
 
-    scenes().LoadScene("Beta");
+    Scenes().LoadScene("Beta");
     EXPECT_EQ(TakeLog(), (CallLog{"unloaded Alpha", "alpha.OnDisable", "alpha.OnDestroy",
                                   "build Beta", "beta.Awake", "beta.OnEnable", "loaded Beta"}));
     EXPECT_FALSE(alphaRoot);
     EXPECT_FALSE(alphaChild);
     ASSERT_TRUE(keeper);
-    EXPECT_TRUE(keeper->activeInHierarchy());
-    EXPECT_EQ(scenes().GetActiveScene().name(), "Beta");
-    EXPECT_EQ(world.objectCount(), 2);
+    EXPECT_TRUE(keeper->ActiveInHierarchy());
+    EXPECT_EQ(Scenes().GetActiveScene().Name(), "Beta");
+    EXPECT_EQ(world.ObjectCount(), 2);
 
     // The kept object goes on updating; the new scene's object starts in the next frame.
     Step();
@@ -73,16 +73,16 @@ TEST_F(SceneLoading, SingleModeReplacesTheSceneButKeepsPersistentObjects) {
 
 TEST_F(SceneLoading, DontDestroyOnLoadOfAChildIsIgnoredWithAWarning) {
     ScopedLogCapture capture;
-    scenes().LoadScene("Alpha");
+    Scenes().LoadScene("Alpha");
     auto child = GameObject::Find("AlphaChild");
     Object::DontDestroyOnLoad(child);
     EXPECT_TRUE(capture.Contains(LogLevel::Warning, "'AlphaChild' is a child of 'AlphaRoot'"));
-    scenes().LoadScene("Beta");
+    Scenes().LoadScene("Beta");
     EXPECT_FALSE(child);
 }
 
 TEST_F(SceneLoading, AsyncLoadCompletesInALaterFrame) {
-    scenes().LoadScene("Alpha");
+    Scenes().LoadScene("Alpha");
     Step();
     log.clear();
 
@@ -91,23 +91,23 @@ TEST_F(SceneLoading, AsyncLoadCompletesInALaterFrame) {
     // Asked for from inside an Update: nothing happens in this frame.
     alphaRoot->GetComponent<Recorder>()->onUpdate = [&] {
         if (!operation) {
-            operation = scenes().LoadSceneAsync("Beta");
+            operation = Scenes().LoadSceneAsync("Beta");
             operation->completed +=
-                [this](AsyncOperation& done) { log.push_back("completed " + done.sceneName()); };
+                [this](AsyncOperation& done) { log.push_back("completed " + done.SceneName()); };
         }
     };
     Step();
     ASSERT_TRUE(operation);
-    EXPECT_FALSE(operation->isDone());
-    EXPECT_EQ(operation->progress(), 0.0f);
-    EXPECT_EQ(scenes().GetActiveScene().name(), "Alpha");
+    EXPECT_FALSE(operation->IsDone());
+    EXPECT_EQ(operation->Progress(), 0.0f);
+    EXPECT_EQ(Scenes().GetActiveScene().Name(), "Alpha");
     EXPECT_EQ(TakeLog(), (CallLog{"alpha.Update", "alpha.LateUpdate"}));
 
     Step();
-    EXPECT_TRUE(operation->isDone());
-    EXPECT_EQ(operation->progress(), 1.0f);
-    EXPECT_TRUE(operation->error().empty());
-    EXPECT_EQ(scenes().GetActiveScene().name(), "Beta");
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(operation->Progress(), 1.0f);
+    EXPECT_TRUE(operation->Error().empty());
+    EXPECT_EQ(Scenes().GetActiveScene().Name(), "Beta");
     EXPECT_EQ(TakeLog(),
               (CallLog{"unloaded Alpha", "alpha.OnDisable", "alpha.OnDestroy", "build Beta",
                        "beta.Awake", "beta.OnEnable", "loaded Beta", "completed Beta", "beta.Start",
@@ -122,7 +122,7 @@ TEST_F(SceneLoading, AsyncLoadCompletesInALaterFrame) {
 // A synchronous load asked for inside a frame never runs in the caller's stack: the component
 // that asks goes on (its scene too) until the next Update phase replaces the scene.
 TEST_F(SceneLoading, SynchronousLoadDuringAFrameTakesEffectAtTheNextUpdatePhase) {
-    scenes().LoadScene("Alpha");
+    Scenes().LoadScene("Alpha");
     auto second = GameObject::Create("AlphaSecond");
     second->AddComponent<Recorder>(log, "second");
     auto first = GameObject::Find("AlphaRoot")->GetComponent<Recorder>();
@@ -130,13 +130,13 @@ TEST_F(SceneLoading, SynchronousLoadDuringAFrameTakesEffectAtTheNextUpdatePhase)
     log.clear();
     bool askerAlive = false;
     first->onUpdate = [this, &first, &askerAlive] {
-        scenes().LoadScene("Beta");
+        Scenes().LoadScene("Beta");
         askerAlive = static_cast<bool>(first);
         log.push_back("asked");
     };
     Step();
     EXPECT_TRUE(askerAlive);
-    EXPECT_EQ(scenes().GetActiveScene().name(), "Alpha");
+    EXPECT_EQ(Scenes().GetActiveScene().Name(), "Alpha");
     EXPECT_EQ(TakeLog(), (CallLog{"alpha.Update", "asked", "second.Update", "alpha.LateUpdate",
                                   "second.LateUpdate"}));
     Step();
@@ -154,14 +154,14 @@ TEST_F(SceneLoading, LoadsAskedForInTheInputPhaseRunInOrderInThatFramesUpdate) {
     SceneRegistry::Register("Broken",
                             [](Scene&) { throw std::runtime_error("missing asset 'x'"); });
     const auto input = loop.Add(FramePhase::Input, [this] {
-        scenes().LoadScene("Broken");
-        scenes().LoadScene("Alpha");
+        Scenes().LoadScene("Broken");
+        Scenes().LoadScene("Alpha");
         log.push_back("asked");
     });
     Step();
     loop.Remove(input);
     SceneRegistry::Unregister("Broken");
-    EXPECT_EQ(scenes().GetActiveScene().name(), "Alpha");
+    EXPECT_EQ(Scenes().GetActiveScene().Name(), "Alpha");
     EXPECT_EQ(TakeLog(), (CallLog{"asked", "unloaded Untitled", "unloaded Broken", "build Alpha",
                                   "alpha.Awake", "alpha.OnEnable", "loaded Alpha", "alpha.Start",
                                   "alpha.Update", "alpha.LateUpdate"}));
@@ -172,7 +172,7 @@ TEST_F(SceneLoading, LoadsAskedForInTheInputPhaseRunInOrderInThatFramesUpdate) {
     const auto unknown = loop.Add(FramePhase::Update, [&] {
         refused = false;
         try {
-            scenes().LoadScene("Gamma");
+            Scenes().LoadScene("Gamma");
         } catch (const SceneNotFoundError&) {
             refused = true;
         }
@@ -183,25 +183,25 @@ TEST_F(SceneLoading, LoadsAskedForInTheInputPhaseRunInOrderInThatFramesUpdate) {
 }
 
 TEST_F(SceneLoading, UnknownSceneIsAnErrorNamingItAndChangesNothing) {
-    scenes().LoadScene("Alpha");
+    Scenes().LoadScene("Alpha");
     log.clear();
     try {
-        scenes().LoadScene("Gamma");
+        Scenes().LoadScene("Gamma");
         FAIL() << "expected SceneNotFoundError";
     } catch (const SceneNotFoundError& error) {
-        EXPECT_EQ(error.sceneName(), "Gamma");
+        EXPECT_EQ(error.SceneName(), "Gamma");
         EXPECT_NE(std::string(error.what()).find("Scene 'Gamma' is not registered"),
                   std::string::npos)
             << error.what();
     }
     try {
-        (void)scenes().LoadSceneAsync("Gamma");
+        (void)Scenes().LoadSceneAsync("Gamma");
         FAIL() << "expected SceneNotFoundError";
     } catch (const SceneNotFoundError& error) {
-        EXPECT_EQ(error.sceneName(), "Gamma");
+        EXPECT_EQ(error.SceneName(), "Gamma");
     }
     Step();
-    EXPECT_EQ(scenes().GetActiveScene().name(), "Alpha");
+    EXPECT_EQ(Scenes().GetActiveScene().Name(), "Alpha");
     EXPECT_TRUE(GameObject::Find("AlphaRoot"));
     EXPECT_EQ(TakeLog(), (CallLog{"alpha.Start", "alpha.Update", "alpha.LateUpdate"}));
 }
@@ -209,38 +209,38 @@ TEST_F(SceneLoading, UnknownSceneIsAnErrorNamingItAndChangesNothing) {
 TEST_F(SceneLoading, LoadAskedForDuringALoadRunsRightAfterIt) {
     SceneRegistry::Register("Redirect", [this](Scene&) {
         log.push_back("build Redirect");
-        scenes().LoadScene("Beta");
+        Scenes().LoadScene("Beta");
         log.push_back("build Redirect done");
     });
-    scenes().LoadScene("Redirect");
+    Scenes().LoadScene("Redirect");
     SceneRegistry::Unregister("Redirect");
     EXPECT_EQ(TakeLog(), (CallLog{"unloaded Untitled", "build Redirect", "build Redirect done",
                                   "loaded Redirect", "unloaded Redirect", "build Beta",
                                   "beta.Awake", "beta.OnEnable", "loaded Beta"}));
-    EXPECT_EQ(scenes().GetActiveScene().name(), "Beta");
+    EXPECT_EQ(Scenes().GetActiveScene().Name(), "Beta");
 }
 
 TEST_F(SceneLoading, FailingBuildThrowsForSyncAndReportsForAsync) {
     ScopedLogCapture capture;
     SceneRegistry::Register("Broken",
                             [](Scene&) { throw std::runtime_error("missing asset 'x'"); });
-    EXPECT_THROW(scenes().LoadScene("Broken"), std::runtime_error);
+    EXPECT_THROW(Scenes().LoadScene("Broken"), std::runtime_error);
     EXPECT_TRUE(
         capture.Contains(LogLevel::Error, "Building scene 'Broken' failed: missing asset 'x'"));
-    EXPECT_EQ(scenes().GetActiveScene().name(), "Broken");
+    EXPECT_EQ(Scenes().GetActiveScene().Name(), "Broken");
 
-    auto operation = scenes().LoadSceneAsync("Broken");
+    auto operation = Scenes().LoadSceneAsync("Broken");
     Step();
-    EXPECT_TRUE(operation->isDone());
-    EXPECT_EQ(operation->error(), "missing asset 'x'");
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(operation->Error(), "missing asset 'x'");
     SceneRegistry::Unregister("Broken");
 }
 
 TEST_F(SceneLoading, UnsubscribedCallbacksStopAndRegistryValidatesDefinitions) {
-    scenes().sceneLoaded.Unsubscribe(loadedId);
-    scenes().sceneUnloaded.Unsubscribe(unloadedId);
-    EXPECT_EQ(scenes().sceneLoaded.subscriberCount(), 0u);
-    scenes().LoadScene("Beta");
+    Scenes().sceneLoaded.Unsubscribe(loadedId);
+    Scenes().sceneUnloaded.Unsubscribe(unloadedId);
+    EXPECT_EQ(Scenes().sceneLoaded.SubscriberCount(), 0u);
+    Scenes().LoadScene("Beta");
     EXPECT_EQ(TakeLog(), (CallLog{"build Beta", "beta.Awake", "beta.OnEnable"}));
     EXPECT_THROW(SceneRegistry::Register("", [](Scene&) {}), std::invalid_argument);
     EXPECT_THROW(SceneRegistry::Register("Empty", nullptr), std::invalid_argument);

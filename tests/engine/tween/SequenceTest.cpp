@@ -24,7 +24,7 @@ protected:
     }
     // Records "<label>@<frame>" when called.
     Tween::Callback Mark(const std::string& label) {
-        return [this, label] { marks.push_back(label + "@" + std::to_string(Time::frameCount())); };
+        return [this, label] { marks.push_back(label + "@" + std::to_string(Time::FrameCount())); };
     }
 
     std::vector<std::string> marks;

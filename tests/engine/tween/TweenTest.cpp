@@ -150,7 +150,7 @@ TEST_F(TweenTest, RestartLoopsJumpBackAndCountEachLoop) {
     std::vector<int64_t> stepFrames;
     auto tween = tweens.FromTo<float>([&](float v) { x = v; }, 0.0f, 1.0f, 1.0f);
     tween->SetEase(Ease::Linear).SetLoops(3).OnStepComplete([&] {
-        stepFrames.push_back(Time::frameCount());
+        stepFrames.push_back(Time::FrameCount());
     });
 
     Step(0.25, 4);

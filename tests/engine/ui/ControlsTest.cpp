@@ -66,26 +66,27 @@ TEST_F(UiTest, DisabledGroupHasNoEffect) {
 
 TEST_F(UiTest, ToggleNotifiesOnlyWhenAskedTo) {
     auto toggle = Box("Toggle", Rect(0, 0, 100, 100))->AddComponent<Toggle>();
-    auto check = Box("Check", Rect(10, 10, 20, 20), &toggle->gameObject())->GetComponent<UiImage>();
+    auto check =
+        Box("Check", Rect(10, 10, 20, 20), &toggle->GetGameObject())->GetComponent<UiImage>();
     toggle->SetGraphic(check.Get());
     std::vector<bool> changes;
     toggle->onValueChanged.AddListener([&](bool on) { changes.push_back(on); });
-    EXPECT_FALSE(check->enabled());
+    EXPECT_FALSE(check->Enabled());
 
     toggle->SetIsOnWithoutNotify(true);
-    EXPECT_TRUE(toggle->isOn());
-    EXPECT_TRUE(check->enabled());
+    EXPECT_TRUE(toggle->IsOn());
+    EXPECT_TRUE(check->Enabled());
     EXPECT_TRUE(changes.empty());
 
     toggle->SetIsOn(false);
     toggle->SetIsOn(false);  // no change, no event
     Tap({50, 50});
     EXPECT_EQ(changes, (std::vector<bool>{false, true}));
-    EXPECT_TRUE(toggle->isOn());
+    EXPECT_TRUE(toggle->IsOn());
 
     toggle->SetInteractable(false);
     Tap({50, 50});
-    EXPECT_TRUE(toggle->isOn()) << "a click on a non-interactable toggle changes nothing";
+    EXPECT_TRUE(toggle->IsOn()) << "a click on a non-interactable toggle changes nothing";
     EXPECT_EQ(changes.size(), 2u);
 }
 
@@ -95,7 +96,7 @@ TEST_F(UiTest, ToggleGroupKeepsOneOn) {
     std::vector<std::string> log;
     for (int i = 0; i < 3; ++i) {
         auto toggle =
-            Box("T" + std::to_string(i), Rect(i * 100.0f, 0, 100, 100), &group->gameObject())
+            Box("T" + std::to_string(i), Rect(i * 100.0f, 0, 100, 100), &group->GetGameObject())
                 ->AddComponent<Toggle>();
         toggle->SetGroup(group.Get());
         toggle->onValueChanged.AddListener(
@@ -108,14 +109,14 @@ TEST_F(UiTest, ToggleGroupKeepsOneOn) {
     EXPECT_EQ(group->ActiveToggles(), (std::vector<Toggle*>{toggles[1].Get()}));
 
     Tap({150, 50});  // switching the last one off is refused
-    EXPECT_TRUE(toggles[1]->isOn());
+    EXPECT_TRUE(toggles[1]->IsOn());
     EXPECT_EQ(log.size(), 3u);
 
     group->SetAllowSwitchOff(true);
     Tap({150, 50});
     EXPECT_FALSE(group->AnyTogglesOn());
     toggles[2]->SetIsOnWithoutNotify(true);
-    EXPECT_TRUE(toggles[2]->isOn());
+    EXPECT_TRUE(toggles[2]->IsOn());
     EXPECT_EQ(log.back(), "1-");
 }
 
@@ -129,10 +130,10 @@ class InputFieldTest : public UiTest {
 protected:
     InputFieldTest() {
         field = Box("Field", Rect(0, 0, 400, 100))->AddComponent<InputField>();
-        shown = Box("Text", Rect(0, 0, 400, 100), &field->gameObject())->AddComponent<Text>();
+        shown = Box("Text", Rect(0, 0, 400, 100), &field->GetGameObject())->AddComponent<Text>();
         shown->SetRaycastTarget(false);
         placeholder =
-            Box("Hint", Rect(0, 0, 400, 100), &field->gameObject())->GetComponent<UiImage>();
+            Box("Hint", Rect(0, 0, 400, 100), &field->GetGameObject())->GetComponent<UiImage>();
         placeholder->SetRaycastTarget(false);
         field->SetTextComponent(shown.Get());
         field->SetPlaceholder(placeholder.Get());
@@ -152,21 +153,21 @@ protected:
 
 TEST_F(InputFieldTest, TypingNeedsTheFocusThatAPressGives) {
     events.SendText("ignored");
-    EXPECT_EQ(field->text(), "");
-    EXPECT_TRUE(placeholder->enabled());
+    EXPECT_EQ(field->GetText(), "");
+    EXPECT_TRUE(placeholder->Enabled());
 
     Tap({50, 50});
-    ASSERT_TRUE(field->isFocused());
-    EXPECT_EQ(events.currentSelectedGameObject(), &field->gameObject());
+    ASSERT_TRUE(field->IsFocused());
+    EXPECT_EQ(events.CurrentSelectedGameObject(), &field->GetGameObject());
     events.SendText("Hi");
     events.SendText("!");
-    EXPECT_EQ(field->text(), "Hi!");
-    EXPECT_EQ(shown->text(), "Hi!");
-    EXPECT_FALSE(placeholder->enabled());
+    EXPECT_EQ(field->GetText(), "Hi!");
+    EXPECT_EQ(shown->GetText(), "Hi!");
+    EXPECT_FALSE(placeholder->Enabled());
     EXPECT_EQ(log.changes, (std::vector<std::string>{"Hi", "Hi!"}));
 
     Tap({550, 550});  // pressing elsewhere ends the edit
-    EXPECT_FALSE(field->isFocused());
+    EXPECT_FALSE(field->IsFocused());
     EXPECT_EQ(log.endEdits, (std::vector<std::string>{"Hi!"}));
     EXPECT_TRUE(log.submits.empty());
 }
@@ -174,15 +175,15 @@ TEST_F(InputFieldTest, TypingNeedsTheFocusThatAPressGives) {
 TEST_F(InputFieldTest, SubmitFiresBeforeEndEditAndNewlineSubmitsASingleLine) {
     field->ActivateInputField();
     events.SendText("abc\ndef");
-    EXPECT_EQ(field->text(), "abc");
+    EXPECT_EQ(field->GetText(), "abc");
     EXPECT_EQ(log.submits, (std::vector<std::string>{"abc"}));
     EXPECT_EQ(log.endEdits, (std::vector<std::string>{"abc"}));
-    EXPECT_FALSE(field->isFocused());
+    EXPECT_FALSE(field->IsFocused());
 
     field->SetLineType(LineType::MultiLineNewline);
     field->ActivateInputField();
     field->InsertText("\nx");
-    EXPECT_EQ(field->text(), "abc\nx");
+    EXPECT_EQ(field->GetText(), "abc\nx");
     field->Submit();
     EXPECT_EQ(log.submits.back(), "abc\nx");
 }
@@ -191,25 +192,25 @@ TEST_F(InputFieldTest, CharacterLimitCountsCodePoints) {
     field->SetCharacterLimit(4);
     field->ActivateInputField();
     field->InsertText("h\xC3\xA9llo");  // "héllo": five code points, six bytes
-    EXPECT_EQ(field->text(), "h\xC3\xA9ll");
+    EXPECT_EQ(field->GetText(), "h\xC3\xA9ll");
     field->Backspace();
     field->Backspace();
     field->Backspace();
-    EXPECT_EQ(field->text(), "h");
+    EXPECT_EQ(field->GetText(), "h");
     field->SetText("toolongtext");
-    EXPECT_EQ(field->text(), "tool");
+    EXPECT_EQ(field->GetText(), "tool");
     field->SetTextWithoutNotify("");
     EXPECT_EQ(log.changes.back(), "tool");
-    EXPECT_TRUE(placeholder->enabled());
+    EXPECT_TRUE(placeholder->Enabled());
 }
 
 TEST_F(InputFieldTest, NonInteractableFieldTakesNoFocus) {
     field->SetInteractable(false);
     Tap({50, 50});
     field->ActivateInputField();
-    EXPECT_FALSE(field->isFocused());
+    EXPECT_FALSE(field->IsFocused());
     field->InsertText("x");
-    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(field->GetText(), "");
 }
 
 TEST_F(UiTest, FilledImageShowsItsShare) {
@@ -243,9 +244,9 @@ TEST_F(UiTest, FilledImageShowsItsShare) {
     expect({{0, 0}, {0, 50}, {-50, 50}, {-50, -50}}, "three eighths anticlockwise");
     image->SetFillAmount(0.0f);
     EXPECT_TRUE(image->FilledPolygon().empty());
-    const uint64_t before = image->version();
+    const uint64_t before = image->Version();
     image->SetFillAmount(1.0f);
-    EXPECT_GT(image->version(), before);
+    EXPECT_GT(image->Version(), before);
     expect({{-50, -50}, {50, -50}, {50, 50}, {-50, 50}}, "full");
 }
 

@@ -21,7 +21,7 @@ using Log = std::vector<std::string>;
 std::vector<std::string> Names(const std::vector<RaycastResult>& hits) {
     std::vector<std::string> names;
     for (const auto& hit : hits) {
-        names.push_back(hit.gameObject->name());
+        names.push_back(hit.gameObject->Name());
     }
     return names;
 }
@@ -41,7 +41,7 @@ TEST_F(UiTest, CanvasSortingOrderBeatsCreationOrder) {
     Box("OnMain", Rect(0, 0, 100, 100));
     Handle<Canvas> other = CreateCanvas("Other");
     other->SetSortingOrder(-1);
-    Handle<GameObject> below = CreateUiObject("OnOther", other->gameObject());
+    Handle<GameObject> below = CreateUiObject("OnOther", other->GetGameObject());
     RectTransform& rect = *below->GetComponent<RectTransform>();
     rect.SetAnchors({0, 0}, {0, 0});
     rect.SetPivot({0, 0});
@@ -58,10 +58,10 @@ TEST_F(UiTest, ScreenCanvasesLieOverWorldCanvases) {
     Handle<Canvas> world = CreateCanvas("World", RenderMode::WorldSpace);
     world->SetWorldCamera(std::make_shared<testing::PinholeCamera>());
     world->SetSortingOrder(100);  // sorting orders only compare canvases of the same kind
-    RectTransform& panel = world->rectTransform();
+    RectTransform& panel = world->GetRectTransform();
     panel.SetSizeDelta({2, 2});
-    panel.transform().SetPosition({0, 0, 2});
-    world->gameObject().AddComponent<UiImage>();
+    panel.GetTransform().SetPosition({0, 0, 2});
+    world->GetGameObject().AddComponent<UiImage>();
     Box("Overlay", Rect(400, 900, 200, 200));
 
     EXPECT_EQ(Names(events.RaycastAll({500, 1000})),
@@ -123,13 +123,13 @@ TEST_F(UiTest, ButtonClicksWhenReleasedOverIt) {
     // Pressed on it, released elsewhere: no click.
     pointer.BeginTouch(0, {150, 150});
     Step();
-    EXPECT_TRUE(button->isPointerDown());
+    EXPECT_TRUE(button->IsPointerDown());
     pointer.MoveTouch(0, {600, 600});
     Step();
     pointer.EndTouch(0);
     Step();
     EXPECT_EQ(clicks, 1);
-    EXPECT_FALSE(button->isPointerDown());
+    EXPECT_FALSE(button->IsPointerDown());
 }
 
 TEST_F(UiTest, ButtonInsideANonInteractableGroupDoesNotClick) {
@@ -142,7 +142,7 @@ TEST_F(UiTest, ButtonInsideANonInteractableGroupDoesNotClick) {
     group->SetInteractable(false);
     Tap({150, 150});
     EXPECT_EQ(clicks, 0);
-    EXPECT_EQ(button->currentSelectionState(), SelectionState::Disabled);
+    EXPECT_EQ(button->CurrentSelectionState(), SelectionState::Disabled);
 
     group->SetInteractable(true);
     button->SetInteractable(false);
@@ -178,7 +178,7 @@ public:
 protected:
     void Update() override {
         for (const Finger& finger : _hub.Fingers()) {
-            seen.push_back(std::to_string(Time::frameCount()) + " " +
+            seen.push_back(std::to_string(Time::FrameCount()) + " " +
                            std::string(ToString(finger.Phase)) +
                            (finger.StartedOverUi ? " over UI" : ""));
         }
@@ -193,10 +193,10 @@ class FrameRecorder : public Component, public IPointerDownHandler, public IPoin
 public:
     explicit FrameRecorder(std::vector<std::string>& log) : _log(log) {}
     void OnPointerDown(PointerEventData&) override {
-        _log.push_back(std::to_string(Time::frameCount()) + " Down");
+        _log.push_back(std::to_string(Time::FrameCount()) + " Down");
     }
     void OnPointerClick(PointerEventData&) override {
-        _log.push_back(std::to_string(Time::frameCount()) + " Click");
+        _log.push_back(std::to_string(Time::FrameCount()) + " Click");
     }
 
 private:
@@ -209,7 +209,7 @@ TEST_F(UiTest, OneTouchIsSeenByTheUiAndAnotherReaderInTheSameFrame) {
     auto reader = GameObject::Create("Gestures")->AddComponent<FingerReader>(input);
     Step();  // the reader starts
 
-    const auto frame = Time::frameCount();
+    const auto frame = Time::FrameCount();
     pointer.BeginTouch(0, {50, 50});
     pointer.EndTouch(0);
     Step(3);
@@ -230,10 +230,10 @@ TEST_F(UiTest, ACanceledTouchReleasesWithoutAClick) {
     button->onClick.AddListener([&] { ++clicks; });
     pointer.BeginTouch(0, {150, 150});
     Step();
-    EXPECT_TRUE(button->isPointerDown());
+    EXPECT_TRUE(button->IsPointerDown());
     pointer.CancelTouch(0);
     Step();
-    EXPECT_FALSE(button->isPointerDown());
+    EXPECT_FALSE(button->IsPointerDown());
     EXPECT_EQ(clicks, 0);
 }
 
@@ -258,7 +258,7 @@ public:
     }
     void OnDrag(PointerEventData& data) override {
         RectTransform& rect = *GetComponent<RectTransform>();
-        rect.SetAnchoredPosition(rect.anchoredPosition() + data.delta);
+        rect.SetAnchoredPosition(rect.AnchoredPosition() + data.delta);
         ++drags;
     }
     void OnEndDrag(PointerEventData&) override {
@@ -318,7 +318,7 @@ TEST_F(UiTest, DragTakenByAParentCancelsTheButtonPress) {
     TouchPath({{150, 150}, {150, 170}, {150, 160}});
     EXPECT_EQ(proxy->begins, 1);
     EXPECT_EQ(clicks, 0);
-    EXPECT_FALSE(button->isPointerDown());
+    EXPECT_FALSE(button->IsPointerDown());
 
     TouchPath({{150, 150}, {152, 153}, {150, 150}});  // under the drag threshold
     EXPECT_EQ(proxy->begins, 1);

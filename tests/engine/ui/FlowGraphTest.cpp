@@ -74,9 +74,9 @@ TEST(FlowGraphParseTest, GoodGraphReadsBack) {
         },
         "any": {"Next": "A", "Home": "A"}
     })");
-    EXPECT_EQ(graph.name(), "G");
-    EXPECT_EQ(graph.startState(), "A");
-    EXPECT_EQ(graph.managedViews(), (std::vector<std::string>{"Extra", "V1", "V2"}));
+    EXPECT_EQ(graph.Name(), "G");
+    EXPECT_EQ(graph.StartState(), "A");
+    EXPECT_EQ(graph.ManagedViews(), (std::vector<std::string>{"Extra", "V1", "V2"}));
     EXPECT_EQ(graph.Target("A", "Next"), "B") << "a state's own transition wins";
     EXPECT_EQ(graph.Target("B", "Next"), "A");
     EXPECT_EQ(graph.Target("B", "Home"), "A");
@@ -130,7 +130,7 @@ protected:
     }
     void Start() {
         controller->SetGraph(FlowGraph::Parse(CreationGraph));
-        controller->gameObject().SetActive(true);
+        controller->GetGameObject().SetActive(true);
     }
 
     Handle<FlowGraphController> controller;
@@ -139,18 +139,18 @@ protected:
 
 TEST_F(FlowGraphTest, StartsFromAKnownScreen) {
     EXPECT_EQ(Shown().size(), 4u);
-    EXPECT_FALSE(controller->hasStarted()) << "inactive until activated";
+    EXPECT_FALSE(controller->HasStarted()) << "inactive until activated";
     Start();
-    EXPECT_EQ(controller->currentState(), "Init");
+    EXPECT_EQ(controller->CurrentState(), "Init");
     EXPECT_EQ(Shown(), (std::vector<std::string>{"InitView"}));
-    EXPECT_FALSE(View::Find("ToolsView")->gameObject().activeSelf()) << "hidden at once";
+    EXPECT_FALSE(View::Find("ToolsView")->GetGameObject().ActiveSelf()) << "hidden at once";
     EXPECT_EQ(transitions, (std::vector<std::string>{">Init"}));
 }
 
 TEST_F(FlowGraphTest, MovesThroughStatesOnEvents) {
     Start();
     EXPECT_TRUE(FlowGraphController::Broadcast("AppInitComplete"));
-    EXPECT_EQ(controller->currentState(), "Scanning");
+    EXPECT_EQ(controller->CurrentState(), "Scanning");
     Step(2);
     EXPECT_EQ(Shown(), (std::vector<std::string>{"ScanningView"}));
 
@@ -162,7 +162,7 @@ TEST_F(FlowGraphTest, MovesThroughStatesOnEvents) {
     Step(2);
     EXPECT_EQ(Shown(), (std::vector<std::string>{"ToolsView"})) << "hideOthers";
     EXPECT_TRUE(controller->SendEvent("Restart"));
-    EXPECT_EQ(controller->currentState(), "Init");
+    EXPECT_EQ(controller->CurrentState(), "Init");
     EXPECT_EQ(transitions,
               (std::vector<std::string>{">Init", "Init>Scanning", "Scanning>Tools",
                                         "Tools>TextTool", "TextTool>Tools", "Tools>Init"}));
@@ -173,7 +173,7 @@ TEST_F(FlowGraphTest, UnknownEventIsLoggedAndIgnored) {
     controller->SendEvent("AppInitComplete");
     ScopedLogCapture capture;
     EXPECT_FALSE(controller->SendEvent("ShowTextToolView"));
-    EXPECT_EQ(controller->currentState(), "Scanning");
+    EXPECT_EQ(controller->CurrentState(), "Scanning");
     EXPECT_TRUE(capture.Contains(
         LogLevel::Warning,
         "Event 'ShowTextToolView' ignored: no transition from state 'Scanning' of graph "
@@ -189,7 +189,7 @@ TEST_F(FlowGraphTest, EventsSentWhileEnteringAStateWaitForIt) {
     });
     Start();
     controller->SendEvent("AppInitComplete");
-    EXPECT_EQ(controller->currentState(), "Tools");
+    EXPECT_EQ(controller->CurrentState(), "Tools");
     EXPECT_EQ(transitions, (std::vector<std::string>{">Init", "Init>Scanning", "Scanning>Tools"}));
 }
 
@@ -198,7 +198,7 @@ TEST_F(FlowGraphTest, MissingViewIsReportedAndTheRestStillChanges) {
     Object::DestroyImmediate(View::Find("ScanningView"));
     Start();
     controller->SendEvent("AppInitComplete");
-    EXPECT_EQ(controller->currentState(), "Scanning");
+    EXPECT_EQ(controller->CurrentState(), "Scanning");
     EXPECT_TRUE(capture.Contains(LogLevel::Warning,
                                  "View 'ScanningView' to show in state 'Scanning' was not found"));
     Step(2);
@@ -206,7 +206,7 @@ TEST_F(FlowGraphTest, MissingViewIsReportedAndTheRestStillChanges) {
 }
 
 TEST_F(FlowGraphTest, ControllersAreFoundByName) {
-    EXPECT_EQ(controller->gameObject().name(), "GraphController - Creation");
+    EXPECT_EQ(controller->GetGameObject().Name(), "GraphController - Creation");
     EXPECT_EQ(FlowGraphController::Find("Creation").Get(), controller.Get());
     EXPECT_FALSE(FlowGraphController::Find("Other"));
     ScopedLogCapture capture;
@@ -218,8 +218,8 @@ TEST_F(FlowGraphTest, GraphLoadsFromAFile) {
     const std::filesystem::path path = "creation-graph.json";
     std::ofstream(path) << CreationGraph;
     controller->SetGraph(FlowGraph::LoadFile(path.string()));
-    controller->gameObject().SetActive(true);
-    EXPECT_EQ(controller->currentState(), "Init");
+    controller->GetGameObject().SetActive(true);
+    EXPECT_EQ(controller->CurrentState(), "Init");
     std::filesystem::remove(path);
 }
 

@@ -16,7 +16,7 @@ using testing::UiTest;
 Rect FromTopLeft(const RectTransform& rect, const RectTransform& parent) {
     const Rect own = rect.GetScreenRect();
     const Rect outer = parent.GetScreenRect();
-    return {own.x - outer.x, outer.yMax() - own.yMax(), own.width, own.height};
+    return {own.x - outer.x, outer.YMax() - own.YMax(), own.width, own.height};
 }
 
 TEST_F(UiTest, AspectRatioFitterKeepsTheRatioByEachMode) {
@@ -50,7 +50,7 @@ TEST_F(UiTest, AspectRatioFitterKeepsTheRatioByEachMode) {
         const Rect got = FromTopLeft(rect, *parent->GetComponent<RectTransform>());
         EXPECT_TRUE(ApproxEqual(Vector2(got.x, got.y), Vector2(c.expected.x, c.expected.y), 1e-3f))
             << c.name << ": " << got;
-        EXPECT_TRUE(ApproxEqual(got.size(), c.expected.size(), 1e-3f)) << c.name << ": " << got;
+        EXPECT_TRUE(ApproxEqual(got.Size(), c.expected.Size(), 1e-3f)) << c.name << ": " << got;
         Object::DestroyImmediate(parent);
     }
 }
@@ -63,12 +63,12 @@ TEST_F(UiTest, LayoutPassFollowsTheParentsNewSize) {
     fitter->SetMode(AspectMode::EnvelopeParent);
     parent->GetComponent<RectTransform>()->SetSizeDelta({100, 300});
     LayoutController::UpdateLayouts();
-    EXPECT_TRUE(ApproxEqual(child->GetComponent<RectTransform>()->size(), {450, 300}, 1e-3f));
+    EXPECT_TRUE(ApproxEqual(child->GetComponent<RectTransform>()->Size(), {450, 300}, 1e-3f));
     // A disabled fitter fits no more: the stretched anchors alone follow the parent.
     fitter->SetEnabled(false);
     parent->GetComponent<RectTransform>()->SetSizeDelta({600, 100});
     LayoutController::UpdateLayouts();
-    EXPECT_TRUE(ApproxEqual(child->GetComponent<RectTransform>()->size(), {950, 100}, 1e-3f));
+    EXPECT_TRUE(ApproxEqual(child->GetComponent<RectTransform>()->Size(), {950, 100}, 1e-3f));
 }
 
 class GridTest : public UiTest {
@@ -90,7 +90,7 @@ protected:
     std::vector<Vector2> Offsets() const {
         std::vector<Vector2> offsets;
         for (const auto& cell : cells) {
-            if (!cell->activeSelf()) {
+            if (!cell->ActiveSelf()) {
                 continue;
             }
             const Rect r = FromTopLeft(*cell->GetComponent<RectTransform>(),
@@ -172,7 +172,7 @@ TEST_F(GridTest, PlacesCellsByCornerAxisAndConstraint) {
             EXPECT_TRUE(ApproxEqual(offsets[i], c.firstThree[i], 1e-3f))
                 << c.name << " cell " << i << ": " << offsets[i];
         }
-        EXPECT_TRUE(ApproxEqual(cells[0]->GetComponent<RectTransform>()->size(), {50, 40}))
+        EXPECT_TRUE(ApproxEqual(cells[0]->GetComponent<RectTransform>()->Size(), {50, 40}))
             << c.name;
     }
 }

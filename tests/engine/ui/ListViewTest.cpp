@@ -55,7 +55,7 @@ protected:
         for (ListCellView* cell : list->ActiveCellViews()) {
             labels.push_back(static_cast<LabelCell*>(cell)->label);
             EXPECT_EQ(static_cast<LabelCell*>(cell)->label,
-                      "Item " + std::to_string(cell->dataIndex()));
+                      "Item " + std::to_string(cell->DataIndex()));
         }
         return labels;
     }
@@ -69,7 +69,7 @@ TEST_F(ListViewTest, OnlyVisibleCellsExist) {
     EXPECT_EQ(list->CreatedCellCount(), 4);
     EXPECT_FLOAT_EQ(list->ContentSize(), 5000.0f);
     EXPECT_FLOAT_EQ(list->ScrollSize(), 4800.0f);
-    const Rect first = list->GetActiveCellView(0)->rectTransform().GetScreenRect();
+    const Rect first = list->GetActiveCellView(0)->GetRectTransform().GetScreenRect();
     EXPECT_FLOAT_EQ(first.y, 150.0f);
     EXPECT_FLOAT_EQ(first.height, 50.0f);
     EXPECT_FLOAT_EQ(first.width, 400.0f);
@@ -81,7 +81,7 @@ TEST_F(ListViewTest, ScrollingParksAndRefillsCells) {
               (std::vector<std::string>{"Item 2", "Item 3", "Item 4", "Item 5", "Item 6"}));
     EXPECT_EQ(list->CreatedCellCount(), 5) << "two cells reused, one more made";
     EXPECT_EQ(list->ParkedCellCount(), 0);
-    const Rect second = list->GetActiveCellView(2)->rectTransform().GetScreenRect();
+    const Rect second = list->GetActiveCellView(2)->GetRectTransform().GetScreenRect();
     EXPECT_FLOAT_EQ(second.y, 175.0f);  // its top at 200 + 125 - 100
 
     list->SetScrollPosition(1000.0f);
@@ -90,18 +90,18 @@ TEST_F(ListViewTest, ScrollingParksAndRefillsCells) {
     EXPECT_EQ(list->CreatedCellCount(), 5) << "far scrolls only reuse";
     EXPECT_EQ(list->ParkedCellCount(), 1);
     for (ListCellView* cell : list->ActiveCellViews()) {
-        EXPECT_TRUE(cell->gameObject().activeSelf());
+        EXPECT_TRUE(cell->GetGameObject().ActiveSelf());
     }
 }
 
 TEST_F(ListViewTest, JumpToIndexStopsAtTheEnd) {
     list->JumpToDataIndex(50);
-    EXPECT_FLOAT_EQ(list->scrollPosition(), 2500.0f);
+    EXPECT_FLOAT_EQ(list->ScrollPosition(), 2500.0f);
     EXPECT_EQ(Labels().front(), "Item 50");
     list->JumpToDataIndex(50, 0.5f, 0.5f);  // cell centre at viewport centre
-    EXPECT_FLOAT_EQ(list->scrollPosition(), 2500.0f - 100.0f + 25.0f);
+    EXPECT_FLOAT_EQ(list->ScrollPosition(), 2500.0f - 100.0f + 25.0f);
     list->JumpToDataIndex(99);
-    EXPECT_FLOAT_EQ(list->scrollPosition(), 4800.0f);
+    EXPECT_FLOAT_EQ(list->ScrollPosition(), 4800.0f);
     EXPECT_EQ(Labels().back(), "Item 99");
     EXPECT_FLOAT_EQ(list->NormalizedScrollPosition(), 1.0f);
 }
@@ -125,22 +125,22 @@ TEST_F(ListViewTest, ReloadAsksTheDelegateAgain) {
 TEST_F(ListViewTest, DraggingScrollsWithTheFinger) {
     list->SetInertia(false);
     TouchPath({{200, 100}, {200, 115}, {200, 165}, {200, 215}});
-    EXPECT_FLOAT_EQ(list->scrollPosition(), 100.0f) << "from where the drag began";
+    EXPECT_FLOAT_EQ(list->ScrollPosition(), 100.0f) << "from where the drag began";
     EXPECT_EQ(Labels().front(), "Item 2");
     TouchPath({{200, 100}, {200, 90}, {200, 0}, {200, -500}});
-    EXPECT_FLOAT_EQ(list->scrollPosition(), 0.0f) << "clamped at the start";
+    EXPECT_FLOAT_EQ(list->ScrollPosition(), 0.0f) << "clamped at the start";
 }
 
 TEST_F(ListViewTest, InertiaCarriesOnAndDiesDown) {
     TouchPath({{200, 100}, {200, 115}, {200, 165}, {200, 215}});
-    const float released = list->scrollPosition();
-    EXPECT_GT(list->velocity(), 0.0f);
+    const float released = list->ScrollPosition();
+    EXPECT_GT(list->Velocity(), 0.0f);
     Step(60);
-    EXPECT_GT(list->scrollPosition(), released);
-    EXPECT_EQ(list->velocity(), 0.0f);
-    const float settled = list->scrollPosition();
+    EXPECT_GT(list->ScrollPosition(), released);
+    EXPECT_EQ(list->Velocity(), 0.0f);
+    const float settled = list->ScrollPosition();
     Step(5);
-    EXPECT_EQ(list->scrollPosition(), settled);
+    EXPECT_EQ(list->ScrollPosition(), settled);
 }
 
 TEST_F(ListViewTest, HorizontalListScrollsLeftToRight) {
@@ -148,7 +148,7 @@ TEST_F(ListViewTest, HorizontalListScrollsLeftToRight) {
     EXPECT_EQ(list->EndVisibleIndex(), 7);  // 400 wide, 50 per cell
     list->SetScrollPosition(60.0f);
     EXPECT_EQ(list->StartVisibleIndex(), 1);
-    const Rect cell = list->GetActiveCellView(1)->rectTransform().GetScreenRect();
+    const Rect cell = list->GetActiveCellView(1)->GetRectTransform().GetScreenRect();
     EXPECT_FLOAT_EQ(cell.x, -10.0f);
     EXPECT_FLOAT_EQ(cell.height, 200.0f);
 }

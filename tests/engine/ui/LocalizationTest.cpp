@@ -18,8 +18,8 @@ constexpr const char* Table = R"({
 
 TEST(LocalizationTest, TermsReadInTheCurrentLanguage) {
     LocalizationTable table = LocalizationTable::Parse(Table);
-    EXPECT_EQ(table.currentLanguage(), "English");
-    EXPECT_EQ(table.languages(), (std::vector<std::string>{"German", "English"}));
+    EXPECT_EQ(table.CurrentLanguage(), "English");
+    EXPECT_EQ(table.Languages(), (std::vector<std::string>{"German", "English"}));
     EXPECT_EQ(table.Get("Animals"), "Animals");
 
     std::vector<std::string> changes;
@@ -29,14 +29,14 @@ TEST(LocalizationTest, TermsReadInTheCurrentLanguage) {
     EXPECT_EQ(table.Get("Next"), "[missing: Next]") << "no fallback hides a missing text";
     EXPECT_FALSE(table.HasTerm("Next"));
     EXPECT_FALSE(table.SetCurrentLanguage("Klingon"));
-    EXPECT_EQ(table.currentLanguage(), "German");
+    EXPECT_EQ(table.CurrentLanguage(), "German");
     EXPECT_EQ(changes, (std::vector<std::string>{"German"}));
 }
 
 TEST(LocalizationTest, DefaultIsTheFirstLanguageWhenNotGiven) {
     const LocalizationTable table =
         LocalizationTable::Parse(R"({"languages": {"French": {"Yes": "Oui"}}})");
-    EXPECT_EQ(table.currentLanguage(), "French");
+    EXPECT_EQ(table.CurrentLanguage(), "French");
     EXPECT_EQ(table.Get("Yes"), "Oui");
     EXPECT_EQ(table.Get("No"), LocalizationTable::MissingText("No"));
 }
@@ -71,7 +71,7 @@ TEST(LocalizationTest, TextsCanBeAddedInCode) {
     EXPECT_EQ(table.Get("A"), "[missing: A]");
     table.SetText("English", "A", "Alpha");
     table.SetText("Dutch", "A", "Alfa");
-    EXPECT_EQ(table.currentLanguage(), "English");
+    EXPECT_EQ(table.CurrentLanguage(), "English");
     EXPECT_EQ(table.Get("A"), "Alpha");
     EXPECT_TRUE(table.SetCurrentLanguage("Dutch"));
     EXPECT_EQ(table.Get("A"), "Alfa");

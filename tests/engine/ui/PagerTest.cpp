@@ -18,7 +18,7 @@ protected:
         pager = viewport->AddComponent<PagedScroller>();
         for (int i = 0; i < 3; ++i) {
             Handle<GameObject> page =
-                CreateUiObject("Page" + std::to_string(i), pager->content().gameObject());
+                CreateUiObject("Page" + std::to_string(i), pager->Content().GetGameObject());
             page->AddComponent<UiImage>();
         }
         pager->onPageChanged.AddListener([this](int page) { changes.push_back(page); });
@@ -42,12 +42,12 @@ protected:
 };
 
 TEST_F(PagerTest, PagesLieSideBySide) {
-    EXPECT_EQ(pager->pageCount(), 3);
-    EXPECT_EQ(pager->currentPage(), 0);
-    const Rect second = pager->content()
-                            .transform()
+    EXPECT_EQ(pager->PageCount(), 3);
+    EXPECT_EQ(pager->CurrentPage(), 0);
+    const Rect second = pager->Content()
+                            .GetTransform()
                             .GetChild(1)
-                            ->gameObject()
+                            ->GetGameObject()
                             .GetComponent<RectTransform>()
                             ->GetScreenRect();
     EXPECT_FLOAT_EQ(second.x, 300.0f);
@@ -58,17 +58,17 @@ TEST_F(PagerTest, PagesLieSideBySide) {
 TEST_F(PagerTest, SnapsToTheNearestPageAndReportsTheChangeOnce) {
     SlowDrag(-200);  // two thirds of the way to page 1
     EXPECT_EQ(changes, (std::vector<int>{1}));
-    EXPECT_EQ(pager->currentPage(), 1);
-    EXPECT_TRUE(pager->isSnapping());
+    EXPECT_EQ(pager->CurrentPage(), 1);
+    EXPECT_TRUE(pager->IsSnapping());
     Step(3);  // the 0.25 s snap
-    EXPECT_FALSE(pager->isSnapping());
-    EXPECT_FLOAT_EQ(pager->scrollPosition(), 300.0f);
+    EXPECT_FALSE(pager->IsSnapping());
+    EXPECT_FLOAT_EQ(pager->ScrollPosition(), 300.0f);
     EXPECT_EQ(settles, (std::vector<int>{1}));
     EXPECT_EQ(changes, (std::vector<int>{1}));
-    const Rect second = pager->content()
-                            .transform()
+    const Rect second = pager->Content()
+                            .GetTransform()
                             .GetChild(1)
-                            ->gameObject()
+                            ->GetGameObject()
                             .GetComponent<RectTransform>()
                             ->GetScreenRect();
     EXPECT_FLOAT_EQ(second.x, 0.0f) << "page 1 fills the viewport";
@@ -78,8 +78,8 @@ TEST_F(PagerTest, ShortDragSnapsBackWithoutAChange) {
     SlowDrag(-100);
     Step(3);
     EXPECT_TRUE(changes.empty());
-    EXPECT_EQ(pager->currentPage(), 0);
-    EXPECT_FLOAT_EQ(pager->scrollPosition(), 0.0f);
+    EXPECT_EQ(pager->CurrentPage(), 0);
+    EXPECT_FLOAT_EQ(pager->ScrollPosition(), 0.0f);
     EXPECT_EQ(settles, (std::vector<int>{0}));
 }
 
@@ -88,7 +88,7 @@ TEST_F(PagerTest, QuickFlickTurnsOnePage) {
     TouchPath({{250, 100}, {235, 100}, {175, 100}, {115, 100}});  // 600 units a second
     EXPECT_EQ(changes, (std::vector<int>{1}));
     Step(3);
-    EXPECT_FLOAT_EQ(pager->scrollPosition(), 300.0f);
+    EXPECT_FLOAT_EQ(pager->ScrollPosition(), 300.0f);
 }
 
 TEST_F(PagerTest, GoToPageRefusesPagesThatDoNotExist) {
@@ -96,13 +96,13 @@ TEST_F(PagerTest, GoToPageRefusesPagesThatDoNotExist) {
     EXPECT_FALSE(pager->GoToPage(-1));
     EXPECT_TRUE(changes.empty());
     EXPECT_TRUE(pager->GoToPage(2, false));
-    EXPECT_FLOAT_EQ(pager->scrollPosition(), 600.0f);
+    EXPECT_FLOAT_EQ(pager->ScrollPosition(), 600.0f);
     EXPECT_EQ(changes, (std::vector<int>{2}));
     EXPECT_FALSE(pager->NextPage());
     EXPECT_TRUE(pager->PreviousPage());
     Step(3);
     EXPECT_EQ(changes, (std::vector<int>{2, 1}));
-    EXPECT_FLOAT_EQ(pager->scrollPosition(), 300.0f);
+    EXPECT_FLOAT_EQ(pager->ScrollPosition(), 300.0f);
 }
 
 }  // namespace

@@ -19,19 +19,19 @@ void ExpectRect(const Rect& actual, const Rect& expected, const char* what) {
 
 TEST_F(UiTest, ScreenCanvasCoversTheScreenAtItsScale) {
     canvas->SetScaleFactor(2.0f);
-    RectTransform& root = canvas->rectTransform();
-    ExpectRect(root.rect(), Rect(-250, -500, 500, 1000), "canvas units");
+    RectTransform& root = canvas->GetRectTransform();
+    ExpectRect(root.GetRect(), Rect(-250, -500, 500, 1000), "canvas units");
     ExpectRect(root.GetScreenRect(), Rect(0, 0, 1000, 2000), "screen pixels");
     ExpectRect(root.GetCanvasRect(), Rect(0, 0, 500, 1000), "canvas rectangle");
 }
 
 TEST_F(UiTest, ReferenceResolutionScalesBetweenWidthAndHeight) {
     canvas->SetReferenceResolution({500, 500}, 0.0f);
-    EXPECT_FLOAT_EQ(canvas->scaleFactor(), 2.0f);  // width 1000 / 500
+    EXPECT_FLOAT_EQ(canvas->ScaleFactor(), 2.0f);  // width 1000 / 500
     canvas->SetReferenceResolution({500, 500}, 1.0f);
-    EXPECT_FLOAT_EQ(canvas->scaleFactor(), 4.0f);  // height 2000 / 500
+    EXPECT_FLOAT_EQ(canvas->ScaleFactor(), 4.0f);  // height 2000 / 500
     canvas->SetReferenceResolution({500, 500}, 0.5f);
-    EXPECT_NEAR(canvas->scaleFactor(), 2.8284271f, 1e-5);  // geometric mean
+    EXPECT_NEAR(canvas->ScaleFactor(), 2.8284271f, 1e-5);  // geometric mean
 }
 
 struct LayoutCase {
@@ -93,17 +93,17 @@ TEST_F(UiTest, OffsetsRoundTripThroughSizeAndPosition) {
     rect.SetAnchors({0, 0}, {1, 1});
     rect.SetOffsetMin({10, 20});
     rect.SetOffsetMax({-30, -40});
-    EXPECT_TRUE(ApproxEqual(rect.offsetMin(), {10, 20}));
-    EXPECT_TRUE(ApproxEqual(rect.offsetMax(), {-30, -40}));
+    EXPECT_TRUE(ApproxEqual(rect.OffsetMin(), {10, 20}));
+    EXPECT_TRUE(ApproxEqual(rect.OffsetMax(), {-30, -40}));
     ExpectRect(rect.GetCanvasRect(), Rect(10, 20, 360, 140), "inset");
     rect.SetSizeWithCurrentAnchors(RectAxis::Horizontal, 100);
-    EXPECT_FLOAT_EQ(rect.rect().width, 100.0f);
+    EXPECT_FLOAT_EQ(rect.GetRect().width, 100.0f);
 }
 
 TEST_F(UiTest, ScaleFactorMapsCanvasUnitsToPixels) {
     canvas->SetScaleFactor(2.0f);
     RectTransform& rect =
-        *CreateUiObject("Box", canvas->gameObject())->GetComponent<RectTransform>();
+        *CreateUiObject("Box", canvas->GetGameObject())->GetComponent<RectTransform>();
     rect.SetAnchors({0, 0}, {0, 0});
     rect.SetPivot({0, 0});
     rect.SetAnchoredPosition({10, 20});
@@ -116,14 +116,14 @@ TEST_F(UiTest, ScaleFactorMapsCanvasUnitsToPixels) {
 
 TEST_F(UiTest, MovingTheTransformMovesTheAnchoredPosition) {
     RectTransform& rect = *Box("Box", Rect(100, 100, 50, 50))->GetComponent<RectTransform>();
-    Transform& t = rect.transform();
-    t.SetPosition(t.position() + Vector3(25, -10, 0));
-    EXPECT_TRUE(ApproxEqual(rect.anchoredPosition(), {125, 90}));
+    Transform& t = rect.GetTransform();
+    t.SetPosition(t.Position() + Vector3(25, -10, 0));
+    EXPECT_TRUE(ApproxEqual(rect.AnchoredPosition(), {125, 90}));
     ExpectRect(rect.GetScreenRect(), Rect(125, 90, 50, 50), "after the move");
 }
 
 TEST_F(UiTest, ResizedScreenReLaysTheCanvas) {
-    Handle<GameObject> strip = CreateUiObject("Strip", canvas->gameObject());
+    Handle<GameObject> strip = CreateUiObject("Strip", canvas->GetGameObject());
     RectTransform& rect = *strip->GetComponent<RectTransform>();
     rect.SetAnchors({0, 1}, {1, 1});
     rect.SetPivot({0.5f, 1});
@@ -136,9 +136,9 @@ TEST_F(UiTest, ResizedScreenReLaysTheCanvas) {
 TEST_F(UiTest, WorldCanvasIsHitThroughItsCamera) {
     Handle<Canvas> world = CreateCanvas("World", RenderMode::WorldSpace);
     world->SetWorldCamera(std::make_shared<PinholeCamera>());
-    RectTransform& root = world->rectTransform();
+    RectTransform& root = world->GetRectTransform();
     root.SetSizeDelta({2, 2});  // metres
-    root.transform().SetPosition({0, 0, 2});
+    root.GetTransform().SetPosition({0, 0, 2});
     ExpectRect(root.GetScreenRect(), Rect(0, 500, 1000, 1000), "projected");
     EXPECT_TRUE(root.ContainsScreenPoint({500, 1000}));
     EXPECT_FALSE(root.ContainsScreenPoint({500, 300}));
@@ -147,7 +147,7 @@ TEST_F(UiTest, WorldCanvasIsHitThroughItsCamera) {
     EXPECT_TRUE(ApproxEqual(*local, {0.5f, 1.0f}));
 
     Handle<Canvas> blind = CreateCanvas("NoCamera", RenderMode::WorldSpace);
-    EXPECT_FALSE(blind->rectTransform().ScreenPointToLocalPoint({500, 1000}).has_value());
+    EXPECT_FALSE(blind->GetRectTransform().ScreenPointToLocalPoint({500, 1000}).has_value());
 }
 
 }  // namespace
@@ -159,11 +159,11 @@ namespace {
 using testing::UiTest;
 
 TEST_F(UiTest, UiComponentsBringTheirRectangle) {
-    Handle<GameObject> plain = GameObject::Create("Plain", canvas->transform());
+    Handle<GameObject> plain = GameObject::Create("Plain", canvas->GetTransform());
     EXPECT_FALSE(plain->GetComponent<RectTransform>());
     plain->AddComponent<UiImage>();
     EXPECT_TRUE(plain->GetComponent<RectTransform>());
-    EXPECT_EQ(plain->GetComponent<RectTransform>()->canvas(), canvas.Get());
+    EXPECT_EQ(plain->GetComponent<RectTransform>()->GetCanvas(), canvas.Get());
 }
 
 }  // namespace

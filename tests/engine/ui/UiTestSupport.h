@@ -48,7 +48,7 @@ protected:
     Handle<GameObject> Box(const std::string& name, Rect screen, GameObject* parent = nullptr,
                            bool image = true) {
         Handle<GameObject> object =
-            BoxAt(parent != nullptr ? *parent : canvas->gameObject(), name, screen);
+            BoxAt(parent != nullptr ? *parent : canvas->GetGameObject(), name, screen);
         if (image) {
             object->AddComponent<UiImage>();
         }
@@ -84,7 +84,7 @@ public:
     std::optional<Ray> ScreenPointToRay(Vector2 screen) const override {
         const float x = (screen.x / 1000.0f * 2.0f - 1.0f) * 0.5f;  // aspect 0.5
         const float y = screen.y / 2000.0f * 2.0f - 1.0f;
-        return Ray(Vector3::zero(), Vector3(x, y, 1.0f));
+        return Ray(Vector3::Zero(), Vector3(x, y, 1.0f));
     }
     std::optional<Vector2> WorldToScreenPoint(Vector3 p) const override {
         if (p.z <= 0.0f) {
@@ -95,9 +95,9 @@ public:
     // The view is 2 d high at distance d, over 2000 pixels.
     std::optional<UiCameraPlane> PlaneAt(float distance) const override {
         return UiCameraPlane{
-            {0, 0, distance}, Quaternion::identity(), distance / 1000.0f, {1000.0f, 2000.0f}};
+            {0, 0, distance}, Quaternion::Identity(), distance / 1000.0f, {1000.0f, 2000.0f}};
     }
-    float SortDistance(Vector3 p) const override { return p.sqrMagnitude(); }
+    float SortDistance(Vector3 p) const override { return p.SqrMagnitude(); }
 };
 
 // Records the pointer events it receives as "<label>.<Event>".

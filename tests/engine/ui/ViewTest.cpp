@@ -24,7 +24,7 @@ using Log = std::vector<std::string>;
 void RecordMoments(View& view, Log& log, const std::string& label) {
     auto mark = [&log, label](const char* moment) {
         return [&log, label, moment] {
-            log.push_back(label + "." + moment + "@" + std::to_string(Time::frameCount()));
+            log.push_back(label + "." + moment + "@" + std::to_string(Time::FrameCount()));
         };
     };
     view.onShowStarted.AddListener(mark("ShowStarted"));
@@ -53,39 +53,39 @@ protected:
 };
 
 TEST_F(ViewTest, MomentsComeInOrderAfterTheAnimationsDurations) {
-    EXPECT_EQ(view->state(), ViewState::Hidden);
+    EXPECT_EQ(view->State(), ViewState::Hidden);
     view->Show();
-    EXPECT_EQ(view->state(), ViewState::Showing);
-    EXPECT_TRUE(view->gameObject().activeSelf());
-    CanvasGroup& group = view->canvasGroup();
-    EXPECT_FALSE(group.interactable()) << "no clicks while animating";
+    EXPECT_EQ(view->State(), ViewState::Showing);
+    EXPECT_TRUE(view->GetGameObject().ActiveSelf());
+    CanvasGroup& group = view->GetCanvasGroup();
+    EXPECT_FALSE(group.Interactable()) << "no clicks while animating";
 
     Step(2);  // 0.2 of 0.5 s: OutQuad(0.4) = 0.64
-    EXPECT_NEAR(group.alpha(), 0.64f, 1e-5);
-    EXPECT_NEAR(view->transform().localScale().x, 0.8f + 0.2f * 0.64f, 1e-5);
+    EXPECT_NEAR(group.Alpha(), 0.64f, 1e-5);
+    EXPECT_NEAR(view->GetTransform().LocalScale().x, 0.8f + 0.2f * 0.64f, 1e-5);
     Step(3);
-    EXPECT_EQ(view->state(), ViewState::Visible);
-    EXPECT_FLOAT_EQ(group.alpha(), 1.0f);
-    EXPECT_TRUE(group.interactable());
-    EXPECT_TRUE(ApproxEqual(view->transform().localScale(), Vector3::one()));
+    EXPECT_EQ(view->State(), ViewState::Visible);
+    EXPECT_FLOAT_EQ(group.Alpha(), 1.0f);
+    EXPECT_TRUE(group.Interactable());
+    EXPECT_TRUE(ApproxEqual(view->GetTransform().LocalScale(), Vector3::One()));
 
     view->Hide();
     Step(2);
-    EXPECT_EQ(view->state(), ViewState::Hiding);
-    EXPECT_TRUE(view->gameObject().activeSelf());
+    EXPECT_EQ(view->State(), ViewState::Hiding);
+    EXPECT_TRUE(view->GetGameObject().ActiveSelf());
     Step();
-    EXPECT_EQ(view->state(), ViewState::Hidden);
-    EXPECT_FALSE(view->gameObject().activeSelf());
+    EXPECT_EQ(view->State(), ViewState::Hidden);
+    EXPECT_FALSE(view->GetGameObject().ActiveSelf());
     EXPECT_EQ(log, (Log{"Panel.ShowStarted@0", "Panel.ShowFinished@5", "Panel.HideStarted@5",
                         "Panel.HideFinished@8"}));
 }
 
 TEST_F(ViewTest, InstantShowAndHideFireBothMomentsAtOnce) {
     view->Show(true);
-    EXPECT_EQ(view->state(), ViewState::Visible);
+    EXPECT_EQ(view->State(), ViewState::Visible);
     view->Show();  // already shown: nothing
     view->Hide(true);
-    EXPECT_FALSE(view->gameObject().activeSelf());
+    EXPECT_FALSE(view->GetGameObject().ActiveSelf());
     EXPECT_EQ(log, (Log{"Panel.ShowStarted@0", "Panel.ShowFinished@0", "Panel.HideStarted@0",
                         "Panel.HideFinished@0"}));
 }
@@ -93,11 +93,11 @@ TEST_F(ViewTest, InstantShowAndHideFireBothMomentsAtOnce) {
 TEST_F(ViewTest, HidingDuringTheShowTurnsRoundFromWhereItStands) {
     view->Show();
     Step(2);
-    const float reached = view->canvasGroup().alpha();
+    const float reached = view->GetCanvasGroup().Alpha();
     view->Hide();
-    EXPECT_FLOAT_EQ(view->canvasGroup().alpha(), reached);
+    EXPECT_FLOAT_EQ(view->GetCanvasGroup().Alpha(), reached);
     Step(1);  // 0.1 of 0.3 s: OutQuad(1/3) = 5/9 of the way down
-    EXPECT_NEAR(view->canvasGroup().alpha(), reached * (1.0f - 5.0f / 9.0f), 1e-4);
+    EXPECT_NEAR(view->GetCanvasGroup().Alpha(), reached * (1.0f - 5.0f / 9.0f), 1e-4);
     Step(2);
     EXPECT_EQ(log, (Log{"Panel.ShowStarted@0", "Panel.HideStarted@2", "Panel.HideFinished@5"}));
 }
@@ -105,7 +105,7 @@ TEST_F(ViewTest, HidingDuringTheShowTurnsRoundFromWhereItStands) {
 TEST_F(ViewTest, DestroyedMidAnimationStopsQuietly) {
     view->Show();
     Step();
-    Object::DestroyImmediate(&view->gameObject());
+    Object::DestroyImmediate(&view->GetGameObject());
     Step(10);
     EXPECT_EQ(tweens.ActiveCount(), 0);
     EXPECT_EQ(log, (Log{"Panel.ShowStarted@0"}));
@@ -137,7 +137,7 @@ protected:
     std::vector<std::string> VisibleNames() const {
         std::vector<std::string> names;
         for (Popup* popup : manager->VisiblePopups()) {
-            names.push_back(popup->popupName());
+            names.push_back(popup->GetPopupName());
         }
         return names;
     }
@@ -150,7 +150,7 @@ TEST_F(PopupTest, QueuedPopupWaitsForTheVisibleOneToHide) {
     manager->Show("A");
     manager->Enqueue("B");
     manager->Enqueue("C");
-    EXPECT_EQ(manager->queuedPopups().size(), 2u);
+    EXPECT_EQ(manager->QueuedPopups().size(), 2u);
     Step(2);
     EXPECT_EQ(VisibleNames(), (std::vector<std::string>{"A"}));
 
@@ -159,7 +159,7 @@ TEST_F(PopupTest, QueuedPopupWaitsForTheVisibleOneToHide) {
     EXPECT_EQ(VisibleNames(), (std::vector<std::string>{"A"})) << "still hiding";
     Step(1);
     EXPECT_EQ(VisibleNames(), (std::vector<std::string>{"B"}));
-    EXPECT_EQ(manager->queuedPopups(), (std::deque<std::string>{"C"}));
+    EXPECT_EQ(manager->QueuedPopups(), (std::deque<std::string>{"C"}));
 
     manager->ClearQueue();
     manager->GetPopup("B")->Hide();
@@ -175,7 +175,7 @@ TEST_F(PopupTest, ShowDoesNotWaitAndEnqueueShowsAtOnceWhenNothingIsUp) {
     EXPECT_EQ(VisibleNames(), (std::vector<std::string>{"A"}));
     manager->Show("B");
     EXPECT_EQ(VisibleNames(), (std::vector<std::string>{"A", "B"}));
-    EXPECT_EQ(manager->GetPopup("B")->transform().GetSiblingIndex(), 2) << "in front";
+    EXPECT_EQ(manager->GetPopup("B")->GetTransform().GetSiblingIndex(), 2) << "in front";
     manager->HideAll(true);
     EXPECT_FALSE(manager->IsAnyPopupVisible());
 }
@@ -186,12 +186,13 @@ TEST_F(PopupTest, UnknownPopupIsAnErrorNamingIt) {
     EXPECT_FALSE(manager->Show("Nope"));
     EXPECT_FALSE(manager->Enqueue("Nope"));
     EXPECT_TRUE(capture.Contains(LogLevel::Error, "No popup named 'Nope'"));
-    EXPECT_TRUE(manager->queuedPopups().empty());
+    EXPECT_TRUE(manager->QueuedPopups().empty());
 }
 
 TEST_F(PopupTest, CloseButtonHidesThePopupAfterItsAnswer) {
     Handle<Popup> popup = manager->GetPopup("A");
-    auto button = Box("Ok", Rect(150, 150, 100, 50), &popup->gameObject())->AddComponent<Button>();
+    auto button =
+        Box("Ok", Rect(150, 150, 100, 50), &popup->GetGameObject())->AddComponent<Button>();
     button->onClick.AddListener([this] { log.push_back("answered"); });
     popup->AddCloseButton(*button);
     manager->Show("A", true);
@@ -206,13 +207,13 @@ TEST_F(UiTest, UiTweensStopByTargetAndWithTheirComponent) {
     auto group = panel->AddComponent<CanvasGroup>();
     TweenAlpha(tweens, *group, 0.0f, 1.0f)->SetEase(Ease::Linear);
     Step(5);
-    EXPECT_NEAR(group->alpha(), 0.5f, 1e-5);
+    EXPECT_NEAR(group->Alpha(), 0.5f, 1e-5);
     EXPECT_TRUE(tweens.IsTweening(group.Get()));
     EXPECT_EQ(tweens.KillTweens(group.Get()), 1);
     Step(2);
-    EXPECT_NEAR(group->alpha(), 0.5f, 1e-5);
+    EXPECT_NEAR(group->Alpha(), 0.5f, 1e-5);
 
-    TweenLocalScale(tweens, panel->transform(), {2, 2, 2}, 1.0f);
+    TweenLocalScale(tweens, panel->GetTransform(), {2, 2, 2}, 1.0f);
     TweenFillAmount(tweens, *panel->GetComponent<UiImage>(), 0.0f, 1.0f);
     Step();
     Object::DestroyImmediate(panel);

@@ -35,8 +35,8 @@ protected:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         folder = std::filesystem::current_path() / "runtime" / info->name();
         std::filesystem::remove_all(folder);
-        options.preferencesFile = folder / "prefs" / "preferences.sqlite";
-        options.temporaryCacheFolder = folder / "cache";
+        options.PreferencesFile = folder / "prefs" / "preferences.sqlite";
+        options.TemporaryCacheFolder = folder / "cache";
     }
 
     void TearDown() override {
@@ -93,7 +93,7 @@ TEST_F(AnalyticsWiringTest, TheServicesAreAppWideAndTheProviderIsTheHostBridge) 
     engine::DiContext& app = module->AppContext();
     auto& manager = app.Resolve<AnalyticsManager>();
     EXPECT_EQ(&app.Resolve<IAnalyticsManager>(), static_cast<IAnalyticsManager*>(&manager));
-    EXPECT_EQ(manager.gameObject().name(), "AnalyticsManager");
+    EXPECT_EQ(manager.GetGameObject().Name(), "AnalyticsManager");
     const std::vector<IAnalyticsProvider*> providers = app.ResolveAll<IAnalyticsProvider>();
     ASSERT_EQ(providers.size(), 1u);
     EXPECT_NE(dynamic_cast<CustomFirebaseAnalyticsProvider*>(providers[0]), nullptr);

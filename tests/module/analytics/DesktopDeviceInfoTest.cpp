@@ -80,8 +80,8 @@ TEST(DesktopDeviceInfo, ThisMachineReportsItsKernelDistributionAndMemory) {
 }
 
 TEST(DesktopDeviceInfo, ScreenAndSafeAreaAreTheEnginesAndTheGpuSizeIsAskedOfItsOwner) {
-    const int width = engine::Screen::width();
-    const int height = engine::Screen::height();
+    const int width = engine::Screen::Width();
+    const int height = engine::Screen::Height();
     engine::Screen::SetResolution(720, 1280);
     DesktopDeviceInfo info(DesktopDeviceInfo::Options{"/", [] { return 8192; }});
     EXPECT_EQ(info.Screen().width, 720);

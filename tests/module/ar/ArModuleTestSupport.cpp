@@ -47,8 +47,8 @@ platform::Pose Viewpoint(const platform::SimulatedRoom& room, const std::string&
 }
 
 ArModuleTest::ArModuleTest() {
-    _savedWidth = engine::Screen::width();
-    _savedHeight = engine::Screen::height();
+    _savedWidth = engine::Screen::Width();
+    _savedHeight = engine::Screen::Height();
     engine::Screen::SetResolution(ScreenWidth, ScreenHeight);
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder = std::filesystem::current_path() / "runtime" /
@@ -107,10 +107,10 @@ ArModuleTest::~ArModuleTest() {
 void ArModuleTest::Build(platform::SimulatedRoom room, platform::Pose start, bool renderImage,
                          bool scanning) {
     platform::SimulatedArDeviceOptions options;
-    options.renderCameraImage = renderImage;
-    options.imageWidth = ScreenWidth;
-    options.imageHeight = ScreenHeight;
-    options.startPose = start;
+    options.RenderCameraImage = renderImage;
+    options.ImageWidth = ScreenWidth;
+    options.ImageHeight = ScreenHeight;
+    options.StartPose = start;
     device = std::make_unique<platform::SimulatedArDevice>(std::move(room), options);
 
     objects = platform::CreateArSessionObjects();
@@ -136,7 +136,7 @@ void ArModuleTest::Build(platform::SimulatedRoom room, platform::Pose start, boo
     // the phone's clock starts with the scene ready, as on a phone whose scene loads first.
     objects.session->SetEnabled(false);
     scene->Build();
-    engine::InjectScene(*scene, runtime->GetWorld().activeScene());
+    engine::InjectScene(*scene, runtime->GetWorld().ActiveScene());
     helper = &scene->Resolve<ArSessionHelper>();
     focalTarget = scene->TryResolve<ARFocalTarget>();
     placement = &scene->Resolve<ARContentPlacement>();
@@ -173,19 +173,21 @@ bool ArModuleTest::UntilPlanes(size_t count) {
 
 std::vector<platform::ArPlane*> ArModuleTest::Planes() const {
     auto* manager = objects.origin->GetComponent<platform::ArPlaneManager>().Get();
-    return manager != nullptr ? manager->trackables() : std::vector<platform::ArPlane*>{};
+    return manager != nullptr ? manager->Trackables() : std::vector<platform::ArPlane*>{};
 }
 
 platform::ArPlane* ArModuleTest::PlaneOn(const std::string& roomPlane) const {
     for (platform::ArPlane* plane : Planes()) {
-        const engine::Vector3 center = device->SessionToRoomPoint(plane->transform().localPosition());
+        const engine::Vector3 center =
+            device->SessionToRoomPoint(plane->GetTransform().LocalPosition());
         for (const platform::RoomPlane& candidate : device->Room().planes) {
-            const engine::Vector3 normal = candidate.pose.up();
+            const engine::Vector3 normal = candidate.pose.Up();
             if (candidate.name == roomPlane &&
                 std::abs(engine::Vector3::Dot(center - candidate.pose.position, normal)) < 1e-3f &&
-                engine::Vector3::Dot(normal, device->SessionToRoom(
-                                                 {{}, plane->transform().localRotation()})
-                                                 .up()) > 0.99f) {
+                engine::Vector3::Dot(
+                    normal,
+                    device->SessionToRoom({{}, plane->GetTransform().LocalRotation()}).Up()) >
+                    0.99f) {
                 return plane;
             }
         }

@@ -62,7 +62,7 @@ TEST_F(ArSessionHelperTest, AMissIsFalseWithTheAllZeroHit) {
     hit.distance = 7.0f;
     EXPECT_FALSE(helper->IsUserLookingAtPlane(hit, TrackableType::PlaneWithinPolygon |
                                                        TrackableType::FeaturePoint));
-    EXPECT_EQ(hit.pose.position, engine::Vector3::zero());
+    EXPECT_EQ(hit.pose.position, engine::Vector3::Zero());
     EXPECT_EQ(hit.pose.rotation, engine::Quaternion(0, 0, 0, 0));
     EXPECT_EQ(hit.distance, 0.0f);
     EXPECT_EQ(hit.hitType, TrackableType::None);
@@ -101,8 +101,8 @@ TEST_F(ArSessionHelperTest, PlanesGetTheirVisualFromThePack) {
     mesh->GetPropertyBlock(block);
     EXPECT_EQ(block.GetColor(ARPlaneColorHandler::BaseColorId()),
               floor.GetComponent<ARPlaneColorHandler>()->CurrentColor());
-    EXPECT_EQ(mesh->sharedMaterial()->GetColor(ARPlaneColorHandler::BaseColorId()),
-              engine::Color::white());
+    EXPECT_EQ(mesh->SharedMaterial()->GetColor(ARPlaneColorHandler::BaseColorId()),
+              engine::Color::White());
 }
 
 TEST_F(ArSessionHelperTest, FadingOutSkipsPlanesWithoutFaderButSwitchesThemAllOffAfterTheDuration) {
@@ -114,29 +114,29 @@ TEST_F(ArSessionHelperTest, FadingOutSkipsPlanesWithoutFaderButSwitchesThemAllOf
     helper->FadeOutActivePlanes(0.5f);
     // Just before the end: still on, the faded ones partly transparent.
     Frames(29);
-    EXPECT_TRUE(PlaneManager().enabled());
-    EXPECT_TRUE(bare->gameObject().activeSelf());
+    EXPECT_TRUE(PlaneManager().Enabled());
+    EXPECT_TRUE(bare->GetGameObject().ActiveSelf());
     EXPECT_GT(MeshAlpha(*planes[0]), 0.0f);
     EXPECT_LT(MeshAlpha(*planes[0]), 1.0f);
-    ASSERT_TRUE(RunUntil([&] { return !PlaneManager().enabled(); }, 5));
+    ASSERT_TRUE(RunUntil([&] { return !PlaneManager().Enabled(); }, 5));
     EXPECT_FLOAT_EQ(MeshAlpha(*planes[0]), 0.0f);
     for (platform::ArPlane* plane : planes) {
-        EXPECT_FALSE(plane->gameObject().activeSelf());
+        EXPECT_FALSE(plane->GetGameObject().ActiveSelf());
     }
     EXPECT_GE(runtime->Delta() * 31, 0.5 - 1e-6);
 }
 
 TEST_F(ArSessionHelperTest, PlaneRenderingOffKeepsTheFirstTemplateUntilItIsOnAgain) {
     Build(LivingRoom(), Viewpoint(LivingRoom(), "Door"));
-    const auto original = PlaneManager().planePrefab();
+    const auto original = PlaneManager().PlanePrefab();
     ASSERT_NE(original, nullptr);
     helper->TogglePlaneRendering(true);  // nothing cached: no change
-    EXPECT_EQ(PlaneManager().planePrefab(), original);
+    EXPECT_EQ(PlaneManager().PlanePrefab(), original);
     EXPECT_EQ(helper->CachedPlaneTemplate(), nullptr);
 
     helper->TogglePlaneRendering(false);
     helper->TogglePlaneRendering(false);
-    EXPECT_EQ(PlaneManager().planePrefab(), nullptr);
+    EXPECT_EQ(PlaneManager().PlanePrefab(), nullptr);
     EXPECT_EQ(helper->CachedPlaneTemplate(), original);
     // Planes found meanwhile come without a visual.
     ASSERT_TRUE(UntilPlanes());
@@ -144,7 +144,7 @@ TEST_F(ArSessionHelperTest, PlaneRenderingOffKeepsTheFirstTemplateUntilItIsOnAga
     EXPECT_FALSE(Planes().front()->GetComponent<engine::MeshRenderer>());
 
     helper->TogglePlaneRendering(true);
-    EXPECT_EQ(PlaneManager().planePrefab(), original);
+    EXPECT_EQ(PlaneManager().PlanePrefab(), original);
     EXPECT_EQ(helper->CachedPlaneTemplate(), nullptr);
 }
 
@@ -171,19 +171,19 @@ TEST_F(ArSessionHelperTest, PlanesAndPointsSwitchOnAndOffWithTheirObjects) {
     Build(LivingRoom(), Viewpoint(LivingRoom(), "Door"));
     ASSERT_TRUE(UntilPlanes());
     auto& points = *objects.origin->GetComponent<platform::ArPointCloudManager>();
-    ASSERT_TRUE(RunUntil([&] { return !points.trackables().empty(); }));
+    ASSERT_TRUE(RunUntil([&] { return !points.Trackables().empty(); }));
     helper->EnableARPlanes(false, false);
-    EXPECT_FALSE(PlaneManager().enabled());
-    EXPECT_TRUE(Planes().front()->gameObject().activeSelf());
+    EXPECT_FALSE(PlaneManager().Enabled());
+    EXPECT_TRUE(Planes().front()->GetGameObject().ActiveSelf());
     helper->ToggleARPlanes();
-    EXPECT_TRUE(PlaneManager().enabled());
+    EXPECT_TRUE(PlaneManager().Enabled());
     helper->EnableARPlanes(false, true);
-    EXPECT_FALSE(Planes().front()->gameObject().activeSelf());
+    EXPECT_FALSE(Planes().front()->GetGameObject().ActiveSelf());
     helper->ToggleARPointCloud();
-    EXPECT_FALSE(points.enabled());
-    EXPECT_FALSE(points.trackables().front()->gameObject().activeSelf());
+    EXPECT_FALSE(points.Enabled());
+    EXPECT_FALSE(points.Trackables().front()->GetGameObject().ActiveSelf());
     helper->EnableARPointCloud(true);
-    EXPECT_TRUE(points.trackables().front()->gameObject().activeSelf());
+    EXPECT_TRUE(points.Trackables().front()->GetGameObject().ActiveSelf());
 }
 
 TEST_F(ArSessionHelperTest, ResetDropsEverythingTheSessionFound) {
@@ -201,31 +201,31 @@ TEST_F(ArSessionHelperTest, ResetDropsEverythingTheSessionFound) {
 TEST_F(ArSessionHelperTest, ThePointCloudParticlesKeepEveryPointInModeAllAndOnlyTheLatestOtherwise) {
     Build(LivingRoom(), Viewpoint(LivingRoom(), "Door"));
     auto& points = *objects.origin->GetComponent<platform::ArPointCloudManager>();
-    ASSERT_TRUE(RunUntil([&] { return !points.trackables().empty(); }));
-    platform::ArPointCloud& cloud = *points.trackables().front();
+    ASSERT_TRUE(RunUntil([&] { return !points.Trackables().empty(); }));
+    platform::ArPointCloud& cloud = *points.Trackables().front();
     auto visualizer = cloud.GetComponent<ARAllPointCloudPointsParticleVisualizer>();
     ASSERT_TRUE(visualizer) << "the cloud has no visual from the pack";
     auto particles = cloud.GetComponent<engine::ParticleSystem>();
     Frames(1);
-    EXPECT_EQ(visualizer->TotalPointCount(), static_cast<int>(cloud.positions().size()));
-    EXPECT_EQ(particles->particleCount(), visualizer->TotalPointCount());
-    EXPECT_TRUE(particles->enabled());
+    EXPECT_EQ(visualizer->TotalPointCount(), static_cast<int>(cloud.Positions().size()));
+    EXPECT_EQ(particles->ParticleCount(), visualizer->TotalPointCount());
+    EXPECT_TRUE(particles->Enabled());
 
     device->SetCameraPose(Viewpoint(LivingRoom(), "Sofa"));
     Frames(2);
-    const int seenInView = static_cast<int>(cloud.positions().size());
+    const int seenInView = static_cast<int>(cloud.Positions().size());
     EXPECT_GT(visualizer->TotalPointCount(), seenInView) << "points from the door view are kept";
-    EXPECT_EQ(particles->particleCount(), visualizer->TotalPointCount());
+    EXPECT_EQ(particles->ParticleCount(), visualizer->TotalPointCount());
     visualizer->SetMode(PointCloudMode::CurrentFrame);
-    EXPECT_EQ(particles->particleCount(), seenInView);
+    EXPECT_EQ(particles->ParticleCount(), seenInView);
 
     // Lost tracking: the cloud is not tracked and its particles hide.
     device->SetTrackingTimeline({{0.0f, platform::TrackingPhase::Tracking},
                                  {static_cast<float>(device->DeviceTime()) + 0.01f,
                                   platform::TrackingPhase::Lost}});
     Frames(3);
-    EXPECT_EQ(cloud.trackingState(), platform::TrackingState::None);
-    EXPECT_FALSE(particles->enabled());
+    EXPECT_EQ(cloud.GetTrackingState(), platform::TrackingState::None);
+    EXPECT_FALSE(particles->Enabled());
 }
 
 TEST_F(ArSessionHelperTest, TheDepthToggleRequestsBestDepthOrNoneButNotInTheEditor) {
@@ -233,13 +233,13 @@ TEST_F(ArSessionHelperTest, TheDepthToggleRequestsBestDepthOrNoneButNotInTheEdit
     auto& occlusion = *objects.camera->GetComponent<platform::ArOcclusionManager>();
     auto depth = MakeToggle<EnvironmentDepthToggle>();
     // Wiring set the control to its default (on).
-    EXPECT_EQ(occlusion.requestedEnvironmentDepthMode(), platform::EnvironmentDepthMode::Best);
+    EXPECT_EQ(occlusion.RequestedEnvironmentDepthMode(), platform::EnvironmentDepthMode::Best);
     depth->GetComponent<engine::Toggle>()->SetIsOn(false);
-    EXPECT_EQ(occlusion.requestedEnvironmentDepthMode(), platform::EnvironmentDepthMode::Disabled);
+    EXPECT_EQ(occlusion.RequestedEnvironmentDepthMode(), platform::EnvironmentDepthMode::Disabled);
     TrelkUtils::SetIsEditor(true);
     depth->GetComponent<engine::Toggle>()->SetIsOn(true);
     TrelkUtils::SetIsEditor(false);
-    EXPECT_EQ(occlusion.requestedEnvironmentDepthMode(), platform::EnvironmentDepthMode::Disabled);
+    EXPECT_EQ(occlusion.RequestedEnvironmentDepthMode(), platform::EnvironmentDepthMode::Disabled);
 }
 
 class SegmentationToggleTest : public ArSessionHelperTest,
@@ -251,19 +251,19 @@ TEST_P(SegmentationToggleTest, HidesWithoutSupportAndReportsItsFirstChange) {
     Build(supported ? StreetCorner() : LivingRoom(), Viewpoint(LivingRoom(), "Door"));
     auto segmentation = MakeToggle<HumanBodySegmentationToggle>();
     Frames(1);  // Start
-    EXPECT_EQ(segmentation->gameObject().activeSelf(), supported);
+    EXPECT_EQ(segmentation->GetGameObject().ActiveSelf(), supported);
     if (!supported) {
         return;
     }
     auto& occlusion = *objects.camera->GetComponent<platform::ArOcclusionManager>();
     auto toggle = segmentation->GetComponent<engine::Toggle>();
     toggle->SetIsOn(true);
-    EXPECT_EQ(occlusion.requestedHumanStencilMode(), platform::HumanSegmentationStencilMode::Best);
-    EXPECT_EQ(occlusion.requestedHumanDepthMode(), platform::HumanSegmentationDepthMode::Best);
+    EXPECT_EQ(occlusion.RequestedHumanStencilMode(), platform::HumanSegmentationStencilMode::Best);
+    EXPECT_EQ(occlusion.RequestedHumanDepthMode(), platform::HumanSegmentationDepthMode::Best);
     toggle->SetIsOn(false);
-    EXPECT_EQ(occlusion.requestedHumanStencilMode(),
+    EXPECT_EQ(occlusion.RequestedHumanStencilMode(),
               platform::HumanSegmentationStencilMode::Disabled);
-    EXPECT_EQ(occlusion.requestedHumanDepthMode(), platform::HumanSegmentationDepthMode::Disabled);
+    EXPECT_EQ(occlusion.RequestedHumanDepthMode(), platform::HumanSegmentationDepthMode::Disabled);
     EXPECT_EQ(analytics.Count("create_trelk_segmentation_tapped"), 1);
 }
 
@@ -284,10 +284,10 @@ TEST_F(ArSessionHelperTest, TheFeaturePointToggleSwitchesTheReticlesHitTypes) {
 TEST_F(ArSessionHelperTest, WithFeaturePointsOffTheReticleOnAPointOnlyGoesBackToFinding) {
     Build(LivingRoom(), Viewpoint(LivingRoom(), "Door"));
     auto& points = *objects.origin->GetComponent<platform::ArPointCloudManager>();
-    ASSERT_TRUE(RunUntil([&] { return !points.trackables().empty(); }));
+    ASSERT_TRUE(RunUntil([&] { return !points.Trackables().empty(); }));
     // Aim the centre at a feature point before any plane is found.
     const platform::Pose camera = device->CameraPose();
-    const engine::Vector3 point = points.trackables().front()->positions().front();
+    const engine::Vector3 point = points.Trackables().front()->Positions().front();
     device->SetCameraPose(device->SessionToRoom(
         {camera.position, engine::Quaternion::LookRotation(point - camera.position)}));
     focalTarget->SetFocalState(FocalTargetState::Finding);

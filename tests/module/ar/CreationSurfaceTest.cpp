@@ -72,8 +72,8 @@ protected:
 TEST_F(CreationSurfaceTest, TheSceneStartsWithDetectionOffAndTheScanningViewTurnsItOn) {
     Build(LivingRoom(), Viewpoint(LivingRoom(), "Door"));
     EXPECT_EQ(appController->CurrentMode(), AppMode::Creation);
-    EXPECT_FALSE(PlaneManager().enabled());
-    EXPECT_FALSE(objects.origin->GetComponent<platform::ArPointCloudManager>()->enabled());
+    EXPECT_FALSE(PlaneManager().Enabled());
+    EXPECT_FALSE(objects.origin->GetComponent<platform::ArPointCloudManager>()->Enabled());
     EXPECT_EQ(focalTarget->FocalState(), FocalTargetState::Finding);
     EXPECT_EQ(engine::ManipulationPointers::GazePointerBehavior(),
               engine::PointerBehavior::AlwaysOff);
@@ -87,10 +87,10 @@ TEST_F(CreationSurfaceTest, TheSceneStartsWithDetectionOffAndTheScanningViewTurn
     // First time: the first-time scanning view, and nothing switches on yet.
     bus.Fire(TrelkSignals::Core::AppInitViewHiddenSignal{});
     EXPECT_EQ(Sent("ShowFirstTimeScanningView"), 1);
-    EXPECT_FALSE(PlaneManager().enabled());
+    EXPECT_FALSE(PlaneManager().Enabled());
     StartScanning();
     EXPECT_EQ(Sent("ShowScanningView"), 1);
-    EXPECT_TRUE(PlaneManager().enabled());
+    EXPECT_TRUE(PlaneManager().Enabled());
     EXPECT_TRUE(UntilPlanes());
 }
 
@@ -113,24 +113,24 @@ TEST_F(CreationSurfaceTest, ATapOnAPlaneMakesTheOneSessionAnchorAndClosesScannin
     Tap({500, 1100});  // anywhere: the reticle aims
     platform::ArAnchor* anchor = creation->SessionAnchor();
     ASSERT_NE(anchor, nullptr);
-    EXPECT_EQ(anchor->gameObject().name(), "SessionAnchor");
-    EXPECT_TRUE(ApproxEqual(anchor->transform().position(), aim.pose.position, 1e-4f));
-    EXPECT_TRUE(SameRotation(anchor->transform().rotation(), aim.pose.rotation));
-    EXPECT_EQ(anchor->transform().localScale(), Vector3::one());
+    EXPECT_EQ(anchor->GetGameObject().Name(), "SessionAnchor");
+    EXPECT_TRUE(ApproxEqual(anchor->GetTransform().Position(), aim.pose.position, 1e-4f));
+    EXPECT_TRUE(SameRotation(anchor->GetTransform().Rotation(), aim.pose.rotation));
+    EXPECT_EQ(anchor->GetTransform().LocalScale(), Vector3::One());
     EXPECT_EQ(anchored, std::vector<platform::ArAnchor*>{anchor});
     EXPECT_EQ(analytics.Count("create_trelk_plane_inside_tapped"), 1);
     EXPECT_EQ(analytics.Count("create_trelk_plane_outside_tapped"), 0);
     EXPECT_EQ(Sent("ShowCreationTools"), 1);
     EXPECT_EQ(focalTarget->FocalState(), FocalTargetState::FoundAndLocked);
-    EXPECT_TRUE(ApproxEqual(focalTarget->FoundState()->transform().position(), aim.pose.position,
+    EXPECT_TRUE(ApproxEqual(focalTarget->FoundState()->GetTransform().Position(), aim.pose.position,
                             1e-3f));
-    EXPECT_FALSE(PlaneManager().enabled());
+    EXPECT_FALSE(PlaneManager().Enabled());
     // The planes fade over the setting's duration, then go.
-    EXPECT_TRUE(PlaneOn("Floor")->gameObject().activeSelf());
-    EXPECT_TRUE(RunUntil([&] { return !PlaneOn("Floor")->gameObject().activeSelf(); },
+    EXPECT_TRUE(PlaneOn("Floor")->GetGameObject().ActiveSelf());
+    EXPECT_TRUE(RunUntil([&] { return !PlaneOn("Floor")->GetGameObject().ActiveSelf(); },
                          static_cast<int>(creationSettings.PlaneFadeDuration * 60) + 3));
     // The anchor registered with the session and holds.
-    EXPECT_TRUE(anchor->isRegistered());
+    EXPECT_TRUE(anchor->IsRegistered());
 
     // A second tap is ignored.
     Tap();
@@ -148,7 +148,7 @@ TEST_F(CreationSurfaceTest, ATapWithTheReticleOffThePlanesIsReportedAndMakesNoAn
     EXPECT_EQ(creation->SessionAnchor(), nullptr);
     EXPECT_EQ(analytics.Count("create_trelk_plane_outside_tapped"), 1);
     EXPECT_EQ(analytics.Count("create_trelk_plane_inside_tapped"), 0);
-    EXPECT_TRUE(PlaneManager().enabled()) << "scanning goes on";
+    EXPECT_TRUE(PlaneManager().Enabled()) << "scanning goes on";
 }
 
 TEST_F(CreationSurfaceTest, ATapOnAButtonOverTheCameraViewIsIgnored) {
@@ -156,7 +156,7 @@ TEST_F(CreationSurfaceTest, ATapOnAButtonOverTheCameraViewIsIgnored) {
     StartScanning();
     ASSERT_TRUE(UntilPlanes());
     auto canvas = engine::CreateCanvas("Overlay");
-    auto button = engine::CreateUiObject("Button", canvas->gameObject());
+    auto button = engine::CreateUiObject("Button", canvas->GetGameObject());
     button->AddComponent<engine::UiImage>();
     auto rect = button->GetComponent<engine::RectTransform>();
     rect->SetAnchors({0, 0}, {0, 0});
@@ -175,7 +175,7 @@ TEST_F(CreationSurfaceTest, TrackingLostAndFoundAgainMidScanTheTapWaitsForTracki
     Build(LivingRoom(), Viewpoint(LivingRoom(), "Door"));
     StartScanning();
     ASSERT_TRUE(RunUntil([&] { return focalTarget->FocalState() == FocalTargetState::Found; }));
-    const platform::TrackableId floor = PlaneOn("Floor")->trackableId();
+    const platform::TrackableId floor = PlaneOn("Floor")->GetTrackableId();
     const float now = static_cast<float>(device->DeviceTime());
     device->SetTrackingTimeline({{0.0f, platform::TrackingPhase::Tracking},
                                  {now + 0.05f, platform::TrackingPhase::Lost},
@@ -187,7 +187,7 @@ TEST_F(CreationSurfaceTest, TrackingLostAndFoundAgainMidScanTheTapWaitsForTracki
     EXPECT_EQ(analytics.Count("create_trelk_plane_outside_tapped"), 1);
 
     ASSERT_TRUE(RunUntil([&] { return focalTarget->FocalState() == FocalTargetState::Found; }, 90));
-    EXPECT_EQ(PlaneOn("Floor")->trackableId(), floor) << "the plane came back under another id";
+    EXPECT_EQ(PlaneOn("Floor")->GetTrackableId(), floor) << "the plane came back under another id";
     Tap();
     ASSERT_NE(creation->SessionAnchor(), nullptr);
     EXPECT_EQ(analytics.Count("create_trelk_plane_inside_tapped"), 1);
@@ -217,15 +217,15 @@ TEST_F(PlacementTest, OnAFloorSeenFromTheSouthTheObjectLiesFlatFacingNorth) {
     ASSERT_EQ(aim.trackable.Get(), PlaneOn("Floor"));
     engine::Handle<engine::GameObject> box = Place();
     ASSERT_TRUE(box);
-    const engine::Transform& t = box->transform();
-    EXPECT_TRUE(ApproxEqual(t.position(), aim.pose.position, 1e-4f));
+    const engine::Transform& t = box->GetTransform();
+    EXPECT_TRUE(ApproxEqual(t.Position(), aim.pose.position, 1e-4f));
     // The door is south of the aim: up points north (away), forward down into the floor.
-    EXPECT_TRUE(ApproxEqual(t.up(), Vector3::forward(), 1e-4f)) << t.up();
-    EXPECT_TRUE(ApproxEqual(t.forward(), Vector3::down(), 1e-4f)) << t.forward();
+    EXPECT_TRUE(ApproxEqual(t.Up(), Vector3::Forward(), 1e-4f)) << t.Up();
+    EXPECT_TRUE(ApproxEqual(t.Forward(), Vector3::Down(), 1e-4f)) << t.Forward();
     // Under an anchor attached to the floor.
-    auto anchor = t.parent()->GetComponent<platform::ArAnchor>();
+    auto anchor = t.Parent()->GetComponent<platform::ArAnchor>();
     ASSERT_TRUE(anchor);
-    EXPECT_EQ(anchor->attachedPlaneId(), PlaneOn("Floor")->trackableId());
+    EXPECT_EQ(anchor->AttachedPlaneId(), PlaneOn("Floor")->GetTrackableId());
     EXPECT_EQ(KeyOf(*box), "Box");
 }
 
@@ -243,15 +243,15 @@ TEST_F(PlacementTest, OnASlightlyTiltedWallTheObjectStandsExactlyUpright) {
     ASSERT_TRUE(RunUntil([&] { return focalTarget->FocalState() == FocalTargetState::Found; }));
     engine::Handle<engine::GameObject> box = Place();
     ASSERT_TRUE(box);
-    const engine::Transform& t = box->transform();
-    EXPECT_EQ(PlaneOn("Wall")->alignment(), platform::PlaneAlignment::Vertical);
-    EXPECT_GT(std::abs(PlaneOn("Wall")->normal().y), 0.05f) << "the wall should lean";
-    EXPECT_TRUE(ApproxEqual(t.up(), Vector3::up(), 1e-5f)) << t.up();
-    EXPECT_NEAR(t.forward().y, 0.0f, 1e-5f);
+    const engine::Transform& t = box->GetTransform();
+    EXPECT_EQ(PlaneOn("Wall")->Alignment(), platform::PlaneAlignment::Vertical);
+    EXPECT_GT(std::abs(PlaneOn("Wall")->Normal().y), 0.05f) << "the wall should lean";
+    EXPECT_TRUE(ApproxEqual(t.Up(), Vector3::Up(), 1e-5f)) << t.Up();
+    EXPECT_NEAR(t.Forward().y, 0.0f, 1e-5f);
     // Into the wall: against the wall's normal, taken level.
-    Vector3 level = PlaneOn("Wall")->normal();
+    Vector3 level = PlaneOn("Wall")->Normal();
     level.y = 0;
-    EXPECT_NEAR(Vector3::Dot(t.forward(), -level.normalized()), 1.0f, 1e-5f);
+    EXPECT_NEAR(Vector3::Dot(t.Forward(), -level.Normalized()), 1.0f, 1e-5f);
 }
 
 TEST_F(PlacementTest, WithFeaturePointsOffAPointUnderTheCentreGivesAnObjectInFrontOfTheUser) {
@@ -259,9 +259,9 @@ TEST_F(PlacementTest, WithFeaturePointsOffAPointUnderTheCentreGivesAnObjectInFro
     auto& points = *objects.origin->GetComponent<platform::ArPointCloudManager>();
     StartScanning();
     PlaneManager().SetEnabled(false);  // no plane may appear under the centre
-    ASSERT_TRUE(RunUntil([&] { return !points.trackables().empty(); }));
+    ASSERT_TRUE(RunUntil([&] { return !points.Trackables().empty(); }));
     const platform::Pose camera = device->CameraPose();
-    const Vector3 point = points.trackables().front()->positions().front();
+    const Vector3 point = points.Trackables().front()->Positions().front();
     device->SetCameraPose(device->SessionToRoom(
         {camera.position, engine::Quaternion::LookRotation(point - camera.position)}));
     Frames(2);
@@ -273,22 +273,22 @@ TEST_F(PlacementTest, WithFeaturePointsOffAPointUnderTheCentreGivesAnObjectInFro
     ASSERT_EQ(focalTarget->FocalState(), FocalTargetState::Finding);
     engine::Handle<engine::GameObject> box = Place();
     ASSERT_TRUE(box);
-    const engine::Transform& t = box->transform();
+    const engine::Transform& t = box->GetTransform();
     // At the searching visual, one metre in front of the camera, with an anchor of its own.
-    EXPECT_EQ(t.parent(), nullptr);
+    EXPECT_EQ(t.Parent(), nullptr);
     EXPECT_TRUE(box->GetComponent<platform::ArAnchor>());
-    const engine::Transform& eye = objects.camera->transform();
-    EXPECT_TRUE(ApproxEqual(t.position(), eye.position() + eye.forward(), 1e-3f));
-    EXPECT_TRUE(ApproxEqual(t.forward(), eye.forward(), 1e-3f));
+    const engine::Transform& eye = objects.camera->GetTransform();
+    EXPECT_TRUE(ApproxEqual(t.Position(), eye.Position() + eye.Forward(), 1e-3f));
+    EXPECT_TRUE(ApproxEqual(t.Forward(), eye.Forward(), 1e-3f));
     EXPECT_EQ(KeyOf(*box), "Box");
 
     // With feature points on, the same aim places at the point itself.
     focalTarget->SetTrackingTypes(TrackableType::PlaneWithinPolygon | TrackableType::FeaturePoint);
     engine::Handle<engine::GameObject> onPoint = Place();
     ASSERT_TRUE(onPoint);
-    EXPECT_EQ(onPoint->transform().parent(), nullptr);
+    EXPECT_EQ(onPoint->GetTransform().Parent(), nullptr);
     EXPECT_TRUE(onPoint->GetComponent<platform::ArAnchor>());
-    EXPECT_LT(Vector3::Distance(onPoint->transform().position(),
+    EXPECT_LT(Vector3::Distance(onPoint->GetTransform().Position(),
                                 objects.origin->SessionToWorldPoint(point)),
               0.05f);
 }

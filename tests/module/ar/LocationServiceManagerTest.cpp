@@ -34,7 +34,7 @@ protected:
 
     void Start() {
         runtime.Step();
-        startFrame = engine::Time::frameCount();
+        startFrame = engine::Time::FrameCount();
         manager = std::make_unique<LocationServiceManager>(settings, &device->Location(),
                                                            &device->Permissions());
         manager->Initialize();
@@ -70,7 +70,7 @@ TEST_F(LocationServiceManagerTest, AServiceThatStaysInitialisingTimesOutOnceAfte
     EXPECT_EQ(device->Location().UpdateDistance(), 12.0f);
     ASSERT_TRUE(runtime.RunUntil([&] { return !manager->IsStarting(); }, 1000));
     // Twenty one-second waits of 0.1 s frames.
-    EXPECT_EQ(engine::Time::frameCount() - startFrame, 200);
+    EXPECT_EQ(engine::Time::FrameCount() - startFrame, 200);
     const std::vector<std::string> lines = log.Texts();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("[TRELK] Location service timed out"), std::string::npos) << lines[0];
@@ -92,7 +92,7 @@ TEST_F(LocationServiceManagerTest, LocationOffAtStartAsksAfterHalfASecondAndStar
     EXPECT_TRUE(manager->IsStarting());
 
     device->Location().SetLocationSwitch(true);
-    const int64_t enabledFrame = engine::Time::frameCount();
+    const int64_t enabledFrame = engine::Time::FrameCount();
     ASSERT_TRUE(runtime.RunUntil([&] { return Count("location", "start") == 1; }, 10));
     EXPECT_EQ(device->Record().Find("location", "start").front().Frame, enabledFrame + 1);
     engine::ScopedLogCapture log;

@@ -26,7 +26,7 @@ protected:
 
 TEST_F(LocationWiringTest, TheModulesStartStartsThePhonesLocationServiceWithTheAppSettings) {
     platform::DesktopDevice device(folder / "phone");
-    options.device = device.Services();
+    options.Device = device.Services();
     StartModule();
     LocationServiceManager& manager = module->AppContext().Resolve<LocationServiceManager>();
     ASSERT_TRUE(StepUntil([&] { return !manager.IsStarting(); }, 600));

@@ -46,7 +46,7 @@ public:
     ArCloudAnchor* HostCloudAnchor(platform::ArAnchorManager& /*manager*/,
                                    platform::ArAnchor& anchor, int lifetimeDays) override {
         hostLifetimes.push_back(lifetimeDays);
-        return Make(hostAnswer, anchor.transform().position(), {});
+        return Make(hostAnswer, anchor.GetTransform().Position(), {});
     }
     ArCloudAnchor* ResolveCloudAnchorId(platform::ArAnchorManager& /*manager*/,
                                         const std::string& cloudAnchorId) override {
@@ -71,7 +71,7 @@ private:
             return nullptr;
         }
         auto object = engine::GameObject::Create("CloudAnchor");
-        object->transform().SetPosition(position);
+        object->GetTransform().SetPosition(position);
         auto anchor = object->AddComponent<ArCloudAnchor>();
         anchor->SetCloudAnchorId(id);
         made.push_back(anchor);
@@ -92,8 +92,8 @@ class PersistentCloudAnchorsManagerTest : public ::testing::Test {
 protected:
     PersistentCloudAnchorsManagerTest() {
         platform::SimulatedArDeviceOptions options;
-        options.renderCameraImage = false;
-        options.startPose = Viewpoint(LivingRoom(), "Door");
+        options.RenderCameraImage = false;
+        options.StartPose = Viewpoint(LivingRoom(), "Door");
         device = std::make_unique<platform::SimulatedArDevice>(LivingRoom(), options);
         objects = platform::CreateArSessionObjects();
         objects.session->SetDevice(device.get());
@@ -142,10 +142,10 @@ protected:
     // A local anchor on an object of its own at `position`.
     platform::ArAnchor* MakeAnchor(engine::Vector3 position = {0.0f, 0.0f, 1.0f}) {
         auto object = engine::GameObject::Create("SessionAnchor");
-        object->transform().SetPosition(position);
+        object->GetTransform().SetPosition(position);
         return object->AddComponent<platform::ArAnchor>().Get();
     }
-    [[nodiscard]] static int64_t Frame() { return engine::Time::frameCount(); }
+    [[nodiscard]] static int64_t Frame() { return engine::Time::FrameCount(); }
 
     engine::ScopedLogCapture log;
     std::unique_ptr<engine::testing::Runtime> runtime =
@@ -225,9 +225,9 @@ TEST_F(PersistentCloudAnchorsManagerTest, SuccessesCarryTheCloudAnchorObjectAndT
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0].signal, "HostSuccess");
     EXPECT_EQ(received[0].id, "new-id");
-    EXPECT_EQ(received[0].transform, &hosted.transform());
+    EXPECT_EQ(received[0].transform, &hosted.GetTransform());
     EXPECT_EQ(received[1].signal, "ResolveSuccess");
-    EXPECT_EQ(received[1].transform, &resolved.transform());
+    EXPECT_EQ(received[1].transform, &resolved.GetTransform());
     EXPECT_TRUE(log.Contains("Succeeded to host Cloud Anchor with ID: new-id"));
     EXPECT_TRUE(log.Contains("Succeeded to resolve Cloud Anchor with ID: other-id"));
     EXPECT_EQ(analytics.events.size(), 0u);
@@ -368,7 +368,7 @@ TEST_F(PersistentCloudAnchorsManagerTest, EditorRunsShortCircuitAsTheSettingsSay
     ASSERT_EQ(received.size(), 2u) << "both at once, before the session even tracks";
     EXPECT_EQ(received[0].signal, "HostSuccess");
     EXPECT_EQ(received[0].id, PersistentCloudAnchorsManager::DummyEditorCloudAnchorId);
-    EXPECT_EQ(received[0].transform, &anchor->transform());
+    EXPECT_EQ(received[0].transform, &anchor->GetTransform());
     EXPECT_EQ(received[1].signal, "ResolveSuccess");
     EXPECT_EQ(received[1].transform, manager->EditorPlaceholderAnchorTransform());
     EXPECT_TRUE(client->hostLifetimes.empty());

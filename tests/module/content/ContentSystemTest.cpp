@@ -14,21 +14,21 @@ namespace {
 TEST_F(ContentTest, ContainersAreNamedChildrenWithIdentityWorldRotationEvenUnderATurnedRoot) {
     Build();
     auto root = engine::GameObject::Create("Root");
-    root->transform().SetPositionAndRotation({1, 2, 3}, Quaternion::Euler(10, 40, 70));
-    root->transform().SetLocalScale({2, 2, 2});
+    root->GetTransform().SetPositionAndRotation({1, 2, 3}, Quaternion::Euler(10, 40, 70));
+    root->GetTransform().SetLocalScale({2, 2, 2});
     auto system = root->AddComponent<TrelkContentSystem>();
     const char* names[] = {"SpriteStickers", "TextStickers", "UserImportedImageStickers",
                            "TemplateStickers"};
-    ASSERT_EQ(root->transform().childCount(), 4);
+    ASSERT_EQ(root->GetTransform().ChildCount(), 4);
     for (int i = 0; i < 4; ++i) {
-        engine::Transform* child = root->transform().GetChild(i);
-        EXPECT_EQ(child->gameObject().name(), names[i]);
-        EXPECT_TRUE(engine::SameRotation(child->rotation(), Quaternion::identity()));
-        ExpectNear(child->localPosition(), Vector3::zero());
-        ExpectNear(child->localScale(), Vector3::one());
+        engine::Transform* child = root->GetTransform().GetChild(i);
+        EXPECT_EQ(child->GetGameObject().Name(), names[i]);
+        EXPECT_TRUE(engine::SameRotation(child->Rotation(), Quaternion::Identity()));
+        ExpectNear(child->LocalPosition(), Vector3::Zero());
+        ExpectNear(child->LocalScale(), Vector3::One());
     }
-    EXPECT_EQ(system->StickersContainer(), root->transform().GetChild(0));
-    EXPECT_EQ(system->TemplateStickersContainer(), root->transform().GetChild(3));
+    EXPECT_EQ(system->StickersContainer(), root->GetTransform().GetChild(0));
+    EXPECT_EQ(system->TemplateStickersContainer(), root->GetTransform().GetChild(3));
 }
 
 TEST_F(ContentTest, AllObjectsListsTheKindsInOrderAndRemovalTakesEffectAtOnce) {
@@ -51,7 +51,7 @@ TEST_F(ContentTest, AllObjectsListsTheKindsInOrderAndRemovalTakesEffectAtOnce) {
     EXPECT_EQ(system->AllObjectsCount(), 4);
     EXPECT_EQ(system->AllObjects().front(), engine::Handle<TrelkObject>(sticker2));
     EXPECT_TRUE(sticker1);  // the scene object stays until someone destroys it
-    EXPECT_EQ(sticker1->transform().parent(), system->StickersContainer());
+    EXPECT_EQ(sticker1->GetTransform().Parent(), system->StickersContainer());
 
     // Null, an object of no listed class and one not in its list change nothing.
     system->RemoveTrelkObject(nullptr);
@@ -64,17 +64,17 @@ TEST_F(ContentTest, AllObjectsListsTheKindsInOrderAndRemovalTakesEffectAtOnce) {
 TEST_F(ContentTest, ReparentingKeepsWorldPoseOrLocalValuesAsAsked) {
     Build();
     auto system = NewSystem();
-    system->transform().SetPositionAndRotation({5, 0, 0}, Quaternion::Euler(0, 90, 0));
+    system->GetTransform().SetPositionAndRotation({5, 0, 0}, Quaternion::Euler(0, 90, 0));
     auto kept = engine::GameObject::Create("Kept")->AddComponent<TrelkTemplateStickerObject>();
-    kept->transform().SetPosition({1, 2, 3});
+    kept->GetTransform().SetPosition({1, 2, 3});
     system->AddTemplateSticker(kept.Get(), true);
-    ExpectNear(kept->transform().position(), {1, 2, 3});
+    ExpectNear(kept->GetTransform().Position(), {1, 2, 3});
 
     auto local = engine::GameObject::Create("Local")->AddComponent<TrelkTemplateStickerObject>();
-    local->transform().SetLocalPosition({1, 0, 0});
+    local->GetTransform().SetLocalPosition({1, 0, 0});
     system->AddTemplateSticker(local.Get(), false);
-    ExpectNear(local->transform().localPosition(), {1, 0, 0});
-    ExpectNear(local->transform().position(), {5, 0, -1}, 1e-3f);
+    ExpectNear(local->GetTransform().LocalPosition(), {1, 0, 0});
+    ExpectNear(local->GetTransform().Position(), {5, 0, -1}, 1e-3f);
 }
 
 TEST_F(ContentTest, ColliderDepthFollowsTheLayerForSpritesAndTexts) {
@@ -95,10 +95,10 @@ TEST_F(ContentTest, ColliderDepthFollowsTheLayerForSpritesAndTexts) {
         sticker->Content()->OrderInLayer = c.layer;
         sticker->UpdateSortingOrder(c.layer);
         text->UpdateSortingOrder(c.layer);
-        EXPECT_NEAR(sticker->OurCollider()->size().z, c.spriteDepth, 1e-5f) << c.layer;
-        EXPECT_NEAR(text->OurCollider()->size().z, c.textDepth, 1e-5f) << c.layer;
-        EXPECT_EQ(sticker->StickerRenderer()->sortingOrder(), c.layer);
-        EXPECT_EQ(text->TextComponent()->sortingOrder(), c.layer);
+        EXPECT_NEAR(sticker->OurCollider()->Size().z, c.spriteDepth, 1e-5f) << c.layer;
+        EXPECT_NEAR(text->OurCollider()->Size().z, c.textDepth, 1e-5f) << c.layer;
+        EXPECT_EQ(sticker->StickerRenderer()->SortingOrder(), c.layer);
+        EXPECT_EQ(text->TextComponent()->SortingOrder(), c.layer);
         EXPECT_EQ(text->Content()->OrderInLayer, c.layer);
     }
 }
@@ -112,14 +112,14 @@ TEST_F(ContentTest, ANewSpriteStickerShowsItsSpriteWithAColliderAndScalesToItsCa
     EXPECT_EQ(sticker->SpriteStickerContent()->StickerTheme, "Summer");
     EXPECT_EQ(sticker->SpriteStickerContent()->StickerCategory, "Beach");
     EXPECT_EQ(sticker->SpriteStickerContent()->StickerTextureName, "Ball");
-    ExpectNear(sticker->transform().localScale(), Vector3::one());
-    ASSERT_TRUE(RunUntil([&] { return sticker->transform().localScale().x > 2.0f; }));
-    ASSERT_TRUE(sticker->StickerRenderer()->sprite());
-    EXPECT_EQ(sticker->StickerRenderer()->sprite()->name(), "Ball");
+    ExpectNear(sticker->GetTransform().LocalScale(), Vector3::One());
+    ASSERT_TRUE(RunUntil([&] { return sticker->GetTransform().LocalScale().x > 2.0f; }));
+    ASSERT_TRUE(sticker->StickerRenderer()->GetSprite());
+    EXPECT_EQ(sticker->StickerRenderer()->GetSprite()->Name(), "Ball");
     ASSERT_NE(sticker->OurCollider(), nullptr);
-    ExpectNear(sticker->OurCollider()->size(), {0.64f, 0.64f, 0.1f});
+    ExpectNear(sticker->OurCollider()->Size(), {0.64f, 0.64f, 0.1f});
     // 12 units away, unclamped.
-    ExpectNear(sticker->transform().localScale(), {12, 12, 12}, 1e-3f);
+    ExpectNear(sticker->GetTransform().LocalScale(), {12, 12, 12}, 1e-3f);
 }
 
 TEST_F(ContentTest, InDiscoveryNoObjectChangesItsScaleByItself) {
@@ -130,8 +130,8 @@ TEST_F(ContentTest, InDiscoveryNoObjectChangesItsScaleByItself) {
     auto photo = generator->AddImportedImage(*system, Picture(600, 300), HitData::Identity());
     ASSERT_TRUE(RunUntil([&] { return sticker->OurCollider() != nullptr; }));
     Frames(3);
-    ExpectNear(sticker->transform().localScale(), Vector3::one());
-    ExpectNear(photo->transform().localScale(), Vector3::one());
+    ExpectNear(sticker->GetTransform().LocalScale(), Vector3::One());
+    ExpectNear(photo->GetTransform().LocalScale(), Vector3::One());
 }
 
 TEST_F(ContentTest, ANewPhotoScalesByDistanceLimitedByItsTextureSizeAndClamped) {
@@ -151,13 +151,13 @@ TEST_F(ContentTest, ANewPhotoScalesByDistanceLimitedByItsTextureSizeAndClamped) 
         auto system = NewSystem();
         auto photo =
             generator->AddImportedImage(*system, Picture(c.textureSide, 16), HitData::Identity());
-        EXPECT_NEAR(photo->transform().localScale().x, c.scale, 1e-4f)
+        EXPECT_NEAR(photo->GetTransform().LocalScale().x, c.scale, 1e-4f)
             << c.textureSide << " at " << c.distance;
-        EXPECT_EQ(photo->ImportedImageStickerContent()->ImportedTexture->width(), c.textureSide);
+        EXPECT_EQ(photo->ImportedImageStickerContent()->ImportedTexture->Width(), c.textureSide);
         scene.reset();
         app.reset();
         engine::Object::DestroyImmediate(camera);
-        engine::Object::DestroyImmediate(&system->gameObject());
+        engine::Object::DestroyImmediate(&system->GetGameObject());
     }
 }
 
@@ -165,16 +165,16 @@ TEST_F(ContentTest, TextsFallBackToTheTemplateFontAndKeepTheTemplateTextForEmpty
     Build();
     auto system = NewSystem();
     auto text = generator->GenerateTrelkTextStickerObject();
-    ASSERT_TRUE(RunUntil([&] { return text->TextComponent()->font() != nullptr; }));
-    EXPECT_EQ(text->TextComponent()->font()->name(), "Sans");
-    EXPECT_EQ(text->TextComponent()->text(), "Text");
+    ASSERT_TRUE(RunUntil([&] { return text->TextComponent()->GetFont() != nullptr; }));
+    EXPECT_EQ(text->TextComponent()->GetFont()->Name(), "Sans");
+    EXPECT_EQ(text->TextComponent()->GetText(), "Text");
 
     TextSticker empty;
     empty.Text = "";
     empty.TextFontName = "";
     auto kept = generator->GenerateTrelkTextStickerObject(empty);
     Frames(2);
-    EXPECT_EQ(kept->TextComponent()->text(), "Text");
+    EXPECT_EQ(kept->TextComponent()->GetText(), "Text");
     EXPECT_EQ(kept->TextStickerContent()->TextFontName, "");
 
     TextSticker named;
@@ -183,30 +183,31 @@ TEST_F(ContentTest, TextsFallBackToTheTemplateFontAndKeepTheTemplateTextForEmpty
     named.TextColor = {1, 0, 0, 1};
     auto serif = generator->GenerateTrelkTextStickerObject(named);
     ASSERT_TRUE(RunUntil([&] {
-        return serif->TextComponent()->font() && serif->TextComponent()->font()->name() == "Serif";
+        return serif->TextComponent()->GetFont() &&
+               serif->TextComponent()->GetFont()->Name() == "Serif";
     }));
-    EXPECT_EQ(serif->TextComponent()->color(), (engine::Color{1, 0, 0, 1}));
-    EXPECT_EQ(serif->TextComponent()->text(), "serif");
+    EXPECT_EQ(serif->TextComponent()->GetColor(), (engine::Color{1, 0, 0, 1}));
+    EXPECT_EQ(serif->TextComponent()->GetText(), "serif");
 
     TextSticker unknown;
     unknown.Text = "lost";
     unknown.TextFontName = "Papyrus";
     auto fallback = generator->GenerateTrelkTextStickerObject(unknown);
     ASSERT_TRUE(RunUntil([&] { return fallback->TextStickerContent()->TextFontName == "Sans"; }));
-    EXPECT_EQ(fallback->TextComponent()->font()->name(), "Sans");
+    EXPECT_EQ(fallback->TextComponent()->GetFont()->Name(), "Sans");
 }
 
 TEST_F(ContentTest, TextCollidersFollowThePreferredSizeOfTheText) {
     Build();
     auto system = NewSystem();
     auto text = generator->AddText(*system, "short", HitData::Identity());
-    ASSERT_TRUE(RunUntil([&] { return text->TextComponent()->font() != nullptr; }));
+    ASSERT_TRUE(RunUntil([&] { return text->TextComponent()->GetFont() != nullptr; }));
     text->SetText("a much longer text");
     Frames(1);
     const engine::TextRenderer& component = *text->TextComponent();
-    ASSERT_GT(component.preferredWidth(), 0.0f);
-    ExpectNear(text->OurCollider()->size(),
-               {component.preferredWidth() * 1.2f, component.preferredHeight() * 1.2f, 0.15f});
+    ASSERT_GT(component.PreferredWidth(), 0.0f);
+    ExpectNear(text->OurCollider()->Size(),
+               {component.PreferredWidth() * 1.2f, component.PreferredHeight() * 1.2f, 0.15f});
 }
 
 TEST_F(ContentTest, MissingAssetsLeaveObjectsListedWithoutThemAndNothingFails) {
@@ -229,10 +230,10 @@ TEST_F(ContentTest, MissingAssetsLeaveObjectsListedWithoutThemAndNothingFails) {
     }));
     Frames(3);
     for (const auto& sticker : {unknownSheet, unknownSprite, empty}) {
-        EXPECT_FALSE(sticker->StickerRenderer()->sprite());
+        EXPECT_FALSE(sticker->StickerRenderer()->GetSprite());
         EXPECT_EQ(sticker->OurCollider(), nullptr);
     }
-    EXPECT_FALSE(photo->StickerRenderer()->sprite());
+    EXPECT_FALSE(photo->StickerRenderer()->GetSprite());
     EXPECT_EQ(photo->OurCollider(), nullptr);
     EXPECT_EQ(photo->ImportedImageStickerContent()->UserPicture->Url,
               server.BaseUrl() + "/photos/none.png");
@@ -244,7 +245,7 @@ TEST_F(ContentTest, AStickerDestroyedWhileItsSpriteLoadsIsLeftAlone) {
     auto system = NewSystem();
     auto sticker = generator->AddSpriteSticker(*system, "Atlas_Summer_Beach_Stickers[Ball]",
                                                HitData::Identity());
-    engine::Object::DestroyImmediate(&sticker->gameObject());
+    engine::Object::DestroyImmediate(&sticker->GetGameObject());
     auto other = generator->AddSpriteSticker(*system, "Atlas_Summer_Beach_Stickers[Shell]",
                                              HitData::Identity());
     ASSERT_TRUE(RunUntil([&] { return other->OurCollider() != nullptr; }));
@@ -259,7 +260,7 @@ TEST_F(ContentTest, OnlyTheLatestChosenSpriteIsShown) {
     sticker->SetStickerAddress("Atlas_Summer_Beach_Stickers[Shell]");
     ASSERT_TRUE(RunUntil([&] { return sticker->OurCollider() != nullptr; }));
     Frames(5);
-    EXPECT_EQ(sticker->StickerRenderer()->sprite()->name(), "Shell");
+    EXPECT_EQ(sticker->StickerRenderer()->GetSprite()->Name(), "Shell");
     EXPECT_EQ(sticker->SpriteStickerContent()->StickerTextureName, "Shell");
 }
 

@@ -151,7 +151,7 @@ ContentTest::~ContentTest() {
 void ContentTest::Build(AppMode mode, Vector3 cameraPosition) {
     camera = engine::GameObject::Create("AR Camera");
     camera->SetTag("MainCamera");
-    camera->transform().SetPosition(cameraPosition);
+    camera->GetTransform().SetPosition(cameraPosition);
     (void)camera->AddComponent<engine::Camera>();
 
     app = std::make_unique<engine::DiContext>("App", nullptr, &runtime.Loop());

@@ -61,20 +61,20 @@ TEST(ContentUtilsTest, SpritesCoverTheWholeTextureOrTheGivenRect) {
     auto texture = std::make_shared<engine::Texture2D>(40, 20);
     auto whole = ToSprite(texture);
     ASSERT_TRUE(whole);
-    EXPECT_EQ(whole->rect(), engine::Rect(0, 0, 40, 20));
-    EXPECT_TRUE(engine::ApproxEqual(whole->normalizedPivot(), {0.5f, 0.5f}));
+    EXPECT_EQ(whole->GetRect(), engine::Rect(0, 0, 40, 20));
+    EXPECT_TRUE(engine::ApproxEqual(whole->NormalizedPivot(), {0.5f, 0.5f}));
     auto part = ToSprite(texture, engine::Rect(10, 0, 10, 10), {0, 1});
     ASSERT_TRUE(part);
-    EXPECT_EQ(part->rect(), engine::Rect(10, 0, 10, 10));
-    EXPECT_TRUE(engine::ApproxEqual(part->normalizedPivot(), {0, 1}));
+    EXPECT_EQ(part->GetRect(), engine::Rect(10, 0, 10, 10));
+    EXPECT_TRUE(engine::ApproxEqual(part->NormalizedPivot(), {0, 1}));
     EXPECT_EQ(ToSprite(nullptr), nullptr);
 
     auto wrapped = ToTexture2D(*texture);
-    EXPECT_EQ(wrapped->width(), 40);
-    EXPECT_EQ(wrapped->height(), 20);
-    EXPECT_EQ(wrapped->format(), engine::TextureFormat::RGB24);
-    EXPECT_FALSE(wrapped->mipChain());
-    EXPECT_FALSE(wrapped->linear());
+    EXPECT_EQ(wrapped->Width(), 40);
+    EXPECT_EQ(wrapped->Height(), 20);
+    EXPECT_EQ(wrapped->Format(), engine::TextureFormat::RGB24);
+    EXPECT_FALSE(wrapped->MipChain());
+    EXPECT_FALSE(wrapped->Linear());
     EXPECT_EQ(wrapped->GetNativeTexturePtr(), texture->GetNativeTexturePtr());
 }
 
@@ -82,7 +82,7 @@ TEST(ContentUtilsTest, GetOrAddComponentReusesTheExistingOne) {
     engine::testing::Runtime runtime;
     auto object = engine::GameObject::Create("Box");
     auto first = GetOrAddComponent<engine::BoxCollider>(*object);
-    auto second = GetOrAddComponent<engine::BoxCollider>(object->transform());
+    auto second = GetOrAddComponent<engine::BoxCollider>(object->GetTransform());
     EXPECT_TRUE(first);
     EXPECT_EQ(first, second);
     EXPECT_EQ(object->GetComponents<engine::BoxCollider>().size(), 1u);
@@ -109,9 +109,9 @@ TEST(ContentUtilsTest, OpacitySwitchesActivityInteractionAndRaycasts) {
         auto group = object->AddComponent<engine::CanvasGroup>();
         object->SetActive(c.alpha > 0.0f ? false : true);
         Opacity(*group, c.alpha, c.disableOnAlphaZero, c.interactableIfZero);
-        EXPECT_EQ(object->activeSelf(), c.active) << c.alpha;
-        EXPECT_EQ(group->interactable(), c.interactable) << c.alpha;
-        EXPECT_EQ(group->blocksRaycasts(), c.blocks) << c.alpha;
+        EXPECT_EQ(object->ActiveSelf(), c.active) << c.alpha;
+        EXPECT_EQ(group->Interactable(), c.interactable) << c.alpha;
+        EXPECT_EQ(group->BlocksRaycasts(), c.blocks) << c.alpha;
         engine::Object::DestroyImmediate(object);
     }
 }

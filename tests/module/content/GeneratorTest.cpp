@@ -17,9 +17,9 @@ StickerTransform Pose(Vector3 position, Quaternion rotation, Vector3 scale) {
 }
 
 void ExpectLocal(const engine::Transform& t, const StickerTransform& pose) {
-    ExpectNear(t.localPosition(), pose.Position);
-    EXPECT_TRUE(engine::SameRotation(t.localRotation(), pose.Rotation));
-    ExpectNear(t.localScale(), pose.Scale);
+    ExpectNear(t.LocalPosition(), pose.Position);
+    EXPECT_TRUE(engine::SameRotation(t.LocalRotation(), pose.Rotation));
+    ExpectNear(t.LocalScale(), pose.Scale);
 }
 
 TrelkData MixedRecord() {
@@ -55,18 +55,18 @@ TEST_F(ContentTest, NewObjectsLieOnTheHitWithTheirTiltForcedTo90AndUnscaled) {
     const Vector3 normals[] = {{0, 1, 0}, {0, 0, -1}, {1, 0, 0}, {0.3f, 0.9f, -0.2f}, {0, 0, 0}};
     Build(AppMode::Discovery);  // no distance scaling afterwards
     auto system = NewSystem();
-    system->transform().SetPositionAndRotation({1, 0, 1}, Quaternion::Euler(0, 35, 0));
+    system->GetTransform().SetPositionAndRotation({1, 0, 1}, Quaternion::Euler(0, 35, 0));
     for (const Vector3& normal : normals) {
-        const HitData hit{{0.5f, 0.2f, 4}, Quaternion::identity(), normal};
+        const HitData hit{{0.5f, 0.2f, 4}, Quaternion::Identity(), normal};
         std::vector<engine::Transform*> placed = {
-            &generator->AddText(*system, "t", hit)->transform(),
+            &generator->AddText(*system, "t", hit)->GetTransform(),
             &generator->AddSpriteSticker(*system, "Atlas_Summer_Beach_Stickers[Ball]", hit)
-                 ->transform(),
-            &generator->AddImportedImage(*system, Picture(8, 8), hit)->transform()};
+                 ->GetTransform(),
+            &generator->AddImportedImage(*system, Picture(8, 8), hit)->GetTransform()};
         for (engine::Transform* t : placed) {
-            EXPECT_NEAR(t->localEulerAngles().x, 90.0f, 1e-2f) << normal;
-            ExpectNear(t->localScale(), Vector3::one());
-            ExpectNear(t->position(), hit.Position, 1e-4f);
+            EXPECT_NEAR(t->LocalEulerAngles().x, 90.0f, 1e-2f) << normal;
+            ExpectNear(t->LocalScale(), Vector3::One());
+            ExpectNear(t->Position(), hit.Position, 1e-4f);
         }
     }
 }
@@ -74,7 +74,7 @@ TEST_F(ContentTest, NewObjectsLieOnTheHitWithTheirTiltForcedTo90AndUnscaled) {
 TEST_F(ContentTest, RecreateRebuildsEveryKindWithExactlyTheStoredLocalTransforms) {
     Build(AppMode::Discovery);
     auto system = NewSystem();
-    system->transform().SetPositionAndRotation({10, 0, -4}, Quaternion::Euler(0, 60, 0));
+    system->GetTransform().SetPositionAndRotation({10, 0, -4}, Quaternion::Euler(0, 60, 0));
     TrelkData record = MixedRecord();
     ImportedImageSticker photo;
     photo.UserPicture = ImageData{ServePhoto("a.png", 32, 16)};
@@ -85,21 +85,21 @@ TEST_F(ContentTest, RecreateRebuildsEveryKindWithExactlyTheStoredLocalTransforms
     auto rebuilt = Await(generator->Recreate(system, data));
     EXPECT_EQ(rebuilt, system);
     EXPECT_EQ(system->TrelkData(), data);
-    EXPECT_EQ(system->StickersContainer()->childCount(), 2);
-    EXPECT_EQ(system->TextContainer()->childCount(), 1);
-    EXPECT_EQ(system->UserImportedImagesContainer()->childCount(), 1);
-    EXPECT_EQ(system->TemplateStickersContainer()->childCount(), 1);
-    ExpectLocal(system->Stickers()[0]->transform(),
+    EXPECT_EQ(system->StickersContainer()->ChildCount(), 2);
+    EXPECT_EQ(system->TextContainer()->ChildCount(), 1);
+    EXPECT_EQ(system->UserImportedImagesContainer()->ChildCount(), 1);
+    EXPECT_EQ(system->TemplateStickersContainer()->ChildCount(), 1);
+    ExpectLocal(system->Stickers()[0]->GetTransform(),
                 *record.StickersInformation->at(0).StickerTransform);
-    ExpectLocal(system->Stickers()[1]->transform(),
+    ExpectLocal(system->Stickers()[1]->GetTransform(),
                 *record.StickersInformation->at(1).StickerTransform);
-    ExpectLocal(system->Texts()[0]->transform(),
+    ExpectLocal(system->Texts()[0]->GetTransform(),
                 *record.StickersTextInformation->at(0).StickerTransform);
-    ExpectLocal(system->UserImportedImages()[0]->transform(), *photo.StickerTransform);
-    ExpectLocal(system->TemplateStickers()[0]->transform(),
+    ExpectLocal(system->UserImportedImages()[0]->GetTransform(), *photo.StickerTransform);
+    ExpectLocal(system->TemplateStickers()[0]->GetTransform(),
                 *record.CustomContent.TemplateStickers->at(0).StickerTransform);
-    EXPECT_EQ(system->Stickers()[0]->StickerRenderer()->sortingOrder(), 2);
-    EXPECT_EQ(system->Texts()[0]->TextComponent()->sortingOrder(), 3);
+    EXPECT_EQ(system->Stickers()[0]->StickerRenderer()->SortingOrder(), 2);
+    EXPECT_EQ(system->Texts()[0]->TextComponent()->SortingOrder(), 3);
 
     // Assets arrive later; in discovery the rebuilt scales stay as stored.
     ASSERT_TRUE(RunUntil([&] {
@@ -107,9 +107,9 @@ TEST_F(ContentTest, RecreateRebuildsEveryKindWithExactlyTheStoredLocalTransforms
                system->UserImportedImages()[0]->OurCollider();
     }));
     Frames(3);
-    ExpectNear(system->Stickers()[1]->transform().localScale(), {0.5f, 0.5f, 0.5f});
+    ExpectNear(system->Stickers()[1]->GetTransform().LocalScale(), {0.5f, 0.5f, 0.5f});
     EXPECT_EQ(
-        system->UserImportedImages()[0]->ImportedImageStickerContent()->ImportedTexture->width(),
+        system->UserImportedImages()[0]->ImportedImageStickerContent()->ImportedTexture->Width(),
         32);
 }
 
@@ -125,7 +125,7 @@ TEST_F(ContentTest, RecreateWithEmptyListsOnlySetsTheRecord) {
     EXPECT_EQ(system->TrelkData(), data);
     EXPECT_EQ(system->AllObjectsCount(), 0);
     // The four kind containers and the creation zone, nothing else.
-    EXPECT_EQ(system->transform().childCount(), 5);
+    EXPECT_EQ(system->GetTransform().ChildCount(), 5);
 }
 
 TEST_F(ContentTest, AnAbsentListFromElsewhereCountsAsEmpty) {
@@ -174,21 +174,22 @@ TEST_F(ContentTest, ATemplateThatCannotBeMadeFailsTheRebuildAndKeepsWhatCameBefo
         EXPECT_EQ(system->Texts().size(), 1u);
         EXPECT_EQ(system->TemplateStickers().size(), 1u);
         Frames(1);
-        EXPECT_EQ(system->TemplateStickersContainer()->childCount(), 1);
+        EXPECT_EQ(system->TemplateStickersContainer()->ChildCount(), 1);
     }
 }
 
 TEST_F(ContentTest, ATemplateObjectAddedInWorldSpaceKeepsItsWorldPosition) {
     Build();
     auto system = NewSystem();
-    system->transform().SetPositionAndRotation({4, 1, -2}, Quaternion::Euler(0, 120, 0));
+    system->GetTransform().SetPositionAndRotation({4, 1, -2}, Quaternion::Euler(0, 120, 0));
     auto placed = engine::GameObject::Create("Placed")->AddComponent<TrelkTemplateStickerObject>();
-    placed->transform().SetPositionAndRotation({0.5f, 0, 3}, Quaternion::Euler(0, 10, 0));
+    placed->GetTransform().SetPositionAndRotation({0.5f, 0, 3}, Quaternion::Euler(0, 10, 0));
     auto added = generator->AddTemplateSticker(*system, *placed);
     EXPECT_EQ(added, placed);
-    ExpectNear(placed->transform().position(), {0.5f, 0, 3}, 1e-4f);
-    EXPECT_TRUE(engine::SameRotation(placed->transform().rotation(), Quaternion::Euler(0, 10, 0)));
-    EXPECT_EQ(placed->transform().parent(), system->TemplateStickersContainer());
+    ExpectNear(placed->GetTransform().Position(), {0.5f, 0, 3}, 1e-4f);
+    EXPECT_TRUE(
+        engine::SameRotation(placed->GetTransform().Rotation(), Quaternion::Euler(0, 10, 0)));
+    EXPECT_EQ(placed->GetTransform().Parent(), system->TemplateStickersContainer());
 }
 
 TEST_F(ContentTest, RecordsThatNameUnknownAssetsRebuildWithoutThem) {
@@ -203,8 +204,8 @@ TEST_F(ContentTest, RecordsThatNameUnknownAssetsRebuildWithoutThem) {
     ASSERT_TRUE(
         RunUntil([&] { return system->Texts()[0]->TextStickerContent()->TextFontName == "Sans"; }));
     Frames(5);
-    EXPECT_FALSE(system->Stickers()[0]->StickerRenderer()->sprite());
-    EXPECT_FALSE(system->Stickers()[1]->StickerRenderer()->sprite());
+    EXPECT_FALSE(system->Stickers()[0]->StickerRenderer()->GetSprite());
+    EXPECT_FALSE(system->Stickers()[1]->StickerRenderer()->GetSprite());
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ protected:
     }
     void Select(TrelkObject* object) { bus.Fire(SelectedObjectChangedSignal{object}); }
     static int Layer(const engine::Handle<TrelkStickerSpriteStickerObject>& sticker) {
-        EXPECT_EQ(sticker->StickerRenderer()->sortingOrder(), sticker->Content()->OrderInLayer);
+        EXPECT_EQ(sticker->StickerRenderer()->SortingOrder(), sticker->Content()->OrderInLayer);
         return sticker->Content()->OrderInLayer;
     }
 
@@ -79,7 +79,7 @@ TEST_F(LayeringTest, DeletionLeavesGapsUntilTheNextSelection) {
     auto b = Add("Atlas_Summer_Beach_Stickers[Shell]");
     auto c = Add("Atlas_Summer_Beach_Stickers[Ball]");
     active.system->RemoveTrelkObject(b.Get());
-    engine::Object::DestroyImmediate(&b->gameObject());
+    engine::Object::DestroyImmediate(&b->GetGameObject());
     bus.Fire(TrelkContentSystemContentUpdatedSignal(nullptr));
     EXPECT_EQ(Layer(a), 1);
     EXPECT_EQ(Layer(c), 3);
@@ -103,7 +103,7 @@ TEST_F(LayeringTest, ADestroyedObjectStillListedStopsTheRenumbering) {
     auto a = Add("Atlas_Summer_Beach_Stickers[Ball]");
     auto b = Add("Atlas_Summer_Beach_Stickers[Shell]");
     auto c = Add("Atlas_Summer_Beach_Stickers[Ball]");
-    engine::Object::DestroyImmediate(&b->gameObject());
+    engine::Object::DestroyImmediate(&b->GetGameObject());
     Select(c.Get());
     EXPECT_EQ(Layer(a), 0);
     EXPECT_EQ(Layer(c), 3);  // not raised

@@ -68,7 +68,7 @@ TEST_F(ContentTest, PhotosAreSavedInListOrderAndPointAtTheirOwnFiles) {
         std::ifstream in(path, std::ios::binary);
         std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
         texture->LoadImage(bytes);
-        EXPECT_EQ(texture->width(), 4 + i);
+        EXPECT_EQ(texture->Width(), 4 + i);
         // The live object holds the same address.
         EXPECT_EQ(system->UserImportedImages()[static_cast<size_t>(i)]
                       ->ImportedImageStickerContent()
@@ -101,12 +101,12 @@ TEST_F(ContentTest, StoredPositionsAreLocalToTheContainerNotWorld) {
     auto sticker = generator->AddSpriteSticker(*system, "Atlas_Summer_Beach_Stickers[Ball]",
                                                HitData{{1, 0, 2}, {}, {0, 1, 0}});
     auto box = engine::GameObject::Create("Box")->AddComponent<TrelkTemplateStickerObject>();
-    box->transform().SetPosition({0, 0, 5});
+    box->GetTransform().SetPosition({0, 0, 5});
     (void)generator->AddTemplateSticker(*system, *box);
-    sticker->transform().SetLocalPosition({0.25f, 0, 0.75f});
+    sticker->GetTransform().SetLocalPosition({0.25f, 0, 0.75f});
     TrelkData first;
     Await(serializer->SerializeTrelkData(*system, first));
-    system->transform().SetPositionAndRotation({7, 3, -9}, Quaternion::Euler(0, 45, 0));
+    system->GetTransform().SetPositionAndRotation({7, 3, -9}, Quaternion::Euler(0, 45, 0));
     TrelkData second;
     Await(serializer->SerializeTrelkData(*system, second));
     ExpectNear(first.StickersInformation->at(0).StickerTransform->Position, {0.25f, 0, 0.75f});
@@ -182,8 +182,8 @@ TEST_F(ContentTest, RecreateThenSerializeGivesBackTheSameStickerLists) {
     (void)Await(generator->Recreate(system, data));
     ASSERT_TRUE(RunUntil([&] {
         return system->UserImportedImages()[0]->ImportedImageStickerContent()->ImportedTexture &&
-               system->Texts()[0]->TextComponent()->font() &&
-               system->Texts()[0]->TextComponent()->font()->name() == "Serif";
+               system->Texts()[0]->TextComponent()->GetFont() &&
+               system->Texts()[0]->TextComponent()->GetFont()->Name() == "Serif";
     }));
     TrelkData out;
     Await(serializer->SerializeTrelkData(*system, out));

@@ -40,8 +40,8 @@ TEST(StickerVideoPlayerTest, ShowsTheSurfaceOnlyOnceTheVideoIsPrepared) {
     VideoSticker playable = MakeSticker(clip.string());
     VideoSticker broken = MakeSticker((scratch.Path() / "missing.mp4").string());
     ASSERT_EQ(playable.sticker->VideoPlayer(), playable.player);
-    EXPECT_FALSE(playable.surface->activeSelf());
-    EXPECT_FALSE(broken.surface->activeSelf());
+    EXPECT_FALSE(playable.surface->ActiveSelf());
+    EXPECT_FALSE(broken.surface->ActiveSelf());
 
     playable.player->Prepare();
     broken.player->Prepare();
@@ -49,9 +49,9 @@ TEST(StickerVideoPlayerTest, ShowsTheSurfaceOnlyOnceTheVideoIsPrepared) {
     broken.player->ErrorReceived().AddListener([&](const std::string&) { failed = true; });
     ASSERT_TRUE(runtime.RunUntil([&] { return playable.player->IsPrepared() && failed; },
                                  50'000'000));
-    EXPECT_TRUE(playable.surface->activeSelf());
+    EXPECT_TRUE(playable.surface->ActiveSelf());
     // A video that never becomes ready keeps its surface hidden.
-    EXPECT_FALSE(broken.surface->activeSelf());
+    EXPECT_FALSE(broken.surface->ActiveSelf());
 }
 
 }  // namespace

@@ -82,11 +82,11 @@ TEST_F(AssetCatalogWiringTest, PackEntriesLoadByKeyThroughTheModulesCache) {
     ASSERT_TRUE(Await(icon));
 
     ASSERT_TRUE(localization.Succeeded()) << localization.Error();
-    EXPECT_EQ(localization.Result()->json().at("default"), "English");
-    EXPECT_TRUE(localization.Result()->json().at("languages").contains("English"));
+    EXPECT_EQ(localization.Result()->Json().at("default"), "English");
+    EXPECT_TRUE(localization.Result()->Json().at("languages").contains("English"));
     ASSERT_TRUE(font.Succeeded()) << font.Error();
-    EXPECT_EQ(font.Result()->familyName(), "DejaVu Sans");
-    EXPECT_GT(font.Result()->glyphCount(), 0);
+    EXPECT_EQ(font.Result()->FamilyName(), "DejaVu Sans");
+    EXPECT_GT(font.Result()->GlyphCount(), 0);
     ASSERT_TRUE(icon.Succeeded()) << icon.Error();
     EXPECT_NE(icon.Result(), nullptr);
     // Held once per key: asking again hands out the same load.
@@ -109,8 +109,8 @@ TEST_F(AssetCatalogWiringTest, AContentServerInTheOptionsServesTheBundles) {
     ASSERT_TRUE(server.Server().set_mount_point(
         "/bundles", (std::filesystem::path(TRELK_BINARY_DIR) / "assets" / "bundles").string()));
     server.Start();
-    options.assetRemoteBaseUrl = server.BaseUrl() + "/bundles/";
-    options.assetCacheFolder = folder / "bundle-cache";
+    options.AssetRemoteBaseUrl = server.BaseUrl() + "/bundles/";
+    options.AssetCacheFolder = folder / "bundle-cache";
     StartModule();
     ASSERT_NE(module->AppContext().TryResolve<engine::IAssetDownloader>(), nullptr);
 
@@ -200,8 +200,8 @@ TEST_F(AssetCatalogWiringTest, TheReleasePassGivesBackCachedLoadsNobodyHolds) {
 }
 
 TEST_F(AssetCatalogWiringTest, AFolderWithoutACatalogueFailsTheStartNamingIt) {
-    options.assetCatalogFolder = folder / "no-pack";
-    std::filesystem::create_directories(options.assetCatalogFolder);
+    options.AssetCatalogFolder = folder / "no-pack";
+    std::filesystem::create_directories(options.AssetCatalogFolder);
     (void)Runtime();
     try {
         module->Start();

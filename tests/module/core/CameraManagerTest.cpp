@@ -36,17 +36,17 @@ protected:
     engine::Handle<engine::Camera> MakeCamera(Vector3 position, Quaternion rotation) {
         auto object = engine::GameObject::Create("AR Camera");
         object->SetTag("MainCamera");
-        object->transform().SetPositionAndRotation(position, rotation);
+        object->GetTransform().SetPositionAndRotation(position, rotation);
         return object->AddComponent<engine::Camera>();
     }
 
     // A box of edge `size` on `layer`, centred at `position`.
     engine::Handle<engine::GameObject> Box(Vector3 position, int layer, float size = 2.0f,
-                                           Quaternion rotation = Quaternion::identity()) {
+                                           Quaternion rotation = Quaternion::Identity()) {
         auto object = engine::GameObject::Create("Box");
         object->SetLayer(layer);
-        object->transform().SetPositionAndRotation(position, rotation);
-        object->AddComponent<engine::BoxCollider>(Vector3::zero(), Vector3{size, size, size});
+        object->GetTransform().SetPositionAndRotation(position, rotation);
+        object->AddComponent<engine::BoxCollider>(Vector3::Zero(), Vector3{size, size, size});
         return object;
     }
 
@@ -87,7 +87,7 @@ TEST_F(CameraManagerTest, NothingOnTheCreationZoneWithinRangeGivesNoHitAndTheIde
         {"a creation-zone box behind the camera", {0, 0, -5}, CameraManagerTest::CreationZone()},
         {"a creation-zone box beside the ray", {3, 0, 10}, CameraManagerTest::CreationZone()},
     };
-    (void)MakeCamera({}, Quaternion::identity());
+    (void)MakeCamera({}, Quaternion::Identity());
     CameraManager& cameras = Initialized();
     for (const Case& c : cases) {
         engine::Handle<engine::GameObject> box;
@@ -101,9 +101,9 @@ TEST_F(CameraManagerTest, NothingOnTheCreationZoneWithinRangeGivesNoHitAndTheIde
             engine::Object::DestroyImmediate(box);
         }
     }
-    EXPECT_EQ(HitData::Identity().Position, Vector3::zero());
-    EXPECT_EQ(HitData::Identity().Rotation, Quaternion::identity());
-    EXPECT_EQ(HitData::Identity().Normal, Vector3::up());
+    EXPECT_EQ(HitData::Identity().Position, Vector3::Zero());
+    EXPECT_EQ(HitData::Identity().Rotation, Quaternion::Identity());
+    EXPECT_EQ(HitData::Identity().Normal, Vector3::Up());
 }
 
 TEST_F(CameraManagerTest, PlacementHitGivesThePointTheObjectsRotationAndTheCamerasUp) {
@@ -112,15 +112,15 @@ TEST_F(CameraManagerTest, PlacementHitGivesThePointTheObjectsRotationAndTheCamer
     const Vector3 cameraPosition{1, 2, 3};
     const Quaternion cameraRotation = Quaternion::Euler(20, 40, 15);
     auto camera = MakeCamera(cameraPosition, cameraRotation);
-    const Vector3 forward = cameraRotation * Vector3::forward();
-    const Quaternion boxRotation = cameraRotation * Quaternion::AngleAxis(37, Vector3::forward());
+    const Vector3 forward = cameraRotation * Vector3::Forward();
+    const Quaternion boxRotation = cameraRotation * Quaternion::AngleAxis(37, Vector3::Forward());
 
     auto parent = engine::GameObject::Create("Zone");
-    parent->transform().SetRotation(Quaternion::Euler(0, 70, 0));
+    parent->GetTransform().SetRotation(Quaternion::Euler(0, 70, 0));
     auto box = Box(cameraPosition + forward * 10.0f, CreationZone());
-    box->transform().SetParent(&parent->transform(), true);
-    box->transform().SetRotation(boxRotation);
-    ASSERT_FALSE(engine::SameRotation(box->transform().localRotation(), boxRotation));
+    box->GetTransform().SetParent(&parent->GetTransform(), true);
+    box->GetTransform().SetRotation(boxRotation);
+    ASSERT_FALSE(engine::SameRotation(box->GetTransform().LocalRotation(), boxRotation));
     // Nearer, but on another layer.
     (void)Box(cameraPosition + forward * 4.0f, engine::Layers::Default, 0.5f);
 
@@ -128,12 +128,12 @@ TEST_F(CameraManagerTest, PlacementHitGivesThePointTheObjectsRotationAndTheCamer
     ASSERT_TRUE(Initialized().GetContentPlacementHitData(hit));
     ExpectNear(hit.Position, cameraPosition + forward * 9.0f);
     EXPECT_TRUE(engine::SameRotation(hit.Rotation, boxRotation)) << hit.Rotation;
-    ExpectNear(hit.Normal, cameraRotation * Vector3::up());
-    EXPECT_FALSE(engine::ApproxEqual(hit.Normal, boxRotation * Vector3::up(), 1e-2f));
+    ExpectNear(hit.Normal, cameraRotation * Vector3::Up());
+    EXPECT_FALSE(engine::ApproxEqual(hit.Normal, boxRotation * Vector3::Up(), 1e-2f));
 }
 
 TEST_F(CameraManagerTest, ScreenRaysHitOnlyTheAskedLayerWithinTheDistance) {
-    auto camera = MakeCamera({}, Quaternion::identity());
+    auto camera = MakeCamera({}, Quaternion::Identity());
     (void)Box({2, 1, 10}, CreationZone(), 1.0f);
     // Halfway along the same sight line, on another layer.
     (void)Box({1, 0.5f, 4.75f}, engine::Layers::Default, 0.2f);
@@ -145,10 +145,10 @@ TEST_F(CameraManagerTest, ScreenRaysHitOnlyTheAskedLayerWithinTheDistance) {
     engine::RaycastHit hit;
     ASSERT_TRUE(cameras.GetRaycastHit(screenPoint, cameras.CreationZoneLayer(), hit, 20.0f));
     ExpectNear(hit.point, {2, 1, 9.5f});
-    EXPECT_EQ(hit.transform->gameObject().layer(), CreationZone());
+    EXPECT_EQ(hit.transform->GetGameObject().Layer(), CreationZone());
 
     ASSERT_TRUE(cameras.GetRaycastHit(screenPoint, engine::Layers::Default, hit, 20.0f));
-    EXPECT_EQ(hit.transform->gameObject().layer(), engine::Layers::Default);
+    EXPECT_EQ(hit.transform->GetGameObject().Layer(), engine::Layers::Default);
 
     engine::RaycastHit untouched;
     EXPECT_FALSE(cameras.GetRaycastHit(screenPoint, cameras.CreationZoneLayer(), untouched, 9.0f));
@@ -175,7 +175,7 @@ TEST_F(CameraManagerTest, LayerSwitchesSetClearAndFlipOneBitOfTheCullingMask) {
         {Op::Show, 31, everything & ~1},
         {Op::Show, 0, everything},
     };
-    auto camera = MakeCamera({}, Quaternion::identity());
+    auto camera = MakeCamera({}, Quaternion::Identity());
     CameraManager& cameras = Initialized();
     for (const Step& s : steps) {
         switch (s.op) {
@@ -189,31 +189,31 @@ TEST_F(CameraManagerTest, LayerSwitchesSetClearAndFlipOneBitOfTheCullingMask) {
                 cameras.ToggleCameraLayer(s.layer);
                 break;
         }
-        EXPECT_EQ(camera->cullingMask(), s.maskAfter)
+        EXPECT_EQ(camera->CullingMask(), s.maskAfter)
             << "after op " << static_cast<int>(s.op) << " on layer " << s.layer;
     }
     EXPECT_THROW(cameras.ToggleCameraLayer(-1), std::out_of_range);
-    EXPECT_EQ(camera->cullingMask(), everything);
+    EXPECT_EQ(camera->CullingMask(), everything);
 }
 
 TEST_F(CameraManagerTest, TheCameraIsTheOneFoundAtInitialisation) {
-    auto first = MakeCamera({}, Quaternion::identity());
+    auto first = MakeCamera({}, Quaternion::Identity());
     CameraManager& cameras = Initialized();
     EXPECT_EQ(cameras.MainCamera(), first.Get());
-    EXPECT_EQ(cameras.MainCameraTransform(), &first->transform());
+    EXPECT_EQ(cameras.MainCameraTransform(), &first->GetTransform());
 
     // A camera made later does not replace it; once it is destroyed, rays hit nothing.
     (void)Box({0, 0, 10}, CreationZone());
-    auto second = MakeCamera({}, Quaternion::identity());
+    auto second = MakeCamera({}, Quaternion::Identity());
     EXPECT_EQ(cameras.MainCamera(), first.Get());
-    engine::Object::DestroyImmediate(&first->gameObject());
+    engine::Object::DestroyImmediate(&first->GetGameObject());
     EXPECT_EQ(cameras.MainCamera(), nullptr);
     EXPECT_EQ(cameras.MainCameraTransform(), nullptr);
     HitData hit;
     EXPECT_FALSE(cameras.GetContentPlacementHitData(hit));
     EXPECT_EQ(hit, HitData::Identity());
     cameras.HideCameraLayer(3);
-    EXPECT_EQ(second->cullingMask(), engine::LayerMask::Everything);
+    EXPECT_EQ(second->CullingMask(), engine::LayerMask::Everything);
 }
 
 TEST_F(CameraManagerTest, ASceneWithoutAMainCameraIsReportedAndHitsNothing) {
@@ -242,7 +242,7 @@ TEST_F(CameraManagerSceneTest, EachArSceneHasItsOwnServiceOnItsOwnCamera) {
     ASSERT_EQ(ActiveScene(), "Creation");
     CameraManager& creation = module->SceneContext()->Resolve<CameraManager>();
     ASSERT_NE(creation.MainCamera(), nullptr);
-    EXPECT_EQ(creation.MainCamera()->gameObject().scene().name(), "Creation");
+    EXPECT_EQ(creation.MainCamera()->GetGameObject().GetScene().Name(), "Creation");
     engine::Handle<engine::Camera> creationCamera = creation.MainCamera();
 
     Send("LiveViewSpray", "trelk-1");
@@ -251,7 +251,7 @@ TEST_F(CameraManagerSceneTest, EachArSceneHasItsOwnServiceOnItsOwnCamera) {
     EXPECT_FALSE(creationCamera);
     CameraManager& discovery = module->SceneContext()->Resolve<CameraManager>();
     ASSERT_NE(discovery.MainCamera(), nullptr);
-    EXPECT_EQ(discovery.MainCamera()->gameObject().scene().name(), "Discovery");
+    EXPECT_EQ(discovery.MainCamera()->GetGameObject().GetScene().Name(), "Discovery");
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ protected:
                  (std::string(info->test_suite_name()) + "." + info->name());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        options.preferencesFile = folder / "prefs" / "preferences.sqlite";
-        options.temporaryCacheFolder = folder / "cache";
+        options.PreferencesFile = folder / "prefs" / "preferences.sqlite";
+        options.TemporaryCacheFolder = folder / "cache";
     }
 
     void TearDown() override {
@@ -47,7 +47,7 @@ protected:
             runtime = MakeTestRuntime(options, {}, Delta);
             module = &runtime->Module();
             loadedListener = runtime->Scenes().sceneLoaded.Subscribe(
-                [this](engine::Scene& scene) { loadedScenes.push_back(scene.name()); });
+                [this](engine::Scene& scene) { loadedScenes.push_back(scene.Name()); });
         }
         return *runtime;
     }
@@ -82,7 +82,7 @@ protected:
     [[nodiscard]] engine::SignalBus& Bus() {
         return module->AppContext().Resolve<engine::SignalBus>();
     }
-    [[nodiscard]] std::string ActiveScene() { return Runtime().Scenes().GetActiveScene().name(); }
+    [[nodiscard]] std::string ActiveScene() { return Runtime().Scenes().GetActiveScene().Name(); }
 
     std::filesystem::path folder;
     TrelkModuleOptions options;

@@ -71,7 +71,7 @@ TEST_F(CoreServicesTest, ResumeAfterLeavingReannouncesTheModuleOutsideAndroid) {
 }
 
 TEST_F(CoreServicesTest, AndroidWithoutAHostBridgeFailsNamingTheMissingType) {
-    options.runningOnAndroid = true;
+    options.RunningOnAndroid = true;
     (void)Runtime();
     try {
         module->Start();
@@ -83,7 +83,7 @@ TEST_F(CoreServicesTest, AndroidWithoutAHostBridgeFailsNamingTheMissingType) {
 
 TEST_F(CoreServicesTest, AGivenHostBridgeIsTheOneBound) {
     auto* made = new NativeAPIManagerEditor();
-    options.nativeApi = [made] { return std::unique_ptr<INativeAPIManager>(made); };
+    options.NativeApi = [made] { return std::unique_ptr<INativeAPIManager>(made); };
     StartModule();
     Step();
     EXPECT_EQ(&module->AppContext().Resolve<INativeAPIManager>(), made);

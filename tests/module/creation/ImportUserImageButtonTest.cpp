@@ -47,8 +47,8 @@ protected:
         // The creation zone: a box two metres in front of the camera.
         zone = engine::GameObject::Create("CreationZone");
         zone->SetLayer(CameraManager::CreationZoneLayerIndex);
-        zone->transform().SetPosition({0, 0, 2});
-        zone->AddComponent<engine::BoxCollider>(Vector3::zero(), Vector3{2, 2, 0.2f});
+        zone->GetTransform().SetPosition({0, 0, 2});
+        zone->AddComponent<engine::BoxCollider>(Vector3::Zero(), Vector3{2, 2, 0.2f});
 
         context.BindInstance(std::make_unique<AppSettings>());
         context.BindSingle<CameraManager>();
@@ -66,7 +66,7 @@ protected:
         popups = popupRoot->AddComponent<engine::PopupManager>();
 
         button = engine::CreateUiObject("ImportPhoto")->AddComponent<ImportUserImageButton>();
-        engine::InjectGameObject(context, button->gameObject());
+        engine::InjectGameObject(context, button->GetGameObject());
     }
     ~ImportUserImageButtonTest() override { engine::Layers::ResetToDefaults(); }
 
@@ -108,7 +108,7 @@ TEST_F(ImportUserImageButtonTest, ALargePhotoIsAddedDownscaledWhereTheCameraLook
     const HitData pressed = button->LastHitData();
     EXPECT_NEAR(pressed.Position.z, 1.9f, 1e-3f) << "the near face of the zone";
     // The user turns away while the picker is open; the photo still goes where they looked.
-    camera->transform().SetPosition({0.5f, 0.3f, 0});
+    camera->GetTransform().SetPosition({0.5f, 0.3f, 0});
     for (int i = 0; i < 2'000'000 && button->IsImporting(); ++i) {
         runtime.Step();
         std::this_thread::yield();
@@ -116,18 +116,18 @@ TEST_F(ImportUserImageButtonTest, ALargePhotoIsAddedDownscaledWhereTheCameraLook
     ASSERT_EQ(tools.images.size(), 1u);
     EXPECT_EQ(tools.images[0].hitData, pressed);
     const auto& texture = tools.images[0].texture;
-    EXPECT_EQ(texture->width(), 2048);
-    EXPECT_EQ(texture->height(), 1024);
-    EXPECT_TRUE(texture->isReadable());
-    EXPECT_TRUE(texture->mipChain());
-    EXPECT_FALSE(texture->linear());
+    EXPECT_EQ(texture->Width(), 2048);
+    EXPECT_EQ(texture->Height(), 1024);
+    EXPECT_TRUE(texture->IsReadable());
+    EXPECT_TRUE(texture->MipChain());
+    EXPECT_FALSE(texture->Linear());
     const auto picks = device->Record().Find("gallery", "pick-image");
     ASSERT_EQ(picks.size(), 1u);
     EXPECT_EQ(picks[0].Subject, "Select an image (image/*)");
 }
 
 TEST_F(ImportUserImageButtonTest, APressOutsideTheCreationZoneReportsItAndOpensNoPicker) {
-    camera->transform().SetRotation(engine::Quaternion::Euler(0, 180, 0));
+    camera->GetTransform().SetRotation(engine::Quaternion::Euler(0, 180, 0));
     button->BaseButton()->Press();
     EXPECT_EQ(Picks(), 0u);
     ASSERT_EQ(analytics.events.size(), 1u);
@@ -143,7 +143,7 @@ TEST_F(ImportUserImageButtonTest, ARefusedGalleryShowsItsPopupAndAddsNothing) {
     EXPECT_TRUE(
         log.Contains(engine::LogLevel::Error, "TRELK UIButtonImportUserImages Permission.Denied"));
     ASSERT_EQ(popups->VisiblePopups().size(), 1u);
-    EXPECT_EQ(popups->VisiblePopups()[0]->gameObject().name(), "ImagesPermissionDenied");
+    EXPECT_EQ(popups->VisiblePopups()[0]->GetGameObject().Name(), "ImagesPermissionDenied");
     EXPECT_TRUE(tools.images.empty());
 }
 

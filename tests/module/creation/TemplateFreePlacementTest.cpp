@@ -48,7 +48,7 @@ protected:
     ~TemplateFreePlacementTest() override {
         if (view) {
             engine::Object::DestroyImmediate(
-                engine::Handle<engine::GameObject>(&canvas->gameObject()));
+                engine::Handle<engine::GameObject>(&canvas->GetGameObject()));
         }
         context.reset();
         cache.reset();
@@ -69,19 +69,19 @@ protected:
         context->Build();
 
         canvas = engine::CreateCanvas("Canvas");
-        view = engine::CreateUiObject("TemplateFreePlacementView", canvas->gameObject())
+        view = engine::CreateUiObject("TemplateFreePlacementView", canvas->GetGameObject())
                    ->AddComponent<TemplateFreePlacementView>();
-        loader = engine::CreateUiObject("Buttons", view->gameObject())
+        loader = engine::CreateUiObject("Buttons", view->GetGameObject())
                      ->AddComponent<DynamicTemplateButtonsLoader>();
         loader->templateButtonsDataRef.Key = "TemplateContentButtons";
-        loader->contentRoot = engine::CreateUiObject("Content", loader->gameObject());
-        loader->loadingContainer = engine::CreateUiObject("Loading", loader->gameObject())
+        loader->contentRoot = engine::CreateUiObject("Content", loader->GetGameObject());
+        loader->loadingContainer = engine::CreateUiObject("Loading", loader->GetGameObject())
                                        ->AddComponent<engine::CanvasGroup>();
         view->buttonsLoader = loader;
-        view->downloadingContentPanel = engine::CreateUiObject("Downloading", view->gameObject())
+        view->downloadingContentPanel = engine::CreateUiObject("Downloading", view->GetGameObject())
                                             ->AddComponent<engine::CanvasGroup>();
         view->contentToDownload = {"TemplateContent", "TemplateButtons"};
-        engine::InjectGameObject(*context, canvas->gameObject());
+        engine::InjectGameObject(*context, canvas->GetGameObject());
         view->View().Hide(true);
         Step();
     }
@@ -100,9 +100,9 @@ protected:
     }
     std::vector<std::string> ButtonNames() const {
         std::vector<std::string> names;
-        engine::Transform& root = loader->contentRoot->transform();
-        for (int i = 0; i < root.childCount(); ++i) {
-            names.push_back(root.GetChild(i)->gameObject().name());
+        engine::Transform& root = loader->contentRoot->GetTransform();
+        for (int i = 0; i < root.ChildCount(); ++i) {
+            names.push_back(root.GetChild(i)->GetGameObject().Name());
         }
         return names;
     }
@@ -128,8 +128,8 @@ TEST_F(TemplateFreePlacementTest, EachShowLoadsTheButtonsAndEachHideLeavesTheRoo
     bool panelShown = false;
     bool spinnerShown = false;
     ASSERT_TRUE(StepUntil([&] {
-        panelShown |= view->downloadingContentPanel->alpha() >= 1.0f;
-        spinnerShown |= loader->loadingContainer->gameObject().activeSelf();
+        panelShown |= view->downloadingContentPanel->Alpha() >= 1.0f;
+        spinnerShown |= loader->loadingContainer->GetGameObject().ActiveSelf();
         return loader->HasLoaded();
     }));
     EXPECT_TRUE(panelShown) << "the downloading panel showed while the content was fetched";
@@ -137,24 +137,24 @@ TEST_F(TemplateFreePlacementTest, EachShowLoadsTheButtonsAndEachHideLeavesTheRoo
     EXPECT_TRUE(log.Contains("No catalog updates available"));
     EXPECT_EQ(server->Requests("/bundles/templates.bundle"), 1) << "not cached yet: downloaded";
     EXPECT_EQ(ButtonNames(), ButtonKeys);
-    engine::Transform& root = loader->contentRoot->transform();
-    for (int i = 0; i < root.childCount(); ++i) {
-        engine::GameObject& button = root.GetChild(i)->gameObject();
-        SCOPED_TRACE(button.name());
-        EXPECT_EQ(button.GetComponent<engine::RectTransform>()->sizeDelta(),
+    engine::Transform& root = loader->contentRoot->GetTransform();
+    for (int i = 0; i < root.ChildCount(); ++i) {
+        engine::GameObject& button = root.GetChild(i)->GetGameObject();
+        SCOPED_TRACE(button.Name());
+        EXPECT_EQ(button.GetComponent<engine::RectTransform>()->SizeDelta(),
                   engine::Vector2(350, 350));
-        EXPECT_EQ(button.transform().localScale(), engine::Vector3::one());
+        EXPECT_EQ(button.GetTransform().LocalScale(), engine::Vector3::One());
         EXPECT_EQ(
             button.GetComponent<GenericTemplatePlacementButton>()->contentAssetRef.Key + "Button",
-            button.name());
+            button.Name());
     }
     ASSERT_TRUE(StepUntil([&] {
-        return !loader->loadingContainer->gameObject().activeSelf() &&
-               !view->downloadingContentPanel->gameObject().activeSelf();
+        return !loader->loadingContainer->GetGameObject().ActiveSelf() &&
+               !view->downloadingContentPanel->GetGameObject().ActiveSelf();
     }));
 
     view->View().Hide();
-    EXPECT_EQ(root.childCount(), 0);
+    EXPECT_EQ(root.ChildCount(), 0);
     EXPECT_FALSE(loader->HasLoaded());
     EXPECT_FALSE(cache->IsLoaded("TemplateContentButtons"))
         << "the list went back to the catalogue";
@@ -166,7 +166,7 @@ TEST_F(TemplateFreePlacementTest, EachShowLoadsTheButtonsAndEachHideLeavesTheRoo
     EXPECT_EQ(server->Requests("/bundles/templates.bundle"), 1);
     EXPECT_EQ(server->Requests("/bundles/catalog.hash"), 2);
     view->View().Hide();
-    EXPECT_EQ(root.childCount(), 0);
+    EXPECT_EQ(root.ChildCount(), 0);
 }
 
 TEST_F(TemplateFreePlacementTest, ACatalogueUpdateOnTheServerIsTakenAndItsContentDownloaded) {
@@ -196,7 +196,7 @@ TEST_F(TemplateFreePlacementTest, AnUnusableButtonListLoadsNoButtonsAndSaysWhy) 
     view->View().Show();
     ASSERT_TRUE(StepUntil([&] { return !view->IsCheckingContent() && !loader->IsLoading(); }));
     EXPECT_FALSE(loader->HasLoaded());
-    EXPECT_EQ(loader->contentRoot->transform().childCount(), 0);
+    EXPECT_EQ(loader->contentRoot->GetTransform().ChildCount(), 0);
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "no \"AssetReferences\" list"));
 }
 

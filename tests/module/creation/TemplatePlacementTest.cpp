@@ -33,7 +33,7 @@ protected:
         auto button =
             engine::CreateUiObject(key + "Button")->AddComponent<GenericTemplatePlacementButton>();
         button->contentAssetRef.Key = key;
-        engine::InjectGameObject(*tools, button->gameObject());
+        engine::InjectGameObject(*tools, button->GetGameObject());
         return button;
     }
     void PressAndWait(GenericTemplatePlacementButton& button) {
@@ -73,7 +73,7 @@ TEST_F(TemplatePlacementTest, DeleteAllGoesThroughTheCreationToolsLastFirstOrDes
 
     auto withTools =
         engine::CreateUiObject("DeleteAll")->AddComponent<DeleteAllGenericTrelkStickersButton>();
-    engine::InjectGameObject(*tools, withTools->gameObject());
+    engine::InjectGameObject(*tools, withTools->GetGameObject());
     withTools->BaseButton()->Press();
     ASSERT_EQ(recording.deleted.size(), 2u);
     EXPECT_EQ(recording.deletedInstantly, (std::vector<bool>{true, true}));
@@ -84,11 +84,11 @@ TEST_F(TemplatePlacementTest, DeleteAllGoesThroughTheCreationToolsLastFirstOrDes
 
     // Without creation tools the objects go with their anchors.
     engine::GameObject* anchorObject =
-        &found[0]->GetComponentInParent<platform::ArAnchor>()->gameObject();
+        &found[0]->GetComponentInParent<platform::ArAnchor>()->GetGameObject();
     const engine::Handle<engine::GameObject> anchorHandle(anchorObject);
     auto bare = engine::CreateUiObject("DeleteAllBare")
                     ->AddComponent<DeleteAllGenericTrelkStickersButton>();
-    engine::InjectGameObject(*scene, bare->gameObject());
+    engine::InjectGameObject(*scene, bare->GetGameObject());
     bare->BaseButton()->Press();
     Frames(1);
     EXPECT_FALSE(anchorHandle);

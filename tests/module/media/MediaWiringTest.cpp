@@ -26,7 +26,7 @@ protected:
 
 TEST_F(MediaWiringTest, TheScreenshotManagerIsAppWideOnThePhonesGalleryAndShareSheet) {
     platform::DesktopDevice device(folder / "phone");
-    options.device = device.Services();
+    options.Device = device.Services();
     StartModule();
     ScreenshotManager& manager = module->AppContext().Resolve<ScreenshotManager>();
     EXPECT_EQ(&module->AppContext().Resolve<platform::IGalleryService>(), &device.Gallery());

@@ -65,7 +65,7 @@ protected:
         context->BindInstance(engine::Preferences::Open(folder / "preferences.sqlite"));
         engine::World& world = runtime->GetWorld();
         context->BindSingle<SceneLoader>([&world](engine::Resolver&) {
-            return std::make_unique<SceneLoader>(world.sceneManager());
+            return std::make_unique<SceneLoader>(world.GetSceneManager());
         });
         context->BindSingle<ActiveTrelkIdHolder, IActiveTrelkIdHolder>();
         context->BindSingle<NativeAPIManagerEditor, INativeAPIManager>();
@@ -93,7 +93,8 @@ protected:
         completions = {};
         requests = {};
         // Scene components go before the app-wide context, as in the module.
-        engine::Object::DestroyImmediate(engine::Handle<engine::GameObject>(&canvas->gameObject()));
+        engine::Object::DestroyImmediate(
+            engine::Handle<engine::GameObject>(&canvas->GetGameObject()));
         context.reset();
         device.reset();
         UiGpuTest::TearDown();
@@ -112,7 +113,7 @@ protected:
     std::vector<std::string> VisiblePopups() const {
         std::vector<std::string> names;
         for (engine::Popup* popup : popups->VisiblePopups()) {
-            names.push_back(popup->gameObject().name());
+            names.push_back(popup->GetGameObject().Name());
         }
         return names;
     }
@@ -120,7 +121,7 @@ protected:
     template <typename T>
     engine::Handle<T> UiComponent(const std::string& name) {
         engine::Handle<engine::GameObject> object =
-            engine::CreateUiObject(name, canvas->gameObject());
+            engine::CreateUiObject(name, canvas->GetGameObject());
         return object->AddComponent<T>();
     }
 
@@ -167,7 +168,7 @@ protected:
 
 TEST_F(PhotoViewsTest, SaveWithoutAPhotoShowsItsErrorPopup) {
     engine::Handle<SaveScreenshotButton> button = UiComponent<SaveScreenshotButton>("Save");
-    engine::InjectGameObject(*context, button->gameObject());
+    engine::InjectGameObject(*context, button->GetGameObject());
     engine::ScopedLogCapture log;
     button->BaseButton()->Press();
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
@@ -178,7 +179,7 @@ TEST_F(PhotoViewsTest, SaveWithoutAPhotoShowsItsErrorPopup) {
 
 TEST_F(PhotoViewsTest, TheSavedSpriteAppearsOnlyAfterASaveThatSucceeded) {
     engine::Handle<engine::GameObject> object =
-        engine::CreateUiObject("Save", canvas->gameObject());
+        engine::CreateUiObject("Save", canvas->GetGameObject());
     const auto download = NamedSprite("download");
     object->AddComponent<engine::UiImage>()->SetSprite(download);
     engine::Handle<SaveScreenshotButton> button = object->AddComponent<SaveScreenshotButton>();
@@ -192,28 +193,28 @@ TEST_F(PhotoViewsTest, TheSavedSpriteAppearsOnlyAfterASaveThatSucceeded) {
                                     platform::PermissionStatus::Denied);
     button->BaseButton()->Press();
     ASSERT_TRUE(StepUntil([&] { return !button->IsSaving(); }));
-    EXPECT_EQ(button->BaseImage()->sprite(), download);
+    EXPECT_EQ(button->BaseImage()->GetSprite(), download);
     EXPECT_TRUE(device->Gallery().AlbumFiles("Trelk.AR Images").empty());
 
     device->Permissions().SetStatus(platform::Permissions::WriteExternalStorage,
                                     platform::PermissionStatus::Granted);
     button->BaseButton()->Press();
     ASSERT_TRUE(StepUntil([&] { return !button->IsSaving(); }));
-    EXPECT_EQ(button->BaseImage()->sprite(), button->imageDownloadedSprite);
+    EXPECT_EQ(button->BaseImage()->GetSprite(), button->imageDownloadedSprite);
     EXPECT_EQ(device->Gallery().AlbumFiles("Trelk.AR Images").size(), 1u);
     EXPECT_EQ(EventNames(), (std::vector<std::string>{"create_trelk_photo_downloaded_in_edit",
                                                       "create_trelk_photo_downloaded_in_edit"}));
 
     object->SetActive(false);
     object->SetActive(true);
-    EXPECT_EQ(button->BaseImage()->sprite(), download) << "enabled again: its own sprite";
+    EXPECT_EQ(button->BaseImage()->GetSprite(), download) << "enabled again: its own sprite";
 }
 
 // ---- share ----
 
 TEST_F(PhotoViewsTest, ASharedPhotoShowsTheSharedPopupAndACancelledOneNothing) {
     engine::Handle<ShareScreenshotButton> button = UiComponent<ShareScreenshotButton>("Share");
-    engine::InjectGameObject(*context, button->gameObject());
+    engine::InjectGameObject(*context, button->GetGameObject());
     {
         engine::ScopedLogCapture log;
         button->BaseButton()->Press();
@@ -246,25 +247,25 @@ TEST_F(PhotoViewsTest, TheCaptureViewHidesItsControlsForThePhotoThenFlashesAndMo
         engine::FlowGraphController::Create("Photo");
     graph->SetGraph(engine::FlowGraph::Parse(R"({"name": "Photo", "start": "Capture", "states": {
         "Capture": {"on": {"OnPhotoCaptured": "Captured"}}, "Captured": {}}})"));
-    graph->gameObject().SetActive(true);
+    graph->GetGameObject().SetActive(true);
 
     engine::Handle<PhotoCaptureView> view = UiComponent<PhotoCaptureView>("PhotoCaptureView");
     engine::Handle<engine::GameObject> flashObject =
-        engine::CreateUiObject("Flash", canvas->gameObject());
+        engine::CreateUiObject("Flash", canvas->GetGameObject());
     view->flashPanel = flashObject->AddComponent<engine::CanvasGroup>();
     // The capture button: a yellow block over the black top of the screen.
     engine::Handle<engine::GameObject> buttonObject =
-        Box("Capture", engine::Rect(30, 70, 40, 20), &view->gameObject(),
+        Box("Capture", engine::Rect(30, 70, 40, 20), &view->GetGameObject(),
             engine::Color(1.0f, 1.0f, 0.0f, 1.0f));
     view->screenshotCaptureButton = buttonObject->AddComponent<engine::Button>();
     engine::Handle<platform::ArOcclusionManager> occlusion =
         engine::GameObject::Create("Occlusion")->AddComponent<platform::ArOcclusionManager>();
     view->occlusionManager = occlusion;
-    engine::InjectGameObject(*context, view->gameObject());
+    engine::InjectGameObject(*context, view->GetGameObject());
     context->Resolve<IActiveTrelkIdHolder>().SetActiveTrelkId("trelk-7");
     context->Resolve<AppController>().SetCurrentMode(AppMode::Discovery);
     Step();  // the view's first frame wires its scene data
-    EXPECT_EQ(view->flashPanel->alpha(), 0.0f);
+    EXPECT_EQ(view->flashPanel->Alpha(), 0.0f);
     Draw();
     EXPECT_TRUE(
         engine::testing::SameColor(engine::testing::ScreenPixel(50, 80), {255, 255, 0, 255}))
@@ -274,7 +275,7 @@ TEST_F(PhotoViewsTest, TheCaptureViewHidesItsControlsForThePhotoThenFlashesAndMo
     EXPECT_TRUE(view->IsCapturing());
     EXPECT_EQ(requested, 0) << "the controls fade out before the photo is asked for";
     ASSERT_TRUE(StepUntil([&] { return requested == 1; }));
-    EXPECT_EQ(view->Group().alpha(), 0.0f) << "the controls are invisible in the photo";
+    EXPECT_EQ(view->Group().Alpha(), 0.0f) << "the controls are invisible in the photo";
     ASSERT_TRUE(StepUntil([&] { return completed == 1; }));
     const auto& photo = manager->LastCapturedScreenshot();
     EXPECT_TRUE(engine::testing::SameColor(photo->GetPixel(50, 80), {0, 0, 0, 255}))
@@ -283,13 +284,13 @@ TEST_F(PhotoViewsTest, TheCaptureViewHidesItsControlsForThePhotoThenFlashesAndMo
 
     float brightest = 0.0f;
     ASSERT_TRUE(StepUntil([&] {
-        brightest = std::max(brightest, view->flashPanel->alpha());
+        brightest = std::max(brightest, view->flashPanel->Alpha());
         return !view->IsCapturing();
     }));
     EXPECT_EQ(brightest, 1.0f) << "the flash reached full white";
-    EXPECT_EQ(view->flashPanel->alpha(), 0.0f);
-    EXPECT_EQ(view->Group().alpha(), 1.0f);
-    EXPECT_EQ(graph->currentState(), "Captured");
+    EXPECT_EQ(view->flashPanel->Alpha(), 0.0f);
+    EXPECT_EQ(view->Group().Alpha(), 1.0f);
+    EXPECT_EQ(graph->CurrentState(), "Captured");
 
     ASSERT_EQ(analytics.events.size(), 2u);
     EXPECT_EQ(analytics.events[0].name, "discover_photoshoot_count");
@@ -318,19 +319,19 @@ TEST_F(PhotoViewsTest, ThePhotoHoldsTheInterfaceDrawnInItsFrame) {
 
 TEST_F(PhotoViewsTest, TheCapturedViewShowsEachNewPhotoAndTakePhotoAsksAtOnce) {
     engine::Handle<PhotoCapturedView> view = UiComponent<PhotoCapturedView>("PhotoCapturedView");
-    view->screenshotImage = view->gameObject().AddComponent<engine::UiImage>();
-    engine::InjectGameObject(*context, view->gameObject());
+    view->screenshotImage = view->GetGameObject().AddComponent<engine::UiImage>();
+    engine::InjectGameObject(*context, view->GetGameObject());
     engine::Handle<TakePhotoButton> take = UiComponent<TakePhotoButton>("TakePhoto");
-    engine::InjectGameObject(*context, take->gameObject());
+    engine::InjectGameObject(*context, take->GetGameObject());
 
     take->BaseButton()->Press();
     EXPECT_EQ(requested, 1) << "no fade before the request";
     ASSERT_TRUE(StepUntil([&] { return completed == 1; }));
-    EXPECT_EQ(view->screenshotImage->sprite(), manager->LastCapturedScreenshotSprite());
+    EXPECT_EQ(view->screenshotImage->GetSprite(), manager->LastCapturedScreenshotSprite());
     take->BaseButton()->Press();
     ASSERT_TRUE(StepUntil([&] { return completed == 2; }));
-    ASSERT_TRUE(view->screenshotImage->sprite());
-    EXPECT_EQ(view->screenshotImage->sprite(), manager->LastCapturedScreenshotSprite());
+    ASSERT_TRUE(view->screenshotImage->GetSprite());
+    EXPECT_EQ(view->screenshotImage->GetSprite(), manager->LastCapturedScreenshotSprite());
     EXPECT_TRUE(analytics.events.empty());
 }
 

@@ -137,12 +137,12 @@ TEST_F(ScreenshotManagerTest, CaptureReadsTheScreenAtTheEndOfTheFrameItWasAskedI
     ASSERT_EQ(completed, 1);
     const auto& shot = manager->LastCapturedScreenshot();
     ASSERT_TRUE(shot);
-    EXPECT_EQ(shot->width(), ScreenWidth);
-    EXPECT_EQ(shot->height(), ScreenHeight);
+    EXPECT_EQ(shot->Width(), ScreenWidth);
+    EXPECT_EQ(shot->Height(), ScreenHeight);
     EXPECT_TRUE(SameColor(shot->GetPixel(50, 20), {220, 30, 40, 255}));
     EXPECT_TRUE(SameColor(shot->GetPixel(5, 90), {0, 0, 0, 255}));
     ASSERT_TRUE(manager->LastCapturedScreenshotSprite());
-    EXPECT_EQ(manager->LastCapturedScreenshotSprite()->texture(), shot);
+    EXPECT_EQ(manager->LastCapturedScreenshotSprite()->GetTexture(), shot);
 }
 
 TEST_F(ScreenshotManagerTest, ASecondCaptureDestroysTheFirst) {
@@ -151,9 +151,9 @@ TEST_F(ScreenshotManagerTest, ASecondCaptureDestroysTheFirst) {
     TakePhoto();
     const std::shared_ptr<engine::Texture2D> first = manager->LastCapturedScreenshot();
     const std::weak_ptr<engine::Sprite> firstSprite = manager->LastCapturedScreenshotSprite();
-    sticker->transform().SetPosition({3, 0, 0});
+    sticker->GetTransform().SetPosition({3, 0, 0});
     TakePhoto();
-    EXPECT_TRUE(first->isDestroyed());
+    EXPECT_TRUE(first->IsDestroyed());
     EXPECT_TRUE(firstSprite.expired());
     const auto& second = manager->LastCapturedScreenshot();
     ASSERT_NE(second, first);
@@ -167,11 +167,11 @@ TEST_F(ScreenshotManagerTest, SavesAreWatermarkedPngsNamedByTicksAndFramesRunWhi
     const std::int64_t before = ScreenshotManager::LocalTicks(std::chrono::system_clock::now());
     engine::Task<bool> first = manager->SaveImageToDeviceAsync(shot, true);
     engine::Task<bool> second = manager->SaveImageToDeviceAsync(shot, true);
-    const int64_t startFrame = engine::Time::frameCount();
+    const int64_t startFrame = engine::Time::FrameCount();
     EXPECT_FALSE(first.IsCompleted());
     EXPECT_TRUE(Await(first));
     EXPECT_TRUE(Await(second));
-    EXPECT_GT(engine::Time::frameCount(), startFrame);
+    EXPECT_GT(engine::Time::FrameCount(), startFrame);
 
     const auto files = AlbumFiles();
     ASSERT_EQ(files.size(), 2u);
@@ -268,7 +268,7 @@ TEST_F(ScreenshotManagerTest, ACaptureTooSmallForTheWatermarkIsCopiedUnstamped) 
     engine::ScopedLogCapture log;
     const std::shared_ptr<engine::Texture2D> copy = manager->WatermarkScreenshot(*tiny);
     ASSERT_NE(copy, tiny);
-    EXPECT_EQ(copy->image(), black);
+    EXPECT_EQ(copy->GetImage(), black);
     EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "has no room for the watermark"));
 }
 
@@ -294,36 +294,36 @@ TEST_F(ScreenshotManagerTest, TicksCountLocalTimeFromYearOne) {
 
 // The plain camera picture: the room where the photo shows a sticker in front of it.
 TEST_F(ScreenshotManagerTest, TheRawCameraImageHoldsTheRoomWhereTheStickerStands) {
-    engine::Object::DestroyImmediate(engine::Handle<engine::GameObject>(&camera->gameObject()));
+    engine::Object::DestroyImmediate(engine::Handle<engine::GameObject>(&camera->GetGameObject()));
     const platform::SimulatedRoom room = platform::testing::LivingRoom();
     platform::SimulatedArDeviceOptions options;
-    options.startPose = platform::testing::Viewpoint(room, "Door");
+    options.StartPose = platform::testing::Viewpoint(room, "Door");
     platform::SimulatedArDevice arDevice(room, options);
     platform::ArSessionObjects objects = platform::CreateArSessionObjects();
     objects.session->SetDevice(&arDevice);
     Step();
-    engine::Transform& eye = objects.camera->transform();
+    engine::Transform& eye = objects.camera->GetTransform();
     engine::Handle<engine::GameObject> sticker =
-        MakeSprite(SolidSprite({255, 0, 255, 255}), eye.position() + eye.forward() * 1.0f);
-    sticker->transform().SetRotation(eye.rotation());
-    sticker->transform().SetLocalScale({0.1f, 0.1f, 0.1f});
+        MakeSprite(SolidSprite({255, 0, 255, 255}), eye.Position() + eye.Forward() * 1.0f);
+    sticker->GetTransform().SetRotation(eye.Rotation());
+    sticker->GetTransform().SetLocalScale({0.1f, 0.1f, 0.1f});
     Step();
     const engine::Image room50 = engine::ReadPixels(arDevice.CameraTarget().get());
     TakePhoto();
     EXPECT_TRUE(SameColor(manager->LastCapturedScreenshot()->GetPixel(50, 50), {255, 0, 255, 255}));
 
     engine::Task<std::shared_ptr<engine::Texture2D>> reading = manager->GetRawCameraImage(
-        objects.camera->GetComponent<platform::ArCameraBackground>()->material());
+        objects.camera->GetComponent<platform::ArCameraBackground>()->GetMaterial());
     const std::shared_ptr<engine::Texture2D> raw = Await(reading);
     ASSERT_TRUE(raw);
-    EXPECT_EQ(raw->format(), engine::TextureFormat::RGB24);
-    EXPECT_TRUE(raw->mipChain());
-    EXPECT_EQ(raw->width(), ScreenWidth);
-    EXPECT_EQ(raw->height(), ScreenHeight);
+    EXPECT_EQ(raw->Format(), engine::TextureFormat::RGB24);
+    EXPECT_TRUE(raw->MipChain());
+    EXPECT_EQ(raw->Width(), ScreenWidth);
+    EXPECT_EQ(raw->Height(), ScreenHeight);
     EXPECT_TRUE(SameColor(raw->GetPixel(50, 50), room50.GetPixel(50, 50)))
         << raw->GetPixel(50, 50) << " vs " << room50.GetPixel(50, 50);
     EXPECT_FALSE(SameColor(raw->GetPixel(50, 50), {255, 0, 255, 255}, 40));
-    EXPECT_EQ(engine::RenderTexture::active(), nullptr);
+    EXPECT_EQ(engine::RenderTexture::Active(), nullptr);
 }
 
 }  // namespace

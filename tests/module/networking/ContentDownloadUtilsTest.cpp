@@ -82,9 +82,9 @@ TEST_F(ContentDownloadUtilsTest, PngAndJpegPicturesBecomeTexturesOfTheirSize) {
         const std::shared_ptr<engine::Texture2D> texture =
             Await(ContentDownloadUtils::DownloadImage(client, Url(c.Path)));
         ASSERT_NE(texture, nullptr);
-        EXPECT_EQ(texture->width(), c.Width);
-        EXPECT_EQ(texture->height(), c.Height);
-        EXPECT_EQ(texture->format(), c.Format);
+        EXPECT_EQ(texture->Width(), c.Width);
+        EXPECT_EQ(texture->Height(), c.Height);
+        EXPECT_EQ(texture->Format(), c.Format);
         // JPEG blurs single pixels; the field around them keeps its colour.
         const engine::Rgba8 middle = texture->GetPixel(c.Width / 2, c.Height / 2);
         EXPECT_NEAR(middle.r, 10, 12);
@@ -131,7 +131,7 @@ TEST_F(ContentDownloadUtilsTest, TheAppWideClientDownloadsTheAddressUnchangedWit
     const std::shared_ptr<engine::Texture2D> texture =
         Await(ContentDownloadUtils::DownloadImage(url));
     ASSERT_NE(texture, nullptr);
-    EXPECT_EQ(texture->width(), 7);
+    EXPECT_EQ(texture->Width(), 7);
     const SeenRequest request = seen.Last();
     EXPECT_EQ(request.Target, "/picture.png?size=large&v=2");
     EXPECT_EQ(request.Header("Authorization"), "<absent>");

@@ -151,8 +151,8 @@ TEST_F(DevServerEndpointsTest, AnUploadedRecordComesDownByIdWithItsPictures) {
     ASSERT_TRUE(record.SprayContext && record.SprayContext->Url);
     const auto hint = Await(ContentDownloadUtils::DownloadImage(*record.SprayContext->Url));
     ASSERT_NE(hint, nullptr);
-    EXPECT_EQ(hint->width(), 12);
-    EXPECT_EQ(hint->height(), 20);
+    EXPECT_EQ(hint->Width(), 12);
+    EXPECT_EQ(hint->Height(), 20);
 }
 
 TEST_F(DevServerEndpointsTest, TheLikeTogglesTheCallersCollection) {

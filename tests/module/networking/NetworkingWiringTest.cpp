@@ -57,8 +57,8 @@ protected:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         folder = std::filesystem::current_path() / "runtime" / info->name();
         std::filesystem::remove_all(folder);
-        options.preferencesFile = folder / "prefs" / "preferences.sqlite";
-        options.temporaryCacheFolder = folder / "cache";
+        options.PreferencesFile = folder / "prefs" / "preferences.sqlite";
+        options.TemporaryCacheFolder = folder / "cache";
         server.Server().Get(R"(/v1/posts/spray/(.+)/)", [this](const httplib::Request& request,
                                                                httplib::Response& response) {
             seen.Add(request);
@@ -158,7 +158,7 @@ TEST_F(NetworkingWiringTest, AFailedCollectShowsItsPopupFromTheDatabaseOnScreen)
     ASSERT_NE(AwaitFailure(app.Resolve<NetworkingManager>().CollectTrelk("abc", true)), nullptr);
     const std::vector<engine::Popup*> visible = popups->VisiblePopups();
     ASSERT_EQ(visible.size(), 1u);
-    EXPECT_EQ(visible[0]->popupName(), "ErrorCollectingTrelk");
+    EXPECT_EQ(visible[0]->GetPopupName(), "ErrorCollectingTrelk");
 }
 
 TEST_F(NetworkingWiringTest, WithoutTheNetworkingInstallersThePlainHolderKeepsTheId) {

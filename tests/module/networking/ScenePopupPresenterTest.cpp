@@ -35,7 +35,7 @@ TEST(ScenePopupPresenterTest, ThePopupOfTheGivenNameIsShownAtOnce) {
     presenter.ShowPopup(TrelkConstants::PopupName::ErrorCollectingTrelk);
     const std::vector<engine::Popup*> visible = popups->VisiblePopups();
     ASSERT_EQ(visible.size(), 1u);
-    EXPECT_EQ(visible[0]->popupName(), "ErrorCollectingTrelk");
+    EXPECT_EQ(visible[0]->GetPopupName(), "ErrorCollectingTrelk");
 }
 
 TEST(ScenePopupPresenterTest, WithoutADatabaseOnScreenOrThePopupAnErrorNamesIt) {

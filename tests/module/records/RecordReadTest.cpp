@@ -92,7 +92,7 @@ TEST(RecordRead, MissingKeysKeepTheDefaults) {
     const auto record =
         FromJson<TrelkData>(R"({"texts": [{}], "previewVideo": {}, "stickers": []})");
     const TextSticker& text = record.StickersTextInformation->front();
-    EXPECT_EQ(text.TextColor, engine::Color::white());
+    EXPECT_EQ(text.TextColor, engine::Color::White());
     EXPECT_EQ(text.StickerTransform, std::nullopt);
     EXPECT_EQ(text.Text, std::nullopt);
     EXPECT_EQ(record.Video->Format, "mp4");

@@ -41,8 +41,8 @@ protected:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         folder = std::filesystem::current_path() / "runtime" / info->name();
         std::filesystem::remove_all(folder);
-        options.Module.preferencesFile = folder / "preferences.sqlite";
-        options.Module.temporaryCacheFolder = folder / "cache";
+        options.Module.PreferencesFile = folder / "preferences.sqlite";
+        options.Module.TemporaryCacheFolder = folder / "cache";
     }
     void TearDown() override {
         runtime.reset();
@@ -97,17 +97,17 @@ TEST_F(TrelkRuntimeTest, UiTextsGetThePacksFontsAndTheEmojiFallback) {
             return engine::UiFonts::Default() != nullptr;
         },
         50'000'000));
-    EXPECT_EQ(engine::UiFonts::Default()->name(), "Sans");
+    EXPECT_EQ(engine::UiFonts::Default()->Name(), "Sans");
     EXPECT_NE(engine::UiFonts::Find("Serif"), nullptr);
-    ASSERT_EQ(engine::Font::defaultFallbackFonts().size(), 1u);
-    EXPECT_TRUE(engine::Font::defaultFallbackFonts()[0]->HasCharacter(U'\U0001F600'));
+    ASSERT_EQ(engine::Font::DefaultFallbackFonts().size(), 1u);
+    EXPECT_TRUE(engine::Font::DefaultFallbackFonts()[0]->HasCharacter(U'\U0001F600'));
 
     // A text with an emoji measures it with the fallback's glyph.
     auto canvas = engine::CreateCanvas("Canvas");
-    auto object = engine::CreateUiObject("Label", canvas->gameObject());
+    auto object = engine::CreateUiObject("Label", canvas->GetGameObject());
     auto text = object->AddComponent<engine::Text>();
     text->SetText("\xF0\x9F\x98\x80");  // U+1F600
-    EXPECT_GT(text->preferredWidth(), 0.0f);
+    EXPECT_GT(text->PreferredWidth(), 0.0f);
 
     runtime.reset();
     EXPECT_EQ(engine::UiFonts::Default(), nullptr) << "a later run registers its own";

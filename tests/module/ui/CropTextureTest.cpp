@@ -23,9 +23,9 @@ TEST(CropTextureTest, TheCropHoldsThePixelsOfItsRectangleFromTheBottomLeft) {
     }
     const auto cropped = UIUtils::CropTexture(source, 2, 1, 5, 3);
     ASSERT_TRUE(cropped);
-    EXPECT_EQ(cropped->width(), 5);
-    EXPECT_EQ(cropped->height(), 3);
-    EXPECT_EQ(cropped->format(), engine::TextureFormat::RGBA32);
+    EXPECT_EQ(cropped->Width(), 5);
+    EXPECT_EQ(cropped->Height(), 3);
+    EXPECT_EQ(cropped->Format(), engine::TextureFormat::RGBA32);
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 5; ++x) {
             EXPECT_EQ(cropped->GetPixel(x, y), Marker(x + 2, y + 1)) << x << "," << y;
@@ -37,7 +37,7 @@ TEST(CropTextureTest, TheFormatIsKept) {
     engine::Texture2D source(4, 4, engine::TextureFormat::RGB24);
     source.SetPixel(3, 3, {9, 8, 7, 255});
     const auto cropped = UIUtils::CropTexture(source, 3, 3, 1, 1);
-    EXPECT_EQ(cropped->format(), engine::TextureFormat::RGB24);
+    EXPECT_EQ(cropped->Format(), engine::TextureFormat::RGB24);
     EXPECT_EQ(cropped->GetPixel(0, 0), (engine::Rgba8{9, 8, 7, 255}));
 }
 

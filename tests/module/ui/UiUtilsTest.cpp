@@ -34,10 +34,10 @@ TEST_F(UiUtilsTest, OpacityMakesAGroupInteractiveOnlyAboveNinetyNinePercent) {
     for (const Case c :
          {Case{1.0f, true}, Case{0.995f, true}, Case{0.99f, false}, Case{0.5f, false}}) {
         UIUtils::Opacity(*group, c.alpha, true, true);
-        EXPECT_FLOAT_EQ(group->alpha(), c.alpha);
-        EXPECT_EQ(group->interactable(), c.interactive) << c.alpha;
-        EXPECT_EQ(group->blocksRaycasts(), c.interactive) << c.alpha;
-        EXPECT_TRUE(object->activeSelf()) << c.alpha;
+        EXPECT_FLOAT_EQ(group->Alpha(), c.alpha);
+        EXPECT_EQ(group->Interactable(), c.interactive) << c.alpha;
+        EXPECT_EQ(group->BlocksRaycasts(), c.interactive) << c.alpha;
+        EXPECT_TRUE(object->ActiveSelf()) << c.alpha;
     }
 }
 
@@ -50,10 +50,10 @@ TEST_F(UiUtilsTest, OpacityAtZeroBlocksAndDeactivatesOnlyAsAsked) {
          {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
         UIUtils::Opacity(*group, 1.0f, false, false);
         UIUtils::Opacity(*group, 0.0f, c.disableOnAlphaZero, c.blockAtZero);
-        EXPECT_FLOAT_EQ(group->alpha(), 0.0f);
-        EXPECT_EQ(object->activeSelf(), !c.disableOnAlphaZero);
-        EXPECT_EQ(group->interactable(), !c.blockAtZero);
-        EXPECT_EQ(group->blocksRaycasts(), !c.blockAtZero);
+        EXPECT_FLOAT_EQ(group->Alpha(), 0.0f);
+        EXPECT_EQ(object->ActiveSelf(), !c.disableOnAlphaZero);
+        EXPECT_EQ(group->Interactable(), !c.blockAtZero);
+        EXPECT_EQ(group->BlocksRaycasts(), !c.blockAtZero);
     }
 }
 
@@ -61,10 +61,10 @@ TEST_F(UiUtilsTest, ImageOpacityKeepsTheColour) {
     engine::UiImage& image = *object->AddComponent<engine::UiImage>();
     image.SetColor(engine::Color(0.2f, 0.4f, 0.6f, 1.0f));
     UIUtils::Opacity(image, 0.25f);
-    EXPECT_FLOAT_EQ(image.color().r, 0.2f);
-    EXPECT_FLOAT_EQ(image.color().g, 0.4f);
-    EXPECT_FLOAT_EQ(image.color().b, 0.6f);
-    EXPECT_FLOAT_EQ(image.color().a, 0.25f);
+    EXPECT_FLOAT_EQ(image.GetColor().r, 0.2f);
+    EXPECT_FLOAT_EQ(image.GetColor().g, 0.4f);
+    EXPECT_FLOAT_EQ(image.GetColor().b, 0.6f);
+    EXPECT_FLOAT_EQ(image.GetColor().a, 0.25f);
 }
 
 TEST_F(UiUtilsTest, AFadeInOfPointFourSecondsReachesOneThenCallsBackOnce) {
@@ -72,29 +72,29 @@ TEST_F(UiUtilsTest, AFadeInOfPointFourSecondsReachesOneThenCallsBackOnce) {
     object->SetActive(false);
     int callbacks = 0;
     FadeOptions options;
-    options.duration = 0.4f;
+    options.Duration = 0.4f;
     const UiRoutine fade =
         UIUtils::Fade(*group, nullptr, FadeMode::FadeIn, options, [&] { ++callbacks; });
-    EXPECT_TRUE(object->activeSelf());
-    EXPECT_FALSE(group->interactable());
-    EXPECT_FALSE(group->blocksRaycasts());
+    EXPECT_TRUE(object->ActiveSelf());
+    EXPECT_FALSE(group->Interactable());
+    EXPECT_FALSE(group->BlocksRaycasts());
     EXPECT_EQ(UIUtils::CurrentFade(), fade);
 
-    const double start = engine::Time::time();
+    const double start = engine::Time::GetTime();
     std::vector<float> alphas;
     while (fade.IsRunning() && alphas.size() < 20) {
         Step();
-        alphas.push_back(group->alpha());
+        alphas.push_back(group->Alpha());
     }
     ASSERT_EQ(alphas.size(), 4u) << "the fade lasts 0.4 s of 0.1 s frames";
-    EXPECT_NEAR(engine::Time::time() - start, 0.4, 1e-6);
+    EXPECT_NEAR(engine::Time::GetTime() - start, 0.4, 1e-6);
     EXPECT_NEAR(alphas[0], 0.25f, 1e-5f);
     EXPECT_NEAR(alphas[1], 0.5f, 1e-5f);
     EXPECT_NEAR(alphas[2], 0.75f, 1e-5f);
     EXPECT_FLOAT_EQ(alphas[3], 1.0f);
     EXPECT_EQ(callbacks, 1);
-    EXPECT_TRUE(group->interactable());
-    EXPECT_TRUE(group->blocksRaycasts());
+    EXPECT_TRUE(group->Interactable());
+    EXPECT_TRUE(group->BlocksRaycasts());
     EXPECT_FALSE(UIUtils::CurrentFade().IsValid());
     Step(5);
     EXPECT_EQ(callbacks, 1);
@@ -104,23 +104,23 @@ TEST_F(UiUtilsTest, AFadeInOfAnOpaqueGroupDoesNothingUnlessForced) {
     group->SetAlpha(1.0f);
     int callbacks = 0;
     FadeOptions options;
-    options.minAlpha = 0.2f;
+    options.MinAlpha = 0.2f;
     const UiRoutine skipped =
         UIUtils::Fade(*group, nullptr, FadeMode::FadeIn, options, [&] { ++callbacks; });
     EXPECT_FALSE(skipped.IsRunning());
-    EXPECT_FLOAT_EQ(group->alpha(), 1.0f);
-    EXPECT_TRUE(group->interactable());
+    EXPECT_FLOAT_EQ(group->Alpha(), 1.0f);
+    EXPECT_TRUE(group->Interactable());
     // Steps chained on the fade still happen.
     EXPECT_EQ(callbacks, 1);
 
-    options.force = true;
+    options.Force = true;
     const UiRoutine forced =
         UIUtils::Fade(*group, nullptr, FadeMode::FadeIn, options, [&] { ++callbacks; });
     EXPECT_TRUE(forced.IsRunning());
-    EXPECT_FLOAT_EQ(group->alpha(), 0.2f) << "a forced fade restarts from minAlpha";
-    EXPECT_FALSE(group->interactable());
+    EXPECT_FLOAT_EQ(group->Alpha(), 0.2f) << "a forced fade restarts from minAlpha";
+    EXPECT_FALSE(group->Interactable());
     Step(4);
-    EXPECT_FLOAT_EQ(group->alpha(), 1.0f);
+    EXPECT_FLOAT_EQ(group->Alpha(), 1.0f);
     EXPECT_EQ(callbacks, 2);
 }
 
@@ -128,29 +128,29 @@ TEST_F(UiUtilsTest, AFadeOutOfATransparentGroupDoesNothingUnlessForced) {
     group->SetAlpha(0.0f);
     EXPECT_FALSE(UIUtils::Fade(*group, nullptr, FadeMode::FadeOut).IsRunning());
     FadeOptions options;
-    options.force = true;
-    options.disableObjectOnFadeOut = true;
+    options.Force = true;
+    options.DisableObjectOnFadeOut = true;
     const UiRoutine forced = UIUtils::Fade(*group, nullptr, FadeMode::FadeOut, options);
-    EXPECT_FLOAT_EQ(group->alpha(), 1.0f) << "a forced fade-out starts from maxAlpha";
+    EXPECT_FLOAT_EQ(group->Alpha(), 1.0f) << "a forced fade-out starts from maxAlpha";
     Step(4);
     EXPECT_FALSE(forced.IsRunning());
-    EXPECT_FLOAT_EQ(group->alpha(), 0.0f);
-    EXPECT_FALSE(group->interactable());
-    EXPECT_FALSE(object->activeSelf());
+    EXPECT_FLOAT_EQ(group->Alpha(), 0.0f);
+    EXPECT_FALSE(group->Interactable());
+    EXPECT_FALSE(object->ActiveSelf());
 }
 
 TEST_F(UiUtilsTest, TheInitialDelayComesBeforeTheFade) {
     group->SetAlpha(0.5f);
     FadeOptions options;
-    options.initialDelay = 0.3f;
-    options.duration = 0.2f;
+    options.InitialDelay = 0.3f;
+    options.Duration = 0.2f;
     const UiRoutine fade = UIUtils::Fade(*group, nullptr, FadeMode::FadeOut, options);
     Step(2);
-    EXPECT_FLOAT_EQ(group->alpha(), 0.5f) << "untouched while it waits";
+    EXPECT_FLOAT_EQ(group->Alpha(), 0.5f) << "untouched while it waits";
     Step(1);
-    EXPECT_FLOAT_EQ(group->alpha(), 1.0f) << "the fade-out starts from maxAlpha";
+    EXPECT_FLOAT_EQ(group->Alpha(), 1.0f) << "the fade-out starts from maxAlpha";
     Step(2);
-    EXPECT_FLOAT_EQ(group->alpha(), 0.0f);
+    EXPECT_FLOAT_EQ(group->Alpha(), 0.0f);
     EXPECT_FALSE(fade.IsRunning());
 }
 
@@ -166,7 +166,7 @@ TEST_F(UiUtilsTest, AnInactiveRunnerHandsTheFadeToTheSharedRunner) {
     EXPECT_TRUE(shared->GetComponent<UiUtilsRunner>());
     Step(4);
     EXPECT_FALSE(fade.IsRunning());
-    EXPECT_FLOAT_EQ(group->alpha(), 1.0f);
+    EXPECT_FLOAT_EQ(group->Alpha(), 1.0f);
 }
 
 TEST_F(UiUtilsTest, AFadeStopsWithoutItsCallbackWhenItsRunnerIsDeactivated) {
@@ -181,7 +181,7 @@ TEST_F(UiUtilsTest, AFadeStopsWithoutItsCallbackWhenItsRunnerIsDeactivated) {
     Step(6);
     EXPECT_FALSE(fade.IsRunning());
     EXPECT_FALSE(called);
-    EXPECT_LT(group->alpha(), 1.0f);
+    EXPECT_LT(group->Alpha(), 1.0f);
 }
 
 TEST_F(UiUtilsTest, ANewFadeLeavesARunningOneAlone) {
@@ -196,10 +196,10 @@ TEST_F(UiUtilsTest, ANewFadeLeavesARunningOneAlone) {
     EXPECT_EQ(UIUtils::CurrentFade(), second);
     Step(3);
     EXPECT_FALSE(first.IsRunning());
-    EXPECT_FLOAT_EQ(group->alpha(), 1.0f);
+    EXPECT_FLOAT_EQ(group->Alpha(), 1.0f);
     EXPECT_EQ(UIUtils::CurrentFade(), second) << "the first fade leaves the second's slot alone";
     Step(1);
-    EXPECT_FLOAT_EQ(otherGroup->alpha(), 1.0f);
+    EXPECT_FLOAT_EQ(otherGroup->Alpha(), 1.0f);
 }
 
 TEST_F(UiUtilsTest, AFlashFadesInHoldsFadesOutThenCallsBack) {
@@ -210,7 +210,7 @@ TEST_F(UiUtilsTest, AFlashFadesInHoldsFadesOutThenCallsBack) {
     std::vector<float> alphas;
     for (int i = 0; i < 14; ++i) {
         Step();
-        alphas.push_back(group->alpha());
+        alphas.push_back(group->Alpha());
     }
     EXPECT_FLOAT_EQ(alphas[0], 0.0f);  // after the delay the fade in starts
     EXPECT_NEAR(alphas[1], 0.5f, 1e-5f);

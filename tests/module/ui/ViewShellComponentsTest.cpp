@@ -46,13 +46,13 @@ TEST_F(ComponentsTest, ASafeAreaAtTheScreensBottomLeavesTheFillEmpty) {
         rect.SetSizeDelta({300, 300});
         BottomSafeAreaFill& fill = *object->AddComponent<BottomSafeAreaFill>();
         fill.SetSafeAreaSource([c] { return c.safeArea; });
-        EXPECT_EQ(rect.anchorMax(), c.anchorMax);
-        EXPECT_EQ(rect.anchoredPosition(), engine::Vector2(0, 0));
-        EXPECT_EQ(rect.sizeDelta(), engine::Vector2(0, 0));
+        EXPECT_EQ(rect.AnchorMax(), c.anchorMax);
+        EXPECT_EQ(rect.AnchoredPosition(), engine::Vector2(0, 0));
+        EXPECT_EQ(rect.SizeDelta(), engine::Vector2(0, 0));
         EXPECT_FLOAT_EQ(rect.GetScreenRect().height, c.fillHeight);
         EXPECT_FLOAT_EQ(rect.GetScreenRect().y, 0.0f);
-        ASSERT_TRUE(fill.lastSafeArea().has_value());
-        EXPECT_EQ(*fill.lastSafeArea(), c.safeArea);
+        ASSERT_TRUE(fill.LastSafeArea().has_value());
+        EXPECT_EQ(*fill.LastSafeArea(), c.safeArea);
         engine::Object::DestroyImmediate(object);
     }
 }
@@ -65,14 +65,14 @@ TEST_F(ComponentsTest, TheSafeAreaFillReappliesOnlyOnAChangeOrWhenForced) {
     fill.SetSafeAreaSource([&area] { return area; });
     rect.SetSizeDelta({10, 10});
     fill.Refresh();
-    EXPECT_EQ(rect.sizeDelta(), engine::Vector2(10, 10)) << "same area: nothing changes";
+    EXPECT_EQ(rect.SizeDelta(), engine::Vector2(10, 10)) << "same area: nothing changes";
     fill.SetForceUpdate(true);
     fill.Refresh();
-    EXPECT_EQ(rect.sizeDelta(), engine::Vector2(0, 0));
+    EXPECT_EQ(rect.SizeDelta(), engine::Vector2(0, 0));
     fill.SetForceUpdate(false);
     area = engine::Rect(0, 200, 1000, 1700);
     fill.Refresh();
-    EXPECT_FLOAT_EQ(rect.anchorMax().y, 0.1f);
+    EXPECT_FLOAT_EQ(rect.AnchorMax().y, 0.1f);
 }
 
 TEST_F(ComponentsTest, DelayedEnableActivatesItsObjectsAfterTheDelay) {
@@ -86,10 +86,10 @@ TEST_F(ComponentsTest, DelayedEnableActivatesItsObjectsAfterTheDelay) {
     delayed.AddObject(*first);
     delayed.AddObject(*second);
     Step(5);  // Start in the first frame, then 0.4 s
-    EXPECT_FALSE(first->activeSelf());
+    EXPECT_FALSE(first->ActiveSelf());
     Step(1);
-    EXPECT_TRUE(first->activeSelf());
-    EXPECT_TRUE(second->activeSelf());
+    EXPECT_TRUE(first->ActiveSelf());
+    EXPECT_TRUE(second->ActiveSelf());
 }
 
 TEST_F(ComponentsTest, DestroyingDelayedEnableCancelsIt) {
@@ -100,19 +100,19 @@ TEST_F(ComponentsTest, DestroyingDelayedEnableCancelsIt) {
     Step(2);
     engine::Object::DestroyImmediate(owner);
     Step(20);
-    EXPECT_FALSE(target->activeSelf());
+    EXPECT_FALSE(target->ActiveSelf());
 }
 
 TEST_F(ComponentsTest, RotateTurnsAboutItsOwnAxisBySpeedTimesFrameTime) {
     engine::Handle<engine::GameObject> object = engine::GameObject::Create("Spinner");
-    object->transform().SetRotation(engine::Quaternion::Euler(90, 0, 0));
+    object->GetTransform().SetRotation(engine::Quaternion::Euler(90, 0, 0));
     Rotate& rotate = *object->AddComponent<Rotate>();
-    rotate.axis = engine::Vector3::up();
+    rotate.axis = engine::Vector3::Up();
     rotate.rotationSpeed = 90.0f;
     Step(5);  // 0.5 s: 45 degrees about the object's own up
     const engine::Quaternion expected = engine::Quaternion::Euler(90, 0, 0) *
-                                        engine::Quaternion::AngleAxis(45, engine::Vector3::up());
-    EXPECT_TRUE(engine::SameRotation(object->transform().rotation(), expected, 1e-3f));
+                                        engine::Quaternion::AngleAxis(45, engine::Vector3::Up());
+    EXPECT_TRUE(engine::SameRotation(object->GetTransform().Rotation(), expected, 1e-3f));
 }
 
 TEST_F(ComponentsTest, TheSoundManagerPlaysThePlacementClipOnceOnItsOwnSource) {
@@ -122,8 +122,8 @@ TEST_F(ComponentsTest, TheSoundManagerPlaysThePlacementClipOnceOnItsOwnSource) {
     context.Build();
     engine::Handle<engine::GameObject> object = engine::GameObject::Create("Sounds");
     SoundManager& sounds = *object->AddComponent<SoundManager>();
-    ASSERT_TRUE(sounds.audioSource());
-    EXPECT_FALSE(sounds.audioSource()->loop());
+    ASSERT_TRUE(sounds.GetAudioSource());
+    EXPECT_FALSE(sounds.GetAudioSource()->Loop());
     sounds.SetContentPlacementSfx("Pop");
     engine::InjectGameObject(context, *object);
     sounds.PlayContentPlacementSfx();
@@ -143,11 +143,11 @@ TEST_F(ComponentsTest, ForcingALanguageTheTableLacksLogsTheError) {
     force.SetTable(&table);
     force.language = "German";
     EXPECT_TRUE(force.ForceLanguage());
-    EXPECT_EQ(table.currentLanguage(), "German");
+    EXPECT_EQ(table.CurrentLanguage(), "German");
     engine::ScopedLogCapture logs;
     force.language = "Klingon";
     EXPECT_FALSE(force.ForceLanguage());
-    EXPECT_EQ(table.currentLanguage(), "German");
+    EXPECT_EQ(table.CurrentLanguage(), "German");
     EXPECT_TRUE(logs.Contains(engine::LogLevel::Error,
                               "Could not find Klingon language in the localization system"));
 }
@@ -224,21 +224,21 @@ TEST_F(GraphLoaderTest, ALoadedGraphStartsAndMovesOnEvents) {
     engine::Handle<InitViewGraphBehaviour> behaviour = Behaviour("GoodGraph", true);
     engine::Handle<engine::FlowGraphController> controller = behaviour->Initializer().Controller();
     ASSERT_TRUE(controller);
-    EXPECT_EQ(controller->gameObject().name(), "GraphController - Main");
-    EXPECT_EQ(controller->transform().parent(), &behaviour->transform());
-    ASSERT_TRUE(RunUntil([&] { return controller->hasStarted(); }));
-    EXPECT_EQ(controller->currentState(), "Init");
-    EXPECT_TRUE(controller->gameObject().activeSelf());
+    EXPECT_EQ(controller->GetGameObject().Name(), "GraphController - Main");
+    EXPECT_EQ(controller->GetTransform().Parent(), &behaviour->GetTransform());
+    ASSERT_TRUE(RunUntil([&] { return controller->HasStarted(); }));
+    EXPECT_EQ(controller->CurrentState(), "Init");
+    EXPECT_TRUE(controller->GetGameObject().ActiveSelf());
     EXPECT_TRUE(engine::FlowGraphController::Broadcast("AppInitComplete"));
     Step(5);
-    EXPECT_EQ(controller->currentState(), "Scanning");
-    EXPECT_FALSE(initView->activeSelf());
-    EXPECT_TRUE(scanning->activeSelf());
+    EXPECT_EQ(controller->CurrentState(), "Scanning");
+    EXPECT_FALSE(initView->ActiveSelf());
+    EXPECT_TRUE(scanning->ActiveSelf());
 
     // The controller plays its own copy: the asset is back in the catalogue already.
     EXPECT_EQ(catalog->ReferenceCount("GoodGraph"), 0);
     // Destroying the behaviour removes its controller.
-    engine::Object::Destroy(&behaviour->gameObject());
+    engine::Object::Destroy(&behaviour->GetGameObject());
     Step(2);
     EXPECT_FALSE(controller);
 }
@@ -247,8 +247,8 @@ TEST_F(GraphLoaderTest, WithoutAddToSelfTheControllerIsARoot) {
     engine::Handle<InitViewGraphBehaviour> behaviour = Behaviour("GoodGraph", false);
     engine::Handle<engine::FlowGraphController> controller = behaviour->Initializer().Controller();
     ASSERT_TRUE(controller);
-    EXPECT_EQ(controller->transform().parent(), nullptr);
-    ASSERT_TRUE(RunUntil([&] { return controller->hasStarted(); }));
+    EXPECT_EQ(controller->GetTransform().Parent(), nullptr);
+    ASSERT_TRUE(RunUntil([&] { return controller->HasStarted(); }));
 }
 
 TEST_F(GraphLoaderTest, AFailedLoadLeavesTheControllerInactive) {
@@ -261,17 +261,17 @@ TEST_F(GraphLoaderTest, AFailedLoadLeavesTheControllerInactive) {
         const std::string line = std::string("Could not load the graph ") + key;
         ASSERT_TRUE(RunUntil([&] { return logs.Contains(engine::LogLevel::Error, line); })) << key;
         Step(2);
-        EXPECT_FALSE(controller->gameObject().activeSelf()) << key;
-        EXPECT_FALSE(controller->hasStarted()) << key;
-        engine::Object::DestroyImmediate(&behaviour->gameObject());
+        EXPECT_FALSE(controller->GetGameObject().ActiveSelf()) << key;
+        EXPECT_FALSE(controller->HasStarted()) << key;
+        engine::Object::DestroyImmediate(&behaviour->GetGameObject());
     }
 }
 
 TEST_F(GraphLoaderTest, AGraphTheControllerRefusesIsLoggedAndTheControllerStillActivates) {
     engine::Handle<InitViewGraphBehaviour> behaviour = Behaviour("NotAGraph", true);
     engine::Handle<engine::FlowGraphController> controller = behaviour->Initializer().Controller();
-    ASSERT_TRUE(RunUntil([&] { return controller->gameObject().activeSelf(); }));
-    EXPECT_FALSE(controller->hasStarted());
+    ASSERT_TRUE(RunUntil([&] { return controller->GetGameObject().ActiveSelf(); }));
+    EXPECT_FALSE(controller->HasStarted());
     EXPECT_TRUE(logs.Contains(engine::LogLevel::Error, "Could not assign the graph NotAGraph"));
 }
 
@@ -279,7 +279,7 @@ TEST_F(GraphLoaderTest, ACleanupDuringTheLoadReleasesTheLateResult) {
     engine::Handle<InitViewGraphBehaviour> behaviour = Behaviour("GoodGraph", true);
     engine::Handle<engine::FlowGraphController> controller = behaviour->Initializer().Controller();
     ASSERT_TRUE(controller);
-    engine::Object::DestroyImmediate(&behaviour->gameObject());
+    engine::Object::DestroyImmediate(&behaviour->GetGameObject());
     EXPECT_FALSE(controller);
     // A load of the same entry completes together with the abandoned one.
     const auto probe = catalog->LoadAsset<engine::JsonAsset>("GoodGraph");

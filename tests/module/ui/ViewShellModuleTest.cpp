@@ -86,8 +86,8 @@ protected:
                  (std::string(info->test_suite_name()) + "." + info->name());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder / "pack");
-        options.preferencesFile = folder / "prefs" / "preferences.sqlite";
-        options.temporaryCacheFolder = folder / "cache";
+        options.PreferencesFile = folder / "prefs" / "preferences.sqlite";
+        options.TemporaryCacheFolder = folder / "cache";
         std::ofstream(folder / "pack" / "creation.json") << R"({
             "start": "Init",
             "states": {
@@ -202,7 +202,7 @@ TEST_F(ViewShellModuleTest, WithATokenTheInitFlowResetsLoadsTheGraphAndStartsThe
     Send("SetFirebaseToken", "token-1");
     Send("CreateSpray");
     AppInitView& view = InitView();
-    EXPECT_EQ(view.View().state(), engine::ViewState::Showing) << "the view shows itself";
+    EXPECT_EQ(view.View().State(), engine::ViewState::Showing) << "the view shows itself";
     EXPECT_EQ(view.InitFlowsStarted(), 0) << "the flow waits for the end of the show";
     ASSERT_TRUE(RunUntil([this] { return hiddenSignals == 1; }));
     EXPECT_TRUE(view.IsInitComplete());
@@ -211,7 +211,7 @@ TEST_F(ViewShellModuleTest, WithATokenTheInitFlowResetsLoadsTheGraphAndStartsThe
     engine::Handle<engine::FlowGraphController> graph =
         engine::FlowGraphController::Find(std::string(TrelkConstants::CreationSceneName));
     ASSERT_TRUE(graph);
-    EXPECT_EQ(graph->currentState(), "Creating") << "AppInitComplete reached the graph";
+    EXPECT_EQ(graph->CurrentState(), "Creating") << "AppInitComplete reached the graph";
     runtime->RunFrames(5);
     EXPECT_FALSE(view.View().IsVisible());
     EXPECT_EQ(hiddenSignals, 1);
@@ -261,7 +261,7 @@ TEST_F(ViewShellModuleTest, PopupsAreShownQueuedAndClearedByName) {
     ASSERT_TRUE(database);
     // A second popup to queue behind the first.
     engine::Handle<engine::GameObject> second = engine::GameObject::Create(
-        std::string(ToString(PopupName::HostFailurePopup)), database->gameObject());
+        std::string(ToString(PopupName::HostFailurePopup)), database->GetGameObject());
     second->SetActive(false);
     database->AddPopup(*second->AddComponent<engine::Popup>());
 
@@ -270,15 +270,15 @@ TEST_F(ViewShellModuleTest, PopupsAreShownQueuedAndClearedByName) {
     EXPECT_EQ(exit, ViewShellPopups::Get(PopupName::ExitCreationPopup));
     EXPECT_TRUE(exit->IsVisible());
     ViewShellPopups::Enqueue(PopupName::HostFailurePopup);
-    EXPECT_FALSE(second->activeSelf()) << "queued behind the popup on screen";
-    ASSERT_EQ(database->queuedPopups().size(), 1u);
-    EXPECT_EQ(database->queuedPopups().front(), "HostFailurePopup");
+    EXPECT_FALSE(second->ActiveSelf()) << "queued behind the popup on screen";
+    ASSERT_EQ(database->QueuedPopups().size(), 1u);
+    EXPECT_EQ(database->QueuedPopups().front(), "HostFailurePopup");
     ViewShellPopups::ClearQueue();
-    EXPECT_TRUE(database->queuedPopups().empty());
+    EXPECT_TRUE(database->QueuedPopups().empty());
 
     ViewShellPopups::Enqueue(PopupName::HostFailurePopup);
     exit->Hide();
-    ASSERT_TRUE(runtime->RunUntil([&] { return second->activeSelf(); }, 20))
+    ASSERT_TRUE(runtime->RunUntil([&] { return second->ActiveSelf(); }, 20))
         << "the queued popup appears once the first has hidden";
     EXPECT_FALSE(ViewShellPopups::Get(PopupName::LoginErrorPopup));
 }
@@ -310,7 +310,7 @@ TEST_F(ViewShellModuleTest, BackInTheCreationSceneWithContentAsksAndExitsOnlyOnY
     ASSERT_TRUE(popup);
     EXPECT_TRUE(popup->IsVisible());
     auto& exit = dynamic_cast<ExitCreationPopup&>(*popup);
-    auto shown = [&] { return popup->state() == engine::ViewState::Visible; };
+    auto shown = [&] { return popup->State() == engine::ViewState::Visible; };
     // Its buttons take clicks once the show has finished.
     ASSERT_TRUE(runtime->RunUntil(shown, 10));
 
@@ -318,14 +318,14 @@ TEST_F(ViewShellModuleTest, BackInTheCreationSceneWithContentAsksAndExitsOnlyOnY
     runtime->RunFrames(10);
     EXPECT_FALSE(popup->IsVisible()) << "the answer closes the popup";
     EXPECT_EQ(Host().CountOf("exitArScene"), 0u);
-    EXPECT_EQ(runtime->GetWorld().activeScene().name(), TrelkConstants::CreationSceneName);
+    EXPECT_EQ(runtime->GetWorld().ActiveScene().Name(), TrelkConstants::CreationSceneName);
 
     BackButton().Press();
     EXPECT_TRUE(popup->IsVisible());
     ASSERT_TRUE(runtime->RunUntil(shown, 10));
     exit.PositiveButton()->Press();
     ASSERT_TRUE(Exited());
-    EXPECT_EQ(runtime->GetWorld().activeScene().name(), TrelkConstants::ExitTransitionSceneName);
+    EXPECT_EQ(runtime->GetWorld().ActiveScene().Name(), TrelkConstants::ExitTransitionSceneName);
 }
 
 TEST_F(ViewShellModuleTest, BackInTheDiscoverySceneExitsAtOnce) {

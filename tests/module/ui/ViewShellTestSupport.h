@@ -35,7 +35,7 @@ protected:
 
     // A UI object under the canvas.
     engine::Handle<engine::GameObject> UiObject(const std::string& name) {
-        return engine::CreateUiObject(name, canvas->gameObject());
+        return engine::CreateUiObject(name, canvas->GetGameObject());
     }
 
     void WriteFile(const std::filesystem::path& relative, const std::string& text) const {

@@ -37,10 +37,10 @@ inline Pose Viewpoint(const SimulatedRoom& room, const std::string& name) {
 // Device options without a camera image, for tests that need no GPU.
 inline SimulatedArDeviceOptions NoImage(Pose start = {}) {
     SimulatedArDeviceOptions options;
-    options.renderCameraImage = false;
-    options.imageWidth = 540;
-    options.imageHeight = 1170;
-    options.startPose = start;
+    options.RenderCameraImage = false;
+    options.ImageWidth = 540;
+    options.ImageHeight = 1170;
+    options.StartPose = start;
     return options;
 }
 

@@ -21,9 +21,9 @@ class CameraImageTest : public GpuTest {
 protected:
     static SimulatedArDeviceOptions Small(Pose start) {
         SimulatedArDeviceOptions options;
-        options.imageWidth = 54;
-        options.imageHeight = 117;
-        options.startPose = start;
+        options.ImageWidth = 54;
+        options.ImageHeight = 117;
+        options.StartPose = start;
         return options;
     }
     static engine::Image Frame(SimulatedArDevice& device) {
@@ -101,7 +101,7 @@ TEST_F(CameraImageTest, TheSameRunGivesTheSameBytes) {
 TEST_F(CameraImageTest, TheARCameraDrawsTheImageBehindItsContent) {
     const SimulatedRoom room = testing::LivingRoom();
     SimulatedArDeviceOptions options;
-    options.startPose = Viewpoint(room, "Door");
+    options.StartPose = Viewpoint(room, "Door");
     SimulatedArDevice device(room, options);
     ArSessionObjects objects = CreateArSessionObjects();
     objects.session->SetDevice(&device);

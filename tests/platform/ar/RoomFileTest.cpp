@@ -44,7 +44,7 @@ TEST(RoomFile, ReadsPosesShapesAndTimeline) {
     })",
                                          "tiny.json");
     ASSERT_EQ(room.surfaces.size(), 1u);
-    EXPECT_TRUE(ApproxEqual(room.surfaces[0].pose.up(), {0, 0, -1}));
+    EXPECT_TRUE(ApproxEqual(room.surfaces[0].pose.Up(), {0, 0, -1}));
     EXPECT_EQ(room.surfaces[0].size, engine::Vector3(2, 0, 2));
     ASSERT_TRUE(room.surfaces[0].pattern.has_value());
     EXPECT_EQ(room.surfaces[0].pattern->kind, SurfacePatternKind::Bricks);
@@ -54,7 +54,7 @@ TEST(RoomFile, ReadsPosesShapesAndTimeline) {
     EXPECT_FALSE(room.supports.environmentDepthImage);
     ASSERT_EQ(room.tracking.size(), 2u);
     EXPECT_EQ(room.tracking[1].phase, TrackingPhase::Lost);
-    EXPECT_EQ(room.viewpoints[0].pose.rotation, engine::Quaternion::identity());
+    EXPECT_EQ(room.viewpoints[0].pose.rotation, engine::Quaternion::Identity());
 }
 
 struct BadRoom {
@@ -152,7 +152,7 @@ TEST(CameraPath, MovesLinearlyAndTurnsBetweenKeys) {
         {"at": 0, "position": [0, 1, 0], "euler": [0, 0, 0]},
         {"at": 2, "position": [2, 1, 0], "euler": [0, 90, 0]}]})",
                                             "path.json");
-    EXPECT_FLOAT_EQ(path.duration(), 2.0f);
+    EXPECT_FLOAT_EQ(path.Duration(), 2.0f);
     EXPECT_TRUE(ApproxEqual(path.Sample(1.0).position, {1, 1, 0}));
     EXPECT_TRUE(SameRotation(path.Sample(1.0).rotation, engine::Quaternion::Euler(0, 45, 0)));
     // Held before the first and after the last key.
@@ -164,8 +164,8 @@ TEST(CameraPath, LookAtFacesTheTargetWithWorldUp) {
     const CameraPath path = ParseCameraPath(
         R"({"keys": [{"at": 0, "position": [0, 2, 0], "lookAt": [0, 0, 2]}]})", "path.json");
     const Pose pose = path.Sample(0.0);
-    EXPECT_TRUE(ApproxEqual(pose.forward(), engine::Vector3(0, -1, 1).normalized()));
-    EXPECT_NEAR(pose.right().y, 0.0f, 1e-5f);
+    EXPECT_TRUE(ApproxEqual(pose.Forward(), engine::Vector3(0, -1, 1).Normalized()));
+    EXPECT_NEAR(pose.Right().y, 0.0f, 1e-5f);
 }
 
 TEST(CameraPath, BrokenPathsAreRefused) {

@@ -22,8 +22,8 @@ using testing::Viewpoint;
 const RoomPlane* RoomPlaneOf(const SimulatedArDevice& device, const ArDevicePlane& plane) {
     const Pose room = device.SessionToRoom(plane.pose);
     for (const RoomPlane& candidate : device.Room().planes) {
-        const Vector3 normal = candidate.pose.up();
-        if (Vector3::Dot(normal, room.up()) > 0.999f &&
+        const Vector3 normal = candidate.pose.Up();
+        if (Vector3::Dot(normal, room.Up()) > 0.999f &&
             std::abs(Vector3::Dot(room.position - candidate.pose.position, normal)) < 1e-3f) {
             return &candidate;
         }
@@ -52,7 +52,7 @@ float Area(const std::vector<engine::Vector2>& polygon) {
 }
 
 engine::Ray CentreRay(const SimulatedArDevice& device) {
-    return {device.CameraPose().position, device.CameraPose().forward()};
+    return {device.CameraPose().position, device.CameraPose().Forward()};
 }
 
 Pose LookingUp(const SimulatedRoom& room) {
@@ -118,7 +118,7 @@ TEST(SimulatedArDevice, PlanesGrowAsMoreIsSeenAndStopWhenDetectionIsOff) {
     device.SetCameraPose(Viewpoint(room, "Window"));
     for (int i = 0; i < 180; ++i) {
         device.Update(1.0f / 60.0f);
-        EXPECT_TRUE(device.PlaneChanges().empty());
+        EXPECT_TRUE(device.PlaneChanges().Empty());
     }
     EXPECT_FLOAT_EQ(Area(FindReported(device, "Floor")->boundary), grownArea);
 }
@@ -138,7 +138,7 @@ TEST(SimulatedArDevice, FeaturePointsAreThoseOfSurfacesInView) {
     const Pose camera = device.CameraPose();
     for (const auto& point : points) {
         // In front of the camera, and inside the room.
-        EXPECT_GT(Vector3::Dot(point.position - camera.position, camera.forward()), 0.0f);
+        EXPECT_GT(Vector3::Dot(point.position - camera.position, camera.Forward()), 0.0f);
         const Vector3 roomPoint = device.SessionToRoomPoint(point.position);
         EXPECT_LE(std::abs(roomPoint.x), 3.01f);
         EXPECT_LE(std::abs(roomPoint.z), 2.51f);
@@ -186,7 +186,7 @@ TEST(SimulatedArDevice, RaycastsFindPlanesByTypeFromTheFrontOnly) {
     EXPECT_EQ(hits.front().hitType, TrackableType::PlaneWithinInfinity);
 
     // From below the floor, looking up: nothing.
-    const engine::Ray below(floor.pose.position - Vector3(0, 1, 0), Vector3::up());
+    const engine::Ray below(floor.pose.position - Vector3(0, 1, 0), Vector3::Up());
     EXPECT_FALSE(device.Raycast(below, TrackableType::Planes, hits));
 }
 
@@ -248,9 +248,9 @@ TEST(SimulatedArDevice, ResetStartsANewSessionSpaceWhereTheCameraIsAndForgetsEve
     EXPECT_EQ(device.SessionState(), ArSessionState::Initializing);
     // The new origin: the camera's position and heading, upright.
     EXPECT_TRUE(ApproxEqual(device.SessionOriginInRoom().position, window.position));
-    EXPECT_TRUE(ApproxEqual(device.SessionOriginInRoom().up(), Vector3::up()));
-    EXPECT_NEAR(device.SessionOriginInRoom().forward().y, 0.0f, 1e-5f);
-    EXPECT_TRUE(ApproxEqual(device.CameraPose().position, Vector3::zero()));
+    EXPECT_TRUE(ApproxEqual(device.SessionOriginInRoom().Up(), Vector3::Up()));
+    EXPECT_NEAR(device.SessionOriginInRoom().Forward().y, 0.0f, 1e-5f);
+    EXPECT_TRUE(ApproxEqual(device.CameraPose().position, Vector3::Zero()));
 
     device.SetCameraPose(Viewpoint(room, "Door"));
     ASSERT_GT(StepDevice(device, [&] { return FindReported(device, "Floor") != nullptr; }), 0);
@@ -262,8 +262,8 @@ TEST(SimulatedArDevice, TwoPhonesAgreeOnARoomPointThoughTheirSessionSpacesDiffer
     SimulatedArDevice first(room, NoImage(Viewpoint(room, "Door")));
     // Where the first phone's centre looks at the floor, by ground truth.
     const Pose door = Viewpoint(room, "Door");
-    const float t = -door.position.y / door.forward().y;
-    const Vector3 target = door.position + door.forward() * t;
+    const float t = -door.position.y / door.Forward().y;
+    const Vector3 target = door.position + door.Forward() * t;
     SimulatedArDevice second(
         room, NoImage(CameraPath::LookAt(Viewpoint(room, "Window").position, target)));
     for (SimulatedArDevice* device : {&first, &second}) {

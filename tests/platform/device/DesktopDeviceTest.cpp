@@ -195,12 +195,12 @@ TEST_F(DesktopDeviceTest, LoadedImageIsDownscaledToTheLargestSideAndKeepsItsAspe
         device->Gallery().LoadImageAtPath(path, 2048, true, false);
     const GalleryImageLoad load = Await(loading);
     ASSERT_TRUE(load.Texture) << load.Error;
-    EXPECT_EQ(load.Texture->width(), 2048);
-    EXPECT_EQ(load.Texture->height(), 1024);
-    EXPECT_TRUE(load.Texture->isReadable());
-    EXPECT_TRUE(load.Texture->mipChain());
-    EXPECT_FALSE(load.Texture->linear());
-    EXPECT_EQ(load.Texture->format(), engine::TextureFormat::RGB24);
+    EXPECT_EQ(load.Texture->Width(), 2048);
+    EXPECT_EQ(load.Texture->Height(), 1024);
+    EXPECT_TRUE(load.Texture->IsReadable());
+    EXPECT_TRUE(load.Texture->MipChain());
+    EXPECT_FALSE(load.Texture->Linear());
+    EXPECT_EQ(load.Texture->Format(), engine::TextureFormat::RGB24);
 
     // A small picture keeps its size.
     WriteFile(folder / "small.png",
@@ -209,9 +209,9 @@ TEST_F(DesktopDeviceTest, LoadedImageIsDownscaledToTheLargestSideAndKeepsItsAspe
         device->Gallery().LoadImageAtPath(folder / "small.png", 2048, false, false);
     const GalleryImageLoad smallLoad = Await(small);
     ASSERT_TRUE(smallLoad.Texture) << smallLoad.Error;
-    EXPECT_EQ(smallLoad.Texture->width(), 30);
-    EXPECT_EQ(smallLoad.Texture->format(), engine::TextureFormat::RGBA32);
-    EXPECT_EQ(smallLoad.Texture->image(),
+    EXPECT_EQ(smallLoad.Texture->Width(), 30);
+    EXPECT_EQ(smallLoad.Texture->Format(), engine::TextureFormat::RGBA32);
+    EXPECT_EQ(smallLoad.Texture->GetImage(),
               engine::testing::NoiseImage(30, 20, engine::PixelFormat::RGBA8));
 }
 
@@ -277,7 +277,7 @@ TEST_F(DesktopDeviceTest, RequestIsRecordedWhenAskedAndAnsweredInALaterFrame) {
     permissions.SetStatus(Permissions::AccessFineLocation, PermissionStatus::ShouldAsk);
     permissions.SetPromptAnswer(Permissions::AccessFineLocation, PermissionStatus::Granted);
     runtime.Step();
-    const int64_t askedIn = engine::Time::frameCount();
+    const int64_t askedIn = engine::Time::FrameCount();
     engine::Task<PermissionStatus> request =
         permissions.Request(std::string(Permissions::AccessFineLocation));
     EXPECT_FALSE(request.IsCompleted());
@@ -324,7 +324,7 @@ TEST_F(DesktopDeviceTest, LocationStartGoesThroughInitializingToTheScriptedOutco
         DesktopLocationService& location = device->Location();
         location.Stop();
         location.SetStartScript({c.outcome, c.seconds});
-        const double startedAt = engine::Time::time();
+        const double startedAt = engine::Time::GetTime();
         location.Start(5.0f, 10.0f);
         EXPECT_EQ(location.Status(),
                   c.outcome == LocationServiceStatus::Initializing || c.seconds > 0
@@ -340,8 +340,8 @@ TEST_F(DesktopDeviceTest, LocationStartGoesThroughInitializingToTheScriptedOutco
         ASSERT_TRUE(runtime.RunUntil(
             [&] { return location.Status() != LocationServiceStatus::Initializing; }));
         EXPECT_EQ(location.Status(), c.outcome);
-        EXPECT_GE(engine::Time::time() - startedAt, c.seconds - 1e-6);
-        EXPECT_LT(engine::Time::time() - startedAt, c.seconds + 0.05);
+        EXPECT_GE(engine::Time::GetTime() - startedAt, c.seconds - 1e-6);
+        EXPECT_LT(engine::Time::GetTime() - startedAt, c.seconds + 0.05);
     }
 }
 

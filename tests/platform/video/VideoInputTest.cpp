@@ -112,7 +112,7 @@ TEST_F(VideoInputTest, TheCameraInputRecordsTheCameraAndGivesItsTargetBack) {
     {
         CameraInput input(*recorder, clock, {camera.Get()}, true);
         Step(6);
-        EXPECT_EQ(camera->targetTexture(), nullptr);
+        EXPECT_EQ(camera->TargetTexture(), nullptr);
         // The screen still shows the camera's picture.
         EXPECT_TRUE(engine::testing::SameColor(engine::testing::ScreenPixel(50, 50),
                                                {250, 250, 20, 255}));
@@ -131,7 +131,7 @@ TEST_F(VideoInputTest, ACameraDestroyedWhileRecordingIsSkipped) {
     RealtimeClock clock;
     CameraInput input(*recorder, clock, {camera.Get()}, false);
     Step(2);
-    engine::Object::DestroyImmediate(&camera->gameObject());
+    engine::Object::DestroyImmediate(&camera->GetGameObject());
     Step(2);
     EXPECT_TRUE(input.CanRecord());
     EXPECT_EQ(recorder->CommittedFrameCount(), 4);

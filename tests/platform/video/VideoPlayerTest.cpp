@@ -93,7 +93,7 @@ TEST_F(VideoPlayerTest, PlaysEveryFrameInOrderIntoItsTargetWithTheEventsInOrder)
     EXPECT_EQ(player.Info().PixelFormat, "yuv420p");
     EXPECT_FALSE(player.IsPlaying());
     // The last frame stays, the right way up, in the texture and in the target.
-    const engine::Image shown = player.Texture()->image();
+    const engine::Image shown = player.Texture()->GetImage();
     EXPECT_TRUE(Near(MeanColor(shown, 8, 32, 48, 12), TopColor()));
     EXPECT_TRUE(Near(MeanColor(shown, 8, 4, 48, 12), BottomColor(ClipFrames - 1)));
     const engine::Image drawn = engine::ReadPixels(target.get());
@@ -108,10 +108,10 @@ TEST_F(VideoPlayerTest, KeepsTimeWithGameTime) {
     player.SetUrl(clip.string());
     player.SetSkipOnDrop(false);
     double startedAt = -1;
-    player.Started().AddListener([&] { startedAt = engine::Time::time(); });
+    player.Started().AddListener([&] { startedAt = engine::Time::GetTime(); });
     player.Play();
     PlayToTheEnd(player);
-    const double elapsed = engine::Time::time() - startedAt;
+    const double elapsed = engine::Time::GetTime() - startedAt;
     EXPECT_GE(elapsed + 1e-6, (ClipFrames - 1) / 30.0);
     EXPECT_GE(player.Time() + 1e-6, ClipFrames / 30.0);
     EXPECT_NEAR(player.Length(), ClipFrames / 30.0, 0.002);

@@ -220,7 +220,7 @@ engine::Quaternion StrictJson::Rotation(const Json& object, std::string_view whe
         return {static_cast<float>(q[0] / length), static_cast<float>(q[1] / length),
                 static_cast<float>(q[2] / length), static_cast<float>(q[3] / length)};
     }
-    return engine::Quaternion::identity();
+    return engine::Quaternion::Identity();
 }
 
 std::string ElementWhere(std::string_view list, size_t index, const std::string& name) {
