@@ -15,6 +15,7 @@ namespace engine {
 // the object's UI graphic, else of its sprite or text renderer; Alpha is its CanvasGroup's alpha;
 // Active is the object's own active flag (on while the value is at least 0.5).
 enum class AnimatedProperty {
+    // The transform's x, y, z triples come first, in this order (the animator counts on it).
     LocalPositionX,
     LocalPositionY,
     LocalPositionZ,

@@ -31,6 +31,33 @@ void SetVectorComponent(Vector3& v, int axis, float value) {
     (axis == 0 ? v.x : axis == 1 ? v.y : v.z) = value;
 }
 
+// The transform properties come in x, y, z triples: position, Euler angles, scale.
+void ApplyTransformAxis(Transform& t, AnimatedProperty property, float value) {
+    const int index =
+        static_cast<int>(property) - static_cast<int>(AnimatedProperty::LocalPositionX);
+    const int axis = index % 3;
+    switch (index / 3) {
+        case 0: {
+            Vector3 p = t.LocalPosition();
+            SetVectorComponent(p, axis, value);
+            t.SetLocalPosition(p);
+            break;
+        }
+        case 1: {
+            Vector3 e = t.LocalEulerAngles();
+            SetVectorComponent(e, axis, value);
+            t.SetLocalEulerAngles(e);
+            break;
+        }
+        default: {
+            Vector3 s = t.LocalScale();
+            SetVectorComponent(s, axis, value);
+            t.SetLocalScale(s);
+            break;
+        }
+    }
+}
+
 void ApplyColor(GameObject& object, int channel, float value) {
     auto set = [&](Color c) {
         (channel == 0 ? c.r : channel == 1 ? c.g : channel == 2 ? c.b : c.a) = value;
@@ -347,37 +374,15 @@ void Animator::Apply(const AnimationClip& clip, float time) {
         switch (binding.Property) {
             case AnimatedProperty::LocalPositionX:
             case AnimatedProperty::LocalPositionY:
-            case AnimatedProperty::LocalPositionZ: {
-                Vector3 p = t.LocalPosition();
-                SetVectorComponent(p,
-                                   static_cast<int>(binding.Property) -
-                                       static_cast<int>(AnimatedProperty::LocalPositionX),
-                                   value);
-                t.SetLocalPosition(p);
-                break;
-            }
+            case AnimatedProperty::LocalPositionZ:
             case AnimatedProperty::LocalEulerX:
             case AnimatedProperty::LocalEulerY:
-            case AnimatedProperty::LocalEulerZ: {
-                Vector3 e = t.LocalEulerAngles();
-                SetVectorComponent(e,
-                                   static_cast<int>(binding.Property) -
-                                       static_cast<int>(AnimatedProperty::LocalEulerX),
-                                   value);
-                t.SetLocalEulerAngles(e);
-                break;
-            }
+            case AnimatedProperty::LocalEulerZ:
             case AnimatedProperty::LocalScaleX:
             case AnimatedProperty::LocalScaleY:
-            case AnimatedProperty::LocalScaleZ: {
-                Vector3 s = t.LocalScale();
-                SetVectorComponent(s,
-                                   static_cast<int>(binding.Property) -
-                                       static_cast<int>(AnimatedProperty::LocalScaleX),
-                                   value);
-                t.SetLocalScale(s);
+            case AnimatedProperty::LocalScaleZ:
+                ApplyTransformAxis(t, binding.Property, value);
                 break;
-            }
             case AnimatedProperty::ColorR:
             case AnimatedProperty::ColorG:
             case AnimatedProperty::ColorB:

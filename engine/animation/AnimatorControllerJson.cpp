@@ -55,6 +55,14 @@ public:
         const auto it = object.find(key);
         return it == object.end() ? nullptr : &*it;
     }
+    // Null when absent; an array otherwise.
+    const Json* Array(const Json& object, const char* key, const std::string& path) const {
+        const Json* member = Member(object, key);
+        if (member != nullptr && !member->is_array()) {
+            Fail(path, "is not an array");
+        }
+        return member;
+    }
     float Number(const Json& json, const std::string& path) const {
         if (!json.is_number()) {
             Fail(path, "is not a number");
@@ -112,10 +120,7 @@ AnimationClip ReadClip(const Reader& r, const std::string& name, const Json& jso
     AnimationClip clip;
     clip.Name = name;
     float last = 0.0f;
-    if (const Json* curves = r.Member(json, "curves")) {
-        if (!curves->is_array()) {
-            r.Fail(path + ".curves", "is not an array");
-        }
+    if (const Json* curves = r.Array(json, "curves", path + ".curves")) {
         for (size_t i = 0; i < curves->size(); ++i) {
             const std::string at = fmt::format("{}.curves[{}]", path, i);
             const Json& item = r.Object((*curves)[i], at);
@@ -165,10 +170,7 @@ AnimationClip ReadClip(const Reader& r, const std::string& name, const Json& jso
             clip.Curves.push_back(std::move(binding));
         }
     }
-    if (const Json* events = r.Member(json, "events")) {
-        if (!events->is_array()) {
-            r.Fail(path + ".events", "is not an array");
-        }
+    if (const Json* events = r.Array(json, "events", path + ".events")) {
         for (size_t i = 0; i < events->size(); ++i) {
             const std::string at = fmt::format("{}.events[{}]", path, i);
             const Json& item = r.Object((*events)[i], at);
@@ -399,10 +401,7 @@ std::shared_ptr<const AnimatorController> AnimatorController::FromJson(const Jso
         }
     }
 
-    if (const Json* transitions = r.Member(json, "transitions")) {
-        if (!transitions->is_array()) {
-            r.Fail("transitions", "is not an array");
-        }
+    if (const Json* transitions = r.Array(json, "transitions", "transitions")) {
         for (size_t i = 0; i < transitions->size(); ++i) {
             const std::string at = fmt::format("transitions[{}]", i);
             const Json& item = r.Object((*transitions)[i], at);
@@ -424,10 +423,7 @@ std::shared_ptr<const AnimatorController> AnimatorController::FromJson(const Jso
             if (transition.To < 0) {
                 r.Fail(at + ".to", fmt::format("no state \"{}\"", toName));
             }
-            if (const Json* conditions = r.Member(item, "conditions")) {
-                if (!conditions->is_array()) {
-                    r.Fail(at + ".conditions", "is not an array");
-                }
+            if (const Json* conditions = r.Array(item, "conditions", at + ".conditions")) {
                 for (size_t c = 0; c < conditions->size(); ++c) {
                     transition.Conditions.push_back(ReadCondition(
                         r, *controller, (*conditions)[c], fmt::format("{}.conditions[{}]", at, c)));
