@@ -55,8 +55,21 @@ TrelkModule::~TrelkModule() {
     if (_unloadedListener != 0) {
         _world.GetSceneManager().sceneUnloaded.Unsubscribe(_unloadedListener);
     }
+    // As at a scene change: the scene's services go first, then its objects, whose components
+    // may still call the app-wide services they were given; those go last.
+    if (_sceneContext) {
+        _sceneContext->Dispose();
+    }
     _sceneContext.reset();
     _sceneContextScene = nullptr;
+    if (_appContext) {
+        for (const engine::Handle<engine::GameObject>& root :
+             _world.ActiveScene().GetRootGameObjects()) {
+            if (root) {
+                engine::Object::DestroyImmediate(root.Get());
+            }
+        }
+    }
     _appContext.reset();
     for (const auto& [name, definition] : _scenes) {
         (void)definition;

@@ -71,6 +71,9 @@ public:
     // Reads the settings (SettingsError) and opens the preferences (PreferencesError); defines the
     // module's scenes. Nothing runs until Start.
     TrelkModule(engine::World& world, TrelkModuleOptions options);
+    // Ends like a scene change followed by the app's end: the scene's context is disposed, the
+    // active scene's objects are destroyed (their components may still use app-wide services),
+    // then the app-wide context with its objects.
     ~TrelkModule();
     TrelkModule(const TrelkModule&) = delete;
     TrelkModule& operator=(const TrelkModule&) = delete;
