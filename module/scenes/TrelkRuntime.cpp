@@ -85,7 +85,7 @@ engine::Task<void> RegisterUiFonts(engine::AssetCatalog& catalog) {
 }
 
 std::shared_ptr<engine::Font> LoadEmojiFont(const std::filesystem::path& path) {
-    // One copy per process: the file is large and every run uses the same one.
+    // Shared while in use rather than read again: the file is large (about 11 MB).
     static std::map<std::filesystem::path, std::weak_ptr<engine::Font>> loaded;
     if (auto font = loaded[path].lock()) {
         return font;
