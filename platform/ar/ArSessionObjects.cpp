@@ -12,7 +12,36 @@
 #include "platform/ar/ArSession.h"
 #include "platform/ar/ArSessionOrigin.h"
 
+#include <utility>
+#include <vector>
+
 namespace platform {
+
+namespace {
+
+std::vector<std::pair<std::string, ArSessionObjectsExtension>>& Extensions() {
+    static std::vector<std::pair<std::string, ArSessionObjectsExtension>> extensions;
+    return extensions;
+}
+
+}  // namespace
+
+void SetArSessionObjectsExtension(const std::string& key, ArSessionObjectsExtension extension) {
+    auto& extensions = Extensions();
+    for (auto it = extensions.begin(); it != extensions.end(); ++it) {
+        if (it->first == key) {
+            if (extension) {
+                it->second = std::move(extension);
+            } else {
+                extensions.erase(it);
+            }
+            return;
+        }
+    }
+    if (extension) {
+        extensions.emplace_back(key, std::move(extension));
+    }
+}
 
 ArSessionObjects CreateArSessionObjects() {
     ArSessionObjects objects;
@@ -34,6 +63,11 @@ ArSessionObjects CreateArSessionObjects() {
     camera->AddComponent<ArCameraBackground>();
     camera->AddComponent<ArOcclusionManager>();
     objects.origin->SetCamera(objects.camera.Get());
+    // A copy: an extension may install or remove others.
+    const auto extensions = Extensions();
+    for (const auto& [key, extend] : extensions) {
+        extend(objects);
+    }
     return objects;
 }
 

@@ -5,9 +5,12 @@
 //                        ArAnchorManager
 //     "AR Camera"        Camera (tagged "MainCamera"), ArCameraManager, ArCameraBackground,
 //                        ArOcclusionManager
-// built in the active scene. Main thread.
+// built in the active scene, followed by the installed extensions. Main thread.
 
 #include "engine/scene/Handle.h"
+
+#include <functional>
+#include <string>
 
 namespace engine {
 class Camera;
@@ -26,6 +29,14 @@ struct ArSessionObjects {
 };
 
 ArSessionObjects CreateArSessionObjects();
+
+// Platform components that join every set of session objects beside the framework's own (a
+// cloud anchor client on the origin, as a phone's AR extensions put theirs), installed by the
+// entry point that owns what they stand for, process-wide like ArSession's default device. Each
+// runs once the objects above exist, in the order their keys were first installed.
+using ArSessionObjectsExtension = std::function<void(const ArSessionObjects&)>;
+// Installs (or replaces) the extension under `key`; an empty function removes it.
+void SetArSessionObjectsExtension(const std::string& key, ArSessionObjectsExtension extension);
 
 namespace ArObjectNames {
 inline constexpr const char* Session = "AR Session";
