@@ -15,6 +15,7 @@
 #include "module/ar/ArSessionHelper.h"
 #include "module/ar/CloudAnchorServiceManager.h"
 #include "module/ar/CloudAnchorsInstaller.h"
+#include "module/ar/SurfaceCreationPrototypeInstaller.h"
 #include "module/core/CameraManager.h"
 #include "module/core/TrelkConstants.h"
 #include "module/core/TrelkModule.h"
@@ -43,7 +44,7 @@ void ArSystemsInstaller::InstallBindings(engine::DiContext& context) {
     });
 }
 
-void CreationArSystemsInstaller::InstallBindings(engine::DiContext& context) {
+void BindReticleAndPlacement(engine::DiContext& context) {
     // Placed by the scene's objects; a scene built without it has no reticle.
     if (engine::World* world = engine::World::Current()) {
         if (ARFocalTarget* target = world->FindObjectOfType<ARFocalTarget>(true).Get()) {
@@ -55,6 +56,10 @@ void CreationArSystemsInstaller::InstallBindings(engine::DiContext& context) {
             resolver.TryResolve<ARFocalTarget>(), resolver.Resolve<ArSessionHelper>(),
             resolver.Resolve<CameraManager>(), resolver.Resolve<engine::AssetCatalog>());
     });
+}
+
+void CreationArSystemsInstaller::InstallBindings(engine::DiContext& context) {
+    BindReticleAndPlacement(context);
     context.BindSingle<ARPlaneFocusManager>(engine::Deps<ArSessionHelper>{});
 }
 
@@ -99,6 +104,7 @@ void UseAr(TrelkModule& module) {
         module.DefineScene(std::string(name)).objects.push_back(
             [creation](engine::Scene&) { BuildArSceneObjects(creation); });
     }
+    UseSurfaceCreationPrototype(module);
 }
 
 }  // namespace trelk

@@ -6,6 +6,7 @@
 //   - the creation scene's AR systems: the reticle found in the scene, ARContentPlacement and
 //     ARPlaneFocusManager; among its managers ARCreationManager;
 //   - the cloud anchors in every AR scene (CloudAnchorsInstaller.h);
+//   - the surface-creation prototype scene (SurfaceCreationPrototypeInstaller.h);
 //   - the scene objects: the reticle "ARFocalTarget" in "Creation", and the scene component
 //     CloudAnchorServiceManager in both AR scenes.
 
@@ -30,6 +31,10 @@ class ArCreationManagersInstaller final : public engine::Installer {
 public:
     void InstallBindings(engine::DiContext& context) override;
 };
+
+// The reticle found in the scene (when there is one) and ARContentPlacement: what the creation and
+// prototype scenes share of the creation surface.
+void BindReticleAndPlacement(engine::DiContext& context);
 
 void UseAr(TrelkModule& module);
 // The wiring part of UseAr alone (tests that build their own contexts).

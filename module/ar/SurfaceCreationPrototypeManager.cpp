@@ -1,0 +1,187 @@
+#include "module/ar/SurfaceCreationPrototypeManager.h"
+
+#include "engine/base/log.h"
+#include "engine/input/ManipulationPointers.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/World.h"
+#include "engine/storage/Preferences.h"
+#include "module/ar/ARFocalTarget.h"
+#include "module/content/TrelkTemplateStickerObject.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+namespace trelk {
+
+namespace {
+
+const engine::Logger Log("SurfaceCreationPrototypeManager");
+
+using Json = nlohmann::ordered_json;
+
+float ReadFloat(const Json& object, const char* key, const std::string& where) {
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_number() || !std::isfinite(found->get<double>())) {
+        throw HostedContentError(where + "." + key + " is not a number");
+    }
+    return found->get<float>();
+}
+
+const Json& ReadObject(const Json& parent, const char* key, const std::string& where) {
+    const auto found = parent.find(key);
+    if (found == parent.end() || !found->is_object()) {
+        throw HostedContentError(where + "." + key + " is not an object");
+    }
+    return *found;
+}
+
+}  // namespace
+
+std::string ToJson(const HostedContentModel& model) {
+    Json models = Json::array();
+    for (const ContentModel& content : model.ContentModels) {
+        models.push_back(
+            {{"RuntimeKey", content.RuntimeKey},
+             {"Position",
+              {{"x", content.Position.x}, {"y", content.Position.y}, {"z", content.Position.z}}},
+             {"Rotation",
+              {{"x", content.Rotation.x},
+               {"y", content.Rotation.y},
+               {"z", content.Rotation.z},
+               {"w", content.Rotation.w}}}});
+    }
+    return Json{{"ContentModels", models}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+HostedContentModel ReadHostedContent(std::string_view json) {
+    const Json root = Json::parse(json.begin(), json.end(), nullptr, false);
+    if (root.is_discarded() || !root.is_object()) {
+        throw HostedContentError("not a JSON object");
+    }
+    const auto models = root.find("ContentModels");
+    if (models == root.end() || !models->is_array()) {
+        throw HostedContentError("ContentModels is not a list");
+    }
+    HostedContentModel hosted;
+    for (size_t i = 0; i < models->size(); ++i) {
+        const Json& item = (*models)[i];
+        const std::string where = "ContentModels[" + std::to_string(i) + "]";
+        if (!item.is_object()) {
+            throw HostedContentError(where + " is not an object");
+        }
+        const auto key = item.find("RuntimeKey");
+        if (key == item.end() || !key->is_string()) {
+            throw HostedContentError(where + ".RuntimeKey is not a text");
+        }
+        ContentModel content;
+        content.RuntimeKey = key->get<std::string>();
+        const Json& position = ReadObject(item, "Position", where);
+        content.Position = {ReadFloat(position, "x", where + ".Position"),
+                            ReadFloat(position, "y", where + ".Position"),
+                            ReadFloat(position, "z", where + ".Position")};
+        const Json& rotation = ReadObject(item, "Rotation", where);
+        const engine::Quaternion q(ReadFloat(rotation, "x", where + ".Rotation"),
+                                   ReadFloat(rotation, "y", where + ".Rotation"),
+                                   ReadFloat(rotation, "z", where + ".Rotation"),
+                                   ReadFloat(rotation, "w", where + ".Rotation"));
+        if (q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w < 1e-6f) {
+            throw HostedContentError(where + ".Rotation is not a rotation");
+        }
+        content.Rotation = engine::Quaternion::Normalize(q);
+        hosted.ContentModels.push_back(std::move(content));
+    }
+    return hosted;
+}
+
+SurfaceCreationPrototypeManager::SurfaceCreationPrototypeManager(engine::SignalBus& signalBus,
+                                                                 ARFocalTarget* arFocalTarget,
+                                                                 engine::Preferences& preferences)
+    : _signalBus(signalBus), _arFocalTarget(arFocalTarget), _preferences(preferences) {
+}
+
+SurfaceCreationPrototypeManager::~SurfaceCreationPrototypeManager() = default;
+
+void SurfaceCreationPrototypeManager::Initialize() {
+    _signalBus.Subscribe<TrelkSignals::CloudAnchors::CloudAnchorHostSuccessSignal>(
+        this, &SurfaceCreationPrototypeManager::OnCloudAnchorHostSuccess);
+    engine::ManipulationPointers::SetGazePointerBehavior(engine::PointerBehavior::AlwaysOff);
+    if (ARFocalTarget* target = _arFocalTarget.Get()) {
+        target->SetFocalState(FocalTargetState::Finding);
+    }
+}
+
+void SurfaceCreationPrototypeManager::Dispose() {
+    _signalBus.Unsubscribe<TrelkSignals::CloudAnchors::CloudAnchorHostSuccessSignal>(
+        this, &SurfaceCreationPrototypeManager::OnCloudAnchorHostSuccess);
+}
+
+std::string SurfaceCreationPrototypeManager::CloudAnchorId() const {
+    return _preferences.GetString(KeyCloudAnchorId, "");
+}
+
+void SurfaceCreationPrototypeManager::SetCloudAnchorId(std::string_view id) {
+    _preferences.SetString(KeyCloudAnchorId, id);
+}
+
+std::string SurfaceCreationPrototypeManager::ContentJson() const {
+    return _preferences.GetString(KeyContentJson, "");
+}
+
+void SurfaceCreationPrototypeManager::SetContentJson(std::string_view json) {
+    _preferences.SetString(KeyContentJson, json);
+}
+
+void SurfaceCreationPrototypeManager::ClearHostedData() {
+    SetContentJson("");
+    SetCloudAnchorId("");
+}
+
+void SurfaceCreationPrototypeManager::OnCloudAnchorHostSuccess(
+    const TrelkSignals::CloudAnchors::CloudAnchorHostSuccessSignal& signal) {
+    SetCloudAnchorId(signal.CloudAnchorId);
+}
+
+void SurfaceCreationPrototypeManager::SerializeAllContent(
+    const engine::Transform& cloudAnchorTransform) {
+    // Each pose as a child of an object at the cloud anchor's position and rotation would have
+    // it. Computed rather than by moving the objects there and back, which would take them out
+    // of their plane anchors.
+    const engine::Vector3 anchorPosition = cloudAnchorTransform.position();
+    const engine::Quaternion toAnchor =
+        engine::Quaternion::Inverse(cloudAnchorTransform.rotation());
+    HostedContentModel hosted;
+    if (engine::World* world = engine::World::Current()) {
+        for (const auto& sticker : world->FindObjectsOfType<TrelkTemplateStickerObject>()) {
+            const TemplateSticker* content = sticker->TemplateStickerContent();
+            const std::optional<std::string> key =
+                content != nullptr ? content->RuntimeKey.AsString() : std::nullopt;
+            if (!key) {
+                Log.Warning("A template object without a template key is left out");
+                continue;
+            }
+            const engine::Transform& transform = sticker->transform();
+            hosted.ContentModels.push_back(
+                {*key, toAnchor * (transform.position() - anchorPosition),
+                 engine::Quaternion::Normalize(toAnchor * transform.rotation())});
+        }
+    }
+    const std::string json = ToJson(hosted);
+    Log.Info("Hosted content: " + json);
+    SetContentJson(json);
+}
+
+std::vector<ContentModel> SurfaceCreationPrototypeManager::DeserializeContent() const {
+    const std::string json = ContentJson();
+    if (json.empty()) {
+        return {};
+    }
+    try {
+        return ReadHostedContent(json).ContentModels;
+    } catch (const HostedContentError& e) {
+        Log.Error(std::string("The stored content cannot be read: ") + e.what());
+        return {};
+    }
+}
+
+}  // namespace trelk
