@@ -330,6 +330,25 @@ def devserver_seeds():
     write("devserver_requests", "bundle.txt", "Bcatalog.json")
     write("devserver_requests", "auth.txt", "ABearer  fuzz-token-1 ")
 
+    pose = {"position": [0, 1.4, 0], "rotation": [0, 0, 0, 1]}
+    turned = {"position": [0.5, 1.4, -1], "rotation": [0, 0.3826834, 0, 0.9238795]}
+    write("cloud_anchors", "host.txt", "H" + compact({
+        "worldId": "LivingRoom", "lifetimeDays": 365, "anchor": pose, "sessionOrigin": turned,
+        "viewpoints": [pose, turned]}))
+    write("cloud_anchors", "resolve.txt", "R" + compact({
+        "cloudAnchorId": "a1b2c3", "worldId": "LivingRoom", "sessionOrigin": pose,
+        "viewpoints": [turned]}))
+    write("cloud_anchors", "poll.txt", "P" + compact({"sessionOrigin": pose, "viewpoints": [pose]}))
+    write("cloud_anchors", "poll_empty.txt", "P{}")
+    write("cloud_anchors", "fault.txt", "F" + compact({"operation": "host",
+                                                      "state": "ErrorInternal", "count": 2}))
+    write("cloud_anchors", "hang.txt", "F" + compact({"operation": "resolve", "hangSeconds": 2.5}))
+    write("cloud_anchors", "answer.txt", "O" + compact({
+        "operationId": "0a1b", "state": "Success", "cloudAnchorId": "c0ffee", "pose": turned}))
+    write("cloud_anchors", "envelope.txt", "E" + compact({"code": 200, "msg": "OK",
+                                                         "data": {"operationId": "0a1b",
+                                                                  "state": "TaskInProgress"}}))
+
 
 # ---- video --------------------------------------------------------------------------------------
 
