@@ -26,13 +26,20 @@ enum class Mode : std::uint8_t { Host, Resolve, Poll, Fault, Answer, Envelope, C
 
 Mode Pick(std::uint8_t byte) {
     switch (byte) {
-        case 'H': return Mode::Host;
-        case 'R': return Mode::Resolve;
-        case 'P': return Mode::Poll;
-        case 'F': return Mode::Fault;
-        case 'O': return Mode::Answer;
-        case 'E': return Mode::Envelope;
-        default: return static_cast<Mode>(byte % static_cast<std::uint8_t>(Mode::Count));
+        case 'H':
+            return Mode::Host;
+        case 'R':
+            return Mode::Resolve;
+        case 'P':
+            return Mode::Poll;
+        case 'F':
+            return Mode::Fault;
+        case 'O':
+            return Mode::Answer;
+        case 'E':
+            return Mode::Envelope;
+        default:
+            return static_cast<Mode>(byte % static_cast<std::uint8_t>(Mode::Count));
     }
 }
 

@@ -61,7 +61,7 @@ void HostingView::Inject(engine::Resolver& resolver) {
         _showListener = View().onShowStarted.AddListener([this] { StartHostingFlow(); });
         _hiddenListener = View().onHideFinished.AddListener([this] { OnViewHidden(); });
     }
-    if (isActiveAndEnabled()) {
+    if (IsActiveAndEnabled()) {
         Listen(true);
     }
 }
@@ -139,7 +139,7 @@ engine::Task<void> HostingView::StartHostingFlowAsync(std::shared_ptr<bool> aliv
 
     // Hosting.
     if (ARFocalTarget* target = _arFocalTarget.Get()) {
-        target->gameObject().SetActive(false);
+        target->GetGameObject().SetActive(false);
     }
     ShowHostingOverlay();
     co_await engine::Delay(HostingDelaySeconds, token);
@@ -156,11 +156,11 @@ engine::Task<engine::Handle<engine::GameObject>> HostingView::GenerateHostingAnc
         co_return engine::Handle<engine::GameObject>();
     }
     const engine::Vector3 point = camera->ScreenToWorldPoint(
-        {static_cast<float>(engine::Screen::width()) * 0.5f,
-         static_cast<float>(engine::Screen::height()) * 0.5f, PersistentAnchorDistance});
+        {static_cast<float>(engine::Screen::Width()) * 0.5f,
+         static_cast<float>(engine::Screen::Height()) * 0.5f, PersistentAnchorDistance});
     engine::AssetOperation<engine::Handle<engine::GameObject>> operation = _catalog->Instantiate(
         PersistentAnchorTemplate.Key,
-        {.Position = point, .Rotation = engine::Quaternion::identity(), .WorldSpace = true});
+        {.Position = point, .Rotation = engine::Quaternion::Identity(), .WorldSpace = true});
     if (!operation.IsDone()) {
         co_await operation;
     }
@@ -180,11 +180,11 @@ engine::Task<void> HostingView::GenerateTrelkContentSystemAsync() {
     if (!system || anchorObject == nullptr) {
         co_return;
     }
-    engine::Transform& transform = system->transform();
-    const engine::Transform& anchor = anchorObject->transform();
-    transform.SetPositionAndRotation(anchor.position(), anchor.rotation());
-    transform.SetParent(&anchorObject->transform(), true);
-    transform.SetLocalScale(engine::Vector3::one());
+    engine::Transform& transform = system->GetTransform();
+    const engine::Transform& anchor = anchorObject->GetTransform();
+    transform.SetPositionAndRotation(anchor.Position(), anchor.Rotation());
+    transform.SetParent(&anchorObject->GetTransform(), true);
+    transform.SetLocalScale(engine::Vector3::One());
 }
 
 void HostingView::SetOverlays(float hosting, float success, float failed, bool back) {

@@ -11,14 +11,14 @@ void FadeTo(engine::CanvasGroup* group, engine::Component* runner, float alpha) 
         return;
     }
     FadeOptions options;
-    options.duration = FadeSeconds;
+    options.Duration = FadeSeconds;
     (void)UIUtils::Fade(*group, runner, alpha > 0.0f ? FadeMode::FadeIn : FadeMode::FadeOut,
                         options);
 }
 
 void Reset(engine::CanvasGroup* group) {
     if (group != nullptr) {
-        group->gameObject().SetActive(true);
+        group->GetGameObject().SetActive(true);
         UIUtils::Opacity(*group, 0.0f, false);
     }
 }

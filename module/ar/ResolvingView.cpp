@@ -47,7 +47,7 @@ void ResolvingView::Inject(engine::Resolver& resolver) {
     if (_showListener == 0) {
         _showListener = View().onShowStarted.AddListener([this] { StartResolving(); });
     }
-    if (isActiveAndEnabled()) {
+    if (IsActiveAndEnabled()) {
         Listen(true);
     }
 }
@@ -167,7 +167,7 @@ engine::Task<engine::Handle<engine::GameObject>> ResolvingView::SpawnContent(
     }
     engine::Handle<engine::GameObject> object = operation.Result();
     // Kept under the anchor at the stored pose, and a template sticker that knows its key again.
-    object->transform().SetLocalPositionAndRotation(model.Position, model.Rotation);
+    object->GetTransform().SetLocalPositionAndRotation(model.Position, model.Rotation);
     ARContentPlacement::AssignRuntimeKey(*object, AssetReference{model.RuntimeKey});
     co_return object;
 }

@@ -96,14 +96,14 @@ void BuildPrototypeScene(engine::Scene& /*scene*/) {
     engine::GameObject::Create("SoundManager")->AddComponent<SoundManager>();
 
     engine::Handle<engine::Canvas> canvas = engine::CreateCanvas(PrototypeObjects::Canvas);
-    engine::GameObject& root = canvas->gameObject();
+    engine::GameObject& root = canvas->GetGameObject();
 
     engine::Handle<engine::GameObject> menuObject =
         engine::CreateUiObject(PrototypeObjects::Menu, root);
     HostResolveMenuView& menu = *menuObject->AddComponent<HostResolveMenuView>();
     const engine::Handle<engine::View> menuView = menu.ViewHandle();
     AddButton(*menuObject, PrototypeObjects::PlaceButton, "Place")
-        .gameObject()
+        .GetGameObject()
         .AddComponent<PlaceTemplateButton>();
     engine::Button& host = AddButton(*menuObject, PrototypeObjects::HostButton, "Host");
     engine::Button& resolve = AddButton(*menuObject, PrototypeObjects::ResolveButton, "Resolve");
@@ -116,7 +116,7 @@ void BuildPrototypeScene(engine::Scene& /*scene*/) {
     hosting.SetElements(AddOverlay(hostingObject, "HostingOverlay", "Hosting the anchor..."),
                         AddOverlay(hostingObject, "HostingSuccessOverlay", "Hosted"),
                         AddOverlay(hostingObject, "HostingFailedOverlay", "Hosting failed"),
-                        hostingObject.transform()
+                        hostingObject.GetTransform()
                             .Find(PrototypeObjects::BackButton)
                             ->GetComponent<engine::Button>()
                             .Get());

@@ -147,9 +147,9 @@ void SurfaceCreationPrototypeManager::SerializeAllContent(
     // Each pose as a child of an object at the cloud anchor's position and rotation would have
     // it. Computed rather than by moving the objects there and back, which would take them out
     // of their plane anchors.
-    const engine::Vector3 anchorPosition = cloudAnchorTransform.position();
+    const engine::Vector3 anchorPosition = cloudAnchorTransform.Position();
     const engine::Quaternion toAnchor =
-        engine::Quaternion::Inverse(cloudAnchorTransform.rotation());
+        engine::Quaternion::Inverse(cloudAnchorTransform.Rotation());
     HostedContentModel hosted;
     if (engine::World* world = engine::World::Current()) {
         for (const auto& sticker : world->FindObjectsOfType<TrelkTemplateStickerObject>()) {
@@ -160,10 +160,10 @@ void SurfaceCreationPrototypeManager::SerializeAllContent(
                 Log.Warning("A template object without a template key is left out");
                 continue;
             }
-            const engine::Transform& transform = sticker->transform();
+            const engine::Transform& transform = sticker->GetTransform();
             hosted.ContentModels.push_back(
-                {*key, toAnchor * (transform.position() - anchorPosition),
-                 engine::Quaternion::Normalize(toAnchor * transform.rotation())});
+                {*key, toAnchor * (transform.Position() - anchorPosition),
+                 engine::Quaternion::Normalize(toAnchor * transform.Rotation())});
         }
     }
     const std::string json = ToJson(hosted);

@@ -39,7 +39,7 @@ class ARFocalTarget;
 struct ContentModel {
     std::string RuntimeKey;
     engine::Vector3 Position;
-    engine::Quaternion Rotation = engine::Quaternion::identity();
+    engine::Quaternion Rotation = engine::Quaternion::Identity();
 
     friend bool operator==(const ContentModel&, const ContentModel&) = default;
 };

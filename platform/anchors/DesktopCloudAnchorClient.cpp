@@ -42,7 +42,7 @@ std::vector<Protocol::WirePose> ToWire(const std::vector<Pose>& poses) {
 
 void DesktopCloudAnchorClient::Install(DesktopCloudAnchorSettings settings) {
     SetArSessionObjectsExtension(ExtensionKey, [settings](const ArSessionObjects& objects) {
-        auto client = objects.origin->gameObject().AddComponent<DesktopCloudAnchorClient>();
+        auto client = objects.origin->GetGameObject().AddComponent<DesktopCloudAnchorClient>();
         client->Configure(settings);
         client->SetSession(objects.session.Get());
     });
@@ -106,7 +106,7 @@ HttpClient& DesktopCloudAnchorClient::Http() {
 
 void DesktopCloudAnchorClient::AddMapViewpoint(const Pose& cameraSessionPose) {
     SimulatedArDevice* device = Device();
-    const double now = device != nullptr ? device->DeviceTime() : engine::Time::time();
+    const double now = device != nullptr ? device->DeviceTime() : engine::Time::GetTime();
     _map.push_back({cameraSessionPose, now, _nextSequence++});
 }
 
@@ -167,8 +167,8 @@ size_t DesktopCloudAnchorClient::PendingOperationCount() const {
 ArCloudAnchor* DesktopCloudAnchorClient::MakeCloudAnchor(ArAnchorManager& anchorManager,
                                                          const Pose& sessionPose) {
     engine::Handle<engine::GameObject> object =
-        engine::GameObject::Create("CloudAnchor", anchorManager.gameObject());
-    object->transform().SetLocalPositionAndRotation(sessionPose.position, sessionPose.rotation);
+        engine::GameObject::Create("CloudAnchor", anchorManager.GetGameObject());
+    object->GetTransform().SetLocalPositionAndRotation(sessionPose.position, sessionPose.rotation);
     return object->AddComponent<ArCloudAnchor>().Get();
 }
 
@@ -183,7 +183,7 @@ ArCloudAnchor* DesktopCloudAnchorClient::HostCloudAnchor(ArAnchorManager& anchor
         return nullptr;
     }
     const std::optional<Pose> anchorPose =
-        anchor.isRegistered() ? device->AnchorPose(anchor.trackableId()) : std::nullopt;
+        anchor.IsRegistered() ? device->AnchorPose(anchor.GetTrackableId()) : std::nullopt;
     if (!anchorPose) {
         Log.Warning("Cannot host a cloud anchor: the session does not know the local anchor yet");
         return nullptr;
@@ -225,7 +225,7 @@ ArCloudAnchor* DesktopCloudAnchorClient::ResolveCloudAnchorId(ArAnchorManager& a
         request.Viewpoints.push_back(ToWire(viewpoint.pose));
     }
 
-    ArCloudAnchor* cloudAnchor = MakeCloudAnchor(anchorManager, Pose::identity());
+    ArCloudAnchor* cloudAnchor = MakeCloudAnchor(anchorManager, Pose::Identity());
     cloudAnchor->SetCloudAnchorId(cloudAnchorId);
     Operation& operation = _operations.emplace_back();
     operation.kind = Kind::Resolve;
@@ -251,7 +251,7 @@ void DesktopCloudAnchorClient::Update() {
     if (device != nullptr) {
         RecordCamera(*device);
     }
-    const double now = engine::Time::time();
+    const double now = engine::Time::GetTime();
     for (Operation& operation : _operations) {
         const bool inProgress =
             operation.anchor && operation.anchor->State() == CloudAnchorState::TaskInProgress;
@@ -354,11 +354,11 @@ void DesktopCloudAnchorClient::Apply(Operation& operation, HttpResult result) {
     }
     anchor.SetCloudAnchorId(answer.CloudAnchorId);
     if (answer.Pose) {
-        anchor.transform().SetLocalPositionAndRotation(answer.Pose->Position,
-                                                       answer.Pose->Rotation);
+        anchor.GetTransform().SetLocalPositionAndRotation(answer.Pose->Position,
+                                                          answer.Pose->Rotation);
     }
     // From here on the session keeps it where it is, as a phone tracks a resolved anchor.
-    anchor.gameObject().AddComponent<ArAnchor>();
+    anchor.GetGameObject().AddComponent<ArAnchor>();
     anchor.SetState(CloudAnchorState::Success);
     Log.Info("{} cloud anchor {}", hosting ? "Hosted" : "Resolved", answer.CloudAnchorId);
 }

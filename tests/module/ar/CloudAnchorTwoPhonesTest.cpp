@@ -45,8 +45,8 @@ public:
     Phone(const Pose& start, const platform::DesktopCloudAnchorSettings& service) {
         platform::DesktopCloudAnchorClient::Install(service);
         platform::SimulatedArDeviceOptions options;
-        options.renderCameraImage = false;
-        options.startPose = start;
+        options.RenderCameraImage = false;
+        options.StartPose = start;
         device = std::make_unique<platform::SimulatedArDevice>(LivingRoom(), options);
         objects = platform::CreateArSessionObjects();
         objects.session->SetDevice(device.get());
@@ -86,15 +86,15 @@ public:
     platform::ArAnchor& AnchorAt(Vector3 roomPoint) {
         const Pose session = device->RoomToSession({roomPoint, Quaternion::Euler(0, 30, 0)});
         auto object = engine::GameObject::Create("SessionAnchor");
-        object->transform().SetPositionAndRotation(session.position, session.rotation);
+        object->GetTransform().SetPositionAndRotation(session.position, session.rotation);
         platform::ArAnchor& anchor = *object->AddComponent<platform::ArAnchor>();
-        EXPECT_TRUE(Run([&] { return anchor.isRegistered(); }));
+        EXPECT_TRUE(Run([&] { return anchor.IsRegistered(); }));
         return anchor;
     }
     // The room pose of something placed under the session origin.
     [[nodiscard]] Pose RoomPoseOf(const engine::Transform& transform) const {
         return device->SessionToRoom(
-            objects.origin->WorldToSession({transform.position(), transform.rotation()}));
+            objects.origin->WorldToSession({transform.Position(), transform.Rotation()}));
     }
 
     // Declared first: destroyed after the runtime, whose teardown still reaches it.
@@ -133,7 +133,7 @@ protected:
         a.manager->HostPersistentCloudAnchor(&anchor);
         EXPECT_TRUE(a.Run([&] { return a.hostedId || a.failure; }));
         EXPECT_FALSE(a.failure) << *a.failure;
-        return {a.hostedId.value_or(""), a.RoomPoseOf(anchor.transform())};
+        return {a.hostedId.value_or(""), a.RoomPoseOf(anchor.GetTransform())};
     }
 
     // Phone B by the window resolves `id`: turned away first, then looking at the floor point.

@@ -56,9 +56,9 @@ protected:
         // The template content comes from the pack's bundles, which the devserver serves.
         service.options.BundlesDir = std::filesystem::path(TRELK_BINARY_DIR) / "assets" / "bundles";
         service.Restart();
-        options.preferencesFile = folder / "prefs" / "preferences.sqlite";
-        options.temporaryCacheFolder = folder / "cache";
-        options.assetRemoteBaseUrl = service.server->Origin() + "/bundles/";
+        options.PreferencesFile = folder / "prefs" / "preferences.sqlite";
+        options.TemporaryCacheFolder = folder / "cache";
+        options.AssetRemoteBaseUrl = service.server->Origin() + "/bundles/";
     }
     ~SurfaceCreationPrototypeTest() override {
         StopPhone();
@@ -69,8 +69,8 @@ protected:
     // One run of the app on a phone standing at `start`, in the prototype scene.
     void StartPhone(const Pose& start) {
         platform::SimulatedArDeviceOptions deviceOptions;
-        deviceOptions.renderCameraImage = false;
-        deviceOptions.startPose = start;
+        deviceOptions.RenderCameraImage = false;
+        deviceOptions.StartPose = start;
         device = std::make_unique<platform::SimulatedArDevice>(LivingRoom(), deviceOptions);
         platform::ArSession::SetDefaultDevice(device.get());
         platform::DesktopCloudAnchorClient::Install(service.ClientSettings());
@@ -101,7 +101,7 @@ protected:
     T& Find(const std::string& path) {
         // Below the canvas, hidden views included.
         engine::Handle<engine::GameObject> canvas = World().Find(Objects::Canvas);
-        engine::Transform* found = canvas ? canvas->transform().Find(path) : nullptr;
+        engine::Transform* found = canvas ? canvas->GetTransform().Find(path) : nullptr;
         EXPECT_NE(found, nullptr) << path;
         return *found->GetComponent<T>();
     }
@@ -113,21 +113,21 @@ protected:
     SurfaceCreationPrototypeManager& Manager() {
         return runtime->Module().Resolve<SurfaceCreationPrototypeManager>();
     }
-    float Alpha(const std::string& path) { return Find<engine::CanvasGroup>(path).alpha(); }
+    float Alpha(const std::string& path) { return Find<engine::CanvasGroup>(path).Alpha(); }
 
     bool Run(const std::function<bool()>& done, int frames = 3000) {
         return runtime->RunUntil(done, frames);
     }
     [[nodiscard]] Pose RoomPose(const engine::Transform& transform) const {
         return device->SessionToRoom(platform::ArSessionOrigin::Active()->WorldToSession(
-            {transform.position(), transform.rotation()}));
+            {transform.Position(), transform.Rotation()}));
     }
 
     // Presses Host, sweeps around the hosting anchor once it is there, and waits for the outcome.
     void HostFromHere() {
         MenuButton(Objects::HostButton).Press();
         ASSERT_TRUE(Run([&] { return Hosting().PersistentAnchorObject() != nullptr; }));
-        hostingAnchorInRoom = RoomPose(Hosting().PersistentAnchorObject()->transform());
+        hostingAnchorInRoom = RoomPose(Hosting().PersistentAnchorObject()->GetTransform());
         const Pose eye = device->CameraRoomPose();
         device->SetCameraPath(
             platform::testing::Sweep(eye.position, hostingAnchorInRoom.position, 3.0f));
@@ -150,7 +150,7 @@ protected:
 
 TEST_F(SurfaceCreationPrototypeTest, TheResolveButtonIsUsableExactlyWhileAnIdIsStored) {
     StartPhone(Viewpoint(LivingRoom(), "Door"));
-    EXPECT_FALSE(MenuButton(Objects::ResolveButton).interactable());
+    EXPECT_FALSE(MenuButton(Objects::ResolveButton).Interactable());
     // The resolving view with nothing stored only says so.
     Resolving().View().Show();
     ASSERT_TRUE(Run([&] { return Find<engine::View>(Objects::Resolving).IsVisible(); }));
@@ -158,22 +158,22 @@ TEST_F(SurfaceCreationPrototypeTest, TheResolveButtonIsUsableExactlyWhileAnIdIsS
     EXPECT_FLOAT_EQ(Alpha("ResolvingView/ResolvingOverlay"), 0.0f);
     Find<engine::Button>("ResolvingView/Back").Press();
     ASSERT_TRUE(Run(
-        [&] { return Find<engine::View>(Objects::Menu).state() == engine::ViewState::Visible; }));
+        [&] { return Find<engine::View>(Objects::Menu).State() == engine::ViewState::Visible; }));
 
     HostFromHere();
     EXPECT_FLOAT_EQ(Alpha("HostingView/HostingSuccessOverlay"), 1.0f);
     EXPECT_FLOAT_EQ(Alpha("HostingView/HostingOverlay"), 0.0f);
-    EXPECT_TRUE(Find<engine::Button>("HostingView/Back").interactable());
+    EXPECT_TRUE(Find<engine::Button>("HostingView/Back").Interactable());
     EXPECT_FALSE(Manager().CloudAnchorId().empty());
     EXPECT_EQ(Manager().ContentJson(), R"({"ContentModels":[]})") << "nothing was placed";
 
     Find<engine::Button>("HostingView/Back").Press();
     ASSERT_TRUE(Run(
-        [&] { return Find<engine::View>(Objects::Menu).state() == engine::ViewState::Visible; }));
-    EXPECT_TRUE(MenuButton(Objects::ResolveButton).interactable());
+        [&] { return Find<engine::View>(Objects::Menu).State() == engine::ViewState::Visible; }));
+    EXPECT_TRUE(MenuButton(Objects::ResolveButton).Interactable());
 
     MenuButton(Objects::ClearButton).Press();
-    EXPECT_FALSE(MenuButton(Objects::ResolveButton).interactable());
+    EXPECT_FALSE(MenuButton(Objects::ResolveButton).Interactable());
     EXPECT_EQ(Manager().CloudAnchorId(), "");
     EXPECT_EQ(Manager().ContentJson(), "");
 }
@@ -182,14 +182,14 @@ TEST_F(SurfaceCreationPrototypeTest, AFailedHostingShowsItsOverlayAndFreesTheBac
     StartPhone(Viewpoint(LivingRoom(), "Door"));
     MenuButton(Objects::HostButton).Press();
     ASSERT_TRUE(Run([&] { return Alpha("HostingView/HostingOverlay") == 1.0f; }));
-    EXPECT_FALSE(Find<engine::Button>("HostingView/Back").interactable()) << "not while hosting";
-    EXPECT_FALSE(World().FindObjectOfType<ARFocalTarget>(true)->gameObject().activeSelf());
+    EXPECT_FALSE(Find<engine::Button>("HostingView/Back").Interactable()) << "not while hosting";
+    EXPECT_FALSE(World().FindObjectOfType<ARFocalTarget>(true)->GetGameObject().ActiveSelf());
 
     // Held still, the phone maps too little.
     ASSERT_TRUE(Run([&] { return Hosting().PersistentAnchorObject() == nullptr; }));
     ASSERT_TRUE(Run([&] { return Alpha("HostingView/HostingFailedOverlay") == 1.0f; }));
     EXPECT_FLOAT_EQ(Alpha("HostingView/HostingSuccessOverlay"), 0.0f);
-    EXPECT_TRUE(Find<engine::Button>("HostingView/Back").interactable());
+    EXPECT_TRUE(Find<engine::Button>("HostingView/Back").Interactable());
     EXPECT_EQ(Manager().CloudAnchorId(), "");
     EXPECT_TRUE(log.Contains(
         "Failed to host Cloud Anchor with error: ErrorHostingDatasetProcessingFailed"));
@@ -214,10 +214,10 @@ TEST_F(SurfaceCreationPrototypeTest, AWallTemplateIsResolvedAfterARestartAtTheSa
     ASSERT_TRUE(
         Run([&] { return !World().FindObjectsOfType<TrelkTemplateStickerObject>().empty(); }));
     const engine::Transform& box =
-        World().FindObjectsOfType<TrelkTemplateStickerObject>().front()->transform();
+        World().FindObjectsOfType<TrelkTemplateStickerObject>().front()->GetTransform();
     const Pose boxInRoom = RoomPose(box);
     EXPECT_NEAR(boxInRoom.position.z, 2.5f, 0.01f) << "on the wall";
-    EXPECT_GT(Vector3::Dot(boxInRoom.rotation * Vector3::up(), Vector3::up()), 0.999f) << "upright";
+    EXPECT_GT(Vector3::Dot(boxInRoom.rotation * Vector3::Up(), Vector3::Up()), 0.999f) << "upright";
 
     HostFromHere();
     ASSERT_FALSE(Manager().CloudAnchorId().empty()) << Manager().ContentJson();
@@ -230,7 +230,7 @@ TEST_F(SurfaceCreationPrototypeTest, AWallTemplateIsResolvedAfterARestartAtTheSa
     const Pose window = Viewpoint(LivingRoom(), "Window");
     StartPhone(platform::testing::LookingAt(window.position, hostingAnchorInRoom.position, 150.0f));
     EXPECT_TRUE(World().FindObjectsOfType<TrelkTemplateStickerObject>().empty());
-    ASSERT_TRUE(MenuButton(Objects::ResolveButton).interactable()) << "the id came from the store";
+    ASSERT_TRUE(MenuButton(Objects::ResolveButton).Interactable()) << "the id came from the store";
     MenuButton(Objects::ResolveButton).Press();
     ASSERT_TRUE(Run([&] { return Alpha("ResolvingView/ResolvingOverlay") == 1.0f; }));
     runtime->RunFrames(60);  // looking away, nothing resolves
@@ -243,9 +243,9 @@ TEST_F(SurfaceCreationPrototypeTest, AWallTemplateIsResolvedAfterARestartAtTheSa
     EXPECT_FLOAT_EQ(Alpha("ResolvingView/ResolvingOverlay"), 0.0f);
     const auto spawned = World().FindObjectsOfType<TrelkTemplateStickerObject>();
     ASSERT_EQ(spawned.size(), 1u);
-    EXPECT_NE(spawned[0]->transform().parent()->GetComponent<platform::ArCloudAnchor>(), nullptr)
+    EXPECT_NE(spawned[0]->GetTransform().Parent()->GetComponent<platform::ArCloudAnchor>(), nullptr)
         << "made under the resolved cloud anchor";
-    const Pose resolvedBox = RoomPose(spawned[0]->transform());
+    const Pose resolvedBox = RoomPose(spawned[0]->GetTransform());
     EXPECT_LT(Vector3::Distance(resolvedBox.position, boxInRoom.position), 0.01f)
         << resolvedBox << " vs " << boxInRoom;
     EXPECT_LT(Quaternion::Angle(resolvedBox.rotation, boxInRoom.rotation), 0.5f)
@@ -257,7 +257,7 @@ TEST(HostedContentJsonTest, ReadsBackWhatItWritesAndRefusesWhatItCannotRead) {
     HostedContentModel model;
     model.ContentModels = {
         {"TemplateBox", {0.25f, -1.5f, 2.0f}, Quaternion::Euler(10.0f, 200.0f, -30.0f)},
-        {"Templates/Ring \"quoted\"", {0.0f, 0.0f, 0.0f}, Quaternion::identity()}};
+        {"Templates/Ring \"quoted\"", {0.0f, 0.0f, 0.0f}, Quaternion::Identity()}};
     const std::string json = ToJson(model);
     EXPECT_EQ(json.find('\n'), std::string::npos) << "no indentation";
     const HostedContentModel back = ReadHostedContent(json);

@@ -60,7 +60,7 @@ public:
 // A camera at `eye` turned `yaw` degrees about world up from looking at `target`.
 inline Pose LookingAt(engine::Vector3 eye, engine::Vector3 target, float yaw = 0.0f) {
     Pose pose = CameraPath::LookAt(eye, target);
-    pose.rotation = engine::Quaternion::AngleAxis(yaw, engine::Vector3::up()) * pose.rotation;
+    pose.rotation = engine::Quaternion::AngleAxis(yaw, engine::Vector3::Up()) * pose.rotation;
     return pose;
 }
 

@@ -55,11 +55,11 @@ protected:
 
     // A local anchor at a room point, known to the session.
     ArAnchor& AnchorAt(Vector3 roomPoint) {
-        const Pose session = Device().RoomToSession({roomPoint, engine::Quaternion::identity()});
+        const Pose session = Device().RoomToSession({roomPoint, engine::Quaternion::Identity()});
         auto object = engine::GameObject::Create("SessionAnchor");
-        object->transform().SetPositionAndRotation(session.position, session.rotation);
+        object->GetTransform().SetPositionAndRotation(session.position, session.rotation);
         ArAnchor& anchor = *object->AddComponent<ArAnchor>();
-        EXPECT_TRUE(Run([&] { return anchor.isRegistered(); }));
+        EXPECT_TRUE(Run([&] { return anchor.IsRegistered(); }));
         return anchor;
     }
     void SweepAround(Vector3 roomPoint) {
@@ -100,7 +100,7 @@ TEST_F(DesktopCloudAnchorClientTest, TheMapKeepsTrackedCameraPosesForItsWindowAn
     scene->runtime->Step();
     EXPECT_LE(client->MapViewpoints().size(), 1u) << "a new session space starts a new map";
 
-    const Pose added{{1.0f, 2.0f, 3.0f}, engine::Quaternion::identity()};
+    const Pose added{{1.0f, 2.0f, 3.0f}, engine::Quaternion::Identity()};
     client->AddMapViewpoint(added);
     EXPECT_EQ(client->MapViewpoints().back(), added);
 }
@@ -112,14 +112,14 @@ TEST_F(DesktopCloudAnchorClientTest, HostingAfterASweepSucceedsInALaterFrameAtTh
     ArCloudAnchor* cloudAnchor = client->HostCloudAnchor(Anchors(), anchor, 365);
     ASSERT_NE(cloudAnchor, nullptr);
     EXPECT_EQ(cloudAnchor->State(), CloudAnchorState::TaskInProgress);
-    EXPECT_EQ(&cloudAnchor->transform().parent()->gameObject(), &Anchors().gameObject());
+    EXPECT_EQ(&cloudAnchor->GetTransform().Parent()->GetGameObject(), &Anchors().GetGameObject());
     ASSERT_TRUE(UntilDone(*cloudAnchor));
 
     ASSERT_EQ(cloudAnchor->State(), CloudAnchorState::Success);
     const std::string id = cloudAnchor->CloudAnchorId();
-    const Pose local{cloudAnchor->transform().localPosition(),
-                     cloudAnchor->transform().localRotation()};
-    const std::optional<Pose> expected = Device().AnchorPose(anchor.trackableId());
+    const Pose local{cloudAnchor->GetTransform().LocalPosition(),
+                     cloudAnchor->GetTransform().LocalRotation()};
+    const std::optional<Pose> expected = Device().AnchorPose(anchor.GetTrackableId());
     ASSERT_TRUE(expected);
     EXPECT_LT(Vector3::Distance(local.position, expected->position), 1e-5f);
     EXPECT_LT(engine::Quaternion::Angle(local.rotation, expected->rotation), 0.01f);
@@ -254,9 +254,10 @@ TEST_F(DesktopCloudAnchorClientTest, AResolvePollsAtMostOnceAFrameUntilThePhoneL
     Device().SetCameraPose(LookingAt(eye.position, FloorPoint));
     ASSERT_TRUE(UntilDone(*resolving));
     ASSERT_EQ(resolving->State(), CloudAnchorState::Success);
-    const std::optional<Pose> expected = Device().AnchorPose(anchor.trackableId());
+    const std::optional<Pose> expected = Device().AnchorPose(anchor.GetTrackableId());
     ASSERT_TRUE(expected);
-    EXPECT_LT(Vector3::Distance(resolving->transform().localPosition(), expected->position), 1e-4f);
+    EXPECT_LT(Vector3::Distance(resolving->GetTransform().LocalPosition(), expected->position),
+              1e-4f);
     EXPECT_EQ(resolving->CloudAnchorId(), hosted->CloudAnchorId());
 }
 
