@@ -99,7 +99,7 @@ void ScreenshotManager::DestroyLastCapture() {
 
 std::shared_ptr<engine::Texture2D> ScreenshotManager::WatermarkScreenshot(
     const engine::Texture2D& screenshot) {
-    engine::Image stamped = screenshot.GetImage();
+    engine::Image stamped = screenshot.image();
     const std::shared_ptr<engine::Texture2D> watermark =
         _watermark && _watermark->Succeeded() ? _watermark->Result() : nullptr;
     if (!watermark || !watermark->IsReadable()) {
@@ -107,7 +107,7 @@ std::shared_ptr<engine::Texture2D> ScreenshotManager::WatermarkScreenshot(
                     _watermark && !_watermark->IsDone() ? " yet" : "");
     } else {
         const WatermarkPlacement placement = PlaceWatermark(
-            stamped.Width(), stamped.Height(), watermark->Width(), watermark->Height());
+            stamped.Width(), stamped.Height(), watermark->width(), watermark->Height());
         if (!placement.fits) {
             Log.Warning(
                 "A {} x {} capture has no room for the watermark and its margins; the copy "
@@ -115,7 +115,7 @@ std::shared_ptr<engine::Texture2D> ScreenshotManager::WatermarkScreenshot(
                 stamped.Width(), stamped.Height());
         } else {
             Log.Info("Scaling watermark");
-            const engine::Image scaled = ScaleWatermark(watermark->GetImage(), placement);
+            const engine::Image scaled = ScaleWatermark(watermark->image(), placement);
             Log.Info("Scaling watermark complete");
             Log.Info("Applying watermark");
             CompositeWatermark(stamped, scaled, placement);
@@ -123,7 +123,7 @@ std::shared_ptr<engine::Texture2D> ScreenshotManager::WatermarkScreenshot(
         }
     }
     auto copy = engine::Texture2D::FromImage(std::move(stamped));
-    copy->SetName(screenshot.Name() + " (watermarked)");
+    copy->SetName(screenshot.name() + " (watermarked)");
     return copy;
 }
 
@@ -142,7 +142,7 @@ std::shared_ptr<engine::Texture2D> ScreenshotManager::PictureToWrite(
     }
     // A copy all the same: the encoder reads it on a worker while the caller's texture may be
     // destroyed on the main thread (the next capture destroys the last one).
-    return engine::Texture2D::FromImage(image->GetImage());
+    return engine::Texture2D::FromImage(image->image());
 }
 
 std::int64_t ScreenshotManager::LocalTicks(std::chrono::system_clock::time_point time) {
@@ -159,48 +159,73 @@ std::string ScreenshotManager::NextFileName() {
     return std::to_string(_lastTicks) + ".png";
 }
 
-engine::Task<bool> ScreenshotManager::SaveImageToDeviceAsync(
-    std::shared_ptr<engine::Texture2D> image, bool applyWatermark) {
+engine::Task<std::shared_ptr<engine::Texture2D>> ScreenshotManager::PrepareToWrite(
+    std::shared_ptr<engine::Texture2D> image, bool applyWatermark, std::string_view action,
+    bool hasTarget, std::string_view target) {
     const std::shared_ptr<bool> alive = _alive;
     co_await engine::SwitchToMainThread();
     if (!image || !image->IsReadable()) {
-        Log.Error("Cannot save a picture that is missing or has no readable pixels");
-        co_return false;
+        Log.Error("Cannot {} a picture that is missing or has no readable pixels", action);
+        co_return nullptr;
     }
-    if (_gallery == nullptr) {
-        Log.Error("Cannot save the picture: this device has no gallery");
-        co_return false;
+    if (!hasTarget) {
+        Log.Error("Cannot {} the picture: this device has no {}", action, target);
+        co_return nullptr;
     }
     if (applyWatermark) {
         co_await WatermarkReady();
         if (!*alive) {
-            co_return false;
+            co_return nullptr;
         }
     }
-    const std::shared_ptr<engine::Texture2D> picture = PictureToWrite(image, applyWatermark);
-    const std::string fileName = NextFileName();
+    co_return PictureToWrite(image, applyWatermark);
+}
 
-    // The copy is ours alone until destroyed below, so the worker may read it meanwhile.
-    const engine::Image* pixels = &picture->GetImage();
-    auto encode = [pixels] { return engine::EncodePng(*pixels); };
-    engine::Task<std::vector<std::uint8_t>> encoding = engine::RunOnWorker(std::move(encode));
-    std::vector<std::uint8_t> bytes;
+namespace {
+
+// Runs `job` on the picture's pixels on a worker, then destroys the picture (the copy is ours
+// alone until then, so the worker may read it meanwhile). Nullopt with an error line when the job
+// throws.
+template <typename R, typename Job>
+engine::Task<std::optional<R>> OnWorker(std::shared_ptr<engine::Texture2D> picture, Job job,
+                                        std::string what) {
+    const engine::Image* pixels = &picture->image();
+    auto run = [pixels, job = std::move(job)] { return job(*pixels); };
+    engine::Task<R> running = engine::RunOnWorker(std::move(run));
+    std::optional<R> result;
     try {
-        bytes = co_await std::move(encoding);
+        result = co_await std::move(running);
     } catch (const engine::OperationCanceledException&) {
+        picture->Destroy();
         throw;
     } catch (const std::exception& failure) {
-        Log.Error("Could not encode the picture: {}", failure.what());
-        picture->Destroy();
-        co_return false;
+        Log.Error("Could not {}: {}", what, failure.what());
     }
     picture->Destroy();
-    if (!*alive) {
+    co_return result;
+}
+
+}  // namespace
+
+engine::Task<bool> ScreenshotManager::SaveImageToDeviceAsync(
+    std::shared_ptr<engine::Texture2D> image, bool applyWatermark) {
+    const std::shared_ptr<bool> alive = _alive;
+    engine::Task<std::shared_ptr<engine::Texture2D>> preparing =
+        PrepareToWrite(std::move(image), applyWatermark, "save", _gallery != nullptr, "gallery");
+    std::shared_ptr<engine::Texture2D> picture = co_await std::move(preparing);
+    if (!picture) {
         co_return false;
     }
-
+    const std::string fileName = NextFileName();
+    auto encode = [](const engine::Image& pixels) { return engine::EncodePng(pixels); };
+    engine::Task<std::optional<std::vector<std::uint8_t>>> encoding =
+        OnWorker<std::vector<std::uint8_t>>(std::move(picture), encode, "encode the picture");
+    std::optional<std::vector<std::uint8_t>> bytes = co_await std::move(encoding);
+    if (!bytes || !*alive) {
+        co_return false;
+    }
     platform::GallerySave save =
-        _gallery->SaveImage(std::move(bytes), _settings.SavedImagesFolderName, fileName);
+        _gallery->SaveImage(std::move(*bytes), _settings.SavedImagesFolderName, fileName);
     if (save.Permission != platform::PermissionStatus::Granted) {
         co_return false;
     }
@@ -214,45 +239,25 @@ engine::Task<bool> ScreenshotManager::SaveImageToDeviceAsync(
 engine::Task<bool> ScreenshotManager::ShareImageAsync(std::shared_ptr<engine::Texture2D> image,
                                                       bool applyWatermark) {
     const std::shared_ptr<bool> alive = _alive;
-    co_await engine::SwitchToMainThread();
-    if (!image || !image->IsReadable()) {
-        Log.Error("Cannot share a picture that is missing or has no readable pixels");
+    engine::Task<std::shared_ptr<engine::Texture2D>> preparing = PrepareToWrite(
+        std::move(image), applyWatermark, "share", _shareSheet != nullptr, "share sheet");
+    std::shared_ptr<engine::Texture2D> picture = co_await std::move(preparing);
+    if (!picture) {
         co_return false;
     }
-    if (_shareSheet == nullptr) {
-        Log.Error("Cannot share the picture: this device has no share sheet");
-        co_return false;
-    }
-    if (applyWatermark) {
-        co_await WatermarkReady();
-        if (!*alive) {
-            co_return false;
-        }
-    }
-    const std::shared_ptr<engine::Texture2D> picture = PictureToWrite(image, applyWatermark);
-    const engine::Image* pixels = &picture->GetImage();
     const std::filesystem::path cache = TrelkUtils::TemporaryCachePath();
-    auto write = [pixels, cache] {
+    auto write = [cache](const engine::Image& pixels) {
         return TrelkUtils::SaveImageLocally(cache, std::string(ShareFolder),
                                             std::string(SharedImageFileName),
-                                            engine::EncodePng(*pixels));
+                                            engine::EncodePng(pixels));
     };
-    engine::Task<std::filesystem::path> writing = engine::RunOnWorker(std::move(write));
-    std::filesystem::path file;
-    try {
-        file = co_await std::move(writing);
-    } catch (const engine::OperationCanceledException&) {
-        throw;
-    } catch (const std::exception& failure) {
-        Log.Error("Could not write the picture to share: {}", failure.what());
-        picture->Destroy();
+    engine::Task<std::optional<std::filesystem::path>> writing =
+        OnWorker<std::filesystem::path>(std::move(picture), write, "write the picture to share");
+    const std::optional<std::filesystem::path> file = co_await std::move(writing);
+    if (!file || !*alive) {
         co_return false;
     }
-    picture->Destroy();
-    if (!*alive) {
-        co_return false;
-    }
-    engine::Task<platform::ShareResult> sharing = _shareSheet->Share({file, {}, {}});
+    engine::Task<platform::ShareResult> sharing = _shareSheet->Share({*file, {}, {}});
     const platform::ShareResult result = co_await std::move(sharing);
     co_return result == platform::ShareResult::Shared;
 }
@@ -260,7 +265,7 @@ engine::Task<bool> ScreenshotManager::ShareImageAsync(std::shared_ptr<engine::Te
 engine::Task<std::shared_ptr<engine::Texture2D>> ScreenshotManager::GetRawCameraImage(
     std::shared_ptr<engine::Material> cameraBackgroundMaterial) {
     co_await engine::EndOfFrame();
-    const int width = engine::Screen::Width();
+    const int width = engine::Screen::width();
     const int height = engine::Screen::Height();
     const std::shared_ptr<engine::RenderTexture> target =
         engine::RenderTexture::GetTemporary(width, height, 24);
@@ -270,7 +275,7 @@ engine::Task<std::shared_ptr<engine::Texture2D>> ScreenshotManager::GetRawCamera
         engine::RenderTexture::ReleaseTemporary(target);
         co_return nullptr;
     }
-    engine::RenderTexture* previous = engine::RenderTexture::Active();
+    engine::RenderTexture* previous = engine::RenderTexture::active();
     engine::RenderTexture::SetActive(target.get());
     auto picture =
         std::make_shared<engine::Texture2D>(width, height, engine::TextureFormat::RGB24, true);

@@ -92,6 +92,12 @@ private:
     engine::Task<void> CaptureAsync();
     void DestroyLastCapture();
     void StartWatermarkLoad();
+    // On the main thread: the copy to write (watermarked when asked, the watermark waited for),
+    // ours to destroy once written; null with an error line for a picture without pixels or a
+    // device without `target`.
+    engine::Task<std::shared_ptr<engine::Texture2D>> PrepareToWrite(
+        std::shared_ptr<engine::Texture2D> image, bool applyWatermark, std::string_view action,
+        bool hasTarget, std::string_view target);
     // The copy to encode (watermarked when asked), ours to destroy once written.
     std::shared_ptr<engine::Texture2D> PictureToWrite(
         const std::shared_ptr<engine::Texture2D>& image, bool applyWatermark);
