@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -59,9 +60,15 @@ const Image& Capture() {
     return capture;
 }
 
-// 1000 x 250: opaque letters with soft edges and a half-transparent band, clear elsewhere.
+// The asset pack's watermark (1000 x 250, white letters with a grey shadow on clear); a stand-in of
+// the same size with soft edges and a half-transparent band when the pack is not built.
 const Image& WatermarkPicture() {
     static const Image watermark = [] {
+        const std::filesystem::path pack =
+            std::filesystem::path(TRELK_ASSET_PACK_DIR) / "textures" / "Watermark.png";
+        if (std::filesystem::exists(pack)) {
+            return engine::LoadImageFile(pack).ConvertTo(PixelFormat::RGBA8);
+        }
         Image image(1000, 250, PixelFormat::RGBA8);
         for (int y = 0; y < image.Height(); ++y) {
             for (int x = 0; x < image.Width(); ++x) {
@@ -162,12 +169,13 @@ struct VipsPicture {
 
 // Resize (bilinear) and composite, as this project does; the caller unrefs the result.
 VipsImage* VipsWatermarked(VipsImage* capture, VipsImage* watermark) {
-    const trelk::WatermarkPlacement placement =
-        trelk::PlaceWatermark(CaptureWidth, CaptureHeight, 1000, 250);
+    const double width = vips_image_get_width(watermark);
+    const double height = vips_image_get_height(watermark);
+    const trelk::WatermarkPlacement placement = trelk::PlaceWatermark(
+        CaptureWidth, CaptureHeight, static_cast<int>(width), static_cast<int>(height));
     VipsImage* scaled = nullptr;
-    if (vips_resize(watermark, &scaled, static_cast<double>(placement.width) / 1000.0, "vscale",
-                    static_cast<double>(placement.height) / 250.0, "kernel", VIPS_KERNEL_LINEAR,
-                    nullptr) != 0) {
+    if (vips_resize(watermark, &scaled, placement.width / width, "vscale",
+                    placement.height / height, "kernel", VIPS_KERNEL_LINEAR, nullptr) != 0) {
         VipsFailed("vips_resize");
     }
     VipsImage* composed = nullptr;

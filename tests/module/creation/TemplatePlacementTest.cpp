@@ -2,12 +2,18 @@
 
 #include "module/creation/DeleteAllGenericTrelkStickersButton.h"
 #include "module/creation/GenericTemplatePlacementButton.h"
+#include "module/creation/TemplateFreePlacementView.h"
 
+#include "engine/assets/AssetCache.h"
 #include "engine/di/InjectGameObject.h"
+#include "engine/scene/Transform.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/UiObjects.h"
 #include "module/content/TrelkTemplateStickerObject.h"
 #include "module/core/TrelkSignals.h"
 #include "platform/ar/ArAnchor.h"
+#include "platform/ar/ArPlane.h"
+#include "platform/ar/ArPlaneManager.h"
 #include "tests/module/ar/ArModuleTestSupport.h"
 #include "tests/module/creation/CreationTestSupport.h"
 
@@ -25,6 +31,7 @@ protected:
         ASSERT_TRUE(RunUntil([&] { return focalTarget->FocalState() == FocalTargetState::Found; }));
         tools = std::make_unique<engine::DiContext>("Tools", scene.get(), &runtime->Loop());
         tools->BindInstance<RecordingCreationTools, ICreationToolsManager>(recording);
+        tools->BindInstance<engine::AssetCache>(cache);
         tools->Build();
     }
     ~TemplatePlacementTest() override { tools.reset(); }
@@ -42,6 +49,7 @@ protected:
     }
 
     RecordingCreationTools recording;
+    engine::AssetCache cache{*catalog};
     std::unique_ptr<engine::DiContext> tools;
 };
 
@@ -93,6 +101,39 @@ TEST_F(TemplatePlacementTest, DeleteAllGoesThroughTheCreationToolsLastFirstOrDes
     Frames(1);
     EXPECT_FALSE(anchorHandle);
     EXPECT_TRUE(runtime->GetWorld().FindObjectsOfType<TrelkTemplateStickerObject>().empty());
+}
+
+// The view's surface handling: planes stay undrawn and detection runs while it shows, and the focal
+// target is locked back where it was when it opened once it hides.
+TEST_F(TemplatePlacementTest, TheFreePlacementViewHandsTheSurfaceBackLockedWhereItOpened) {
+    BuildScene();
+    ASSERT_TRUE(UntilPlanes());
+    platform::ArPlaneManager& planes = *objects.origin->GetComponent<platform::ArPlaneManager>();
+    ASSERT_TRUE(planes.planePrefab());
+    const engine::Vector3 opened = focalTarget->CurrentActiveStateObject()->transform().position();
+
+    engine::Handle<engine::Canvas> canvas = engine::CreateCanvas("Canvas");
+    auto view = engine::CreateUiObject("TemplateFreePlacementView", canvas->gameObject())
+                    ->AddComponent<TemplateFreePlacementView>();
+    engine::InjectGameObject(*tools, canvas->gameObject());
+    view->View().Hide(true);
+    view->View().Show();
+    EXPECT_EQ(planes.planePrefab(), nullptr) << "new planes get no visual";
+    EXPECT_TRUE(planes.enabled());
+    EXPECT_EQ(focalTarget->FocalState(), FocalTargetState::Finding);
+    EXPECT_TRUE(ApproxEqual(view->FocalTargetLockedPos(), opened, 1e-5f));
+    ASSERT_TRUE(RunUntil([&] { return !view->IsCheckingContent(); }, 50'000'000));
+
+    view->View().Hide();
+    EXPECT_TRUE(planes.planePrefab()) << "planes are drawn again";
+    EXPECT_FALSE(planes.enabled());
+    for (platform::ArPlane* plane : planes.trackables()) {
+        EXPECT_FALSE(plane->gameObject().activeSelf());
+    }
+    EXPECT_EQ(focalTarget->FocalState(), FocalTargetState::FoundAndLocked);
+    EXPECT_TRUE(ApproxEqual(focalTarget->CurrentActiveStateObject()->transform().localPosition(),
+                            opened, 1e-5f));
+    engine::Object::DestroyImmediate(engine::Handle<engine::GameObject>(&canvas->gameObject()));
 }
 
 }  // namespace
