@@ -3,6 +3,7 @@
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Runtime.h"
 #include "platform/device/DesktopDevice.h"
+#include "platform/device/DesktopDeviceScript.h"
 #include "tests/engine/image/TestImages.h"
 
 #include <gtest/gtest.h>
@@ -372,6 +373,68 @@ TEST_F(DesktopDeviceTest, BrowserRecordsTheAddress) {
     EXPECT_EQ(opened[0].Subject, "https://example.org/donate?id=7");
     EXPECT_NE(device->Record().Describe().find("browser open-url https://example.org/donate?id=7"),
               std::string::npos);
+}
+
+// ---- scripts of the runner ----
+
+TEST_F(DesktopDeviceTest, AScenarioScriptSetsEveryAnswerAndTheRecordReadsBack) {
+    ApplyDeviceScript(*device, nlohmann::json::parse(R"({
+        "permissions": {"android.permission.WRITE_EXTERNAL_STORAGE": "shouldAsk"},
+        "promptAnswers": {"android.permission.WRITE_EXTERNAL_STORAGE": "denied"},
+        "picks": ["photos/beach.jpg", null],
+        "shareAnswer": "notShared",
+        "location": {"switch": false, "start": {"outcome": "failed", "seconds": 0},
+                     "reading": {"latitude": 48.85, "longitude": 2.35}}
+    })"),
+                      folder / "scenario");
+    GallerySave save = device->Gallery().SaveImage({1}, "Album", "a.png");
+    EXPECT_EQ(save.Permission, PermissionStatus::Denied);
+    GalleryPick first = device->Gallery().PickImage("t", "image/*");
+    EXPECT_EQ(Await(first.Result), folder / "scenario" / "photos/beach.jpg");
+    GalleryPick second = device->Gallery().PickImage("t", "image/*");
+    EXPECT_EQ(Await(second.Result), std::nullopt);
+    EXPECT_FALSE(device->Location().IsEnabledByUser());
+    EXPECT_DOUBLE_EQ(device->Location().LastData().Longitude, 2.35);
+    device->Location().SetLocationSwitch(true);
+    device->Location().Start(1, 1);
+    EXPECT_EQ(device->Location().Status(), LocationServiceStatus::Failed);
+
+    const nlohmann::json report = DeviceRecordJson(device->Record());
+    ASSERT_EQ(report.size(), device->Record().Actions().size());
+    EXPECT_EQ(report[0]["service"], "permissions");
+    EXPECT_EQ(report[0]["action"], "prompt");
+    EXPECT_EQ(report[0]["outcome"], "denied");
+}
+
+TEST_F(DesktopDeviceTest, ABadScriptNamesWhatIsWrongAndChangesNothing) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"([])", "\"device\" must be an object"},
+        {R"({"camera": true})", "unknown key \"camera\""},
+        {R"({"shareAnswer": "maybe"})", "\"shareAnswer\" must be"},
+        {R"({"permissions": {"x": 1}})", "\"permissions.x\" must be a string"},
+        {R"({"picks": "a.jpg"})", "\"picks\" must be a list"},
+        {R"({"location": {"start": {"seconds": -1}}})", "\"location.start.seconds\""},
+        {R"({"location": {"reading": {"latitude": 91}}})", "\"location.reading\""},
+        // A good key before a bad one is not applied either.
+        {R"({"shareAnswer": "notShared", "location": {"switch": "off"}})", "\"location.switch\""},
+    };
+    for (const auto& [text, message] : cases) {
+        SCOPED_TRACE(text);
+        try {
+            ApplyDeviceScript(*device, nlohmann::json::parse(text));
+            ADD_FAILURE() << "accepted";
+        } catch (const DeviceScriptError& error) {
+            EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+        }
+    }
+    engine::Task<ShareResult> sharing = device->ShareSheet().Share({folder / "none.png", {}, {}});
+    (void)Await(sharing);
+    EXPECT_TRUE(device->Location().IsEnabledByUser());
+    const std::filesystem::path file = folder / "x.png";
+    WriteFile(file, {1});
+    engine::Task<ShareResult> shared = device->ShareSheet().Share({file, {}, {}});
+    EXPECT_EQ(Await(shared), ShareResult::Shared)
+        << "the bad script's share answer was not applied";
 }
 
 }  // namespace
