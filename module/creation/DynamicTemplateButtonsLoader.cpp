@@ -31,7 +31,13 @@ void DynamicTemplateButtonsLoader::Start() {
 }
 
 void DynamicTemplateButtonsLoader::OnDestroy() {
-    UnloadContent();
+    if (_hasLoaded) {
+        UnloadContent();
+    } else if (_loading) {
+        // Going in the middle of a load: what it holds so far goes back; the load ends unseen.
+        ReleaseReferences();
+        _loading = false;
+    }
 }
 
 void DynamicTemplateButtonsLoader::LoadDynamicContentButtons() {
@@ -78,10 +84,14 @@ engine::Task<void> DynamicTemplateButtonsLoader::LoadAsync() {
             const engine::AssetOperation<engine::Handle<engine::GameObject>> made =
                 _cache->Instantiate(button.Key, where);
             co_await made;
+            engine::GameObject* object = made.Result().Get();
             if (!self) {
+                // The panel went meanwhile: the button it asked for has no place.
+                if (object != nullptr) {
+                    engine::Object::DestroyImmediate(engine::Handle<engine::GameObject>(object));
+                }
                 co_return;
             }
-            engine::GameObject* object = made.Result().Get();
             if (object == nullptr) {
                 Log.Error("Could not create the template button {}: {}", button.Key, made.Error());
                 continue;
@@ -114,15 +124,20 @@ void DynamicTemplateButtonsLoader::UnloadContent() {
                 engine::Handle<engine::GameObject>(&parent.GetChild(i)->GetGameObject()));
         }
     }
-    if (_cache != nullptr) {
-        if (_dataHolder) {
-            for (const AssetReference& button : _dataHolder->AssetReferences) {
-                _cache->Unload(button.Key);
-            }
-        }
-        _cache->Unload(templateButtonsDataRef.Key);
-    }
+    ReleaseReferences();
     _hasLoaded = false;
+}
+
+void DynamicTemplateButtonsLoader::ReleaseReferences() {
+    if (_cache == nullptr) {
+        return;
+    }
+    if (_dataHolder) {
+        for (const AssetReference& button : _dataHolder->AssetReferences) {
+            _cache->Unload(button.Key);
+        }
+    }
+    _cache->Unload(templateButtonsDataRef.Key);
 }
 
 }  // namespace trelk

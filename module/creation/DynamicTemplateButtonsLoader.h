@@ -56,6 +56,8 @@ protected:
 
 private:
     engine::Task<void> LoadAsync();
+    // Gives the list and the button templates back to the cache (instances made for them go).
+    void ReleaseReferences();
 
     engine::AssetCache* _cache = nullptr;
     engine::Resolver* _resolver = nullptr;

@@ -189,6 +189,21 @@ TEST_F(TemplateFreePlacementTest, ACatalogueUpdateOnTheServerIsTakenAndItsConten
     EXPECT_EQ(ButtonNames(), ButtonKeys);
 }
 
+TEST_F(TemplateFreePlacementTest, APanelDestroyedWhileItLoadsGivesEverythingBack) {
+    Build();
+    const int loadedBefore = catalog->LoadedEntryCount();
+    view->View().Show();
+    ASSERT_TRUE(StepUntil([&] { return loader->IsLoading(); }));
+    engine::Object::DestroyImmediate(engine::Handle<engine::GameObject>(&canvas->gameObject()));
+    view = {};
+    // The list still on its way arrives and goes back at once.
+    ASSERT_TRUE(StepUntil([&] { return catalog->LoadedEntryCount() == loadedBefore; }));
+    EXPECT_FALSE(cache->IsLoaded("TemplateContentButtons"));
+    for (const std::string& key : ButtonKeys) {
+        EXPECT_EQ(cache->InstanceCount(key), 0) << key;
+    }
+}
+
 TEST_F(TemplateFreePlacementTest, AnUnusableButtonListLoadsNoButtonsAndSaysWhy) {
     Build();
     loader->templateButtonsDataRef.Key = "Localization";  // a JSON asset without the list
