@@ -99,7 +99,7 @@ void ScreenshotManager::DestroyLastCapture() {
 
 std::shared_ptr<engine::Texture2D> ScreenshotManager::WatermarkScreenshot(
     const engine::Texture2D& screenshot) {
-    engine::Image stamped = screenshot.image();
+    engine::Image stamped = screenshot.GetImage();
     const std::shared_ptr<engine::Texture2D> watermark =
         _watermark && _watermark->Succeeded() ? _watermark->Result() : nullptr;
     if (!watermark || !watermark->IsReadable()) {
@@ -107,7 +107,7 @@ std::shared_ptr<engine::Texture2D> ScreenshotManager::WatermarkScreenshot(
                     _watermark && !_watermark->IsDone() ? " yet" : "");
     } else {
         const WatermarkPlacement placement = PlaceWatermark(
-            stamped.Width(), stamped.Height(), watermark->width(), watermark->Height());
+            stamped.Width(), stamped.Height(), watermark->Width(), watermark->Height());
         if (!placement.fits) {
             Log.Warning(
                 "A {} x {} capture has no room for the watermark and its margins; the copy "
@@ -115,7 +115,7 @@ std::shared_ptr<engine::Texture2D> ScreenshotManager::WatermarkScreenshot(
                 stamped.Width(), stamped.Height());
         } else {
             Log.Info("Scaling watermark");
-            const engine::Image scaled = ScaleWatermark(watermark->image(), placement);
+            const engine::Image scaled = ScaleWatermark(watermark->GetImage(), placement);
             Log.Info("Scaling watermark complete");
             Log.Info("Applying watermark");
             CompositeWatermark(stamped, scaled, placement);
@@ -123,7 +123,7 @@ std::shared_ptr<engine::Texture2D> ScreenshotManager::WatermarkScreenshot(
         }
     }
     auto copy = engine::Texture2D::FromImage(std::move(stamped));
-    copy->SetName(screenshot.name() + " (watermarked)");
+    copy->SetName(screenshot.Name() + " (watermarked)");
     return copy;
 }
 
@@ -142,7 +142,7 @@ std::shared_ptr<engine::Texture2D> ScreenshotManager::PictureToWrite(
     }
     // A copy all the same: the encoder reads it on a worker while the caller's texture may be
     // destroyed on the main thread (the next capture destroys the last one).
-    return engine::Texture2D::FromImage(image->image());
+    return engine::Texture2D::FromImage(image->GetImage());
 }
 
 std::int64_t ScreenshotManager::LocalTicks(std::chrono::system_clock::time_point time) {
@@ -189,7 +189,7 @@ namespace {
 template <typename R, typename Job>
 engine::Task<std::optional<R>> OnWorker(std::shared_ptr<engine::Texture2D> picture, Job job,
                                         std::string what) {
-    const engine::Image* pixels = &picture->image();
+    const engine::Image* pixels = &picture->GetImage();
     auto run = [pixels, job = std::move(job)] { return job(*pixels); };
     engine::Task<R> running = engine::RunOnWorker(std::move(run));
     std::optional<R> result;
@@ -265,7 +265,7 @@ engine::Task<bool> ScreenshotManager::ShareImageAsync(std::shared_ptr<engine::Te
 engine::Task<std::shared_ptr<engine::Texture2D>> ScreenshotManager::GetRawCameraImage(
     std::shared_ptr<engine::Material> cameraBackgroundMaterial) {
     co_await engine::EndOfFrame();
-    const int width = engine::Screen::width();
+    const int width = engine::Screen::Width();
     const int height = engine::Screen::Height();
     const std::shared_ptr<engine::RenderTexture> target =
         engine::RenderTexture::GetTemporary(width, height, 24);
@@ -275,7 +275,7 @@ engine::Task<std::shared_ptr<engine::Texture2D>> ScreenshotManager::GetRawCamera
         engine::RenderTexture::ReleaseTemporary(target);
         co_return nullptr;
     }
-    engine::RenderTexture* previous = engine::RenderTexture::active();
+    engine::RenderTexture* previous = engine::RenderTexture::Active();
     engine::RenderTexture::SetActive(target.get());
     auto picture =
         std::make_shared<engine::Texture2D>(width, height, engine::TextureFormat::RGB24, true);

@@ -76,10 +76,10 @@ void ApplyDeviceScript(DesktopDevice& device, const Json& script,
     if (!script.is_object()) {
         Fail("device", "an object");
     }
-    static const std::vector<std::string> Known = {"permissions", "promptAnswers", "picks",
+    static const std::vector<std::string> known = {"permissions", "promptAnswers", "picks",
                                                    "saveError",   "shareAnswer",   "location"};
     for (const auto& [key, value] : script.items()) {
-        if (std::find(Known.begin(), Known.end(), key) == Known.end()) {
+        if (std::find(known.begin(), known.end(), key) == known.end()) {
             throw DeviceScriptError("device script: unknown key \"" + key + "\"");
         }
     }
@@ -90,8 +90,10 @@ void ApplyDeviceScript(DesktopDevice& device, const Json& script,
             continue;
         }
         const bool prompt = std::string(table) == "promptAnswers";
-        for (const auto& [name, value] : Object(script, table, table).items()) {
-            const PermissionStatus status = ParsePermission(value, std::string(table) + "." + name);
+        for (const auto& item : Object(script, table, table).items()) {
+            const std::string name = item.key();
+            const PermissionStatus status =
+                ParsePermission(item.value(), std::string(table) + "." + name);
             steps.emplace_back([&device, name, status, prompt] {
                 if (prompt) {
                     device.Permissions().SetPromptAnswer(name, status);

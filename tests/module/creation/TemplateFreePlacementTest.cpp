@@ -194,7 +194,7 @@ TEST_F(TemplateFreePlacementTest, APanelDestroyedWhileItLoadsGivesEverythingBack
     const int loadedBefore = catalog->LoadedEntryCount();
     view->View().Show();
     ASSERT_TRUE(StepUntil([&] { return loader->IsLoading(); }));
-    engine::Object::DestroyImmediate(engine::Handle<engine::GameObject>(&canvas->gameObject()));
+    engine::Object::DestroyImmediate(engine::Handle<engine::GameObject>(&canvas->GetGameObject()));
     view = {};
     // The list still on its way arrives and goes back at once.
     ASSERT_TRUE(StepUntil([&] { return catalog->LoadedEntryCount() == loadedBefore; }));

@@ -109,31 +109,31 @@ TEST_F(TemplatePlacementTest, TheFreePlacementViewHandsTheSurfaceBackLockedWhere
     BuildScene();
     ASSERT_TRUE(UntilPlanes());
     platform::ArPlaneManager& planes = *objects.origin->GetComponent<platform::ArPlaneManager>();
-    ASSERT_TRUE(planes.planePrefab());
-    const engine::Vector3 opened = focalTarget->CurrentActiveStateObject()->transform().position();
+    ASSERT_TRUE(planes.PlanePrefab());
+    const engine::Vector3 opened = focalTarget->CurrentActiveStateObject()->GetTransform().Position();
 
     engine::Handle<engine::Canvas> canvas = engine::CreateCanvas("Canvas");
-    auto view = engine::CreateUiObject("TemplateFreePlacementView", canvas->gameObject())
+    auto view = engine::CreateUiObject("TemplateFreePlacementView", canvas->GetGameObject())
                     ->AddComponent<TemplateFreePlacementView>();
-    engine::InjectGameObject(*tools, canvas->gameObject());
+    engine::InjectGameObject(*tools, canvas->GetGameObject());
     view->View().Hide(true);
     view->View().Show();
-    EXPECT_EQ(planes.planePrefab(), nullptr) << "new planes get no visual";
-    EXPECT_TRUE(planes.enabled());
+    EXPECT_EQ(planes.PlanePrefab(), nullptr) << "new planes get no visual";
+    EXPECT_TRUE(planes.Enabled());
     EXPECT_EQ(focalTarget->FocalState(), FocalTargetState::Finding);
     EXPECT_TRUE(ApproxEqual(view->FocalTargetLockedPos(), opened, 1e-5f));
     ASSERT_TRUE(RunUntil([&] { return !view->IsCheckingContent(); }, 50'000'000));
 
     view->View().Hide();
-    EXPECT_TRUE(planes.planePrefab()) << "planes are drawn again";
-    EXPECT_FALSE(planes.enabled());
-    for (platform::ArPlane* plane : planes.trackables()) {
-        EXPECT_FALSE(plane->gameObject().activeSelf());
+    EXPECT_TRUE(planes.PlanePrefab()) << "planes are drawn again";
+    EXPECT_FALSE(planes.Enabled());
+    for (platform::ArPlane* plane : planes.Trackables()) {
+        EXPECT_FALSE(plane->GetGameObject().ActiveSelf());
     }
     EXPECT_EQ(focalTarget->FocalState(), FocalTargetState::FoundAndLocked);
-    EXPECT_TRUE(ApproxEqual(focalTarget->CurrentActiveStateObject()->transform().localPosition(),
+    EXPECT_TRUE(ApproxEqual(focalTarget->CurrentActiveStateObject()->GetTransform().LocalPosition(),
                             opened, 1e-5f));
-    engine::Object::DestroyImmediate(engine::Handle<engine::GameObject>(&canvas->gameObject()));
+    engine::Object::DestroyImmediate(engine::Handle<engine::GameObject>(&canvas->GetGameObject()));
 }
 
 }  // namespace
