@@ -164,6 +164,9 @@ struct CanvasRenderer::Impl {
     // Keeps what the frame's batches name alive until they are drawn.
     std::vector<std::shared_ptr<Texture>> frameTextures;
     std::vector<std::shared_ptr<Font>> frameFonts;
+    // The atlas versions of the fonts the geometry was built against: another text drawn later
+    // in the frame (a TextRenderer) may grow or restart an atlas, and the UI then builds again.
+    std::vector<std::pair<const Font*, int>> atlasVersions;
     std::unordered_map<int64_t, TextCache> texts;
 
     // GL side, made on the first frame with something to draw.
@@ -188,6 +191,9 @@ struct CanvasRenderer::Impl {
     void AddPiece(CanvasDrawGroup& group, const Element& element, Texture* texture,
                   const Vector2* positions, const Vector2* uvs, size_t count,
                   const uint32_t* pieceIndices, size_t indexCount, Color color);
+    // Geometry and batches of every group from the placed texts, uploaded.
+    void BuildGeometry();
+    void RebuildIfAtlasesMoved();
     bool EnsureGl();
     void Upload();
     int DrawGroup(const CanvasDrawGroup& group, const Matrix4x4& viewProjection, int targetWidth,
@@ -637,6 +643,12 @@ void CanvasRenderer::Impl::AddText(CanvasDrawGroup& group, const Element& elemen
     const TextCache& cache = it->second;
     frameFonts.push_back(cache.font);
     for (const text::GlyphQuad& quad : cache.placed.quads) {
+        const bool known =
+            std::any_of(atlasVersions.begin(), atlasVersions.end(),
+                        [&quad](const auto& entry) { return entry.first == quad.font; });
+        if (!known) {
+            atlasVersions.emplace_back(quad.font, quad.font->AtlasVersion());
+        }
         Texture* atlas = quad.font->AtlasTexture().get();
         if (atlas == nullptr) {
             continue;
@@ -777,8 +789,42 @@ bool CanvasRenderer::Impl::Scissor(int maskStack, const Matrix4x4& viewProjectio
     return true;
 }
 
+void CanvasRenderer::Impl::BuildGeometry() {
+    vertices.clear();
+    indices.clear();
+    frameTextures.clear();
+    frameFonts.clear();
+    atlasVersions.clear();
+    stats.elements = 0;
+    stats.batches = 0;
+    for (auto& [id, cache] : texts) {
+        for (const auto& [font, resets] : cache.resets) {
+            font->GetImpl().UploadAtlas();
+        }
+    }
+    overlay.batches.clear();
+    Build(overlay);
+    for (size_t i = 0; i < worldGroupsUsed; ++i) {
+        worldGroups[i]->batches.clear();
+        Build(*worldGroups[i]);
+    }
+    Upload();
+}
+
+void CanvasRenderer::Impl::RebuildIfAtlasesMoved() {
+    const bool moved = std::any_of(atlasVersions.begin(), atlasVersions.end(), [](const auto& e) {
+        return e.first->AtlasVersion() != e.second;
+    });
+    if (moved) {
+        // Still within the Render phase: the walked elements are the frame's.
+        PlaceTexts();
+        BuildGeometry();
+    }
+}
+
 int CanvasRenderer::Impl::DrawGroup(const CanvasDrawGroup& group, const Matrix4x4& viewProjection,
                                     int targetWidth, int targetHeight, bool depthTest) {
+    RebuildIfAtlasesMoved();
     if (group.batches.empty() || program == 0) {
         return 0;
     }
@@ -852,23 +898,10 @@ void CanvasRenderer::BeginFrame() {
     Impl& impl = *_impl;
     ++impl.frame;
     impl.stats = FrameStats();
-    impl.vertices.clear();
-    impl.indices.clear();
-    impl.frameTextures.clear();
-    impl.frameFonts.clear();
     LayoutController::UpdateLayouts();
     impl.Collect();
     impl.PlaceTexts();
-    for (auto& [id, cache] : impl.texts) {
-        for (const auto& [font, resets] : cache.resets) {
-            font->GetImpl().UploadAtlas();
-        }
-    }
-    impl.Build(impl.overlay);
-    for (size_t i = 0; i < impl.worldGroupsUsed; ++i) {
-        impl.Build(*impl.worldGroups[i]);
-    }
-    impl.Upload();
+    impl.BuildGeometry();
 }
 
 void CanvasRenderer::CollectDraws(const CameraView& view, DrawList& out) {
@@ -892,6 +925,7 @@ void CanvasRenderer::CollectDraws(const CameraView& view, DrawList& out) {
 
 int CanvasRenderer::DrawOverlays(int screenWidth, int screenHeight, bool screenDrawn) {
     Impl& impl = *_impl;
+    impl.RebuildIfAtlasesMoved();
     if (impl.overlay.batches.empty()) {
         return 0;
     }

@@ -9,6 +9,7 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/ScreenCapture.h"
 #include "engine/render/TextGeometry.h"
+#include "engine/render/TextRenderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/UiCamera.h"
 #include "engine/render/UiFonts.h"
@@ -289,6 +290,40 @@ class CanvasText : public UiGpuTest {
 protected:
     CanvasText() : UiGpuTest(200, 100) {}
 };
+
+TEST_F(CanvasText, StaysRightWhenASceneTextGrowsTheSharedAtlasLaterInTheFrame) {
+    MakeOrthographicCamera(Color::Black());
+    auto font = Font::Load(testing::SansPath);  // a fresh atlas
+    Label("Label", Rect(10, 60, 180, 30), "Trelk label", font, 20);
+    Draw();
+    const Image before = ReadPixels(nullptr, {10, 60, 180, 30});
+    const int versionBefore = font->AtlasVersion();
+
+    // A world-space text with a few hundred new glyphs in the same font: drawn in the camera's
+    // pass, after the UI was built, it grows the atlas the label's glyphs come from.
+    std::string many;
+    for (char32_t c = 0x0410; c < 0x0410 + 200; ++c) {
+        many += static_cast<char>(0xC0 | (c >> 6));
+        many += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    auto object = GameObject::Create("SceneText");
+    object->GetTransform().SetPosition({0, -3.5f, 0});
+    auto scene = object->AddComponent<TextRenderer>();
+    scene->SetFont(font);
+    scene->SetFontSize(0.1f);
+    scene->SetRectSize({10, 2});
+    scene->SetText(many);
+    Draw();
+    ASSERT_GT(font->AtlasVersion(), versionBefore) << "the atlas grew in this frame";
+    const Image after = ReadPixels(nullptr, {10, 60, 180, 30});
+    int differing = 0;
+    for (int y = 0; y < after.Height(); ++y) {
+        for (int x = 0; x < after.Width(); ++x) {
+            differing += SameColor(after.GetPixel(x, y), before.GetPixel(x, y), 2) ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(differing, 0) << "the label drawn against the grown atlas";
+}
 
 TEST_F(CanvasText, PreferredSizeIsTheDrawnLayoutsSize) {
     MakeOrthographicCamera(Color::Black());
