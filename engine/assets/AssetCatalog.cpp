@@ -339,6 +339,9 @@ std::shared_ptr<Payload> MakePayload(const CatalogEntry& entry, Decoded decoded)
                          static_cast<float>(frame.Width), static_cast<float>(frame.Height)),
                     frame.Pivot, entry.PixelsPerUnit);
                 sprite->SetName(frame.Name);
+                sprite->SetBorder(
+                    {static_cast<float>(frame.BorderLeft), static_cast<float>(frame.BorderBottom),
+                     static_cast<float>(frame.BorderRight), static_cast<float>(frame.BorderTop)});
                 sprites.push_back(std::move(sprite));
             }
             payload->sheet =

@@ -128,6 +128,20 @@ SpriteFrame ParseFrame(const Json& item, size_t index, const Reporter& report,
         frame.Pivot = {RequireFloat((*pivot)[0], report, where, "pivot x"),
                        RequireFloat((*pivot)[1], report, where, "pivot y")};
     }
+    if (const Json* border = Member(item, "border")) {
+        if (!border->is_array() || border->size() != 4) {
+            report.Fail(where, "\"border\" must be [left, bottom, right, top]");
+        }
+        frame.BorderLeft = RequireInt((*border)[0], report, where, "border left");
+        frame.BorderBottom = RequireInt((*border)[1], report, where, "border bottom");
+        frame.BorderRight = RequireInt((*border)[2], report, where, "border right");
+        frame.BorderTop = RequireInt((*border)[3], report, where, "border top");
+        if (frame.BorderLeft < 0 || frame.BorderBottom < 0 || frame.BorderRight < 0 ||
+            frame.BorderTop < 0 || frame.BorderLeft + frame.BorderRight > frame.Width ||
+            frame.BorderBottom + frame.BorderTop > frame.Height) {
+            report.Fail(where, "the border must be at least 0 and fit inside the rect");
+        }
+    }
     return frame;
 }
 
@@ -424,9 +438,16 @@ std::string Catalog::ToJson() const {
         if (!entry.Frames.empty()) {
             nlohmann::ordered_json frames = nlohmann::ordered_json::array();
             for (const auto& frame : entry.Frames) {
-                frames.push_back({{"name", frame.Name},
-                                  {"rect", {frame.X, frame.Y, frame.Width, frame.Height}},
-                                  {"pivot", {frame.Pivot.x, frame.Pivot.y}}});
+                nlohmann::ordered_json written = {
+                    {"name", frame.Name},
+                    {"rect", {frame.X, frame.Y, frame.Width, frame.Height}},
+                    {"pivot", {frame.Pivot.x, frame.Pivot.y}}};
+                if (frame.BorderLeft != 0 || frame.BorderBottom != 0 || frame.BorderRight != 0 ||
+                    frame.BorderTop != 0) {
+                    written["border"] = {frame.BorderLeft, frame.BorderBottom, frame.BorderRight,
+                                         frame.BorderTop};
+                }
+                frames.push_back(written);
             }
             item["frames"] = frames;
         }

@@ -11,7 +11,8 @@
 //       {"key": "Atlas_Fun_Animals_Stickers", "type": "spritesheet",
 //        "file": "sheets/Atlas_Fun_Animals_Stickers.png", "labels": ["Stickers"],
 //        "pixelsPerUnit": 100,
-//        "frames": [ {"name": "cat_sticker", "rect": [0, 0, 128, 128], "pivot": [0.5, 0.5]} ]},
+//        "frames": [ {"name": "cat_sticker", "rect": [0, 0, 128, 128], "pivot": [0.5, 0.5],
+//                     "border": [0, 0, 0, 0]} ]},
 //       {"key": "Font_Sans", "type": "font", "name": "Sans", "file": "fonts/DejaVuSans.ttf",
 //        "labels": ["UIFonts"]},
 //       {"key": "TemplateBox", "type": "template", "file": "templates/TemplateBox.json",
@@ -23,7 +24,8 @@
 // and contain no '[' or ']' (a sprite inside a sheet is addressed "Key[name]"). "name" is the
 // asset's own name (default: the key). Files are safe relative paths (AssetPath.h): inside the
 // catalogue folder, or inside the named bundle when "bundle" is set. Frame rects are pixels with
-// a bottom-left origin, as textures are stored; pivots are normalised over the rect.
+// a bottom-left origin, as textures are stored; pivots are normalised over the rect; borders
+// (optional, for sliced UI images) are pixels [left, bottom, right, top] that fit the rect.
 // Unknown members are ignored, so newer generators stay readable; everything known is checked,
 // and a breach throws AssetError (InvalidCatalog) naming the entry and what is wrong with it.
 
@@ -52,6 +54,11 @@ struct SpriteFrame {
     int Width = 0;
     int Height = 0;
     Vector2 Pivot{0.5f, 0.5f};
+    // Nine-slice border in pixels (left, bottom, right, top): what a sliced UI image keeps.
+    int BorderLeft = 0;
+    int BorderBottom = 0;
+    int BorderRight = 0;
+    int BorderTop = 0;
 };
 
 struct CatalogEntry {

@@ -143,7 +143,6 @@ struct CanvasDrawGroup final : IDrawCommand {
     int sortingOrder = 0;
     Vector3 sortPoint;
     const Camera* camera = nullptr;  // camera-space canvases: the one camera that draws them
-    bool active = false;
 
     int Draw(const CameraView& view) override;
 };

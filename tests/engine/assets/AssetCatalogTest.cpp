@@ -70,7 +70,7 @@ protected:
              {"labels", {"Pictures"}},
              {"frames",
               {{{"name", "a"}, {"rect", {0, 0, 4, 4}}},
-               {{"name", "b"}, {"rect", {4, 0, 4, 4}}},
+               {{"name", "b"}, {"rect", {4, 0, 4, 4}}, {"border", {1, 0, 2, 1}}},
                {{"name", "c"}, {"rect", {0, 4, 8, 4}}}}}},
             {{"key", "Broken"}, {"type", "texture"}, {"file", "pictures/broken.png"}},
             {{"key", "Missing"}, {"type", "texture"}, {"file", "pictures/missing.png"}},
@@ -134,6 +134,7 @@ TEST_F(AssetCatalogTest, LoadsByKeyBySubAssetAddressAndByLabelInCatalogueOrder) 
     EXPECT_EQ(sprite.Result()->Name(), "b");
     EXPECT_EQ(sprite.Result()->GetRect().x, 4.0f);
     EXPECT_EQ(sprite.Result()->GetRect().width, 4.0f);
+    EXPECT_EQ(sprite.Result()->Border(), Vector4(1, 0, 2, 1)) << "for sliced UI images";
     EXPECT_EQ(sprite.Result()->GetTexture()->GetPixel(5, 1), (Rgba8{5, 1, 7, 255}));
 
     // The sheet itself is the same loaded entry: its sprites in the sheet's own order.

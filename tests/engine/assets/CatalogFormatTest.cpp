@@ -30,7 +30,10 @@ TEST(CatalogFormat, ReadsEntriesBundlesFramesAndDefaultsInOrder) {
          {"pixelsPerUnit", 50},
          {"frames",
           {{{"name", "cat_sticker"}, {"rect", {0, 64, 64, 64}}},
-           {{"name", "dog_sticker"}, {"rect", {64, 64, 64, 64}}, {"pivot", {0.5, 0}}}}}},
+           {{"name", "dog_sticker"},
+            {"rect", {64, 64, 64, 64}},
+            {"pivot", {0.5, 0}},
+            {"border", {4, 5, 6, 7}}}}}},
         {{"key", "Font_Sans"}, {"type", "font"}, {"name", "Sans"}, {"file", "fonts/a.ttf"}},
         {{"key", "Box"},
          {"type", "template"},
@@ -52,6 +55,9 @@ TEST(CatalogFormat, ReadsEntriesBundlesFramesAndDefaultsInOrder) {
     EXPECT_EQ(sheet.Frames[1].X, 64);
     EXPECT_EQ(sheet.Frames[1].Pivot.y, 0.0f);
     EXPECT_EQ(sheet.Frames[0].Pivot.x, 0.5f);
+    EXPECT_EQ(sheet.Frames[0].BorderLeft, 0) << "no border unless given";
+    EXPECT_EQ(sheet.Frames[1].BorderLeft, 4);
+    EXPECT_EQ(sheet.Frames[1].BorderTop, 7);
     EXPECT_EQ(catalog.Find("Font_Sans")->Name, "Sans");
     EXPECT_EQ(catalog.Find("Box")->Bundle, "remote");
     const auto fun = catalog.WithLabel("Fun");
@@ -133,6 +139,20 @@ TEST(CatalogFormat, BrokenCataloguesAreRefusedNamingTheEntryAndTheRule) {
                {"file", "s.png"},
                {"frames", {{{"name", "cat"}, {"rect", {0, 0, 4, 4}}, {"pivot", {1e39, 0}}}}}}}),
          {"\"Sheet\"", "frame 0 (\"cat\")", "pivot x", "finite"}},
+        {"border wider than the frame",
+         WithEntries(
+             {{{"key", "Sheet"},
+               {"type", "spritesheet"},
+               {"file", "s.png"},
+               {"frames", {{{"name", "cat"}, {"rect", {0, 0, 4, 4}}, {"border", {3, 0, 2, 0}}}}}}}),
+         {"\"Sheet\"", "frame 0 (\"cat\")", "border", "fit inside the rect"}},
+        {"negative border",
+         WithEntries({{{"key", "Sheet"},
+                       {"type", "spritesheet"},
+                       {"file", "s.png"},
+                       {"frames",
+                        {{{"name", "cat"}, {"rect", {0, 0, 4, 4}}, {"border", {0, -1, 0, 0}}}}}}}),
+         {"\"Sheet\"", "frame 0 (\"cat\")", "border"}},
         {"bundle with a path for a file",
          testing::CatalogText(
              Json::array(),
