@@ -1,0 +1,74 @@
+#include "module/media/CameraRecordingManager.h"
+
+#include "engine/scene/GameObject.h"
+#include "engine/ui/Button.h"
+#include "module/media/RecordVideoButton.h"
+
+namespace trelk {
+
+namespace {
+
+void SetActive(const engine::Handle<engine::GameObject>& object, bool active) {
+    if (engine::GameObject* target = object.Get()) {
+        target->SetActive(active);
+    }
+}
+
+}  // namespace
+
+CameraRecordingManager::~CameraRecordingManager() {
+    Disconnect();
+}
+
+void CameraRecordingManager::Disconnect() {
+    if (engine::Button* back = _videoModeBackButton.Get()) {
+        back->onClick.RemoveListener(_backListener);
+    }
+    if (engine::Button* photo = _photoModeButton.Get()) {
+        photo->onClick.RemoveListener(_photoListener);
+    }
+    _backListener = _photoListener = 0;
+}
+
+void CameraRecordingManager::SetElements(engine::GameObject* videoPanel,
+                                         engine::GameObject* photoPanel,
+                                         RecordVideoButton* videoRecordingButton,
+                                         engine::Button* videoModeBackButton,
+                                         engine::Button* photoModeButton,
+                                         std::vector<engine::GameObject*> otherUI) {
+    Disconnect();
+    _videoPanel = videoPanel;
+    _photoPanel = photoPanel;
+    _videoRecordingButton = videoRecordingButton;
+    _videoModeBackButton = videoModeBackButton;
+    _photoModeButton = photoModeButton;
+    _otherUI.clear();
+    for (engine::GameObject* object : otherUI) {
+        _otherUI.emplace_back(object);
+    }
+    if (photoModeButton != nullptr) {
+        _photoListener = photoModeButton->onClick.AddListener([this] { ShowPhotoPanel(); });
+    }
+    if (videoModeBackButton != nullptr) {
+        _backListener = videoModeBackButton->onClick.AddListener([this] { ShowVideoPanel(); });
+    }
+    ShowVideoPanel();
+}
+
+void CameraRecordingManager::ShowVideoPanel() {
+    SetActive(_videoPanel, true);
+    SetActive(_photoPanel, false);
+}
+
+void CameraRecordingManager::ShowPhotoPanel() {
+    SetActive(_videoPanel, false);
+    SetActive(_photoPanel, true);
+}
+
+void CameraRecordingManager::SetOtherUIVisible(bool visible) {
+    for (const auto& object : _otherUI) {
+        SetActive(object, visible);
+    }
+}
+
+}  // namespace trelk

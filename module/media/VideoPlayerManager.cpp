@@ -1,0 +1,291 @@
+#include "module/media/VideoPlayerManager.h"
+
+#include "engine/assets/AssetCache.h"
+#include "engine/assets/Assets.h"
+#include "engine/async/Awaitables.h"
+#include "engine/async/Forget.h"
+#include "engine/base/log.h"
+#include "engine/di/Resolver.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Texture2D.h"
+#include "engine/scene/GameObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RawImage.h"
+#include "module/content/IPictureDownloader.h"
+#include "module/core/TrelkConstants.h"
+#include "module/networking/ContentDownloadUtils.h"
+#include "module/ui/ViewShellPopups.h"
+#include "platform/video/IVideoPlayer.h"
+
+namespace trelk {
+
+namespace {
+
+const engine::Logger Log("VideoPlayerManager");
+
+void SetActive(const engine::Handle<engine::GameObject>& object, bool active) {
+    if (engine::GameObject* target = object.Get()) {
+        target->SetActive(active);
+    }
+}
+
+void SetActive(const engine::Handle<engine::Button>& button, bool active) {
+    if (engine::Button* target = button.Get()) {
+        target->gameObject().SetActive(active);
+    }
+}
+
+engine::Task<std::shared_ptr<engine::Texture2D>> Download(IPictureDownloader* pictures,
+                                                          std::string url) {
+    co_await engine::SwitchToMainThread();
+    if (pictures != nullptr) {
+        co_return co_await pictures->DownloadImage(std::move(url));
+    }
+    co_return co_await ContentDownloadUtils::DownloadImage(std::move(url));
+}
+
+}  // namespace
+
+VideoPlayerManager::VideoPlayerManager() = default;
+
+void VideoPlayerManager::Awake() {
+    _showFinishedListener = View().onShowFinished.AddListener([this] { OnPlayVideoButtonClicked(); });
+    _hideStartedListener = View().onHideStarted.AddListener([this] { OnHideStarted(); });
+}
+
+void VideoPlayerManager::SetElements(platform::IVideoPlayer* videoPlayer,
+                                     engine::RawImage* videoPlayerRenderer,
+                                     std::shared_ptr<engine::RenderTexture> videoPlayerRenderTexture,
+                                     engine::GameObject* loadingSpinner,
+                                     engine::Button* playVideoButton,
+                                     engine::Button* skipVideoButton) {
+    Disconnect();
+    _videoPlayer = videoPlayer;
+    _videoPlayerRenderer = videoPlayerRenderer;
+    _videoPlayerRenderTexture = std::move(videoPlayerRenderTexture);
+    _loadingSpinner = loadingSpinner;
+    _playVideoButton = playVideoButton;
+    _skipVideoButton = skipVideoButton;
+    // The player's events are heard from now until the view goes.
+    if (videoPlayer != nullptr) {
+        videoPlayer->SetTargetTexture(_videoPlayerRenderTexture);
+        _startedListener = videoPlayer->Started().AddListener([this] { OnPlaybackStarted(); });
+        _loopListener = videoPlayer->LoopPointReached().AddListener([this] { OnLoopPointReached(); });
+        _errorListener = videoPlayer->ErrorReceived().AddListener(
+            [this](const std::string& message) { OnError(message); });
+    }
+    if (playVideoButton != nullptr) {
+        _replayListener = playVideoButton->onClick.AddListener([this] { OnPlayVideoButtonClicked(); });
+    }
+    if (skipVideoButton != nullptr) {
+        _skipListener = skipVideoButton->onClick.AddListener([this] { View().Hide(); });
+    }
+}
+
+void VideoPlayerManager::Inject(engine::Resolver& resolver) {
+    SetCollaborators(resolver.TryResolve<engine::AssetCache>(),
+                     resolver.TryResolve<IPictureDownloader>());
+}
+
+void VideoPlayerManager::SetCollaborators(engine::AssetCache* assets, IPictureDownloader* pictures) {
+    _assets = assets;
+    _pictures = pictures;
+}
+
+void VideoPlayerManager::Disconnect() {
+    if (platform::IVideoPlayer* player = _videoPlayer.Get()) {
+        player->Started().RemoveListener(_startedListener);
+        player->LoopPointReached().RemoveListener(_loopListener);
+        player->ErrorReceived().RemoveListener(_errorListener);
+    }
+    if (engine::Button* button = _playVideoButton.Get()) {
+        button->onClick.RemoveListener(_replayListener);
+    }
+    if (engine::Button* button = _skipVideoButton.Get()) {
+        button->onClick.RemoveListener(_skipListener);
+    }
+    _startedListener = _loopListener = _errorListener = _replayListener = _skipListener = 0;
+}
+
+void VideoPlayerManager::OnDestroy() {
+    Disconnect();
+    if (engine::View* view = ViewHandle().Get()) {
+        view->onShowFinished.RemoveListener(_showFinishedListener);
+        view->onHideStarted.RemoveListener(_hideStartedListener);
+    }
+    ++*_generation;
+}
+
+void VideoPlayerManager::Prepare(bool showSkipButton) {
+    if (platform::IVideoPlayer* player = _videoPlayer.Get()) {
+        player->Prepare();
+    } else {
+        Log.Error("Error playing video: the view has no video player");
+    }
+    SetActive(_loadingSpinner, true);
+    SetActive(_skipVideoButton, showSkipButton);
+    SetActive(_playVideoButton, false);
+    (void)SendViewGraphEvent(ViewGraphEvent::ShowVideoPlayer);
+}
+
+void VideoPlayerManager::PlayVideo(const std::string& url, bool showSkipButton) {
+    ++*_generation;
+    _sourceIsUrl = true;
+    _playbackStarted = false;
+    _showingThumbnail = false;
+    // An empty renderer under the spinner until the first frame (or a thumbnail) arrives.
+    if (_videoPlayerRenderTexture) {
+        (void)engine::Graphics::ClearRenderTarget(_videoPlayerRenderTexture.get(), false, true,
+                                                  engine::Color(0, 0, 0, 1));
+    }
+    ShowRenderTexture();
+    if (platform::IVideoPlayer* player = _videoPlayer.Get()) {
+        player->SetUrl(url);
+        player->SetWaitForFirstFrame(true);
+        player->SetSkipOnDrop(true);
+    }
+    Prepare(showSkipButton);
+}
+
+void VideoPlayerManager::PlayVideo(const TrelkData* record, bool showSkipButton) {
+    if (record == nullptr) {
+        Log.Error("Cannot play video back, SprayData is null");
+        (void)ViewShellPopups::Show(PopupName::VideoPlaybackErrorPopup);
+        return;
+    }
+    if (!record->Video || !record->Video->VideoUrl || record->Video->VideoUrl->empty()) {
+        Log.Error("Cannot play video back, the trelk has no video");
+        (void)ViewShellPopups::Show(PopupName::VideoPlaybackErrorPopup);
+        return;
+    }
+    PlayVideo(*record->Video->VideoUrl, showSkipButton);
+    const NullableString& thumbnail = record->Video->ThumbnailUrl;
+    if (thumbnail && !thumbnail->empty()) {
+        engine::Forget(DownloadThumbnail(engine::Handle<VideoPlayerManager>(this), _pictures,
+                                         *thumbnail, _generation, *_generation),
+                       "VideoPlayerManager");
+    }
+}
+
+engine::Task<void> VideoPlayerManager::DownloadThumbnail(engine::Handle<VideoPlayerManager> self,
+                                                         IPictureDownloader* pictures,
+                                                         std::string url,
+                                                         std::shared_ptr<int> generation,
+                                                         int expected) {
+    std::shared_ptr<engine::Texture2D> texture = co_await Download(pictures, std::move(url));
+    VideoPlayerManager* view = self.Get();
+    if (view == nullptr || *generation != expected || !texture) {
+        co_return;  // a newer video, a closed view, or a picture that did not come
+    }
+    view->ShowThumbnail(std::move(texture));
+}
+
+void VideoPlayerManager::ShowThumbnail(std::shared_ptr<engine::Texture2D> thumbnail) {
+    if (_playbackStarted) {
+        return;  // the video is on screen: the picture would cover it
+    }
+    if (engine::RawImage* renderer = _videoPlayerRenderer.Get()) {
+        renderer->SetTexture(std::move(thumbnail));
+        _showingThumbnail = true;
+    }
+}
+
+void VideoPlayerManager::ShowRenderTexture() {
+    if (engine::RawImage* renderer = _videoPlayerRenderer.Get()) {
+        renderer->SetTexture(_videoPlayerRenderTexture);
+    }
+    _showingThumbnail = false;
+}
+
+void VideoPlayerManager::PlayVideo(std::shared_ptr<engine::VideoClip> clip, bool showSkipButton) {
+    ++*_generation;
+    _sourceIsUrl = false;
+    _playbackStarted = false;
+    ShowRenderTexture();
+    if (platform::IVideoPlayer* player = _videoPlayer.Get()) {
+        player->SetClip(std::move(clip));
+        player->SetWaitForFirstFrame(true);
+        player->SetSkipOnDrop(false);
+    }
+    Prepare(showSkipButton);
+}
+
+void VideoPlayerManager::PlayVideo(const AssetReference& clipReference, bool showSkipButton) {
+    ++*_generation;
+    _cachedVideoAssetRef = clipReference;
+    SetActive(_loadingSpinner, true);
+    if (_assets == nullptr) {
+        Log.Error("Error playing video: no asset cache to load {} from", clipReference.Key);
+        return;
+    }
+    engine::Forget(LoadClipThenPlay(engine::Handle<VideoPlayerManager>(this), *_assets,
+                                    clipReference.Key, showSkipButton, _generation, *_generation),
+                   "VideoPlayerManager");
+}
+
+engine::Task<void> VideoPlayerManager::LoadClipThenPlay(engine::Handle<VideoPlayerManager> self,
+                                                        engine::AssetCache& assets, std::string key,
+                                                        bool showSkipButton,
+                                                        std::shared_ptr<int> generation,
+                                                        int expected) {
+    auto load = assets.GetOrLoad<engine::VideoClip>(key);
+    co_await load;
+    VideoPlayerManager* view = self.Get();
+    if (view == nullptr || *generation != expected) {
+        co_return;
+    }
+    if (!load.Succeeded()) {
+        Log.Error("Error playing video: {}", load.Error());
+        co_return;
+    }
+    view->PlayVideo(load.Result(), showSkipButton);
+}
+
+void VideoPlayerManager::OnPlayVideoButtonClicked() {
+    Log.Info("OnPlayVideoButtonClicked");
+    // A thumbnail stays until the first frame replaces it.
+    if (_sourceIsUrl && !_showingThumbnail) {
+        ShowRenderTexture();
+    }
+    SetActive(_playVideoButton, false);
+    if (platform::IVideoPlayer* player = _videoPlayer.Get()) {
+        player->Play();
+    }
+}
+
+void VideoPlayerManager::OnPlaybackStarted() {
+    Log.Info("OnPlaybackStarted");
+    _playbackStarted = true;
+    ShowRenderTexture();
+    SetActive(_loadingSpinner, false);
+}
+
+void VideoPlayerManager::OnLoopPointReached() {
+    SetActive(_playVideoButton, true);
+}
+
+void VideoPlayerManager::OnError(const std::string& message) {
+    Log.Error("Error playing video: " + message);
+}
+
+void VideoPlayerManager::OnHideStarted() {
+    ++*_generation;
+    if (platform::IVideoPlayer* player = _videoPlayer.Get()) {
+        player->Stop();
+    }
+    if (!_cachedVideoAssetRef.Key.empty()) {
+        if (_assets != nullptr) {
+            (void)_assets->Unload(_cachedVideoAssetRef.Key);
+        }
+        _cachedVideoAssetRef = {};
+    }
+}
+
+void VideoPlayerManager::OnDisable() {
+    if (_videoPlayerRenderTexture) {
+        _videoPlayerRenderTexture->Release();
+    }
+}
+
+}  // namespace trelk

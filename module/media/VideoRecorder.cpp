@@ -1,0 +1,240 @@
+#include "module/media/VideoRecorder.h"
+
+#include "engine/async/Awaitables.h"
+#include "engine/async/Forget.h"
+#include "engine/base/Time.h"
+#include "engine/base/log.h"
+#include "engine/di/SignalBus.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "module/core/TrelkSignals.h"
+#include "platform/device/IGalleryService.h"
+#include "platform/video/CameraInput.h"
+#include "platform/video/IMoviePlayer.h"
+#include "platform/video/MaterialTextureRenderInput.h"
+#include "platform/video/RealtimeClock.h"
+
+#include <chrono>
+#include <ctime>
+#include <exception>
+
+namespace trelk {
+
+namespace {
+
+const engine::Logger Log("VideoRecorder");
+
+// Ticks (100 ns) from 1 January of year 1 to 1 January 1970.
+constexpr std::int64_t UnixEpochTicks = 621'355'968'000'000'000;
+
+}  // namespace
+
+VideoRecorder::VideoRecorder(engine::SignalBus& bus, platform::IMediaRecorderFactory& encoders,
+                             platform::IGalleryService* gallery,
+                             platform::IMoviePlayer* moviePlayer)
+    : _bus(bus), _encoders(encoders), _gallery(gallery), _moviePlayer(moviePlayer) {
+}
+
+VideoRecorder::~VideoRecorder() {
+    Dispose();
+}
+
+engine::Camera* VideoRecorder::RecordingCamera() const {
+    return _recordingCamera.Get();
+}
+
+void VideoRecorder::SetRecordingCamera(engine::Camera* camera) {
+    _recordingCamera = camera;
+}
+
+bool VideoRecorder::RecordUsingCamera() const {
+    return _recordingCamera.IsValid();
+}
+
+void VideoRecorder::Dispose() {
+    *_alive = false;
+    DisposeInputs();
+    _encoder.reset();
+    _clock.reset();
+    _recording = false;
+    _finishing = false;
+}
+
+std::string VideoRecorder::GalleryFileName() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const std::int64_t sinceEpoch =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count() / 100;
+    return std::to_string(UnixEpochTicks + sinceEpoch +
+                          static_cast<std::int64_t>(local.tm_gmtoff) * 10'000'000);
+}
+
+bool VideoRecorder::SetUpEncoder() {
+    if (!IsIdle()) {
+        Log.Warning("A recording is already running; the start is ignored");
+        return false;
+    }
+    platform::MediaRecorderSettings settings;
+    settings.Width = _settings.videoWidth;
+    settings.Height = _settings.videoHeight;
+    settings.FrameRate = FrameRate;
+    settings.AudioSampleRate = 0;
+    settings.AudioChannelCount = 0;
+    settings.Bitrate = Bitrate;
+    settings.KeyframeInterval = KeyframeIntervalSeconds;
+    try {
+        _encoder = _encoders.CreateRecorder(settings);
+    } catch (const std::exception& error) {
+        Log.Error("Cannot start recording: {}", error.what());
+        return false;
+    }
+    _shootingTime = static_cast<float>(engine::Time::time());
+    _clock = std::make_unique<platform::RealtimeClock>();
+    return true;
+}
+
+void VideoRecorder::StartRecording(engine::Camera* camera) {
+    if (camera == nullptr) {
+        Log.Error("You need to pass through a camera to start recording");
+        return;
+    }
+    if (!IsIdle()) {
+        Log.Warning("A recording is already running; the start is ignored");
+        return;
+    }
+    _recordingCamera = camera;
+    if (!SetUpEncoder()) {
+        return;
+    }
+    Log.Info("VideoRecording StartRecording using camera");
+    try {
+        _cameraInput = std::make_unique<platform::CameraInput>(
+            *_encoder, *_clock, std::vector<engine::Camera*>{camera});
+    } catch (const std::exception& error) {
+        Log.Error("Cannot start recording: {}", error.what());
+        _encoder.reset();
+        return;
+    }
+    _recording = true;
+}
+
+void VideoRecorder::StartRecording(std::shared_ptr<engine::Material> material) {
+    if (!material) {
+        Log.Error("You need to pass through a material to start recording");
+        return;
+    }
+    if (!IsIdle()) {
+        Log.Warning("A recording is already running; the start is ignored");
+        return;
+    }
+    _captureMaterial = std::move(material);
+    if (!SetUpEncoder()) {
+        return;
+    }
+    Log.Info("VideoRecording StartRecording using material");
+    Log.Info("StartRecordingWithMaterialTexture");
+    try {
+        _materialInput = std::make_unique<platform::MaterialTextureRenderInput>(
+            *_encoder, *_clock, _captureMaterial);
+    } catch (const std::exception& error) {
+        Log.Error("Cannot start recording: {}", error.what());
+        _encoder.reset();
+        return;
+    }
+    _recording = true;
+}
+
+void VideoRecorder::DisposeInputs() {
+    // Whichever input runs is stopped, whatever RecordingCamera says now: a camera set after
+    // a material recording started must not leave the material input recording.
+    if (_cameraInput) {
+        _cameraInput->Dispose();
+        _cameraInput.reset();
+    }
+    if (_materialInput) {
+        _materialInput->Stop();
+        _materialInput->Dispose();
+        _materialInput.reset();
+    }
+}
+
+void VideoRecorder::StopRecording(bool saveToCameraRoll, bool playRecordedVideo) {
+    try {
+        engine::Forget(StopRecordingAsync(saveToCameraRoll, playRecordedVideo), "VideoRecorder");
+    } catch (const std::exception& error) {
+        Log.Error("Cannot stop recording: {}", error.what());
+    }
+}
+
+engine::Task<VideoRecordingResult> VideoRecorder::StopRecordingAsync(bool saveToCameraRoll,
+                                                                     bool playRecordedVideo) {
+    Log.Info("VideoRecording StopRecording");
+    VideoRecordingResult result;
+    if (!_recording) {
+        result.Error = "no recording is running";
+        co_return result;
+    }
+    _saveVideoToCameraRoll = saveToCameraRoll;
+    _playbackRecordedVideo = playRecordedVideo;
+    const std::shared_ptr<bool> alive = _alive;
+
+    co_await engine::SwitchToMainThread();
+    _recording = false;
+    _finishing = true;
+    _shootingTime = static_cast<float>(engine::Time::time()) - _shootingTime;
+    DisposeInputs();
+
+    co_await engine::EndOfFrame();
+    if (!*alive) {
+        co_return result;
+    }
+    std::unique_ptr<platform::IMediaRecorder> encoder = std::move(_encoder);
+    try {
+        engine::Task<std::string> finish = encoder->FinishWriting();
+        result.Path = co_await std::move(finish);
+    } catch (const std::exception& error) {
+        result.Error = error.what();
+    }
+    encoder.reset();
+    if (!*alive) {
+        co_return result;
+    }
+    _clock.reset();
+    if (!result.Error.empty()) {
+        _finishing = false;
+        Log.Error("Recording failed: {}", result.Error);
+        co_return result;
+    }
+    result.Recorded = true;
+    _videoRecordedPath = result.Path;
+    _finishing = false;
+    _bus.Fire(TrelkSignals::VideoCapture::VideoCaptureFinishedSignal{result.Path});
+
+    if (_playbackRecordedVideo) {
+        if (_moviePlayer != nullptr) {
+            _moviePlayer->PlayFullScreen("file://" + result.Path);
+        } else {
+            Log.Error("Cannot play the recorded video: this build has no movie player");
+        }
+    }
+    if (_saveVideoToCameraRoll) {
+        if (_gallery == nullptr) {
+            result.Error = "this build has no gallery";
+            Log.Error("Cannot save the video: {}", result.Error);
+            co_return result;
+        }
+        platform::GallerySave save =
+            _gallery->SaveVideo(result.Path, std::string(GalleryAlbum), GalleryFileName());
+        const platform::GallerySaveResult saved = co_await std::move(save.Result);
+        result.SavedToGallery = saved.Success;
+        if (!saved.Success) {
+            result.Error = saved.Error;
+            Log.Error("Cannot save the video into the gallery: {}", saved.Error);
+        }
+    }
+    co_return result;
+}
+
+}  // namespace trelk
