@@ -54,14 +54,15 @@ void AppSceneObjects::Dispose() {
 CoreInstaller::CoreInstaller(engine::World& world, ModuleSettings settings,
                              std::unique_ptr<engine::Preferences> preferences,
                              NativeApiFactory nativeApi, bool runningOnAndroid,
-                             engine::AssetCatalogSettings assets, platform::DeviceServices device)
+                             engine::AssetCatalogSettings assets, platform::DeviceServices device, platform::VideoServices video)
     : _world(world),
       _settings(std::move(settings)),
       _preferences(std::move(preferences)),
       _nativeApi(std::move(nativeApi)),
       _runningOnAndroid(runningOnAndroid),
       _assets(std::move(assets)),
-      _device(device) {
+      _device(device),
+      _video(video) {
 }
 
 void CoreInstaller::InstallBindings(engine::DiContext& context) {
@@ -101,6 +102,9 @@ void CoreInstaller::InstallBindings(engine::DiContext& context) {
     BindIfGiven(context, _device.Permissions);
     BindIfGiven(context, _device.Location);
     BindIfGiven(context, _device.Browser);
+    // The encoder and the full-screen movie player, those the build has.
+    BindIfGiven(context, _video.Recorders);
+    BindIfGiven(context, _video.MoviePlayer);
 
     // 3. Networking: NetworkingManager and JsonRestClient.
     InstallWiring(WiringSlot::AppNetworking, context);

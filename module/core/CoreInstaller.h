@@ -12,6 +12,7 @@
 #include "module/core/INativeAPIManager.h"
 #include "module/core/SettingsLoader.h"
 #include "platform/device/DeviceServices.h"
+#include "platform/video/VideoServices.h"
 
 #include <functional>
 #include <memory>
@@ -44,7 +45,7 @@ public:
     CoreInstaller(engine::World& world, ModuleSettings settings,
                   std::unique_ptr<engine::Preferences> preferences, NativeApiFactory nativeApi,
                   bool runningOnAndroid, engine::AssetCatalogSettings assets,
-                  platform::DeviceServices device = {});
+                  platform::DeviceServices device = {}, platform::VideoServices video = {});
 
     void InstallBindings(engine::DiContext& context) override;
 
@@ -56,6 +57,7 @@ private:
     bool _runningOnAndroid;
     engine::AssetCatalogSettings _assets;
     platform::DeviceServices _device;
+    platform::VideoServices _video;
 };
 
 // The host bridge: INativeAPIManager, the "NativeController" object, NativeEventManager.

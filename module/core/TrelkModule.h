@@ -46,6 +46,9 @@ struct TrelkModuleOptions {
     // The phone's gallery, share sheet, permissions, location and browser; those left null are
     // not bound (the services that use them then report that the phone lacks them).
     platform::DeviceServices Device;
+    // The MP4 encoder factory and the full-screen movie player; null ones are not bound (the
+    // video recorder then reports that the build cannot record).
+    platform::VideoServices Video;
     bool RunningOnAndroid = false;
     bool IsEditor = false;
     // Binds the engine services the module runs on (input hub, UI events, tweens, renderer), first

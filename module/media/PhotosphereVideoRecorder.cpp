@@ -20,7 +20,7 @@ const engine::Logger Log("PhotosphereVideoRecorder");
 }  // namespace
 
 PhotosphereVideoRecorder::PhotosphereVideoRecorder(engine::SignalBus& bus,
-                                                   TrelkDataManager& trelkDataManager,
+                                                   TrelkDataManager* trelkDataManager,
                                                    platform::ArCameraBackground* cameraBackground,
                                                    VideoRecorder& videoRecorder,
                                                    VideoRecordingSettings settings)
@@ -131,7 +131,7 @@ void PhotosphereVideoRecorder::OnVideoCaptureFinished(
         return;  // a user recording, not this photosphere's
     }
     _awaitingFinish = false;
-    TrelkData* record = _trelkDataManager.ActiveTrelk();
+    TrelkData* record = _trelkDataManager != nullptr ? _trelkDataManager->ActiveTrelk() : nullptr;
     if (record == nullptr) {
         Log.Warning("No trelk is being created; the photosphere video is not attached");
         return;

@@ -44,8 +44,9 @@ public:
     static constexpr int VideoHeight = 1280;
 
     // `cameraBackground` may be null (a scene without the AR camera): starts then log the
-    // recorder's missing-material error.
-    PhotosphereVideoRecorder(engine::SignalBus& bus, TrelkDataManager& trelkDataManager,
+    // recorder's missing-material error. `trelkDataManager` may be null (a build without the
+    // session data): the video is then recorded but attached to no record.
+    PhotosphereVideoRecorder(engine::SignalBus& bus, TrelkDataManager* trelkDataManager,
                              platform::ArCameraBackground* cameraBackground,
                              VideoRecorder& videoRecorder, VideoRecordingSettings settings);
 
@@ -72,7 +73,7 @@ private:
     engine::Task<void> WaitForStop();
 
     engine::SignalBus& _bus;
-    TrelkDataManager& _trelkDataManager;
+    TrelkDataManager* _trelkDataManager;
     platform::ArCameraBackground* _cameraBackground;
     VideoRecorder& _videoRecorder;
     VideoRecordingSettings _settings;

@@ -6,7 +6,8 @@
 
 namespace trelk {
 
-void RecordingView::Awake() {
+// Listening from creation: the view's object starts hidden, and Awake waits for it to show.
+RecordingView::RecordingView() {
     _showListener = View().onShowStarted.AddListener([this] { SetFocalTargetVisible(false); });
     _hideListener = View().onHideStarted.AddListener([this] { SetFocalTargetVisible(true); });
 }

@@ -13,12 +13,13 @@ class ARFocalTarget;
 
 class RecordingView final : public BaseUIView, public engine::IInjectable {
 public:
+    RecordingView();
+
     // The scene's focal target (may be unbound: the view then has none to hide).
     void Inject(engine::Resolver& resolver) override;
     void SetFocalTarget(ARFocalTarget* focalTarget);
 
 protected:
-    void Awake() override;
     void OnDestroy() override;
 
 private:

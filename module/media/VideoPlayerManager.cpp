@@ -11,6 +11,7 @@
 #include "engine/render/Texture2D.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/FlowGraphController.h"
 #include "engine/ui/RawImage.h"
 #include "module/content/IPictureDownloader.h"
 #include "module/core/TrelkConstants.h"
@@ -47,11 +48,18 @@ engine::Task<std::shared_ptr<engine::Texture2D>> Download(IPictureDownloader* pi
 
 }  // namespace
 
-VideoPlayerManager::VideoPlayerManager() = default;
-
-void VideoPlayerManager::Awake() {
+// Listening from creation: the view's object starts hidden, and Awake waits for it to show.
+VideoPlayerManager::VideoPlayerManager() {
     _showFinishedListener = View().onShowFinished.AddListener([this] { OnPlayVideoButtonClicked(); });
     _hideStartedListener = View().onHideStarted.AddListener([this] { OnHideStarted(); });
+    // The view answers "ShowVideoPlayer" itself, from whatever state the scene's graph is in:
+    // the video is an overlay, not a step of the flow.
+    _eventListener = engine::FlowGraphController::EventSent().AddListener(
+        [this](const std::string& name) {
+            if (name == ToString(ViewGraphEvent::ShowVideoPlayer)) {
+                View().Show();
+            }
+        });
 }
 
 void VideoPlayerManager::SetElements(platform::IVideoPlayer* videoPlayer,
@@ -110,6 +118,7 @@ void VideoPlayerManager::Disconnect() {
 
 void VideoPlayerManager::OnDestroy() {
     Disconnect();
+    engine::FlowGraphController::EventSent().RemoveListener(_eventListener);
     if (engine::View* view = ViewHandle().Get()) {
         view->onShowFinished.RemoveListener(_showFinishedListener);
         view->onHideStarted.RemoveListener(_hideStartedListener);

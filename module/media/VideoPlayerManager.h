@@ -3,7 +3,8 @@
 // standing in until the first frame), the tutorial clips that come with the app, and clips of the
 // asset catalogue. Callers hand it a source with one of the PlayVideo forms; it prepares the
 // player, switches the loading spinner on, shows the skip button when asked and sends
-// "ShowVideoPlayer", and the view graph shows it. Playback starts once the view has finished
+// "ShowVideoPlayer", to which it answers by showing itself (whatever state the scene's view graph
+// is in: the video is an overlay, not a step of the flow). Playback starts once the view has finished
 // showing; the replay button appears at the end; hiding the view stops the player (and unloads a
 // clip it loaded by asset reference); disabling it releases the render texture.
 //
@@ -76,7 +77,6 @@ public:
     [[nodiscard]] const AssetReference& CachedVideoAssetRef() const { return _cachedVideoAssetRef; }
 
 protected:
-    void Awake() override;
     void OnDisable() override;
     void OnDestroy() override;
 
@@ -120,6 +120,7 @@ private:
     engine::UiEvent<>::ListenerId _skipListener = 0;
     engine::UiEvent<>::ListenerId _showFinishedListener = 0;
     engine::UiEvent<>::ListenerId _hideStartedListener = 0;
+    engine::UiEvent<const std::string&>::ListenerId _eventListener = 0;
 };
 
 }  // namespace trelk

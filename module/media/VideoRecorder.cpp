@@ -8,6 +8,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "module/core/TrelkSignals.h"
+#include "module/media/ScreenshotManager.h"
 #include "platform/device/IGalleryService.h"
 #include "platform/video/CameraInput.h"
 #include "platform/video/IMoviePlayer.h"
@@ -15,7 +16,6 @@
 #include "platform/video/RealtimeClock.h"
 
 #include <chrono>
-#include <ctime>
 #include <exception>
 
 namespace trelk {
@@ -24,12 +24,9 @@ namespace {
 
 const engine::Logger Log("VideoRecorder");
 
-// Ticks (100 ns) from 1 January of year 1 to 1 January 1970.
-constexpr std::int64_t UnixEpochTicks = 621'355'968'000'000'000;
-
 }  // namespace
 
-VideoRecorder::VideoRecorder(engine::SignalBus& bus, platform::IMediaRecorderFactory& encoders,
+VideoRecorder::VideoRecorder(engine::SignalBus& bus, platform::IMediaRecorderFactory* encoders,
                              platform::IGalleryService* gallery,
                              platform::IMoviePlayer* moviePlayer)
     : _bus(bus), _encoders(encoders), _gallery(gallery), _moviePlayer(moviePlayer) {
@@ -61,14 +58,7 @@ void VideoRecorder::Dispose() {
 }
 
 std::string VideoRecorder::GalleryFileName() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const std::int64_t sinceEpoch =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count() / 100;
-    return std::to_string(UnixEpochTicks + sinceEpoch +
-                          static_cast<std::int64_t>(local.tm_gmtoff) * 10'000'000);
+    return std::to_string(ScreenshotManager::LocalTicks(std::chrono::system_clock::now()));
 }
 
 bool VideoRecorder::SetUpEncoder() {
@@ -84,8 +74,12 @@ bool VideoRecorder::SetUpEncoder() {
     settings.AudioChannelCount = 0;
     settings.Bitrate = Bitrate;
     settings.KeyframeInterval = KeyframeIntervalSeconds;
+    if (_encoders == nullptr) {
+        Log.Error("Cannot start recording: this build has no video encoder");
+        return false;
+    }
     try {
-        _encoder = _encoders.CreateRecorder(settings);
+        _encoder = _encoders->CreateRecorder(settings);
     } catch (const std::exception& error) {
         Log.Error("Cannot start recording: {}", error.what());
         return false;

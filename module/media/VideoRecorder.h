@@ -13,8 +13,8 @@
 // path, and, as asked, hands it to the full-screen movie player and saves it into the gallery
 // album "Trelk". Encoder and gallery failures end the stop with an error line.
 //
-// Main thread only. The factory, gallery and movie player must outlive the recorder; the gallery
-// and the movie player may be null (a build without them: saving or playing then logs an error).
+// Main thread only. The factory, gallery and movie player must outlive the recorder; each may be
+// null (a build without it: recording, saving or playing then logs an error).
 
 #include "engine/async/Task.h"
 #include "engine/di/Lifecycle.h"
@@ -61,7 +61,8 @@ public:
     static constexpr int KeyframeIntervalSeconds = 3;
     static constexpr std::string_view GalleryAlbum = "Trelk";
 
-    VideoRecorder(engine::SignalBus& bus, platform::IMediaRecorderFactory& encoders,
+    // `encoders` null: a build that cannot record (every start logs an error).
+    VideoRecorder(engine::SignalBus& bus, platform::IMediaRecorderFactory* encoders,
                   platform::IGalleryService* gallery = nullptr,
                   platform::IMoviePlayer* moviePlayer = nullptr);
     ~VideoRecorder() override;
@@ -110,7 +111,7 @@ private:
     void DisposeInputs();
 
     engine::SignalBus& _bus;
-    platform::IMediaRecorderFactory& _encoders;
+    platform::IMediaRecorderFactory* _encoders;
     platform::IGalleryService* _gallery;
     platform::IMoviePlayer* _moviePlayer;
     VideoRecordingSettings _settings;

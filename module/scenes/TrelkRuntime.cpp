@@ -1,4 +1,5 @@
 #include "module/scenes/TrelkRuntime.h"
+#include "module/scenes/VideoAdapter.h"
 
 #include "engine/animation/AnimatorManager.h"
 #include "engine/assets/AssetCatalog.h"
@@ -139,6 +140,10 @@ TrelkRuntime::TrelkRuntime(TrelkRuntimeOptions options)
     if (options.Render) {
         _pipeline = std::make_unique<engine::RenderPipeline>(loop);
     }
+    if (options.Module.video.Recorders == nullptr && options.Module.video.MoviePlayer == nullptr) {
+        _video = std::make_unique<VideoAdapter>();
+        options.Module.video = _video->Services();
+    }
     options.Module.EngineServices = [this] {
         return std::make_unique<EngineServicesInstaller>(*this);
     };
@@ -150,6 +155,7 @@ TrelkRuntime::TrelkRuntime(TrelkRuntimeOptions options)
 
 TrelkRuntime::~TrelkRuntime() {
     _module.reset();
+    _video.reset();
     if (_usesUiFonts) {
         // The next run of the process registers its own.
         engine::UiFonts::Clear();

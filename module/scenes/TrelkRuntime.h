@@ -69,6 +69,8 @@ class TweenManager;
 
 namespace trelk {
 
+class VideoAdapter;
+
 struct TrelkRuntimeOptions {
     TrelkModuleOptions Module;
     // Puts the subsystems above the core into the module, before it starts. The default is the
@@ -146,6 +148,8 @@ private:
     std::unique_ptr<engine::TweenManager> _tweens;
     std::unique_ptr<engine::AnimatorManager> _animators;
     std::unique_ptr<engine::RenderPipeline> _pipeline;
+    // The default video services, unless the options brought their own; outlives the module.
+    std::unique_ptr<VideoAdapter> _video;
     std::unique_ptr<TrelkModule> _module;
 };
 

@@ -7,7 +7,9 @@
 #include "module/core/TrelkModule.h"
 #include "module/creation/TemplateContentInstaller.h"
 #include "module/media/MediaInstaller.h"
+#include "module/media/VideoPlayerInstaller.h"
 #include "module/networking/NetworkingInstaller.h"
+#include "module/scenes/VideoAdapter.h"
 #include "module/ui/ViewShellSetup.h"
 
 namespace trelk {
@@ -18,6 +20,8 @@ void UseTrelkSubsystems(TrelkModule& module, const TrelkSubsystemsOptions& optio
     UseContent();
     UseAr(module);
     UseMedia();
+    UseVideoAdapter();
+    UseVideoPlayback(module);
     UseLocation();
     UseTemplateContentTools();
     UseViewShell(module);

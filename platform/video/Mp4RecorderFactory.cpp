@@ -27,24 +27,30 @@ std::string LocalTimeStamp() {
 }  // namespace
 
 Mp4RecorderFactory::Mp4RecorderFactory(std::filesystem::path folder, Mp4RecorderOptions options)
+    : _folder([folder = std::move(folder)] { return folder; }), _options(std::move(options)) {
+}
+
+Mp4RecorderFactory::Mp4RecorderFactory(std::function<std::filesystem::path()> folder,
+                                       Mp4RecorderOptions options)
     : _folder(std::move(folder)), _options(std::move(options)) {
 }
 
 std::unique_ptr<IMediaRecorder> Mp4RecorderFactory::CreateRecorder(
     const MediaRecorderSettings& settings) {
     Mp4Recorder::CheckSettings(settings);
+    const std::filesystem::path folder = _folder();
     std::error_code error;
-    std::filesystem::create_directories(_folder, error);
+    std::filesystem::create_directories(folder, error);
     if (error) {
         throw VideoError(VideoErrorKind::Io, fmt::format("cannot make the folder {}: {}",
-                                                         _folder.string(), error.message()));
+                                                         folder.string(), error.message()));
     }
     const std::string stem = "VID_" + LocalTimeStamp();
-    std::filesystem::path file = _folder / (stem + ".mp4");
+    std::filesystem::path file = folder / (stem + ".mp4");
     // A recorder's worker creates its file a moment later, so names handed out are remembered
     // as well as looked for on disk.
     for (int n = 2; _handedOut.contains(file) || std::filesystem::exists(file); ++n) {
-        file = _folder / fmt::format("{}-{}.mp4", stem, n);
+        file = folder / fmt::format("{}-{}.mp4", stem, n);
     }
     _handedOut.insert(file);
     return std::make_unique<Mp4Recorder>(settings, file, _options);

@@ -7,6 +7,7 @@
 #include "platform/video/Mp4Recorder.h"
 
 #include <filesystem>
+#include <functional>
 #include <set>
 
 namespace platform {
@@ -15,14 +16,18 @@ class Mp4RecorderFactory final : public IMediaRecorderFactory {
 public:
     // The folder is made when the first recorder needs it.
     explicit Mp4RecorderFactory(std::filesystem::path folder, Mp4RecorderOptions options = {});
+    // The folder as `folder()` names it when each recorder is made (a cache folder the app may
+    // set after this factory exists).
+    explicit Mp4RecorderFactory(std::function<std::filesystem::path()> folder,
+                                Mp4RecorderOptions options = {});
 
     [[nodiscard]] std::unique_ptr<IMediaRecorder> CreateRecorder(
         const MediaRecorderSettings& settings) override;
 
-    [[nodiscard]] const std::filesystem::path& Folder() const { return _folder; }
+    [[nodiscard]] std::filesystem::path Folder() const { return _folder(); }
 
 private:
-    std::filesystem::path _folder;
+    std::function<std::filesystem::path()> _folder;
     Mp4RecorderOptions _options;
     std::set<std::filesystem::path> _handedOut;
 };

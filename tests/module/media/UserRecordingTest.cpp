@@ -44,7 +44,7 @@ protected:
         SignalsInstaller::Install(bus);
         encoders = std::make_unique<platform::Mp4RecorderFactory>(scratch.Path() / "cache");
         device = std::make_unique<platform::DesktopDevice>(scratch.Path() / "phone");
-        recorder = std::make_unique<VideoRecorder>(bus, *encoders, &device->Gallery());
+        recorder = std::make_unique<VideoRecorder>(bus, encoders.get(), &device->Gallery());
 
         auto camera = MakeOrthographicCamera(engine::Color(0.2f, 0.3f, 0.8f, 1));
         camera->gameObject().SetTag("MainCamera");

@@ -68,13 +68,8 @@ protected:
         skip = FindObject(O::SkipButton);
         player = dynamic_cast<platform::VideoPlayer*>(manager->VideoPlayer());
         ASSERT_NE(player, nullptr) << "the view's player comes from the registry";
-        // The view graph's part: "ShowVideoPlayer" shows the view.
-        sent = engine::FlowGraphController::EventSent().AddListener([this](const std::string& name) {
-            events.push_back(name);
-            if (name == "ShowVideoPlayer") {
-                view->Show(true);
-            }
-        });
+        sent = engine::FlowGraphController::EventSent().AddListener(
+            [this](const std::string& name) { events.push_back(name); });
     }
     void TearDown() override {
         engine::FlowGraphController::EventSent().RemoveListener(sent);

@@ -72,7 +72,7 @@ protected:
         SignalsInstaller::Install(bus);
         encoders = std::make_unique<platform::Mp4RecorderFactory>(scratch.Path() / "cache");
         device = std::make_unique<platform::DesktopDevice>(scratch.Path() / "phone");
-        recorder = std::make_unique<VideoRecorder>(bus, *encoders, &device->Gallery(), &movies);
+        recorder = std::make_unique<VideoRecorder>(bus, encoders.get(), &device->Gallery(), &movies);
         recorder->SetSettings(SmallSettings());
         finished = bus.Subscribe<VideoCaptureFinishedSignal>(
             [this](const VideoCaptureFinishedSignal& signal) {
@@ -209,7 +209,7 @@ TEST_F(VideoRecorderTest, AnEncoderThatCannotStartLeavesTheRecorderIdle) {
     // A file where the recordings' folder should be.
     platform::testing::WriteBytes(scratch.Path() / "blocked", {1, 2, 3});
     platform::Mp4RecorderFactory blocked(scratch.Path() / "blocked");
-    VideoRecorder broken(bus, blocked, &device->Gallery(), &movies);
+    VideoRecorder broken(bus, &blocked, &device->Gallery(), &movies);
     broken.SetSettings(SmallSettings());
     broken.StartRecording(FeedMaterial({255, 0, 0, 255}, {0, 0, 255, 255}));
     EXPECT_TRUE(broken.IsIdle());
@@ -254,7 +254,7 @@ protected:
 
     PhotosphereVideoRecorder MakePhotosphere(platform::ArCameraBackground* background,
                                              float maxRecordingTime = 10.0f) {
-        return PhotosphereVideoRecorder(bus, data, background, *recorder,
+        return PhotosphereVideoRecorder(bus, &data, background, *recorder,
                                         SmallSettings(maxRecordingTime));
     }
 
