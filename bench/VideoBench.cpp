@@ -27,6 +27,7 @@
 #include "platform/video/Mp4Recorder.h"
 #include "platform/video/RealtimeClock.h"
 #include "platform/video/VideoDecoder.h"
+#include "tests/platform/video/VideoTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,7 +46,6 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,19 +139,6 @@ std::filesystem::path Scratch() {
     return folder;
 }
 
-std::string FindOnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path != nullptr ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        const std::filesystem::path candidate = std::filesystem::path(folder) / program;
-        if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0) {
-            return candidate.string();
-        }
-    }
-    return {};
-}
-
 // RGB PSNR of the file's frames against the source. `flipped`: the file holds the frames with
 // their rows in the opposite order (ffmpeg reads raw rows top-down; ours are bottom-up).
 double Psnr(const std::filesystem::path& file, bool flipped) {
@@ -236,7 +223,7 @@ struct FfmpegRun {
 
 FfmpegRun EncodeWithFfmpeg(const std::string& preset) {
     FfmpegRun run;
-    const std::string ffmpeg = FindOnPath("ffmpeg");
+    const std::string ffmpeg = platform::testing::FindOnPath("ffmpeg");
     if (ffmpeg.empty()) {
         return run;
     }

@@ -98,14 +98,7 @@ protected:
 
     bool RunUntil(const std::function<bool()>& done) { return runtime->RunUntil(done, 50'000'000); }
     [[nodiscard]] std::vector<fs::path> TrelkAlbum() const {
-        const fs::path folder = device->Gallery().AlbumFolder("Trelk");
-        std::vector<fs::path> files;
-        if (fs::exists(folder)) {
-            for (const auto& entry : fs::directory_iterator(folder)) {
-                files.push_back(entry.path());
-            }
-        }
-        return files;
+        return device->Gallery().AlbumFiles("Trelk");
     }
     bool OtherUIVisible() const {
         return otherUI[0]->activeSelf() && otherUI[1]->activeSelf();

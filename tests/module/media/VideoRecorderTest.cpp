@@ -92,14 +92,7 @@ protected:
     bool RunUntil(const std::function<bool()>& done) { return runtime->RunUntil(done, 50'000'000); }
 
     [[nodiscard]] std::vector<fs::path> Album(const std::string& album) const {
-        std::vector<fs::path> files;
-        const fs::path folder = device->Gallery().AlbumFolder(album);
-        if (fs::exists(folder)) {
-            for (const auto& entry : fs::directory_iterator(folder)) {
-                files.push_back(entry.path());
-            }
-        }
-        return files;
+        return device->Gallery().AlbumFiles(album);
     }
 
     platform::testing::ScratchFolder scratch;
