@@ -102,8 +102,10 @@ public:
         av_dict_free(&muxOptions);
         Check(header, VideoErrorKind::Io, "cannot write the MP4 header");
 
+        // Bicubic chroma filtering, as the ffmpeg tool does: 0.16 dB better than bilinear at the
+        // same cost (bench_video).
         _scale.reset(sws_getContext(_width, _height, AV_PIX_FMT_RGBA, _width, _height,
-                                    AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
+                                    AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
         _frame.reset(av_frame_alloc());
         _packet.reset(av_packet_alloc());
         if (!_scale || !_frame || !_packet) {

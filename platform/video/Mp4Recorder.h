@@ -16,8 +16,9 @@
 namespace platform {
 
 struct Mp4RecorderOptions {
-    // x264's speed preset. "superfast" keeps 720 x 1280 at 30 fps well above real time on one
-    // core with good quality at the recorder's bitrate (bench_video measures the presets).
+    // x264's speed preset. "superfast" encodes 720 x 1280 at 30 fps about 2.5 times faster than
+    // real time on one core, with 0.2 dB more than "ultrafast" at the recorder's bitrate;
+    // "veryfast" is below twice real time (bench_video measures the presets).
     std::string Preset = "superfast";
     // Encoder threads; the recorder's worker is one of them.
     int Threads = 1;
