@@ -56,7 +56,13 @@ VideoPlayerManager::VideoPlayerManager() {
     // the video is an overlay, not a step of the flow.
     _eventListener = engine::FlowGraphController::EventSent().AddListener(
         [this](const std::string& name) {
-            if (name == ToString(ViewGraphEvent::ShowVideoPlayer)) {
+            if (name != ToString(ViewGraphEvent::ShowVideoPlayer)) {
+                return;
+            }
+            if (View().state() == engine::ViewState::Visible) {
+                // Already on screen: no show will finish, so the new video starts now.
+                OnPlayVideoButtonClicked();
+            } else {
                 View().Show();
             }
         });

@@ -119,6 +119,12 @@ TEST_F(VideoPlayerManagerTest, AClipPlaysOnceShownAndTheReplayButtonStartsItOver
     const engine::Image shown = RenderTexturePixels();
     EXPECT_TRUE(Near(MeanColor(shown, 100, 100, 500, 400), BottomColor(7)));
 
+    // Another video while the view is open plays at once.
+    manager->PlayVideo(std::make_shared<engine::VideoClip>("Clip", clip, 0), true);
+    EXPECT_FALSE(play->activeSelf());
+    ASSERT_TRUE(RunUntil([&] { return play->activeSelf(); }));
+    EXPECT_EQ(player->FramesShown(), 8);
+
     engine::Button& replay = *play->GetComponent<engine::Button>();
     replay.Press();
     EXPECT_FALSE(play->activeSelf());
