@@ -65,7 +65,7 @@ void PhotosphereVideoRecorder::Tick() {
     if (!_recording) {
         return;
     }
-    _elapsed += engine::Time::deltaTime();
+    _elapsed += engine::Time::DeltaTime();
     if (_elapsed >= _videoRecorder.MaxRecordingTime()) {
         StopRecording();
     }
@@ -80,7 +80,7 @@ void PhotosphereVideoRecorder::OnPhotosphereStarted(
     }
     // The recorder is shared: a user recording since initialisation may have set its own.
     _videoRecorder.SetSettings(_settings);
-    _videoRecorder.StartRecording(_cameraBackground != nullptr ? _cameraBackground->material()
+    _videoRecorder.StartRecording(_cameraBackground != nullptr ? _cameraBackground->GetMaterial()
                                                                : nullptr);
     if (!_videoRecorder.IsRecording()) {
         return;
@@ -137,7 +137,7 @@ void PhotosphereVideoRecorder::OnVideoCaptureFinished(
         return;
     }
     record->Video = MakeVideoEntry(signal.VideoCapturedPath, _videoRecorder.ShootingTime(),
-                                   engine::Screen::width(), engine::Screen::height());
+                                   engine::Screen::Width(), engine::Screen::Height());
 }
 
 }  // namespace trelk

@@ -100,9 +100,9 @@ void PrototypeVideoRecording::Update() {
         return;
     }
     engine::UiImage* fill = _progressBarImage.Get();
-    const float amount = fill != nullptr ? fill->fillAmount() : 0.0f;
+    const float amount = fill != nullptr ? fill->FillAmount() : 0.0f;
     if (amount < 1.0f && fill != nullptr) {
-        const float step = engine::Time::deltaTime() / _videoRecorder->MaxRecordingTime();
+        const float step = engine::Time::DeltaTime() / _videoRecorder->MaxRecordingTime();
         fill->SetFillAmount(amount + step);
     } else {
         if (fill != nullptr) {

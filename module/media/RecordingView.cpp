@@ -22,7 +22,7 @@ void RecordingView::SetFocalTarget(ARFocalTarget* focalTarget) {
 
 void RecordingView::SetFocalTargetVisible(bool visible) {
     if (ARFocalTarget* target = _arFocalTarget.Get()) {
-        target->gameObject().SetActive(visible);
+        target->GetGameObject().SetActive(visible);
     }
 }
 

@@ -46,7 +46,7 @@ VideoPlayerManager& BuildVideoPlayerView(engine::ComponentRegistry* components) 
     canvas->SetSortingOrder(O::CanvasSortingOrder);
 
     engine::Handle<engine::GameObject> view =
-        engine::CreateUiObject(std::string(O::View), canvas->gameObject());
+        engine::CreateUiObject(std::string(O::View), canvas->GetGameObject());
     Stretch(*view);
     view->SetActive(false);
 
@@ -60,7 +60,7 @@ VideoPlayerManager& BuildVideoPlayerView(engine::ComponentRegistry* components) 
     spinnerImage.SetType(engine::ImageType::Filled);
     spinnerImage.SetFillAmount(0.75f);
     Rotate& turning = *spinner->AddComponent<Rotate>();
-    turning.axis = engine::Vector3::forward();
+    turning.axis = engine::Vector3::Forward();
     turning.rotationSpeed = -270.0f;
 
     engine::Handle<engine::GameObject> play = Child(*view, O::PlayButton, {0.5f, 0.5f}, {160, 160});

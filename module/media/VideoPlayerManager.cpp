@@ -33,7 +33,7 @@ void SetActive(const engine::Handle<engine::GameObject>& object, bool active) {
 
 void SetActive(const engine::Handle<engine::Button>& button, bool active) {
     if (engine::Button* target = button.Get()) {
-        target->gameObject().SetActive(active);
+        target->GetGameObject().SetActive(active);
     }
 }
 
@@ -59,7 +59,7 @@ VideoPlayerManager::VideoPlayerManager() {
             if (name != ToString(ViewGraphEvent::ShowVideoPlayer)) {
                 return;
             }
-            if (View().state() == engine::ViewState::Visible) {
+            if (View().State() == engine::ViewState::Visible) {
                 // Already on screen: no show will finish, so the new video starts now.
                 OnPlayVideoButtonClicked();
             } else {

@@ -84,7 +84,7 @@ bool VideoRecorder::SetUpEncoder() {
         Log.Error("Cannot start recording: {}", error.what());
         return false;
     }
-    _shootingTime = static_cast<float>(engine::Time::time());
+    _shootingTime = static_cast<float>(engine::Time::GetTime());
     _clock = std::make_unique<platform::RealtimeClock>();
     return true;
 }
@@ -177,7 +177,7 @@ engine::Task<VideoRecordingResult> VideoRecorder::StopRecordingAsync(bool saveTo
     co_await engine::SwitchToMainThread();
     _recording = false;
     _finishing = true;
-    _shootingTime = static_cast<float>(engine::Time::time()) - _shootingTime;
+    _shootingTime = static_cast<float>(engine::Time::GetTime()) - _shootingTime;
     DisposeInputs();
 
     co_await engine::EndOfFrame();

@@ -140,9 +140,9 @@ TrelkRuntime::TrelkRuntime(TrelkRuntimeOptions options)
     if (options.Render) {
         _pipeline = std::make_unique<engine::RenderPipeline>(loop);
     }
-    if (options.Module.video.Recorders == nullptr && options.Module.video.MoviePlayer == nullptr) {
+    if (options.Module.Video.Recorders == nullptr && options.Module.Video.MoviePlayer == nullptr) {
         _video = std::make_unique<VideoAdapter>();
-        options.Module.video = _video->Services();
+        options.Module.Video = _video->Services();
     }
     options.Module.EngineServices = [this] {
         return std::make_unique<EngineServicesInstaller>(*this);

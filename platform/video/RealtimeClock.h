@@ -1,6 +1,6 @@
 #pragma once
 // Timestamps in real time since the clock was made, read from the frame loop's real clock at the
-// start of the current frame (`Time::realtimeSinceStartup`). On a phone that is the wall clock; a
+// start of the current frame (`Time::RealtimeSinceStartup`). On a phone that is the wall clock; a
 // test runtime simulates it, so recordings made in tests have exact, repeatable timestamps. All
 // frames recorded within one engine frame share its timestamp. Main thread.
 

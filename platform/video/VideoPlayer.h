@@ -15,7 +15,7 @@
 // - Prepared fires once the first frame is decoded (IsPrepared() from then on); a source that
 //   is not a playable video (missing, not MP4/H.264, truncated, over the decoder's limits, a
 //   failed download) fires ErrorReceived with a message instead, and nothing plays.
-// - Playing, the playback clock advances by Time::deltaTime each frame; with WaitForFirstFrame
+// - Playing, the playback clock advances by Time::DeltaTime each frame; with WaitForFirstFrame
 //   it starts only once the first frame is ready. Started fires when the first frame is shown.
 //   With SkipOnDrop, frames whose time has passed are skipped to keep up with the clock (the
 //   worker does not even convert them); without it, every frame is shown and the clock waits

@@ -47,11 +47,11 @@ protected:
         recorder = std::make_unique<VideoRecorder>(bus, encoders.get(), &device->Gallery());
 
         auto camera = MakeOrthographicCamera(engine::Color(0.2f, 0.3f, 0.8f, 1));
-        camera->gameObject().SetTag("MainCamera");
+        camera->GetGameObject().SetTag("MainCamera");
         cameras.Initialize();
 
         engine::Handle<engine::Canvas> canvas = engine::CreateCanvas("Canvas");
-        engine::GameObject& root = canvas->gameObject();
+        engine::GameObject& root = canvas->GetGameObject();
         videoPanel = engine::CreateUiObject("VideoPanel", root).Get();
         photoPanel = engine::CreateUiObject("PhotoPanel", root).Get();
         engine::Handle<engine::GameObject> buttonObject =
@@ -101,7 +101,7 @@ protected:
         return device->Gallery().AlbumFiles("Trelk");
     }
     bool OtherUIVisible() const {
-        return otherUI[0]->activeSelf() && otherUI[1]->activeSelf();
+        return otherUI[0]->ActiveSelf() && otherUI[1]->ActiveSelf();
     }
 
     platform::testing::ScratchFolder scratch;
@@ -126,28 +126,28 @@ protected:
 
 TEST_F(UserRecordingTest, PressingRecordTwiceSavesOneVideoAndThePopupComesOnceItIsSaved) {
     EXPECT_EQ(recorder->RecordingCamera(), cameras.MainCamera()) << "wired to the main camera";
-    EXPECT_FALSE(bar->activeSelf());
-    EXPECT_EQ(fill->fillMethod(), engine::FillMethod::Horizontal);
+    EXPECT_FALSE(bar->ActiveSelf());
+    EXPECT_EQ(fill->GetFillMethod(), engine::FillMethod::Horizontal);
 
     button->BaseButton()->Press();
     EXPECT_TRUE(button->IsRecording());
     EXPECT_TRUE(recorder->IsRecording());
-    EXPECT_TRUE(bar->activeSelf());
-    EXPECT_FALSE(otherUI[0]->activeSelf());
-    EXPECT_FALSE(otherUI[1]->activeSelf());
+    EXPECT_TRUE(bar->ActiveSelf());
+    EXPECT_FALSE(otherUI[0]->ActiveSelf());
+    EXPECT_FALSE(otherUI[1]->ActiveSelf());
     Step(10);
-    EXPECT_GT(fill->fillAmount(), 0.3f);
+    EXPECT_GT(fill->FillAmount(), 0.3f);
 
     button->BaseButton()->Press();
     EXPECT_FALSE(button->IsRecording());
-    EXPECT_FALSE(bar->activeSelf());
+    EXPECT_FALSE(bar->ActiveSelf());
     EXPECT_TRUE(OtherUIVisible());
     // The popup waits for the gallery.
     EXPECT_FALSE(popup->IsVisible());
     EXPECT_TRUE(TrelkAlbum().empty());
     ASSERT_TRUE(RunUntil([&] { return popup->IsVisible(); }));
     ASSERT_EQ(TrelkAlbum().size(), 1u);
-    EXPECT_EQ(message->text(), "Your video is in the gallery");
+    EXPECT_EQ(message->GetText(), "Your video is in the gallery");
     auto decoder = platform::VideoDecoder::OpenFile(TrelkAlbum()[0]);
     EXPECT_EQ(decoder->Info().Width, 48);
     EXPECT_GE(decoder->Info().FrameCount, 9);
@@ -159,9 +159,9 @@ TEST_F(UserRecordingTest, AFullBarStopsByItselfAndBringsTheHiddenControlsBack) {
     button->BaseButton()->Press();
     ASSERT_TRUE(RunUntil([&] { return !recorder->IsRecording(); }));
     // 0.5 s at 60 frames a second: the bar filled in about 30 frames and stopped the recording.
-    EXPECT_NEAR(engine::Time::time(), 0.5, 0.05);
-    EXPECT_EQ(fill->fillAmount(), 1.0f);
-    EXPECT_FALSE(bar->activeSelf());
+    EXPECT_NEAR(engine::Time::GetTime(), 0.5, 0.05);
+    EXPECT_EQ(fill->FillAmount(), 1.0f);
+    EXPECT_FALSE(bar->ActiveSelf());
     EXPECT_TRUE(OtherUIVisible());
     EXPECT_FALSE(button->IsRecording());
     ASSERT_TRUE(RunUntil([&] { return popup->IsVisible(); }));
@@ -175,7 +175,7 @@ TEST_F(UserRecordingTest, AVideoTheGalleryRefusesShowsThePopupSayingSo) {
     Step(5);
     button->BaseButton()->Press();
     ASSERT_TRUE(RunUntil([&] { return popup->IsVisible(); }));
-    EXPECT_EQ(message->text(), PrototypeVideoRecording::SaveFailedMessage);
+    EXPECT_EQ(message->GetText(), PrototypeVideoRecording::SaveFailedMessage);
     EXPECT_TRUE(TrelkAlbum().empty());
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "no space left on device"));
 }
@@ -187,7 +187,7 @@ TEST_F(UserRecordingTest, APressWhileTheLastVideoIsFinishingDoesNotPretendToReco
     ASSERT_TRUE(recorder->IsFinishing());
     button->BaseButton()->Press();  // refused by the recorder: the screen stays as it was
     EXPECT_FALSE(button->IsRecording());
-    EXPECT_FALSE(bar->activeSelf());
+    EXPECT_FALSE(bar->ActiveSelf());
     EXPECT_TRUE(OtherUIVisible());
     ASSERT_TRUE(RunUntil([&] { return popup->IsVisible(); }));
     Step(3);
@@ -195,14 +195,14 @@ TEST_F(UserRecordingTest, APressWhileTheLastVideoIsFinishingDoesNotPretendToReco
 }
 
 TEST_F(UserRecordingTest, ThePanelsStartOnVideoAndSwitchWithTheirButtons) {
-    EXPECT_TRUE(videoPanel->activeSelf());
-    EXPECT_FALSE(photoPanel->activeSelf());
+    EXPECT_TRUE(videoPanel->ActiveSelf());
+    EXPECT_FALSE(photoPanel->ActiveSelf());
     photoButton->Press();
-    EXPECT_FALSE(videoPanel->activeSelf());
-    EXPECT_TRUE(photoPanel->activeSelf());
+    EXPECT_FALSE(videoPanel->ActiveSelf());
+    EXPECT_TRUE(photoPanel->ActiveSelf());
     backButton->Press();
-    EXPECT_TRUE(videoPanel->activeSelf());
-    EXPECT_FALSE(photoPanel->activeSelf());
+    EXPECT_TRUE(videoPanel->ActiveSelf());
+    EXPECT_FALSE(photoPanel->ActiveSelf());
 }
 
 TEST_F(UserRecordingTest, TheRecordingViewHidesTheFocalTargetWhileItShows) {
@@ -213,9 +213,9 @@ TEST_F(UserRecordingTest, TheRecordingViewHidesTheFocalTargetWhileItShows) {
     RecordingView& view = *viewObject->AddComponent<RecordingView>();
     view.SetFocalTarget(&target);
     view.View().Show(true);
-    EXPECT_FALSE(reticle->activeSelf());
+    EXPECT_FALSE(reticle->ActiveSelf());
     view.View().Hide(true);
-    EXPECT_TRUE(reticle->activeSelf());
+    EXPECT_TRUE(reticle->ActiveSelf());
 }
 
 }  // namespace

@@ -78,8 +78,8 @@ protected:
 
     // A child of the (hidden) view.
     engine::GameObject* FindObject(std::string_view name) {
-        engine::Transform* child = manager->transform().Find(std::string(name));
-        return child != nullptr ? &child->gameObject() : nullptr;
+        engine::Transform* child = manager->GetTransform().Find(std::string(name));
+        return child != nullptr ? &child->GetGameObject() : nullptr;
     }
     bool RunUntil(const std::function<bool()>& done) { return runtime->RunUntil(done, 50'000'000); }
     engine::Image RenderTexturePixels() {
@@ -105,15 +105,15 @@ TEST_F(VideoPlayerManagerTest, AClipPlaysOnceShownAndTheReplayButtonStartsItOver
     engine::ScopedLogCapture log;
     manager->PlayVideo(std::make_shared<engine::VideoClip>("Clip", clip, 0), true);
     EXPECT_EQ(events, std::vector<std::string>{"ShowVideoPlayer"});
-    EXPECT_TRUE(spinner->activeSelf());
-    EXPECT_TRUE(skip->activeSelf());
-    EXPECT_FALSE(play->activeSelf());
+    EXPECT_TRUE(spinner->ActiveSelf());
+    EXPECT_TRUE(skip->ActiveSelf());
+    EXPECT_FALSE(play->ActiveSelf());
     EXPECT_TRUE(log.Contains("[VideoPlayerManager] OnPlayVideoButtonClicked"));
     EXPECT_FALSE(player->SkipOnDrop()) << "a clip shows every frame";
 
-    ASSERT_TRUE(RunUntil([&] { return !spinner->activeSelf(); }));
+    ASSERT_TRUE(RunUntil([&] { return !spinner->ActiveSelf(); }));
     EXPECT_TRUE(log.Contains("[VideoPlayerManager] OnPlaybackStarted"));
-    ASSERT_TRUE(RunUntil([&] { return play->activeSelf(); })) << "the replay button at the end";
+    ASSERT_TRUE(RunUntil([&] { return play->ActiveSelf(); })) << "the replay button at the end";
     EXPECT_EQ(player->FramesShown(), 8);
     // The last frame is in the render texture the raw image shows (drawn at 720 x 1280).
     const engine::Image shown = RenderTexturePixels();
@@ -121,15 +121,15 @@ TEST_F(VideoPlayerManagerTest, AClipPlaysOnceShownAndTheReplayButtonStartsItOver
 
     // Another video while the view is open plays at once.
     manager->PlayVideo(std::make_shared<engine::VideoClip>("Clip", clip, 0), true);
-    EXPECT_FALSE(play->activeSelf());
-    ASSERT_TRUE(RunUntil([&] { return play->activeSelf(); }));
+    EXPECT_FALSE(play->ActiveSelf());
+    ASSERT_TRUE(RunUntil([&] { return play->ActiveSelf(); }));
     EXPECT_EQ(player->FramesShown(), 8);
 
     engine::Button& replay = *play->GetComponent<engine::Button>();
     replay.Press();
-    EXPECT_FALSE(play->activeSelf());
+    EXPECT_FALSE(play->ActiveSelf());
     ASSERT_TRUE(RunUntil([&] { return player->Frame() == 0; })) << "it starts over";
-    ASSERT_TRUE(RunUntil([&] { return play->activeSelf(); }));
+    ASSERT_TRUE(RunUntil([&] { return play->ActiveSelf(); }));
     EXPECT_EQ(player->FramesShown(), 8);
 }
 
@@ -138,13 +138,13 @@ TEST_F(VideoPlayerManagerTest, ATrelkWithoutAThumbnailShowsTheSpinnerOverAnEmpty
     record.Video = VideoData{};
     record.Video->VideoUrl = clip.string();
     manager->PlayVideo(&record, false);
-    EXPECT_FALSE(skip->activeSelf());
-    EXPECT_TRUE(spinner->activeSelf());
+    EXPECT_FALSE(skip->ActiveSelf());
+    EXPECT_TRUE(spinner->ActiveSelf());
     EXPECT_TRUE(player->SkipOnDrop()) << "a streamed video skips late frames";
     EXPECT_EQ(renderer->GetTexture().get(), player->TargetTexture().get());
     // Until the first frame the renderer holds nothing of a video.
     EXPECT_TRUE(Near(MeanColor(RenderTexturePixels(), 100, 100, 500, 1000), {0, 0, 0, 255}, 2));
-    ASSERT_TRUE(RunUntil([&] { return !spinner->activeSelf(); }));
+    ASSERT_TRUE(RunUntil([&] { return !spinner->ActiveSelf(); }));
     EXPECT_TRUE(Near(MeanColor(RenderTexturePixels(), 100, 100, 500, 400), BottomColor(0), 16));
 }
 
@@ -164,15 +164,15 @@ TEST_F(VideoPlayerManagerTest, AThumbnailStandsUntilTheFirstFrameAndNeverCoversT
     auto* thumbnail = dynamic_cast<engine::Texture2D*>(renderer->GetTexture().get());
     ASSERT_NE(thumbnail, nullptr) << "the thumbnail stands while the video loads";
     EXPECT_EQ(thumbnail->GetPixel(1, 1), (engine::Rgba8{255, 0, 255, 255}));
-    EXPECT_TRUE(spinner->activeSelf());
-    ASSERT_TRUE(RunUntil([&] { return !spinner->activeSelf(); }));
+    EXPECT_TRUE(spinner->ActiveSelf());
+    ASSERT_TRUE(RunUntil([&] { return !spinner->ActiveSelf(); }));
     EXPECT_EQ(renderer->GetTexture(), player->TargetTexture());
 
     // The picture arrives after the first frame: not shown.
     view->Hide(true);
     pictures.release = false;
     manager->PlayVideo(&record, false);
-    ASSERT_TRUE(RunUntil([&] { return !spinner->activeSelf(); }));
+    ASSERT_TRUE(RunUntil([&] { return !spinner->ActiveSelf(); }));
     pictures.release = true;
     Step(3);
     EXPECT_EQ(renderer->GetTexture(), player->TargetTexture());
@@ -207,7 +207,7 @@ TEST_F(VideoPlayerManagerTest, APlayerErrorIsLoggedAndTheSpinnerStays) {
     ASSERT_TRUE(RunUntil([&] { return log.Contains("Error playing video: "); }));
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "missing.mp4"));
     Step(5);
-    EXPECT_TRUE(spinner->activeSelf());
+    EXPECT_TRUE(spinner->ActiveSelf());
 }
 
 TEST_F(VideoPlayerManagerTest, ACatalogueClipLoadsByReferenceAndGoesWhenTheViewHides) {
@@ -217,7 +217,7 @@ TEST_F(VideoPlayerManagerTest, ACatalogueClipLoadsByReferenceAndGoesWhenTheViewH
     manager->SetCollaborators(&cache, nullptr);
     manager->PlayVideo(AssetReference{"PhotosphereTutorialClip"}, true);
     EXPECT_EQ(manager->CachedVideoAssetRef().Key, "PhotosphereTutorialClip");
-    EXPECT_TRUE(spinner->activeSelf());
+    EXPECT_TRUE(spinner->ActiveSelf());
     ASSERT_TRUE(RunUntil([&] { return player->IsPlaying() && player->FramesShown() > 3; }));
     EXPECT_EQ(player->Width(), 360);
     EXPECT_TRUE(cache.IsLoaded("PhotosphereTutorialClip"));
@@ -226,7 +226,7 @@ TEST_F(VideoPlayerManagerTest, ACatalogueClipLoadsByReferenceAndGoesWhenTheViewH
     EXPECT_FALSE(player->IsPlaying());
     EXPECT_FALSE(cache.IsLoaded("PhotosphereTutorialClip"));
     EXPECT_TRUE(manager->CachedVideoAssetRef().Key.empty());
-    ASSERT_TRUE(RunUntil([&] { return !view->gameObject().activeSelf(); }));
+    ASSERT_TRUE(RunUntil([&] { return !view->GetGameObject().ActiveSelf(); }));
     // Disabled with its object: the render texture's GPU objects are freed.
     auto* target = dynamic_cast<engine::RenderTexture*>(renderer->GetTexture().get());
     EXPECT_FALSE(target->IsCreated());

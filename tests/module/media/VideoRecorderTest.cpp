@@ -275,9 +275,9 @@ TEST_F(PhotosphereVideoRecorderTest, ALongPhotosphereGivesAboutTenSecondsOfTheRo
     const platform::SimulatedRoom room =
         platform::LoadRoomFile(fs::path(TRELK_SOURCE_DIR) / "assets/sources/rooms/LivingRoom.json");
     platform::SimulatedArDeviceOptions options;
-    options.imageWidth = 48;
-    options.imageHeight = 64;
-    options.startPose = room.FindViewpoint("Door")->pose;
+    options.ImageWidth = 48;
+    options.ImageHeight = 64;
+    options.StartPose = room.FindViewpoint("Door")->pose;
     platform::SimulatedArDevice phone(room, options);
     platform::ArSession::SetDefaultDevice(&phone);
     platform::ArSessionObjects ar = platform::CreateArSessionObjects();
@@ -291,7 +291,7 @@ TEST_F(PhotosphereVideoRecorderTest, ALongPhotosphereGivesAboutTenSecondsOfTheRo
     ASSERT_TRUE(recorder->IsRecording());
     // 12 s of sweep: the recording stops itself at 10 s.
     ASSERT_TRUE(RunUntilFinished(photosphere));
-    EXPECT_LT(engine::Time::time(), 11.0);
+    EXPECT_LT(engine::Time::GetTime(), 11.0);
     const engine::Image feed = engine::ReadPixels(phone.CameraTarget().get());
     StepWith(photosphere, 60);
 
@@ -316,8 +316,8 @@ TEST_F(PhotosphereVideoRecorderTest, ALongPhotosphereGivesAboutTenSecondsOfTheRo
 
     photosphere.Dispose();
     // The session lets go of the phone before the phone goes.
-    engine::Object::DestroyImmediate(&ar.origin->gameObject());
-    engine::Object::DestroyImmediate(&ar.session->gameObject());
+    engine::Object::DestroyImmediate(&ar.origin->GetGameObject());
+    engine::Object::DestroyImmediate(&ar.session->GetGameObject());
     platform::ArSession::SetDefaultDevice(nullptr);
 }
 
@@ -347,8 +347,8 @@ TEST_F(PhotosphereVideoRecorderTest, CompletionStopsItOnceAndUserRecordingsLeave
 
     engine::ScopedLogCapture log;
     // The background's own material is what the photosphere records; give it one to draw.
-    ASSERT_NE(background->material(), nullptr);
-    background->material()->SetMainTexture(feed->mainTexture());
+    ASSERT_NE(background->GetMaterial(), nullptr);
+    background->GetMaterial()->SetMainTexture(feed->MainTexture());
     bus.Fire(TrelkSignals::Photosphere::PhotosphereStartedSignal{});
     ASSERT_TRUE(recorder->IsRecording());
     StepWith(recording, 30);

@@ -43,14 +43,14 @@ TEST_F(VideoWiringTest, TheRecorderIsAppWideOnTheCompositionsEncoderAndMoviePlay
         app.TryResolve<platform::IMediaRecorderFactory>());
     ASSERT_NE(encoders, nullptr);
     // Recordings go to the temporary cache the module was given.
-    EXPECT_EQ(encoders->Folder(), options.temporaryCacheFolder / "Videos");
+    EXPECT_EQ(encoders->Folder(), options.TemporaryCacheFolder / "Videos");
     EXPECT_NE(dynamic_cast<platform::DesktopMoviePlayer*>(app.TryResolve<platform::IMoviePlayer>()),
               nullptr);
 }
 
 TEST_F(VideoWiringTest, VideoServicesTheCallerBringsAreTheOnesBound) {
     platform::Mp4RecorderFactory own(folder / "own");
-    options.video.Recorders = &own;
+    options.Video.Recorders = &own;
     StartModule();
     EXPECT_EQ(module->AppContext().TryResolve<platform::IMediaRecorderFactory>(), &own);
     EXPECT_EQ(module->AppContext().TryResolve<platform::IMoviePlayer>(), nullptr);
@@ -69,7 +69,7 @@ TEST_F(VideoWiringTest, CreationHasThePhotosphereRecorderAndBothArScenesTheVideo
     VideoPlayerManager* view = scene->TryResolve<VideoPlayerManager>();
     ASSERT_NE(view, nullptr);
     EXPECT_NE(view->VideoPlayer(), nullptr) << "the view's player is the platform's, made by name";
-    EXPECT_FALSE(view->gameObject().activeSelf()) << "hidden until a video is played";
+    EXPECT_FALSE(view->GetGameObject().ActiveSelf()) << "hidden until a video is played";
 
     Send("LiveViewSpray", "trelk-7");
     ASSERT_EQ(ActiveScene(), "Discovery");
