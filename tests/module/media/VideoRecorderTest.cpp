@@ -70,7 +70,11 @@ protected:
     void SetUp() override {
         GpuTest::SetUp();
         SignalsInstaller::Install(bus);
-        encoders = std::make_unique<platform::Mp4RecorderFactory>(scratch.Path() / "cache");
+        // Room for every frame of a test, however slowly the encoder's worker gets to run.
+        platform::Mp4RecorderOptions roomy;
+        roomy.QueueCapacity = 1024;
+        encoders =
+            std::make_unique<platform::Mp4RecorderFactory>(scratch.Path() / "cache", roomy);
         device = std::make_unique<platform::DesktopDevice>(scratch.Path() / "phone");
         recorder = std::make_unique<VideoRecorder>(bus, encoders.get(), &device->Gallery(), &movies);
         recorder->SetSettings(SmallSettings());
