@@ -101,9 +101,9 @@ constexpr int ChannelTolerance = 3;
 constexpr double OutlierShare = 0.005;
 }  // namespace
 
-void ExpectMatchesGolden(const Image& picture, const std::string& name) {
-    const std::filesystem::path golden =
-        std::filesystem::path(TRELK_SOURCE_DIR) / "tests/engine/render/golden" / name;
+void ExpectMatchesGolden(const Image& picture, const std::string& name,
+                         const std::string& folder) {
+    const std::filesystem::path golden = std::filesystem::path(TRELK_SOURCE_DIR) / folder / name;
     const std::string stem = std::filesystem::path(name).stem().string();
     if (!std::filesystem::exists(golden)) {
         SavePngFile(name, picture);

@@ -69,7 +69,9 @@ private:
 // golden is written into the test's work folder and the test fails, so that a new golden is
 // always looked at before it is committed; on a mismatch the picture and a difference image are
 // written beside it.
-void ExpectMatchesGolden(const Image& picture, const std::string& name);
+// `folder` is relative to the repository (another test folder's golden/).
+void ExpectMatchesGolden(const Image& picture, const std::string& name,
+                         const std::string& folder = "tests/engine/render/golden");
 
 }  // namespace testing
 }  // namespace engine

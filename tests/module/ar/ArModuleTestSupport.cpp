@@ -108,8 +108,8 @@ void ArModuleTest::Build(platform::SimulatedRoom room, platform::Pose start, boo
                          bool scanning) {
     platform::SimulatedArDeviceOptions options;
     options.RenderCameraImage = renderImage;
-    options.ImageWidth = ScreenWidth;
-    options.ImageHeight = ScreenHeight;
+    options.ImageWidth = engine::Screen::Width();
+    options.ImageHeight = engine::Screen::Height();
     options.StartPose = start;
     device = std::make_unique<platform::SimulatedArDevice>(std::move(room), options);
 
