@@ -68,6 +68,14 @@ platform::CameraPath Sweep(const platform::SimulatedRoom& room) {
     return platform::CameraPath({{0.0f, door}, {4.0f, window}, {8.0f, door}});
 }
 
+platform::SimulatedArDeviceOptions Options(bool image) {
+    platform::SimulatedArDeviceOptions options;
+    options.renderCameraImage = image;
+    options.imageWidth = Width;
+    options.imageHeight = Height;
+    return options;
+}
+
 void InstallScreen() {
     engine::Screen::SetResolution(Width, Height);
     if (!engine::GraphicsDevice::Exists()) {
@@ -81,11 +89,7 @@ void BM_SimulatedDeviceFrame(benchmark::State& state) {
         InstallScreen();
     }
     const platform::SimulatedRoom room = Room();
-    platform::SimulatedArDeviceOptions options;
-    options.renderCameraImage = image;
-    options.imageWidth = Width;
-    options.imageHeight = Height;
-    platform::SimulatedArDevice device(room, options);
+    platform::SimulatedArDevice device(room, Options(image));
     device.SetPlaneDetectionEnabled(true);
     device.SetFeaturePointsEnabled(true);
     std::vector<platform::ArDeviceHit> hits;
@@ -177,11 +181,7 @@ public:
 void BM_ModuleArComponents(benchmark::State& state) {
     engine::Screen::SetResolution(Width, Height);
     const platform::SimulatedRoom room = Room();
-    platform::SimulatedArDeviceOptions options;
-    options.renderCameraImage = false;
-    options.imageWidth = Width;
-    options.imageHeight = Height;
-    platform::SimulatedArDevice simulated(room, options);
+    platform::SimulatedArDevice simulated(room, Options(false));
     TimedDevice device(simulated);
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / "trelk-bench-ar";

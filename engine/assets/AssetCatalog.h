@@ -77,6 +77,13 @@ struct AssetCatalogSettings {
 // `WorldSpace` true: the pose (given or the template's) is a world pose, kept under the parent;
 // false: it is local to the parent (world when there is no parent).
 struct InstantiateParameters {
+    // Under `parent` with the template's own pose.
+    [[nodiscard]] static InstantiateParameters Under(Transform& parent) {
+        InstantiateParameters parameters;
+        parameters.Parent = &parent;
+        return parameters;
+    }
+
     Transform* Parent = nullptr;
     std::optional<Vector3> Position;
     std::optional<Quaternion> Rotation;

@@ -11,14 +11,6 @@
 
 namespace trelk {
 
-namespace {
-engine::InstantiateParameters ParentOnly(engine::Transform& parent) {
-    engine::InstantiateParameters parameters;
-    parameters.Parent = &parent;
-    return parameters;
-}
-}  // namespace
-
 void ARFocalTarget::Inject(engine::Resolver& resolver) {
     _arSessionHelper = resolver.TryResolve<ArSessionHelper>();
     if (_findingState || _foundState) {
@@ -46,8 +38,10 @@ void ARFocalTarget::Inject(engine::Resolver& resolver) {
             }
         };
     };
-    catalog->Instantiate(FindingVisualKey, ParentOnly(GetTransform())).Completed(place(true));
-    catalog->Instantiate(FoundVisualKey, ParentOnly(GetTransform())).Completed(place(false));
+    catalog->Instantiate(FindingVisualKey, engine::InstantiateParameters::Under(GetTransform()))
+        .Completed(place(true));
+    catalog->Instantiate(FoundVisualKey, engine::InstantiateParameters::Under(GetTransform()))
+        .Completed(place(false));
 }
 
 void ARFocalTarget::SetVisuals(engine::GameObject* findingState, engine::GameObject* foundState) {

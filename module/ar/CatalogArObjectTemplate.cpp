@@ -6,14 +6,6 @@
 namespace trelk {
 
 namespace {
-engine::InstantiateParameters ParentOnly(engine::Transform& parent) {
-    engine::InstantiateParameters parameters;
-    parameters.Parent = &parent;
-    return parameters;
-}
-}  // namespace
-
-namespace {
 const engine::Logger Log("CatalogArObjectTemplate");
 }
 
@@ -29,7 +21,7 @@ CatalogArObjectTemplate::~CatalogArObjectTemplate() {
 
 engine::Handle<engine::GameObject> CatalogArObjectTemplate::Create(engine::Transform& parent) {
     if (IsReady()) {
-        auto operation = _catalog.Instantiate(_key, ParentOnly(parent));
+        auto operation = _catalog.Instantiate(_key, engine::InstantiateParameters::Under(parent));
         if (operation.IsDone() && operation.Succeeded()) {
             return operation.Result();
         }
