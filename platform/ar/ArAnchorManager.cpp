@@ -70,7 +70,7 @@ bool ArAnchorManager::Register(ArAnchor& anchor, IArDevice& device, ArSessionOri
 void ArAnchorManager::ApplyFrame(IArDevice& device, ArSessionOrigin& origin) {
     if (device.SessionNumber() != _session) {
         if (_session != 0) {
-            DropAll(nullptr);
+            DropAll();
         }
         _session = device.SessionNumber();
     }
@@ -98,7 +98,7 @@ void ArAnchorManager::ApplyFrame(IArDevice& device, ArSessionOrigin& origin) {
     }
 }
 
-void ArAnchorManager::DropAll(IArDevice* /*device*/) {
+void ArAnchorManager::DropAll() {
     // The device has forgotten its anchors already (it was reset).
     const std::vector<ArAnchor*> anchors = detail::LiveAnchors();
     for (ArAnchor* anchor : anchors) {

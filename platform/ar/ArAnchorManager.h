@@ -30,7 +30,8 @@ public:
     [[nodiscard]] std::vector<ArAnchor*> Trackables() const;
 
     void ApplyFrame(IArDevice& device, ArSessionOrigin& origin);
-    void DropAll(IArDevice* device);
+    // For the session, after the device was reset (it has forgotten its anchors).
+    void DropAll();
 
 private:
     bool Register(ArAnchor& anchor, IArDevice& device, ArSessionOrigin& origin);

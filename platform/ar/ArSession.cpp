@@ -109,7 +109,7 @@ void ArSession::Reset() {
         managers.points->DropAll();
     }
     if (managers.anchors != nullptr) {
-        managers.anchors->DropAll(device);
+        managers.anchors->DropAll();
     }
     const ArSessionState state = device->SessionState();
     if (state != _state) {
