@@ -70,9 +70,9 @@ platform::CameraPath Sweep(const platform::SimulatedRoom& room) {
 
 platform::SimulatedArDeviceOptions Options(bool image) {
     platform::SimulatedArDeviceOptions options;
-    options.renderCameraImage = image;
-    options.imageWidth = Width;
-    options.imageHeight = Height;
+    options.RenderCameraImage = image;
+    options.ImageWidth = Width;
+    options.ImageHeight = Height;
     return options;
 }
 
@@ -100,7 +100,7 @@ void BM_SimulatedDeviceFrame(benchmark::State& state) {
         }
         device.Update(1.0f / 60.0f);
         const platform::Pose camera = device.CameraPose();
-        benchmark::DoNotOptimize(device.Raycast({camera.position, camera.forward()},
+        benchmark::DoNotOptimize(device.Raycast({camera.position, camera.Forward()},
                                                 platform::TrackableType::PlaneWithinPolygon, hits));
         if (image) {
             benchmark::DoNotOptimize(engine::ReadPixels(device.CameraTarget().get(), {0, 0, 1, 1}));
@@ -225,7 +225,7 @@ void BM_ModuleArComponents(benchmark::State& state) {
         scene.Build();
         // CloudAnchorServiceManager wants the networking manager, which this bench leaves out.
         engine::Object::DestroyImmediate(engine::GameObject::Find("CloudAnchorServiceManager"));
-        engine::InjectScene(scene, runtime.GetWorld().activeScene());
+        engine::InjectScene(scene, runtime.GetWorld().ActiveScene());
         auto* target = scene.TryResolve<trelk::ARFocalTarget>();
         runtime.RunUntil([&] { return target->FoundState() != nullptr; }, 50'000'000);
         objects.session->SetEnabled(true);

@@ -21,27 +21,27 @@ struct Case {
 TEST(FaceUserConstraint, TurnsAsConfiguredOnceTheFrameHasUpdated) {
     // The user stands above and to the south of the object.
     const Case cases[] = {
-        {"towards", false, false, Vector3(0, 1, -1).normalized()},
-        {"away", true, false, Vector3(0, -1, 1).normalized()},
+        {"towards", false, false, Vector3(0, 1, -1).Normalized()},
+        {"away", true, false, Vector3(0, -1, 1).Normalized()},
         {"away, upright", true, true, Vector3(0, 0, 1)},
     };
     testing::Runtime runtime;
     auto user = GameObject::Create("User");
-    user->transform().SetPosition({0, 2, -2});
+    user->GetTransform().SetPosition({0, 2, -2});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto object = GameObject::Create("Sticker");
-        object->transform().SetPosition({0, 1, -1});
+        object->GetTransform().SetPosition({0, 1, -1});
         auto constraint = object->AddComponent<FaceUserConstraint>();
         constraint->SetFaceAway(c.faceAway);
         constraint->SetUprightOnly(c.uprightOnly);
         runtime.Step();
-        EXPECT_TRUE(ApproxEqual(object->transform().forward(), {0, 0, 1})) << "moved without a user";
-        constraint->SetUser(&user->transform());
+        EXPECT_TRUE(ApproxEqual(object->GetTransform().Forward(), {0, 0, 1})) << "moved without a user";
+        constraint->SetUser(&user->GetTransform());
         runtime.Step();
-        EXPECT_TRUE(ApproxEqual(object->transform().forward(), c.forward))
-            << object->transform().forward();
-        EXPECT_NEAR(object->transform().right().y, 0.0f, 1e-5f) << "rolled";
+        EXPECT_TRUE(ApproxEqual(object->GetTransform().Forward(), c.forward))
+            << object->GetTransform().Forward();
+        EXPECT_NEAR(object->GetTransform().Right().y, 0.0f, 1e-5f) << "rolled";
     }
 }
 
