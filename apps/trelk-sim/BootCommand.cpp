@@ -326,7 +326,7 @@ public:
         TrelkRuntimeOptions options;
         options.Module = _moduleOptions;
         _runtime = std::make_unique<TrelkRuntime>(std::move(options));
-        _sceneListener = _runtime->Scenes().sceneLoaded.Subscribe([this](engine::Scene& scene) {
+        _sceneListener = _runtime->Scenes().SceneLoaded().Subscribe([this](engine::Scene& scene) {
             Add("scene", "scene:" + scene.Name(), "scene loaded: " + scene.Name());
         });
         _runtime->Start();
@@ -422,10 +422,7 @@ private:
         _initViewSubscription = {};
         _bridge = nullptr;
         _host.Detach();
-        if (_runtime && _sceneListener != 0) {
-            _runtime->Scenes().sceneLoaded.Unsubscribe(_sceneListener);
-            _sceneListener = 0;
-        }
+        _sceneListener.Release();
         _app = nullptr;
         _module = nullptr;
         _runtime.reset();
@@ -512,13 +509,13 @@ private:
     std::unique_ptr<TrelkRuntime> _runtime;
     TrelkModule* _module = nullptr;
     AppController* _app = nullptr;
-    engine::SignalSubscription _tokenSubscription;
-    engine::SignalSubscription _initViewSubscription;
+    engine::Connection _tokenSubscription;
+    engine::Connection _initViewSubscription;
     // The module's desktop bridge, while the module lives.
     NativeAPIManagerEditor* _bridge = nullptr;
     // Why the script stopped early; empty when it ran to its end.
     std::string _gaveUp;
-    engine::SceneEvent::Id _sceneListener = 0;
+    engine::Connection _sceneListener;
     std::vector<SimEvent> _events;
 };
 

@@ -11,7 +11,7 @@ class ITickable;
 class IDisposable;
 class IInjectable;
 class SignalBus;
-class SignalSubscription;
+class Connection;
 enum class MissingSubscriberPolicy;
 enum class DiContextState;
 

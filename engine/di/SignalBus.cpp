@@ -26,8 +26,16 @@ struct SignalSlot {
     int firing = 0;  // depth of nested fires of this signal; handlers is frozen while above 0
 };
 
-class SignalBusCore {
+class SignalBusCore final : public Connectable {
 public:
+    // A Connection's release: key is the signal's std::type_info.
+    void Disconnect(const void* key, uint64_t id) override {
+        auto it = slots.find(std::type_index(*static_cast<const std::type_info*>(key)));
+        if (it != slots.end()) {
+            RemoveById(it->second, id);
+        }
+    }
+
     // Node-based map: a slot stays where it is while other signals are declared during a fire.
     std::unordered_map<std::type_index, SignalSlot> slots;
     uint64_t nextId = 1;
@@ -86,13 +94,6 @@ public:
     }
 };
 
-void ReleaseSubscription(SignalBusCore& core, std::type_index signal, uint64_t id) {
-    auto it = core.slots.find(signal);
-    if (it != core.slots.end()) {
-        core.RemoveById(it->second, id);
-    }
-}
-
 }  // namespace detail
 
 namespace {
@@ -101,39 +102,6 @@ const Logger& BusLog() {
     return log;
 }
 }  // namespace
-
-// --- SignalSubscription ---
-
-SignalSubscription::SignalSubscription(SignalSubscription&& other) noexcept
-    : _core(std::move(other._core)), _signal(other._signal), _id(other._id) {
-    other._id = 0;
-}
-
-SignalSubscription& SignalSubscription::operator=(SignalSubscription&& other) noexcept {
-    if (this != &other) {
-        Release();
-        _core = std::move(other._core);
-        _signal = other._signal;
-        _id = other._id;
-        other._id = 0;
-    }
-    return *this;
-}
-
-void SignalSubscription::Release() {
-    if (_id == 0) {
-        return;
-    }
-    if (auto core = _core.lock()) {
-        detail::ReleaseSubscription(*core, _signal, _id);
-    }
-    _id = 0;
-    _core.reset();
-}
-
-bool SignalSubscription::IsActive() const {
-    return _id != 0 && !_core.expired();
-}
 
 // --- SignalBus ---
 
@@ -164,14 +132,16 @@ bool SignalBus::Declared(std::type_index signal) const {
     return _core->slots.contains(signal);
 }
 
-void SignalBus::AddMember(std::type_index signal, const std::string& name,
-                          std::unique_ptr<detail::SignalHandler> handler) {
+uint64_t SignalBus::AddMember(std::type_index signal, const std::string& name,
+                              std::unique_ptr<detail::SignalHandler> handler) {
     auto& slot = _core->Slot(signal, name, "subscribed");
     if (detail::SignalBusCore::WillBeSubscribed(slot, *handler)) {
         throw SignalError(name, "Handler subscribed twice to signal '" + name + "'");
     }
-    handler->id = _core->nextId++;
+    const uint64_t id = _core->nextId++;
+    handler->id = id;
     _core->Add(slot, std::move(handler));
+    return id;
 }
 
 bool SignalBus::RemoveMember(std::type_index signal, const std::string& name,
@@ -223,6 +193,10 @@ void SignalBus::FireErased(std::type_index signal, const std::string& name, cons
     for (size_t i = 0; i < count; ++i) {
         slot.handlers[i]->Invoke(payload);
     }
+}
+
+Connection SignalBus::MakeConnection(const std::type_info& signal, uint64_t id) const {
+    return Connection(std::weak_ptr<detail::Connectable>(_core), &signal, id);
 }
 
 size_t SignalBus::Count(std::type_index signal, const std::string& name) const {

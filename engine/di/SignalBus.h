@@ -5,9 +5,9 @@
 //
 // clang-format off
 //   bus.DeclareSignal<ExitArModuleSignal>(MissingSubscriberPolicy::Required);
-//   bus.Subscribe<ExitArModuleSignal>(this, &AppController::UnloadArModule);    // in Initialize
-//   bus.Unsubscribe<ExitArModuleSignal>(this, &AppController::UnloadArModule);  // in Dispose
-//   // A function handler stays subscribed as long as the handle it returns (here _onToken):
+//   _onExit = bus.Subscribe<ExitArModuleSignal>(this, &AppController::UnloadArModule);  // Initialize
+//   bus.Unsubscribe<ExitArModuleSignal>(this, &AppController::UnloadArModule);  // Dispose
+//   // A handler stays subscribed as long as the Connection it returns (here _onToken):
 //   _onToken = bus.Subscribe<TokenSignal>([this](const TokenSignal& s) { ... });
 //   bus.Fire(ExitArModuleSignal{});
 // clang-format on
@@ -19,7 +19,8 @@
 // - Fire is synchronous: every handler runs, in subscription order, before Fire returns. With no
 //   subscriber, a Required signal logs one warning naming the signal; an Optional one is silent.
 // - A member handler is identified by (instance, member function): Unsubscribe with the same pair
-//   removes exactly that handler; subscribing the same pair twice throws SignalError.
+//   removes exactly that handler; subscribing the same pair twice throws SignalError. Every
+//   Subscribe returns a Connection (engine/base/Connection.h) that also ends it when released.
 //   Unsubscribing a pair that is not subscribed returns false and changes nothing, so a Dispose
 //   may run after an Initialize that never subscribed. Handlers take the signal by const
 //   reference (or nothing, for signals they only need to notice).
@@ -35,8 +36,8 @@
 // - Main thread only, no locks. Handlers may fire other signals (or the same one) re-entrantly.
 //   The bus must outlive every fire that runs on it.
 
+#include "engine/base/Connection.h"
 #include "engine/di/SignalErrors.h"
-#include "engine/di/SignalSubscription.h"
 #include "engine/di/TypeName.h"
 
 #include <concepts>
@@ -167,12 +168,15 @@ public:
     }
 
     // `instance` must stay alive while subscribed. Throws SignalError if the pair is subscribed.
+    // Ends with the returned Connection or with Unsubscribe(instance, method), whichever is first.
     template <typename TSignal, typename TMethod>
     requires detail::SignalMethod<TMethod, TSignal>
-    void Subscribe(std::type_identity_t<detail::MethodOwner<TMethod>>* instance, TMethod method) {
-        AddMember(
+    [[nodiscard]] Connection Subscribe(std::type_identity_t<detail::MethodOwner<TMethod>>* instance,
+                                       TMethod method) {
+        const uint64_t id = AddMember(
             typeid(TSignal), TypeName<TSignal>(),
             std::make_unique<detail::MemberSignalHandler<TSignal, TMethod>>(instance, method));
+        return MakeConnection(typeid(TSignal), id);
     }
 
     // Removes the handler subscribed with this exact pair; false if there was none.
@@ -187,11 +191,11 @@ public:
     // Subscribes a function object; it stays subscribed as long as the returned handle.
     template <typename TSignal, typename TFunction>
     requires detail::SignalFunction<std::decay_t<TFunction>, TSignal>
-    [[nodiscard]] SignalSubscription Subscribe(TFunction&& handler) {
+    [[nodiscard]] Connection Subscribe(TFunction&& handler) {
         using Handler = detail::FunctionSignalHandler<TSignal, std::decay_t<TFunction>>;
         uint64_t id = AddFunction(typeid(TSignal), TypeName<TSignal>(),
                                   std::make_unique<Handler>(std::forward<TFunction>(handler)));
-        return SignalSubscription(_core, typeid(TSignal), id);
+        return MakeConnection(typeid(TSignal), id);
     }
 
     template <typename TSignal>
@@ -209,8 +213,9 @@ public:
 private:
     void Declare(std::type_index signal, const std::string& name, MissingSubscriberPolicy policy);
     [[nodiscard]] bool Declared(std::type_index signal) const;
-    void AddMember(std::type_index signal, const std::string& name,
-                   std::unique_ptr<detail::SignalHandler> handler);
+    uint64_t AddMember(std::type_index signal, const std::string& name,
+                       std::unique_ptr<detail::SignalHandler> handler);
+    [[nodiscard]] Connection MakeConnection(const std::type_info& signal, uint64_t id) const;
     bool RemoveMember(std::type_index signal, const std::string& name,
                       std::unique_ptr<detail::SignalHandler> probe);
     uint64_t AddFunction(std::type_index signal, const std::string& name,

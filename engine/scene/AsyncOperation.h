@@ -1,12 +1,14 @@
 #pragma once
 // The progress of a scene load started with SceneManager::LoadSceneAsync. The world performs the
-// load during a later frame (the first Update phase of a frame after the request); then `isDone`
-// turns true, `progress` reaches 1 and `completed` handlers run, after sceneLoaded.
+// load during a later frame (the first Update phase of a frame after the request); then IsDone
+// turns true, Progress reaches 1 and the completion handlers run, after SceneLoaded.
 // Shared between the world and whoever asked, so it outlives both.
+
+#include "engine/base/Connection.h"
+#include "engine/base/Event.h"
 
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace engine {
 
@@ -14,19 +16,7 @@ class AsyncOperation {
 public:
     using Callback = std::function<void(AsyncOperation&)>;
 
-    // Handlers added with `completed += handler`. A handler added after completion runs at once.
-    class CompletedEvent {
-    public:
-        CompletedEvent& operator+=(Callback callback);
-
-    private:
-        friend class AsyncOperation;
-        explicit CompletedEvent(AsyncOperation& owner) : _owner(&owner) {}
-        AsyncOperation* _owner;
-        std::vector<Callback> _callbacks;
-    };
-
-    explicit AsyncOperation(std::string sceneName) : _sceneName(std::move(sceneName)) {}
+    explicit AsyncOperation(std::string sceneName);
     AsyncOperation(const AsyncOperation&) = delete;
     AsyncOperation& operator=(const AsyncOperation&) = delete;
 
@@ -38,7 +28,10 @@ public:
     // Empty unless building the scene threw; then the error text (the load still completes).
     [[nodiscard]] const std::string& Error() const { return _error; }
 
-    CompletedEvent completed{*this};
+    // `callback` runs once when the load completes, if the returned Connection is still held
+    // then; on a completed operation it runs at once (and the Connection is empty). An exception
+    // from it is logged and the other handlers still run.
+    [[nodiscard]] Connection OnCompleted(Callback callback);
 
 private:
     friend class World;
@@ -47,6 +40,7 @@ private:
     std::string _sceneName;
     std::string _error;
     bool _done = false;
+    Event<AsyncOperation&> _completed;
 };
 
 }  // namespace engine

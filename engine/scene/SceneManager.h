@@ -1,12 +1,13 @@
 #pragma once
 // Loads scenes by name, in single mode: the active scene is replaced. Owned by the World.
 //
-// A load: sceneUnloaded fires for the old scene (services of its context dispose here), the old
+// A load: SceneUnloaded is raised for the old scene (services of its context dispose here), the old
 // scene's objects are destroyed (OnDisable, OnDestroy), the new scene is created and made active,
-// its build function runs, then sceneLoaded fires. Objects kept with DontDestroyOnLoad survive.
+// its build function runs, then SceneLoaded is raised. Objects kept with DontDestroyOnLoad survive.
 // A load asked for while another load runs (from a build function or a callback) is performed
 // right after that one finishes.
 
+#include "engine/base/Event.h"
 #include "engine/scene/AsyncOperation.h"
 #include "engine/scene/Fwd.h"
 
@@ -18,33 +19,9 @@
 
 namespace engine {
 
-// Callbacks on a scene change. They fire synchronously in subscription order; subscriptions
-// changed during a fire take effect after it. Exceptions from a callback are logged.
-class SceneEvent {
-public:
-    using Callback = std::function<void(Scene&)>;
-    using Id = uint64_t;
-
-    Id Subscribe(Callback callback);
-    // Unknown or already removed ids are ignored.
-    void Unsubscribe(Id id);
-    [[nodiscard]] size_t SubscriberCount() const { return _entries.size(); }
-
-private:
-    friend class World;
-    void Fire(Scene& scene) const;
-
-    struct Entry {
-        Id id;
-        Callback callback;
-    };
-    std::vector<Entry> _entries;
-    Id _nextId = 1;
-};
-
 class SceneManager {
 public:
-    explicit SceneManager(World& world) : _world(world) {}
+    explicit SceneManager(World& world);
     SceneManager(const SceneManager&) = delete;
     SceneManager& operator=(const SceneManager&) = delete;
 
@@ -61,11 +38,17 @@ public:
 
     [[nodiscard]] Scene& GetActiveScene() const;
 
-    SceneEvent sceneLoaded;
-    SceneEvent sceneUnloaded;
+    // Raised for a scene once it is built and active / for the old scene before its objects go.
+    // Handlers run in subscription order; an exception from one is logged and the others run.
+    [[nodiscard]] EventView<Scene&>& SceneLoaded() { return _sceneLoaded; }
+    [[nodiscard]] EventView<Scene&>& SceneUnloaded() { return _sceneUnloaded; }
 
 private:
+    friend class World;  // raises the two events as it performs a load
+
     World& _world;
+    Event<Scene&> _sceneLoaded;
+    Event<Scene&> _sceneUnloaded;
 };
 
 }  // namespace engine

@@ -619,7 +619,7 @@ void World::LoadSceneNow(const std::string& name, const std::function<void(Scene
     {
         LoadingScope scope(*this);
         Scene& old = *_activeScene;
-        _sceneManager.sceneUnloaded.Fire(old);
+        _sceneManager._sceneUnloaded.Raise(old);
         UnloadScene(old);
         _deadScenes.push_back(std::move(_activeScene));
         _activeScene.reset(new Scene(*this, name, false));
@@ -647,7 +647,7 @@ void World::LoadSceneNow(const std::string& name, const std::function<void(Scene
                 std::rethrow_exception(failure);
             }
         }
-        _sceneManager.sceneLoaded.Fire(*_activeScene);
+        _sceneManager._sceneLoaded.Raise(*_activeScene);
         if (operation) {
             operation->Complete(error);
         }

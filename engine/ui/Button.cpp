@@ -10,7 +10,7 @@ void Button::Press() {
     if (!IsInteractable()) {
         return;
     }
-    onClick.Invoke();
+    onClick.Raise();
 }
 
 }  // namespace engine

@@ -125,7 +125,7 @@ void FlowGraphController::Enter(const FlowGraphState& state, bool first) {
         }
     }
     _entering = false;
-    onStateChanged.Invoke(previous, _current);
+    onStateChanged.Raise(previous, _current);
     DrainPending();
 }
 
@@ -155,13 +155,17 @@ bool FlowGraphController::TryEvent(const std::string& eventName) {
     return true;
 }
 
-UiEvent<const std::string&>& FlowGraphController::EventSent() {
+UiEvent<const std::string&>& FlowGraphController::SentEvent() {
     static UiEvent<const std::string&> sent;
     return sent;
 }
 
+EventView<const std::string&>& FlowGraphController::EventSent() {
+    return SentEvent();
+}
+
 bool FlowGraphController::SendEvent(const std::string& eventName) {
-    EventSent().Invoke(eventName);
+    SentEvent().Raise(eventName);
     if (!_graph || !_started) {
         GraphLog.Warning("Event '{}' ignored: controller '{}' has no running graph", eventName,
                          _controllerName);
@@ -175,7 +179,7 @@ bool FlowGraphController::SendEvent(const std::string& eventName) {
 }
 
 bool FlowGraphController::Broadcast(const std::string& eventName) {
-    EventSent().Invoke(eventName);
+    SentEvent().Raise(eventName);
     const std::vector<FlowGraphController*> controllers = Registry();  // handlers may change it
     bool handled = false;
     std::string states;

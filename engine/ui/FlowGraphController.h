@@ -49,7 +49,7 @@ public:
     static bool Broadcast(const std::string& eventName);
     // Raised with the name of every event sent (SendEvent or Broadcast) before any graph takes
     // it, whether one does or not: for code that acts on a view-graph event by name.
-    [[nodiscard]] static UiEvent<const std::string&>& EventSent();
+    [[nodiscard]] static EventView<const std::string&>& EventSent();
     [[nodiscard]] static Handle<FlowGraphController> Find(const std::string& controllerName);
     [[nodiscard]] static const std::vector<FlowGraphController*>& ActiveControllers();
 
@@ -58,6 +58,7 @@ protected:
     void OnDisable() override;
 
 private:
+    static UiEvent<const std::string&>& SentEvent();
     bool TryEvent(const std::string& eventName);
     void Begin();
     void Enter(const FlowGraphState& state, bool first);

@@ -24,7 +24,7 @@ void InputField::Apply(std::string text, bool notify) {
     _text = std::move(text);
     ShowText();
     if (notify) {
-        onValueChanged.Invoke(_text);
+        onValueChanged.Raise(_text);
     }
 }
 
@@ -68,7 +68,7 @@ void InputField::DeactivateInputField() {
         return;
     }
     _focused = false;
-    onEndEdit.Invoke(_text);
+    onEndEdit.Raise(_text);
 }
 
 void InputField::InsertText(std::string_view typed) {
@@ -106,7 +106,7 @@ void InputField::Submit() {
     if (!_focused) {
         return;
     }
-    onSubmit.Invoke(_text);
+    onSubmit.Raise(_text);
     DeactivateInputField();
 }
 

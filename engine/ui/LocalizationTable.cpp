@@ -113,7 +113,7 @@ bool LocalizationTable::SetCurrentLanguage(const std::string& language) {
     }
     if (language != _current) {
         _current = language;
-        onLanguageChanged.Invoke(_current);
+        onLanguageChanged.Raise(_current);
     }
     return true;
 }

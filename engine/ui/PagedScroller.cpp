@@ -131,13 +131,13 @@ bool PagedScroller::GoToPage(int page, bool animated) {
 void PagedScroller::SnapTo(int page, bool animated) {
     if (page != _currentPage) {
         _currentPage = page;
-        onPageChanged.Invoke(page);
+        onPageChanged.Raise(page);
     }
     const float target = PagePosition(_currentPage);
     if (!animated || _snapDuration <= 0.0f || target == _scroll) {
         SetScroll(target);
         _snapping = false;
-        onPageSettled.Invoke(_currentPage);
+        onPageSettled.Raise(_currentPage);
         return;
     }
     _snapping = true;
@@ -159,7 +159,7 @@ void PagedScroller::LateUpdate() {
     if (progress >= 1.0f) {
         SetScroll(_snapTo);
         _snapping = false;
-        onPageSettled.Invoke(_currentPage);
+        onPageSettled.Raise(_currentPage);
     }
 }
 

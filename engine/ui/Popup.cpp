@@ -6,11 +6,11 @@ namespace engine {
 
 void Popup::AddCloseButton(Button& button) {
     Handle<Popup> self(this);
-    button.onClick.AddListener([self] {
+    _closeButtons.push_back(button.onClick.Subscribe([self] {
         if (Popup* popup = self.Get()) {
             popup->Hide();
         }
-    });
+    }));
 }
 
 }  // namespace engine

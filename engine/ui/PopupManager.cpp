@@ -22,12 +22,7 @@ void PopupManager::Update() {
 }
 
 void PopupManager::OnDestroy() {
-    for (auto& [name, entry] : _popups) {
-        if (Popup* popup = entry.popup.Get()) {
-            popup->onHideFinished.RemoveListener(entry.listener);
-        }
-    }
-    _popups.clear();
+    _popups.clear();  // releases the listeners
     _queue.clear();
 }
 
@@ -42,12 +37,12 @@ void PopupManager::AddPopup(Popup& popup) {
         RemovePopup(name);
     }
     Handle<PopupManager> self(this);
-    const auto listener = popup.onHideFinished.AddListener([self] {
+    Connection listener = popup.onHideFinished.Subscribe([self] {
         if (PopupManager* manager = self.Get()) {
             manager->Pump();
         }
     });
-    _popups[name] = Entry{Handle<Popup>(&popup), listener};
+    _popups[name] = Entry{Handle<Popup>(&popup), std::move(listener)};
 }
 
 void PopupManager::RemovePopup(const std::string& name) {
@@ -55,10 +50,7 @@ void PopupManager::RemovePopup(const std::string& name) {
     if (it == _popups.end()) {
         return;
     }
-    if (Popup* popup = it->second.popup.Get()) {
-        popup->onHideFinished.RemoveListener(it->second.listener);
-    }
-    _popups.erase(it);
+    _popups.erase(it);  // releases its listener
 }
 
 Handle<Popup> PopupManager::GetPopup(const std::string& name) const {
@@ -86,7 +78,7 @@ Handle<Popup> PopupManager::Show(const std::string& name, bool instant) {
     const bool wasVisible = popup->IsVisible();
     popup->Show(instant);
     if (!wasVisible) {
-        onPopupShown.Invoke(name);
+        onPopupShown.Raise(name);
     }
     return popup;
 }

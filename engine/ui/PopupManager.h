@@ -6,6 +6,7 @@
 // At Awake it takes every Popup below its own object (inactive ones included); others are added
 // with AddPopup. A later popup with a name already taken replaces the earlier one, with a warning.
 
+#include "engine/base/Connection.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Handle.h"
 #include "engine/ui/Fwd.h"
@@ -51,7 +52,7 @@ protected:
 private:
     struct Entry {
         Handle<Popup> popup;
-        uint64_t listener = 0;
+        Connection listener;  // to the popup's onHideFinished
     };
     void Pump();
 

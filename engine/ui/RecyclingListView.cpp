@@ -260,7 +260,7 @@ void RecyclingListView::ReloadData(float normalizedPosition) {
     LayoutContent();
     RefreshVisible();
     if (_scroll != previous) {
-        onScrolled.Invoke(_scroll);
+        onScrolled.Raise(_scroll);
     }
 }
 
@@ -272,7 +272,7 @@ void RecyclingListView::SetScrollPosition(float position) {
     _scroll = position;
     LayoutContent();
     RefreshVisible();
-    onScrolled.Invoke(_scroll);
+    onScrolled.Raise(_scroll);
 }
 
 void RecyclingListView::JumpToDataIndex(int dataIndex, float viewportOffset, float cellOffset) {

@@ -28,7 +28,7 @@ void Toggle::Set(bool value, bool notify) {
     }
     ShowState();
     if (notify && _isOn == value) {
-        onValueChanged.Invoke(_isOn);
+        onValueChanged.Raise(_isOn);
     }
 }
 

@@ -4,8 +4,14 @@
 
 namespace engine::detail {
 
-void LogUiListenerError(std::string_view what) {
-    Log::Error("[UI] An event listener threw: {}", what);
+void LogUiListenerError(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        Log::Error("[UI] An event listener threw: {}", e.what());
+    } catch (...) {
+        Log::Error("[UI] An event listener threw: {}", "a non-standard exception");
+    }
 }
 
 }  // namespace engine::detail

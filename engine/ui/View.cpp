@@ -112,7 +112,7 @@ void View::Show(bool instant) {
     group.SetAlpha(startAlpha);
     GetTransform().SetLocalScale(startScale);
 
-    onShowStarted.Invoke();
+    onShowStarted.Raise();
     if (_state != ViewState::Showing) {
         return;  // a listener hid it again
     }
@@ -157,7 +157,7 @@ void View::FinishShow() {
     group.SetBlocksRaycasts(true);
     GetTransform().SetLocalScale(RestScale());
     _state = ViewState::Visible;
-    onShowFinished.Invoke();
+    onShowFinished.Raise();
 }
 
 void View::Hide(bool instant) {
@@ -181,7 +181,7 @@ void View::Hide(bool instant) {
     _state = ViewState::Hiding;
     group.SetInteractable(false);
 
-    onHideStarted.Invoke();
+    onHideStarted.Raise();
     if (_state != ViewState::Hiding) {
         return;  // a listener showed it again
     }
@@ -225,7 +225,7 @@ void View::FinishHide() {
     if (_deactivateOnHide && GetGameObject().ActiveSelf()) {
         GetGameObject().SetActive(false);
     }
-    onHideFinished.Invoke();
+    onHideFinished.Raise();
 }
 
 Handle<View> View::Find(const std::string& name) {

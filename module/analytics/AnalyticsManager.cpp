@@ -123,7 +123,8 @@ void AnalyticsManager::OnEnable() {
     if (_subscribed) {
         return;
     }
-    _bus.Subscribe<TrelkSignals::Analytics::LogEvent>(this, &AnalyticsManager::OnLogEventRequest);
+    _onLogEvent = _bus.Subscribe<TrelkSignals::Analytics::LogEvent>(
+        this, &AnalyticsManager::OnLogEventRequest);
     _lifecycleSubscriptions = {
         _lifecycle.SubscribeLowMemory([this] { LogLifecycleEvent(LowMemoryEvent); }),
         _lifecycle.SubscribeQuitRequest([this] {

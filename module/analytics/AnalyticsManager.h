@@ -9,6 +9,7 @@
 // while it is enabled. Main thread only.
 
 #include "engine/base/ApplicationLifecycle.h"
+#include "engine/base/Connection.h"
 #include "engine/di/SignalBus.h"
 #include "engine/scene/Component.h"
 #include "module/analytics/IAnalyticsManager.h"
@@ -65,6 +66,7 @@ private:
     void LogLifecycleEvent(std::string_view eventName);
 
     engine::SignalBus& _bus;
+    engine::Connection _onLogEvent;
     engine::ApplicationLifecycle& _lifecycle;
     IDeviceInfo& _device;
     std::vector<IAnalyticsProvider*> _providers;

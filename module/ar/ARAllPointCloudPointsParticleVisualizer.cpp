@@ -31,7 +31,7 @@ void ARAllPointCloudPointsParticleVisualizer::Attach() {
     // The manager adds the cloud to the visual after creating it.
     _pointCloud = GetComponent<platform::ArPointCloud>();
     if (_pointCloud) {
-        _listener = _pointCloud->updated.AddListener(
+        _listener = _pointCloud->updated.Subscribe(
             [this](platform::ArPointCloud& cloud) { OnPointCloudChanged(cloud); });
         OnPointCloudChanged(*_pointCloud);
     }

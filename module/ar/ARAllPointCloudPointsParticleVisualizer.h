@@ -5,6 +5,7 @@
 // the same object. The particles show only while this component is enabled and the cloud is
 // tracked. Particle size and colour are the particle system's start values (scene content).
 
+#include "engine/base/Connection.h"
 #include "engine/base/math.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Handle.h"
@@ -47,7 +48,7 @@ private:
     PointCloudMode _mode = PointCloudMode::All;
     engine::Handle<platform::ArPointCloud> _pointCloud;
     engine::Handle<engine::ParticleSystem> _particleSystem;
-    engine::UiEvent<platform::ArPointCloud&>::ListenerId _listener = 0;
+    engine::Connection _listener;  // to the cloud's updated event
     // Ordered by id, so that the particles come in the same order every run.
     std::map<uint64_t, engine::Vector3> _points;
 };

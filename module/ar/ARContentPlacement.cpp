@@ -18,20 +18,20 @@ namespace {
 const engine::Logger Log("ARContentPlacement");
 }
 
-ARContentPlacement::ARContentPlacement(ARFocalTarget* focalTarget,
-                                       ArSessionHelper& arSessionHelper,
+ARContentPlacement::ARContentPlacement(ARFocalTarget* focalTarget, ArSessionHelper& arSessionHelper,
                                        CameraManager& cameraManager,
                                        engine::AssetCatalog& assetManager)
     : _focalTarget(focalTarget),
       _arSessionHelper(arSessionHelper),
       _cameraManager(cameraManager),
-      _assetManager(assetManager) {}
+      _assetManager(assetManager) {
+}
 
 engine::Task<engine::Handle<engine::GameObject>> ARContentPlacement::PlaceContent(
     AssetReference assetReference) {
     co_await engine::SwitchToMainThread();
-    const platform::TrackableType types = _focalTarget ? _focalTarget->TrackingTypes()
-                                                       : platform::TrackableType::PlaneWithinPolygon;
+    const platform::TrackableType types =
+        _focalTarget ? _focalTarget->TrackingTypes() : platform::TrackableType::PlaneWithinPolygon;
     platform::ArRaycastHit hit;
     if (!_arSessionHelper.IsUserLookingAtPlane(hit, types)) {
         co_return co_await SpawnInFrontOfUser(std::move(assetReference));
@@ -132,10 +132,9 @@ engine::Task<engine::Handle<engine::GameObject>> ARContentPlacement::SpawnConten
     AssetReference assetReference, engine::Vector3 position, engine::Quaternion rotation,
     engine::Transform* parent) {
     engine::AssetOperation<engine::Handle<engine::GameObject>> operation =
-        _assetManager.Instantiate(assetReference.Key, {.Parent = parent,
-                                                       .Position = position,
-                                                       .Rotation = rotation,
-                                                       .WorldSpace = true});
+        _assetManager.Instantiate(
+            assetReference.Key,
+            {.Parent = parent, .Position = position, .Rotation = rotation, .WorldSpace = true});
     if (!operation.IsDone()) {
         co_await operation;
     }

@@ -21,8 +21,7 @@ namespace trelk {
 ARCreationManager::ARCreationManager(engine::SignalBus& signalBus,
                                      platform::ArPlaneManager* arPlaneManager,
                                      platform::ArPointCloudManager* arPointCloudManager,
-                                     AppController& appController,
-                                     ArSessionHelper& arSessionHelper,
+                                     AppController& appController, ArSessionHelper& arSessionHelper,
                                      ARFocalTarget* arFocalTarget,
                                      const ARCreationManagerSettings& settings,
                                      ArAnalyticsManager& arAnalyticsManager,
@@ -35,15 +34,16 @@ ARCreationManager::ARCreationManager(engine::SignalBus& signalBus,
       _arFocalTarget(arFocalTarget),
       _settings(settings),
       _arAnalyticsManager(arAnalyticsManager),
-      _cameraManager(cameraManager) {}
+      _cameraManager(cameraManager) {
+}
 
 ARCreationManager::~ARCreationManager() = default;
 
 void ARCreationManager::Initialize() {
     _mainCamera = _cameraManager.MainCamera();
-    _signalBus.Subscribe<TrelkSignals::Core::AppInitViewHiddenSignal>(
+    _initViewHidden = _signalBus.Subscribe<TrelkSignals::Core::AppInitViewHiddenSignal>(
         this, &ARCreationManager::OnAppInitViewHidden);
-    _graphListener = engine::FlowGraphController::EventSent().AddListener(
+    _graphListener = engine::FlowGraphController::EventSent().Subscribe(
         [this](const std::string& eventName) { OnViewGraphEvent(eventName); });
 
     _appController.SetCurrentMode(AppMode::Creation);
@@ -55,17 +55,16 @@ void ARCreationManager::Initialize() {
     // pointers.
     engine::ManipulationPointers::SetGazePointerBehavior(engine::PointerBehavior::AlwaysOff);
     engine::ManipulationPointers::SetHandRayPointerBehavior(engine::PointerBehavior::AlwaysOff,
-                                                           engine::Handedness::Any);
+                                                            engine::Handedness::Any);
     engine::ManipulationPointers::SetGrabPointerBehavior(engine::PointerBehavior::AlwaysOff,
-                                                        engine::Handedness::Any);
+                                                         engine::Handedness::Any);
     SetAREnabled(false);
 }
 
 void ARCreationManager::Dispose() {
     _signalBus.Unsubscribe<TrelkSignals::Core::AppInitViewHiddenSignal>(
         this, &ARCreationManager::OnAppInitViewHidden);
-    engine::FlowGraphController::EventSent().RemoveListener(_graphListener);
-    _graphListener = 0;
+    _graphListener.Release();
 }
 
 void ARCreationManager::SetAREnabled(bool state) {
@@ -74,8 +73,9 @@ void ARCreationManager::SetAREnabled(bool state) {
 }
 
 void ARCreationManager::OnAppInitViewHidden() {
-    SendViewGraphEvent(_appController.IsFirstTimeScanning() ? ViewGraphEvent::ShowFirstTimeScanningView
-                                                            : ViewGraphEvent::ShowScanningView);
+    SendViewGraphEvent(_appController.IsFirstTimeScanning()
+                           ? ViewGraphEvent::ShowFirstTimeScanningView
+                           : ViewGraphEvent::ShowScanningView);
 }
 
 void ARCreationManager::OnViewGraphEvent(const std::string& eventName) {

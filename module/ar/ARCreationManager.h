@@ -6,6 +6,7 @@
 // locked, creation tools shown. Only one session anchor is made per scene. The scene's context
 // owns it and ticks it; taps come from the frame's input hub snapshot.
 
+#include "engine/base/Connection.h"
 #include "engine/di/Lifecycle.h"
 #include "engine/di/SignalBus.h"
 #include "engine/scene/Handle.h"
@@ -71,7 +72,8 @@ private:
     engine::Handle<engine::Camera> _mainCamera;
     engine::Handle<platform::ArAnchor> _sessionAnchor;
     bool _sessionAnchorMade = false;
-    engine::UiEvent<const std::string&>::ListenerId _graphListener = 0;
+    engine::Connection _graphListener;
+    engine::Connection _initViewHidden;
 };
 
 }  // namespace trelk

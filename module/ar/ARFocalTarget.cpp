@@ -22,8 +22,8 @@ void ARFocalTarget::Inject(engine::Resolver& resolver) {
     }
     engine::Handle<ARFocalTarget> self = this;
     auto place = [self](bool finding) {
-        return [self, finding](const engine::AssetOperation<engine::Handle<engine::GameObject>>&
-                                   operation) {
+        return [self, finding](
+                   const engine::AssetOperation<engine::Handle<engine::GameObject>>& operation) {
             if (!operation.Succeeded()) {
                 return;
             }
@@ -87,8 +87,8 @@ void ARFocalTarget::SetFocalState(FocalTargetState state) {
 }
 
 void ARFocalTarget::ShowStates() {
-    const bool found = _focalState == FocalTargetState::Found ||
-                       _focalState == FocalTargetState::FoundAndLocked;
+    const bool found =
+        _focalState == FocalTargetState::Found || _focalState == FocalTargetState::FoundAndLocked;
     if (engine::GameObject* object = _foundState.Get()) {
         object->SetActive(found);
     }
@@ -98,8 +98,8 @@ void ARFocalTarget::ShowStates() {
 }
 
 engine::GameObject* ARFocalTarget::CurrentActiveStateObject() const {
-    const bool found = _focalState == FocalTargetState::Found ||
-                       _focalState == FocalTargetState::FoundAndLocked;
+    const bool found =
+        _focalState == FocalTargetState::Found || _focalState == FocalTargetState::FoundAndLocked;
     return found ? _foundState.Get() : _findingState.Get();
 }
 
@@ -129,9 +129,10 @@ void ARFocalTarget::UpdateScreenTargetPosition(engine::Vector3 target, float dur
     tweens->KillTweens(&_screenTargetPosition);
     engine::Handle<ARFocalTarget> self = this;
     tweens
-        ->To<engine::Vector3>([self] { return self->_screenTargetPosition; },
-                              [self](engine::Vector3 value) { self->_screenTargetPosition = value; },
-                              target, duration)
+        ->To<engine::Vector3>(
+            [self] { return self->_screenTargetPosition; },
+            [self](engine::Vector3 value) { self->_screenTargetPosition = value; }, target,
+            duration)
         ->SetTarget(&_screenTargetPosition)
         .SetLink([self] { return static_cast<bool>(self); });
 }
@@ -147,7 +148,8 @@ void ARFocalTarget::Update() {
         }
     }
     platform::ArRaycastHit hit;
-    if (_arSessionHelper != nullptr && _arSessionHelper->IsUserLookingAtPlane(hit, _trackingTypes)) {
+    if (_arSessionHelper != nullptr &&
+        _arSessionHelper->IsUserLookingAtPlane(hit, _trackingTypes)) {
         if (_focalState != FocalTargetState::Found) {
             SetFocalState(FocalTargetState::Found);
         }

@@ -80,8 +80,8 @@ private:
     engine::Handle<engine::GameObject> _findingState;
     engine::Handle<engine::GameObject> _foundState;
     float _findingStateDist = DefaultFindingStateDist;
-    platform::TrackableType _trackingTypes = platform::TrackableType::PlaneWithinPolygon |
-                                             platform::TrackableType::FeaturePoint;
+    platform::TrackableType _trackingTypes =
+        platform::TrackableType::PlaneWithinPolygon | platform::TrackableType::FeaturePoint;
     FocalTargetState _focalState = FocalTargetState::Initializing;
     ArSessionHelper* _arSessionHelper = nullptr;
     bool _trackingInitialized = false;

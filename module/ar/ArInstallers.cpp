@@ -4,11 +4,9 @@
 #include "engine/di/DiContext.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "module/analytics/ArAnalyticsManager.h"
 #include "module/ar/ARContentPlacement.h"
 #include "module/ar/ARCreationManager.h"
-#include "module/analytics/ArAnalyticsManager.h"
-#include "module/core/AppController.h"
-#include "module/core/Settings.h"
 #include "module/ar/ARFocalTarget.h"
 #include "module/ar/ARPlaneFocusManager.h"
 #include "module/ar/ArSceneContent.h"
@@ -16,7 +14,9 @@
 #include "module/ar/CloudAnchorServiceManager.h"
 #include "module/ar/CloudAnchorsInstaller.h"
 #include "module/ar/SurfaceCreationPrototypeInstaller.h"
+#include "module/core/AppController.h"
 #include "module/core/CameraManager.h"
+#include "module/core/Settings.h"
 #include "module/core/TrelkConstants.h"
 #include "module/core/TrelkModule.h"
 #include "module/core/WiringSlots.h"
@@ -38,9 +38,10 @@ void ArSystemsInstaller::InstallBindings(engine::DiContext& context) {
             resolver.TryResolve<platform::ArSession>());
     });
     context.BindSingle<ArSceneContent>([](engine::Resolver& resolver) {
-        return std::make_unique<ArSceneContent>(resolver.Resolve<engine::AssetCatalog>(),
-                                                resolver.TryResolve<platform::ArPlaneManager>(),
-                                                resolver.TryResolve<platform::ArPointCloudManager>());
+        return std::make_unique<ArSceneContent>(
+            resolver.Resolve<engine::AssetCatalog>(),
+            resolver.TryResolve<platform::ArPlaneManager>(),
+            resolver.TryResolve<platform::ArPointCloudManager>());
     });
 }
 
@@ -75,15 +76,12 @@ void ArCreationManagersInstaller::InstallBindings(engine::DiContext& context) {
 }
 
 void UseArWiring() {
-    SetWiring(WiringSlot::ArSystems, "ar session", [] {
-        return std::make_unique<ArSystemsInstaller>();
-    });
-    SetWiring(WiringSlot::CreationArSystems, "creation surface", [] {
-        return std::make_unique<CreationArSystemsInstaller>();
-    });
-    SetWiring(WiringSlot::CreationManagers, "ar creation manager", [] {
-        return std::make_unique<ArCreationManagersInstaller>();
-    });
+    SetWiring(WiringSlot::ArSystems, "ar session",
+              [] { return std::make_unique<ArSystemsInstaller>(); });
+    SetWiring(WiringSlot::CreationArSystems, "creation surface",
+              [] { return std::make_unique<CreationArSystemsInstaller>(); });
+    SetWiring(WiringSlot::CreationManagers, "ar creation manager",
+              [] { return std::make_unique<ArCreationManagersInstaller>(); });
     // The cloud anchor client and PersistentCloudAnchorsManager, in every AR scene.
     UseCloudAnchorsWiring();
 }
@@ -101,8 +99,9 @@ void UseAr(TrelkModule& module) {
     for (const std::string_view name :
          {TrelkConstants::CreationSceneName, TrelkConstants::DiscoverySceneName}) {
         const bool creation = name == TrelkConstants::CreationSceneName;
-        module.DefineScene(std::string(name)).objects.push_back(
-            [creation](engine::Scene&) { BuildArSceneObjects(creation); });
+        module.DefineScene(std::string(name)).objects.push_back([creation](engine::Scene&) {
+            BuildArSceneObjects(creation);
+        });
     }
     UseSurfaceCreationPrototype(module);
 }

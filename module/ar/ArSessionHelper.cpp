@@ -29,7 +29,8 @@ ArSessionHelper::ArSessionHelper(platform::ArPointCloudManager* arPointCloudMana
       _arPlaneManager(arPlaneManager),
       _arRaycastManager(arRaycastManager),
       _arAnchorManager(arAnchorManager),
-      _arSession(arSession) {}
+      _arSession(arSession) {
+}
 
 ArSessionHelper::~ArSessionHelper() = default;
 
@@ -142,7 +143,8 @@ void ArSessionHelper::UpdateFocusedPlaneState(platform::ArPlane* focusedPlane) {
         return;
     }
     for (platform::ArPlane* plane : _arPlaneManager->Trackables()) {
-        if (engine::Handle<ARPlaneColorHandler> color = plane->GetComponent<ARPlaneColorHandler>()) {
+        if (engine::Handle<ARPlaneColorHandler> color =
+                plane->GetComponent<ARPlaneColorHandler>()) {
             if (focusedPlane != nullptr && focusedPlane == plane) {
                 color->SetSelected();
             } else {

@@ -15,7 +15,7 @@ void EnvironmentDepthToggle::Inject(engine::Resolver& resolver) {
         return;
     }
     engine::Handle<EnvironmentDepthToggle> self = this;
-    _toggle->onValueChanged.AddListener([self](bool on) {
+    _toggleListener = _toggle->onValueChanged.Subscribe([self](bool on) {
         if (self) {
             self->OnToggleChanged(on);
         }

@@ -4,6 +4,7 @@
 // default state. On: the best environment-depth mode is requested; off: depth is switched off.
 // Nothing happens in editor runs or without an occlusion manager.
 
+#include "engine/base/Connection.h"
 #include "engine/di/IInjectable.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Handle.h"
@@ -30,6 +31,7 @@ private:
 
     bool _defaultSegmentationState = true;
     engine::Handle<engine::Toggle> _toggle;
+    engine::Connection _toggleListener;
     engine::Handle<platform::ArOcclusionManager> _arOcclusionManager;
 };
 

@@ -16,12 +16,12 @@ void HostResolveMenuView::SetElements(engine::Button* resolveButton,
 
 void HostResolveMenuView::Inject(engine::Resolver& resolver) {
     _surfaceCreationPrototypeManager = &resolver.Resolve<SurfaceCreationPrototypeManager>();
-    if (_showListener == 0) {
-        _showListener = View().onShowStarted.AddListener([this] { UpdateResolveButtonState(); });
+    if (!_showListener.IsConnected()) {
+        _showListener = View().onShowStarted.Subscribe([this] { UpdateResolveButtonState(); });
     }
     if (engine::Button* clear = _clearHostedDataButton.Get();
-        clear != nullptr && _clearListener == 0) {
-        _clearListener = clear->onClick.AddListener([this] { ClearHostedData(); });
+        clear != nullptr && !_clearListener.IsConnected()) {
+        _clearListener = clear->onClick.Subscribe([this] { ClearHostedData(); });
     }
     UpdateResolveButtonState();
 }
@@ -42,12 +42,8 @@ void HostResolveMenuView::ClearHostedData() {
 }
 
 void HostResolveMenuView::OnDestroy() {
-    if (engine::View* view = ViewHandle().Get()) {
-        view->onShowStarted.RemoveListener(_showListener);
-    }
-    if (engine::Button* clear = _clearHostedDataButton.Get()) {
-        clear->onClick.RemoveListener(_clearListener);
-    }
+    _showListener.Release();
+    _clearListener.Release();
 }
 
 }  // namespace trelk

@@ -38,8 +38,8 @@ private:
     engine::Handle<engine::Button> _resolveButton;
     engine::Handle<engine::Button> _clearHostedDataButton;
     SurfaceCreationPrototypeManager* _surfaceCreationPrototypeManager = nullptr;
-    uint64_t _showListener = 0;
-    uint64_t _clearListener = 0;
+    engine::Connection _showListener;
+    engine::Connection _clearListener;
 };
 
 }  // namespace trelk

@@ -57,9 +57,9 @@ void HostingView::Inject(engine::Resolver& resolver) {
     _surfaceCreationPrototypeManager = &resolver.Resolve<SurfaceCreationPrototypeManager>();
     _trelkContentSystemGenerator = &resolver.Resolve<ITrelkContentSystemGenerator>();
     _catalog = &resolver.Resolve<engine::AssetCatalog>();
-    if (_showListener == 0) {
-        _showListener = View().onShowStarted.AddListener([this] { StartHostingFlow(); });
-        _hiddenListener = View().onHideFinished.AddListener([this] { OnViewHidden(); });
+    if (!_showListener.IsConnected()) {
+        _showListener = View().onShowStarted.Subscribe([this] { StartHostingFlow(); });
+        _hiddenListener = View().onHideFinished.Subscribe([this] { OnViewHidden(); });
     }
     if (IsActiveAndEnabled()) {
         Listen(true);
@@ -82,10 +82,8 @@ void HostingView::OnDestroy() {
     if (_flow) {
         _flow->Cancel();
     }
-    if (engine::View* view = ViewHandle().Get()) {
-        view->onShowStarted.RemoveListener(_showListener);
-        view->onHideFinished.RemoveListener(_hiddenListener);
-    }
+    _showListener.Release();
+    _hiddenListener.Release();
     Listen(false);
 }
 
@@ -96,7 +94,7 @@ void HostingView::Listen(bool on) {
         _onHostFailure.Release();
         return;
     }
-    if (_signalBus == nullptr || _onHostSuccess.IsActive()) {
+    if (_signalBus == nullptr || _onHostSuccess.IsConnected()) {
         return;
     }
     _onHostSuccess = _signalBus->Subscribe<Signals::CloudAnchorHostSuccessSignal>(

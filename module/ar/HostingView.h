@@ -13,8 +13,8 @@
 
 #include "engine/async/Cancellation.h"
 #include "engine/async/Task.h"
+#include "engine/base/Connection.h"
 #include "engine/di/IInjectable.h"
-#include "engine/di/SignalSubscription.h"
 #include "engine/scene/Handle.h"
 #include "module/core/TrelkSignals.h"
 #include "module/ui/BaseUIView.h"
@@ -109,10 +109,10 @@ private:
     engine::AssetCatalog* _catalog = nullptr;
     engine::Handle<engine::GameObject> _persistentAnchorObject;
     engine::Handle<platform::ArAnchor> _sessionAnchor;
-    engine::SignalSubscription _onHostSuccess;
-    engine::SignalSubscription _onHostFailure;
-    uint64_t _showListener = 0;
-    uint64_t _hiddenListener = 0;
+    engine::Connection _onHostSuccess;
+    engine::Connection _onHostFailure;
+    engine::Connection _showListener;
+    engine::Connection _hiddenListener;
     // Cancelled when the view hides or goes: ends the flow that is waiting.
     std::unique_ptr<engine::CancellationTokenSource> _flow;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

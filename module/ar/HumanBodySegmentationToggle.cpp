@@ -26,7 +26,7 @@ void HumanBodySegmentationToggle::Inject(engine::Resolver& resolver) {
     _toggle = GetComponent<engine::Toggle>();
     if (_toggle) {
         engine::Handle<HumanBodySegmentationToggle> self = this;
-        _toggle->onValueChanged.AddListener([self](bool on) {
+        _toggleListener = _toggle->onValueChanged.Subscribe([self](bool on) {
             if (self) {
                 self->OnToggleChanged(on);
             }
@@ -41,11 +41,11 @@ void HumanBodySegmentationToggle::Awake() {
 
 void HumanBodySegmentationToggle::Listen() {
     engine::View* view = _view.Get();
-    if (view == nullptr || _showListener != 0) {
+    if (view == nullptr || _showListener.IsConnected()) {
         return;
     }
     engine::Handle<HumanBodySegmentationToggle> self = this;
-    _showListener = view->onShowStarted.AddListener([self] {
+    _showListener = view->onShowStarted.Subscribe([self] {
         if (!self || !self->_toggle) {
             return;
         }
@@ -56,7 +56,7 @@ void HumanBodySegmentationToggle::Listen() {
             self->DisableSegmentation();
         }
     });
-    _hideListener = view->onHideStarted.AddListener([self] {
+    _hideListener = view->onHideStarted.Subscribe([self] {
         if (self) {
             self->DisableSegmentation();
         }
@@ -64,17 +64,15 @@ void HumanBodySegmentationToggle::Listen() {
 }
 
 void HumanBodySegmentationToggle::OnDestroy() {
-    if (engine::View* view = _view.Get()) {
-        view->onShowStarted.RemoveListener(_showListener);
-        view->onHideStarted.RemoveListener(_hideListener);
-    }
+    _showListener.Release();
+    _hideListener.Release();
 }
 
 void HumanBodySegmentationToggle::Start() {
     platform::ArOcclusionManager* occlusion = _arOcclusionManager.Get();
     const auto support = occlusion != nullptr ? occlusion->Descriptor() : std::nullopt;
-    if (!support || (!support->humanSegmentationDepthImage &&
-                     !support->humanSegmentationStencilImage)) {
+    if (!support ||
+        (!support->humanSegmentationDepthImage && !support->humanSegmentationStencilImage)) {
         GetGameObject().SetActive(false);
     }
 }

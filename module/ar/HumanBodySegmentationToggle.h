@@ -5,6 +5,7 @@
 // segmentation is switched off. A change of the control switches segmentation and reports the
 // toggle to analytics with the app's mode and the active trelk id.
 
+#include "engine/base/Connection.h"
 #include "engine/di/IInjectable.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Handle.h"
@@ -54,8 +55,9 @@ private:
     ArAnalyticsManager* _arAnalyticsManager = nullptr;
     AppController* _appController = nullptr;
     IActiveTrelkIdHolder* _trelkDataManager = nullptr;
-    engine::UiEvent<>::ListenerId _showListener = 0;
-    engine::UiEvent<>::ListenerId _hideListener = 0;
+    engine::Connection _toggleListener;
+    engine::Connection _showListener;
+    engine::Connection _hideListener;
     bool _listening = false;
 };
 

@@ -44,8 +44,8 @@ void ResolvingView::Inject(engine::Resolver& resolver) {
     _persistentCloudAnchorsManager = &resolver.Resolve<IPersistentCloudAnchorsManager>();
     _arSessionHelper = resolver.TryResolve<ArSessionHelper>();
     _catalog = &resolver.Resolve<engine::AssetCatalog>();
-    if (_showListener == 0) {
-        _showListener = View().onShowStarted.AddListener([this] { StartResolving(); });
+    if (!_showListener.IsConnected()) {
+        _showListener = View().onShowStarted.Subscribe([this] { StartResolving(); });
     }
     if (IsActiveAndEnabled()) {
         Listen(true);
@@ -64,9 +64,7 @@ void ResolvingView::OnDisable() {
 
 void ResolvingView::OnDestroy() {
     *_alive = false;
-    if (engine::View* view = ViewHandle().Get()) {
-        view->onShowStarted.RemoveListener(_showListener);
-    }
+    _showListener.Release();
     Listen(false);
 }
 
@@ -77,7 +75,7 @@ void ResolvingView::Listen(bool on) {
         _onResolveFailure.Release();
         return;
     }
-    if (_signalBus == nullptr || _onResolveSuccess.IsActive()) {
+    if (_signalBus == nullptr || _onResolveSuccess.IsConnected()) {
         return;
     }
     _onResolveSuccess = _signalBus->Subscribe<Signals::CloudAnchorResolveSuccessSignal>(

@@ -8,8 +8,8 @@
 // resolving and resolved overlays start at alpha 0 (their objects active).
 
 #include "engine/async/Task.h"
+#include "engine/base/Connection.h"
 #include "engine/di/IInjectable.h"
-#include "engine/di/SignalSubscription.h"
 #include "engine/scene/Handle.h"
 #include "module/ar/SurfaceCreationPrototypeManager.h"
 #include "module/core/TrelkSignals.h"
@@ -75,9 +75,9 @@ private:
     IPersistentCloudAnchorsManager* _persistentCloudAnchorsManager = nullptr;
     ArSessionHelper* _arSessionHelper = nullptr;
     engine::AssetCatalog* _catalog = nullptr;
-    engine::SignalSubscription _onResolveSuccess;
-    engine::SignalSubscription _onResolveFailure;
-    uint64_t _showListener = 0;
+    engine::Connection _onResolveSuccess;
+    engine::Connection _onResolveFailure;
+    engine::Connection _showListener;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -5,6 +5,7 @@
 #include "engine/di/IInjectable.h"
 #include "engine/di/SignalBus.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/ObjectConnections.h"
 #include "engine/scene/World.h"
 #include "engine/storage/Preferences.h"
 #include "engine/ui/Button.h"
@@ -36,9 +37,9 @@ class PlaceTemplateButton final : public engine::Component, public engine::IInje
 public:
     void Inject(engine::Resolver& resolver) override {
         _placement = resolver.TryResolve<ARContentPlacement>();
-        if (_listener == 0) {
+        if (!_listener.IsConnected()) {
             if (engine::Button* button = GetComponent<engine::Button>().Get()) {
-                _listener = button->onClick.AddListener([this] { Place(); });
+                _listener = button->onClick.Subscribe([this] { Place(); });
             }
         }
     }
@@ -52,7 +53,7 @@ private:
     }
 
     ARContentPlacement* _placement = nullptr;
-    uint64_t _listener = 0;
+    engine::Connection _listener;
 };
 
 engine::Button& AddButton(engine::GameObject& parent, const char* name, const std::string& label) {
@@ -79,14 +80,15 @@ engine::GameObject& AddScreen(engine::GameObject& root, const char* name,
     object->SetActive(false);
     object->AddComponent<engine::View>();
     engine::Handle<engine::View> self = object->GetComponent<engine::View>();
-    AddButton(*object, PrototypeObjects::BackButton, "Back").onClick.AddListener([self, menu] {
+    engine::Button& back = AddButton(*object, PrototypeObjects::BackButton, "Back");
+    engine::KeepWith(back.GetGameObject(), back.onClick.Subscribe([self, menu] {
         if (self) {
             self->Hide();
         }
         if (menu) {
             menu->Show();
         }
-    });
+    }));
     return *object;
 }
 
@@ -130,22 +132,22 @@ void BuildPrototypeScene(engine::Scene& /*scene*/) {
 
     const engine::Handle<engine::View> hostingView = hosting.ViewHandle();
     const engine::Handle<engine::View> resolvingView = resolving.ViewHandle();
-    host.onClick.AddListener([menuView, hostingView] {
+    engine::KeepWith(host.GetGameObject(), host.onClick.Subscribe([menuView, hostingView] {
         if (menuView) {
             menuView->Hide();
         }
         if (hostingView) {
             hostingView->Show();
         }
-    });
-    resolve.onClick.AddListener([menuView, resolvingView] {
+    }));
+    engine::KeepWith(resolve.GetGameObject(), resolve.onClick.Subscribe([menuView, resolvingView] {
         if (menuView) {
             menuView->Hide();
         }
         if (resolvingView) {
             resolvingView->Show();
         }
-    });
+    }));
 }
 
 }  // namespace

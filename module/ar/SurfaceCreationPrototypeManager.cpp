@@ -103,7 +103,7 @@ SurfaceCreationPrototypeManager::SurfaceCreationPrototypeManager(engine::SignalB
 SurfaceCreationPrototypeManager::~SurfaceCreationPrototypeManager() = default;
 
 void SurfaceCreationPrototypeManager::Initialize() {
-    _signalBus.Subscribe<TrelkSignals::CloudAnchors::CloudAnchorHostSuccessSignal>(
+    _onHostSuccess = _signalBus.Subscribe<TrelkSignals::CloudAnchors::CloudAnchorHostSuccessSignal>(
         this, &SurfaceCreationPrototypeManager::OnCloudAnchorHostSuccess);
     engine::ManipulationPointers::SetGazePointerBehavior(engine::PointerBehavior::AlwaysOff);
     if (ARFocalTarget* target = _arFocalTarget.Get()) {

@@ -90,6 +90,7 @@ public:
 
 private:
     engine::SignalBus& _signalBus;
+    engine::Connection _onHostSuccess;
     engine::Handle<ARFocalTarget> _arFocalTarget;
     engine::Preferences& _preferences;
 };

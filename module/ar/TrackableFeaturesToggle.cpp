@@ -14,7 +14,7 @@ void TrackableFeaturesToggle::Inject(engine::Resolver& resolver) {
         return;
     }
     engine::Handle<TrackableFeaturesToggle> self = this;
-    _toggle->onValueChanged.AddListener([self](bool on) {
+    _toggleListener = _toggle->onValueChanged.Subscribe([self](bool on) {
         if (!self) {
             return;
         }

@@ -4,6 +4,7 @@
 // takes the Toggle on its object, listens to it and sets it to the default state. Without a
 // reticle nothing happens.
 
+#include "engine/base/Connection.h"
 #include "engine/di/IInjectable.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Handle.h"
@@ -30,6 +31,7 @@ public:
 private:
     bool _defaultToggleState = true;
     engine::Handle<engine::Toggle> _toggle;
+    engine::Connection _toggleListener;
     engine::Handle<ARFocalTarget> _arFocalTarget;
 };
 

@@ -9,7 +9,7 @@ void StickerVideoPlayer::Awake() {
     }
     if (platform::IVideoSource* player = _videoPlayer.Get()) {
         engine::Handle<engine::GameObject> surface = _videoRenderer;
-        player->AddPreparedListener([surface] {
+        _onPrepared = player->AddPreparedListener([surface] {
             if (engine::GameObject* shown = surface.Get()) {
                 shown->SetActive(true);
             }

@@ -3,6 +3,7 @@
 // player is any component among the object's children that implements platform::IVideoSource
 // (the platform's VideoPlayer does); the surface is an object of the template.
 
+#include "engine/base/Connection.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Handle.h"
@@ -23,6 +24,7 @@ protected:
 private:
     engine::Handle<engine::GameObject> _videoRenderer;
     engine::Handle<platform::IVideoSource> _videoPlayer;
+    engine::Connection _onPrepared;
 };
 
 }  // namespace trelk

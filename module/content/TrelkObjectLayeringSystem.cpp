@@ -20,9 +20,9 @@ TrelkObjectLayeringSystem::TrelkObjectLayeringSystem(engine::SignalBus& signalBu
 }
 
 void TrelkObjectLayeringSystem::Initialize() {
-    _signalBus.Subscribe<TrelkContentSystemContentUpdatedSignal>(
+    _onContentUpdated = _signalBus.Subscribe<TrelkContentSystemContentUpdatedSignal>(
         this, &TrelkObjectLayeringSystem::OnTrelkContentSystemUpdated);
-    _signalBus.Subscribe<SelectedObjectChangedSignal>(
+    _onSelectionChanged = _signalBus.Subscribe<SelectedObjectChangedSignal>(
         this, &TrelkObjectLayeringSystem::OnSelectedObjectChanged);
 }
 

@@ -5,6 +5,7 @@
 // at -1. The layer is written into each record and handed to the object's renderer. A creation
 // scene service; it keeps no state and works synchronously on the signals' main thread.
 
+#include "engine/base/Connection.h"
 #include "engine/di/Lifecycle.h"
 #include "engine/di/SignalBus.h"
 #include "module/core/TrelkSignals.h"
@@ -39,6 +40,8 @@ private:
     static void UpdateOrderInLayer(TrelkObject* trelkObject, std::int32_t orderInLayer);
 
     engine::SignalBus& _signalBus;
+    engine::Connection _onContentUpdated;
+    engine::Connection _onSelectionChanged;
     IActiveContentSystemSource& _tools;
 };
 

@@ -35,29 +35,20 @@ AppController::AppController(engine::SignalBus& signalBus, IActiveTrelkIdHolder&
 }
 
 void AppController::Initialize() {
-    _signalBus.Subscribe<TrelkSignals::Core::ExitArModuleSignal>(this,
-                                                                 &AppController::UnloadArModule);
-    _signalBus.Subscribe<TrelkSignals::Trelks::DiscoverTrelkSignal>(
+    _onExit = _signalBus.Subscribe<TrelkSignals::Core::ExitArModuleSignal>(
+        this, &AppController::UnloadArModule);
+    _onDiscover = _signalBus.Subscribe<TrelkSignals::Trelks::DiscoverTrelkSignal>(
         this, &AppController::HandleDiscoverSpraySignal);
-    _subscribed = true;
-    _sceneUnloadedListener = _sceneLoader.Manager().sceneUnloaded.Subscribe(
+    _sceneUnloadedListener = _sceneLoader.Manager().SceneUnloaded().Subscribe(
         [](engine::Scene& scene) { Log.Info("SceneUnloaded: " + scene.Name()); });
     _exitReason = ExitReason::Initializing;
     engine::Forget(InitializeApplication(), "AppController");
 }
 
 void AppController::Dispose() {
-    if (_subscribed) {
-        _signalBus.Unsubscribe<TrelkSignals::Core::ExitArModuleSignal>(
-            this, &AppController::UnloadArModule);
-        _signalBus.Unsubscribe<TrelkSignals::Trelks::DiscoverTrelkSignal>(
-            this, &AppController::HandleDiscoverSpraySignal);
-        _subscribed = false;
-    }
-    if (_sceneUnloadedListener != 0) {
-        _sceneLoader.Manager().sceneUnloaded.Unsubscribe(_sceneUnloadedListener);
-        _sceneUnloadedListener = 0;
-    }
+    _onExit.Release();
+    _onDiscover.Release();
+    _sceneUnloadedListener.Release();
 }
 
 bool AppController::IsFirstTimeScanning() const {

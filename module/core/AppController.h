@@ -4,6 +4,7 @@
 // the host. Lives in the app-wide context, which owns it; collaborators are given at construction.
 
 #include "engine/async/Task.h"
+#include "engine/base/Connection.h"
 #include "engine/di/Lifecycle.h"
 #include "engine/di/SignalBus.h"
 #include "engine/scene/SceneManager.h"
@@ -75,8 +76,9 @@ private:
     AppMode _currentMode = AppMode::Creation;
     ExitReason _exitReason = ExitReason::Initializing;
     bool _initFlowWaitingForToken = false;
-    engine::SceneEvent::Id _sceneUnloadedListener = 0;
-    bool _subscribed = false;
+    engine::Connection _onExit;
+    engine::Connection _onDiscover;
+    engine::Connection _sceneUnloadedListener;
     bool _exiting = false;
     // Expires with the controller; tasks that outlive it check it after each wait.
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

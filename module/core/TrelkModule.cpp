@@ -52,9 +52,7 @@ TrelkModule::TrelkModule(engine::World& world, TrelkModuleOptions options)
 }
 
 TrelkModule::~TrelkModule() {
-    if (_unloadedListener != 0) {
-        _world.GetSceneManager().sceneUnloaded.Unsubscribe(_unloadedListener);
-    }
+    _unloadedListener.Release();
     // As at a scene change: the scene's services go first, then its objects, whose components
     // may still call the app-wide services they were given; those go last.
     if (_sceneContext) {
@@ -95,7 +93,7 @@ void TrelkModule::Start() {
         engine::SceneRegistry::Register(
             sceneName, [this, sceneName](engine::Scene& scene) { BuildScene(sceneName, scene); });
     }
-    _unloadedListener = _world.GetSceneManager().sceneUnloaded.Subscribe(
+    _unloadedListener = _world.GetSceneManager().SceneUnloaded().Subscribe(
         [this](engine::Scene& scene) { OnSceneUnloaded(scene); });
 
     engine::AssetCatalogSettings assets;

@@ -8,6 +8,7 @@
 // outlive the module; TrelkRuntime (module/scenes) is the one caller that assembles both. One
 // module per process at a time (scene definitions are process-wide).
 
+#include "engine/base/Connection.h"
 #include "engine/di/DiContext.h"
 #include "engine/scene/SceneManager.h"
 #include "module/core/AssetCatalogInstaller.h"
@@ -121,7 +122,7 @@ private:
     std::unique_ptr<engine::DiContext> _appContext;
     std::unique_ptr<engine::DiContext> _sceneContext;
     const engine::Scene* _sceneContextScene = nullptr;
-    engine::SceneEvent::Id _unloadedListener = 0;
+    engine::Connection _unloadedListener;
 };
 
 }  // namespace trelk

@@ -20,16 +20,11 @@ const engine::Logger Log("TemplateFreePlacementView");
 }  // namespace
 
 TemplateFreePlacementView::TemplateFreePlacementView() {
-    _showListener = View().onShowStarted.AddListener([this] { OnShowStarted(); });
-    _hideListener = View().onHideStarted.AddListener([this] { OnHideStarted(); });
+    _showListener = View().onShowStarted.Subscribe([this] { OnShowStarted(); });
+    _hideListener = View().onHideStarted.Subscribe([this] { OnHideStarted(); });
 }
 
-TemplateFreePlacementView::~TemplateFreePlacementView() {
-    if (engine::View* view = ViewHandle().Get()) {
-        view->onShowStarted.RemoveListener(_showListener);
-        view->onHideStarted.RemoveListener(_hideListener);
-    }
-}
+TemplateFreePlacementView::~TemplateFreePlacementView() = default;
 
 void TemplateFreePlacementView::Inject(engine::Resolver& resolver) {
     _arSessionHelper = resolver.TryResolve<ArSessionHelper>();

@@ -10,6 +10,7 @@
 // (a scene without them only loads the buttons). Main thread.
 
 #include "engine/async/Task.h"
+#include "engine/base/Connection.h"
 #include "engine/base/math.h"
 #include "engine/di/IInjectable.h"
 #include "engine/scene/Handle.h"
@@ -62,8 +63,8 @@ private:
     engine::AssetCatalog* _catalog = nullptr;
     // NOLINTNEXTLINE(readability-identifier-naming): the documents' name
     engine::Vector3 focalTargetLockedPos = engine::Vector3::Zero();
-    engine::UiEvent<>::ListenerId _showListener = 0;
-    engine::UiEvent<>::ListenerId _hideListener = 0;
+    engine::Connection _showListener;
+    engine::Connection _hideListener;
     bool _checking = false;
 };
 

@@ -21,13 +21,8 @@ CameraRecordingManager::~CameraRecordingManager() {
 }
 
 void CameraRecordingManager::Disconnect() {
-    if (engine::Button* back = _videoModeBackButton.Get()) {
-        back->onClick.RemoveListener(_backListener);
-    }
-    if (engine::Button* photo = _photoModeButton.Get()) {
-        photo->onClick.RemoveListener(_photoListener);
-    }
-    _backListener = _photoListener = 0;
+    _backListener.Release();
+    _photoListener.Release();
 }
 
 void CameraRecordingManager::SetElements(engine::GameObject* videoPanel,
@@ -47,10 +42,10 @@ void CameraRecordingManager::SetElements(engine::GameObject* videoPanel,
         _otherUI.emplace_back(object);
     }
     if (photoModeButton != nullptr) {
-        _photoListener = photoModeButton->onClick.AddListener([this] { ShowPhotoPanel(); });
+        _photoListener = photoModeButton->onClick.Subscribe([this] { ShowPhotoPanel(); });
     }
     if (videoModeBackButton != nullptr) {
-        _backListener = videoModeBackButton->onClick.AddListener([this] { ShowVideoPanel(); });
+        _backListener = videoModeBackButton->onClick.Subscribe([this] { ShowVideoPanel(); });
     }
     ShowVideoPanel();
 }

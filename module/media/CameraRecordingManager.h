@@ -48,8 +48,8 @@ private:
     engine::Handle<engine::Button> _videoModeBackButton;
     engine::Handle<engine::Button> _photoModeButton;
     std::vector<engine::Handle<engine::GameObject>> _otherUI;
-    engine::UiEvent<>::ListenerId _backListener = 0;
-    engine::UiEvent<>::ListenerId _photoListener = 0;
+    engine::Connection _backListener;
+    engine::Connection _photoListener;
 };
 
 }  // namespace trelk

@@ -1,8 +1,8 @@
 #include "module/media/MediaInstaller.h"
 
 #include "engine/di/DiContext.h"
-#include "module/core/WiringSlots.h"
 #include "module/core/SettingsInstallers.h"
+#include "module/core/WiringSlots.h"
 #include "module/media/PhotosphereVideoRecorder.h"
 #include "module/media/ScreenshotManager.h"
 #include "module/media/VideoRecorder.h"

@@ -26,11 +26,7 @@ PhotoCaptureView::PhotoCaptureView() {
     }
 }
 
-PhotoCaptureView::~PhotoCaptureView() {
-    if (engine::Button* button = _connectedButton.Get()) {
-        button->onClick.RemoveListener(_clickListener);
-    }
-}
+PhotoCaptureView::~PhotoCaptureView() = default;
 
 void PhotoCaptureView::Inject(engine::Resolver& resolver) {
     _signalBus = &resolver.Resolve<engine::SignalBus>();
@@ -48,7 +44,7 @@ void PhotoCaptureView::Start() {
     }
     if (engine::Button* button = screenshotCaptureButton.Get()) {
         _connectedButton = screenshotCaptureButton;
-        _clickListener = button->onClick.AddListener([this] { CaptureScreenshot(); });
+        _clickListener = button->onClick.Subscribe([this] { CaptureScreenshot(); });
     }
 }
 
@@ -67,8 +63,8 @@ void PhotoCaptureView::CaptureScreenshot() {
         return;
     }
     if (!_listening) {
-        _signalBus->Subscribe<CaptureComplete>(this,
-                                               &PhotoCaptureView::OnScreenshotCaptureComplete);
+        _onCaptureComplete = _signalBus->Subscribe<CaptureComplete>(
+            this, &PhotoCaptureView::OnScreenshotCaptureComplete);
         _listening = true;
     }
     engine::SignalBus* bus = _signalBus;

@@ -9,6 +9,7 @@
 // manager and the active trelk id are optional). The flash panel and the capture button are scene
 // data, set before the view is first enabled.
 
+#include "engine/base/Connection.h"
 #include "engine/di/IInjectable.h"
 #include "engine/di/SignalBus.h"
 #include "engine/scene/Handle.h"
@@ -61,11 +62,12 @@ private:
 
     engine::Handle<engine::CanvasGroup> _group;
     engine::SignalBus* _signalBus = nullptr;
+    engine::Connection _onCaptureComplete;
     AppController* _appController = nullptr;
     const IActiveTrelkIdHolder* _trelkData = nullptr;
     ArAnalyticsManager* _analytics = nullptr;
     engine::Handle<engine::Button> _connectedButton;
-    std::uint64_t _clickListener = 0;
+    engine::Connection _clickListener;
     bool _listening = false;
 };
 

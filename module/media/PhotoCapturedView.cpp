@@ -24,8 +24,8 @@ void PhotoCapturedView::Inject(engine::Resolver& resolver) {
     _screenshotManager = &resolver.Resolve<ScreenshotManager>();
     if (_signalBus == nullptr) {
         _signalBus = &resolver.Resolve<engine::SignalBus>();
-        _signalBus->Subscribe<CaptureComplete>(this,
-                                               &PhotoCapturedView::OnScreenshotCaptureComplete);
+        _onCaptureComplete = _signalBus->Subscribe<CaptureComplete>(
+            this, &PhotoCapturedView::OnScreenshotCaptureComplete);
     }
 }
 

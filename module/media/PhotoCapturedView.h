@@ -2,6 +2,7 @@
 // Shows the last photo: from its injection until destroyed, on every completed capture it puts
 // ScreenshotManager's last capture sprite into its image.
 
+#include "engine/base/Connection.h"
 #include "engine/di/IInjectable.h"
 #include "engine/di/SignalBus.h"
 #include "engine/scene/Handle.h"
@@ -26,6 +27,7 @@ private:
     void OnScreenshotCaptureComplete();
 
     engine::SignalBus* _signalBus = nullptr;
+    engine::Connection _onCaptureComplete;
     const ScreenshotManager* _screenshotManager = nullptr;
 };
 

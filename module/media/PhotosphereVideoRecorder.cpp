@@ -35,11 +35,11 @@ void PhotosphereVideoRecorder::Initialize() {
     _videoRecorder.SetSettings(_settings);
     namespace P = TrelkSignals::Photosphere;
     namespace V = TrelkSignals::VideoCapture;
-    _bus.Subscribe<P::PhotosphereStartedSignal>(this,
-                                                &PhotosphereVideoRecorder::OnPhotosphereStarted);
-    _bus.Subscribe<P::PhotosphereCompletedSignal>(
+    _onStarted = _bus.Subscribe<P::PhotosphereStartedSignal>(
+        this, &PhotosphereVideoRecorder::OnPhotosphereStarted);
+    _onCompleted = _bus.Subscribe<P::PhotosphereCompletedSignal>(
         this, &PhotosphereVideoRecorder::OnPhotosphereCompleted);
-    _bus.Subscribe<V::VideoCaptureFinishedSignal>(
+    _onCaptureFinished = _bus.Subscribe<V::VideoCaptureFinishedSignal>(
         this, &PhotosphereVideoRecorder::OnVideoCaptureFinished);
     _subscribed = true;
 }

@@ -12,6 +12,7 @@
 // Only the recordings this service started make the entry: the recorder is shared with the
 // user's recordings, whose finish signal is the same. Main thread only.
 
+#include "engine/base/Connection.h"
 #include "engine/async/Task.h"
 #include "engine/di/Lifecycle.h"
 #include "module/core/Settings.h"
@@ -73,6 +74,9 @@ private:
     engine::Task<void> WaitForStop();
 
     engine::SignalBus& _bus;
+    engine::Connection _onStarted;
+    engine::Connection _onCompleted;
+    engine::Connection _onCaptureFinished;
     TrelkDataManager* _trelkDataManager;
     platform::ArCameraBackground* _cameraBackground;
     VideoRecorder& _videoRecorder;

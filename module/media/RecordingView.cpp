@@ -8,8 +8,8 @@ namespace trelk {
 
 // Listening from creation: the view's object starts hidden, and Awake waits for it to show.
 RecordingView::RecordingView() {
-    _showListener = View().onShowStarted.AddListener([this] { SetFocalTargetVisible(false); });
-    _hideListener = View().onHideStarted.AddListener([this] { SetFocalTargetVisible(true); });
+    _showListener = View().onShowStarted.Subscribe([this] { SetFocalTargetVisible(false); });
+    _hideListener = View().onHideStarted.Subscribe([this] { SetFocalTargetVisible(true); });
 }
 
 void RecordingView::Inject(engine::Resolver& resolver) {
@@ -27,10 +27,8 @@ void RecordingView::SetFocalTargetVisible(bool visible) {
 }
 
 void RecordingView::OnDestroy() {
-    if (engine::View* view = ViewHandle().Get()) {
-        view->onShowStarted.RemoveListener(_showListener);
-        view->onHideStarted.RemoveListener(_hideListener);
-    }
+    _showListener.Release();
+    _hideListener.Release();
 }
 
 }  // namespace trelk

@@ -26,8 +26,8 @@ private:
     void SetFocalTargetVisible(bool visible);
 
     engine::Handle<ARFocalTarget> _arFocalTarget;
-    engine::UiEvent<>::ListenerId _showListener = 0;
-    engine::UiEvent<>::ListenerId _hideListener = 0;
+    engine::Connection _showListener;
+    engine::Connection _hideListener;
 };
 
 }  // namespace trelk

@@ -49,7 +49,8 @@ ScreenshotManager::~ScreenshotManager() {
 }
 
 void ScreenshotManager::Initialize() {
-    _signalBus.Subscribe<Capture>(this, &ScreenshotManager::OnRequestScreenshotCapture);
+    _onCaptureRequest =
+        _signalBus.Subscribe<Capture>(this, &ScreenshotManager::OnRequestScreenshotCapture);
 }
 
 void ScreenshotManager::StartWatermarkLoad() {

@@ -14,6 +14,7 @@
 
 #include "engine/assets/AssetCatalog.h"
 #include "engine/async/Task.h"
+#include "engine/base/Connection.h"
 #include "engine/di/Lifecycle.h"
 #include "engine/di/SignalBus.h"
 #include "engine/render/Material.h"
@@ -105,6 +106,7 @@ private:
     std::string NextFileName();
 
     engine::SignalBus& _signalBus;
+    engine::Connection _onCaptureRequest;
     ScreenshotManagerSettings _settings;
     engine::AssetCatalog* _catalog;
     platform::IGalleryService* _gallery;

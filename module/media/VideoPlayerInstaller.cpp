@@ -66,7 +66,8 @@ VideoPlayerManager& BuildVideoPlayerView(engine::ComponentRegistry* components) 
     engine::Handle<engine::GameObject> play = Child(*view, O::PlayButton, {0.5f, 0.5f}, {160, 160});
     play->AddComponent<engine::UiImage>();
     engine::Button& playButton = *play->AddComponent<engine::Button>();
-    engine::Handle<engine::GameObject> skip = Child(*view, O::SkipButton, {0.85f, 0.93f}, {160, 80});
+    engine::Handle<engine::GameObject> skip =
+        Child(*view, O::SkipButton, {0.85f, 0.93f}, {160, 80});
     skip->AddComponent<engine::UiImage>();
     engine::Button& skipButton = *skip->AddComponent<engine::Button>();
 
@@ -80,10 +81,10 @@ VideoPlayerManager& BuildVideoPlayerView(engine::ComponentRegistry* components) 
     }
 
     VideoPlayerManager& manager = *view->AddComponent<VideoPlayerManager>();
-    manager.SetElements(player, &image,
-                        std::make_shared<engine::RenderTexture>(O::RenderTextureWidth,
-                                                                O::RenderTextureHeight, 0),
-                        spinner.Get(), &playButton, &skipButton);
+    manager.SetElements(
+        player, &image,
+        std::make_shared<engine::RenderTexture>(O::RenderTextureWidth, O::RenderTextureHeight, 0),
+        spinner.Get(), &playButton, &skipButton);
     return manager;
 }
 

@@ -50,12 +50,12 @@ engine::Task<std::shared_ptr<engine::Texture2D>> Download(IPictureDownloader* pi
 
 // Listening from creation: the view's object starts hidden, and Awake waits for it to show.
 VideoPlayerManager::VideoPlayerManager() {
-    _showFinishedListener = View().onShowFinished.AddListener([this] { OnPlayVideoButtonClicked(); });
-    _hideStartedListener = View().onHideStarted.AddListener([this] { OnHideStarted(); });
+    _showFinishedListener = View().onShowFinished.Subscribe([this] { OnPlayVideoButtonClicked(); });
+    _hideStartedListener = View().onHideStarted.Subscribe([this] { OnHideStarted(); });
     // The view answers "ShowVideoPlayer" itself, from whatever state the scene's graph is in:
     // the video is an overlay, not a step of the flow.
-    _eventListener = engine::FlowGraphController::EventSent().AddListener(
-        [this](const std::string& name) {
+    _eventListener =
+        engine::FlowGraphController::EventSent().Subscribe([this](const std::string& name) {
             if (name != ToString(ViewGraphEvent::ShowVideoPlayer)) {
                 return;
             }
@@ -68,12 +68,11 @@ VideoPlayerManager::VideoPlayerManager() {
         });
 }
 
-void VideoPlayerManager::SetElements(platform::IVideoPlayer* videoPlayer,
-                                     engine::RawImage* videoPlayerRenderer,
-                                     std::shared_ptr<engine::RenderTexture> videoPlayerRenderTexture,
-                                     engine::GameObject* loadingSpinner,
-                                     engine::Button* playVideoButton,
-                                     engine::Button* skipVideoButton) {
+void VideoPlayerManager::SetElements(
+    platform::IVideoPlayer* videoPlayer, engine::RawImage* videoPlayerRenderer,
+    std::shared_ptr<engine::RenderTexture> videoPlayerRenderTexture,
+    engine::GameObject* loadingSpinner, engine::Button* playVideoButton,
+    engine::Button* skipVideoButton) {
     Disconnect();
     _videoPlayer = videoPlayer;
     _videoPlayerRenderer = videoPlayerRenderer;
@@ -84,16 +83,17 @@ void VideoPlayerManager::SetElements(platform::IVideoPlayer* videoPlayer,
     // The player's events are heard from now until the view goes.
     if (videoPlayer != nullptr) {
         videoPlayer->SetTargetTexture(_videoPlayerRenderTexture);
-        _startedListener = videoPlayer->Started().AddListener([this] { OnPlaybackStarted(); });
-        _loopListener = videoPlayer->LoopPointReached().AddListener([this] { OnLoopPointReached(); });
-        _errorListener = videoPlayer->ErrorReceived().AddListener(
+        _startedListener = videoPlayer->Started().Subscribe([this] { OnPlaybackStarted(); });
+        _loopListener = videoPlayer->LoopPointReached().Subscribe([this] { OnLoopPointReached(); });
+        _errorListener = videoPlayer->ErrorReceived().Subscribe(
             [this](const std::string& message) { OnError(message); });
     }
     if (playVideoButton != nullptr) {
-        _replayListener = playVideoButton->onClick.AddListener([this] { OnPlayVideoButtonClicked(); });
+        _replayListener =
+            playVideoButton->onClick.Subscribe([this] { OnPlayVideoButtonClicked(); });
     }
     if (skipVideoButton != nullptr) {
-        _skipListener = skipVideoButton->onClick.AddListener([this] { View().Hide(); });
+        _skipListener = skipVideoButton->onClick.Subscribe([this] { View().Hide(); });
     }
 }
 
@@ -102,33 +102,25 @@ void VideoPlayerManager::Inject(engine::Resolver& resolver) {
                      resolver.TryResolve<IPictureDownloader>());
 }
 
-void VideoPlayerManager::SetCollaborators(engine::AssetCache* assets, IPictureDownloader* pictures) {
+void VideoPlayerManager::SetCollaborators(engine::AssetCache* assets,
+                                          IPictureDownloader* pictures) {
     _assets = assets;
     _pictures = pictures;
 }
 
 void VideoPlayerManager::Disconnect() {
-    if (platform::IVideoPlayer* player = _videoPlayer.Get()) {
-        player->Started().RemoveListener(_startedListener);
-        player->LoopPointReached().RemoveListener(_loopListener);
-        player->ErrorReceived().RemoveListener(_errorListener);
-    }
-    if (engine::Button* button = _playVideoButton.Get()) {
-        button->onClick.RemoveListener(_replayListener);
-    }
-    if (engine::Button* button = _skipVideoButton.Get()) {
-        button->onClick.RemoveListener(_skipListener);
-    }
-    _startedListener = _loopListener = _errorListener = _replayListener = _skipListener = 0;
+    _startedListener.Release();
+    _loopListener.Release();
+    _errorListener.Release();
+    _replayListener.Release();
+    _skipListener.Release();
 }
 
 void VideoPlayerManager::OnDestroy() {
     Disconnect();
-    engine::FlowGraphController::EventSent().RemoveListener(_eventListener);
-    if (engine::View* view = ViewHandle().Get()) {
-        view->onShowFinished.RemoveListener(_showFinishedListener);
-        view->onHideStarted.RemoveListener(_hideStartedListener);
-    }
+    _eventListener.Release();
+    _showFinishedListener.Release();
+    _hideStartedListener.Release();
     ++*_generation;
 }
 

@@ -4,9 +4,9 @@
 // asset catalogue. Callers hand it a source with one of the PlayVideo forms; it prepares the
 // player, switches the loading spinner on, shows the skip button when asked and sends
 // "ShowVideoPlayer", to which it answers by showing itself (whatever state the scene's view graph
-// is in: the video is an overlay, not a step of the flow). Playback starts once the view has finished
-// showing; the replay button appears at the end; hiding the view stops the player (and unloads a
-// clip it loaded by asset reference); disabling it releases the render texture.
+// is in: the video is an overlay, not a step of the flow). Playback starts once the view has
+// finished showing; the replay button appears at the end; hiding the view stops the player (and
+// unloads a clip it loaded by asset reference); disabling it releases the render texture.
 //
 // A record without a video entry gets the same error popup as a null record: there is nothing to
 // play, and a spinner would otherwise turn for ever. A thumbnail that arrives after the first
@@ -86,8 +86,8 @@ private:
                                                 std::shared_ptr<int> generation, int expected);
     static engine::Task<void> LoadClipThenPlay(engine::Handle<VideoPlayerManager> self,
                                                engine::AssetCache& assets, std::string key,
-                                               bool showSkipButton,
-                                               std::shared_ptr<int> generation, int expected);
+                                               bool showSkipButton, std::shared_ptr<int> generation,
+                                               int expected);
     void Prepare(bool showSkipButton);
     void ShowThumbnail(std::shared_ptr<engine::Texture2D> thumbnail);
     void ShowRenderTexture();
@@ -112,15 +112,14 @@ private:
     bool _showingThumbnail = false;
     // Raised by every new source, so that a thumbnail or clip load of an older one is dropped.
     std::shared_ptr<int> _generation = std::make_shared<int>(0);
-
-    engine::UiEvent<>::ListenerId _startedListener = 0;
-    engine::UiEvent<>::ListenerId _loopListener = 0;
-    engine::UiEvent<const std::string&>::ListenerId _errorListener = 0;
-    engine::UiEvent<>::ListenerId _replayListener = 0;
-    engine::UiEvent<>::ListenerId _skipListener = 0;
-    engine::UiEvent<>::ListenerId _showFinishedListener = 0;
-    engine::UiEvent<>::ListenerId _hideStartedListener = 0;
-    engine::UiEvent<const std::string&>::ListenerId _eventListener = 0;
+    engine::Connection _startedListener;
+    engine::Connection _loopListener;
+    engine::Connection _errorListener;
+    engine::Connection _replayListener;
+    engine::Connection _skipListener;
+    engine::Connection _showFinishedListener;
+    engine::Connection _hideStartedListener;
+    engine::Connection _eventListener;
 };
 
 }  // namespace trelk

@@ -130,8 +130,8 @@ void VideoRecorder::StartRecording(std::shared_ptr<engine::Material> material) {
     Log.Info("VideoRecording StartRecording using material");
     Log.Info("StartRecordingWithMaterialTexture");
     try {
-        _materialInput = std::make_unique<platform::MaterialTextureRenderInput>(
-            *_encoder, *_clock, _captureMaterial);
+        _materialInput = std::make_unique<platform::MaterialTextureRenderInput>(*_encoder, *_clock,
+                                                                                _captureMaterial);
     } catch (const std::exception& error) {
         Log.Error("Cannot start recording: {}", error.what());
         _encoder.reset();

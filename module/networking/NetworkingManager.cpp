@@ -25,7 +25,7 @@ NetworkingManager::~NetworkingManager() {
 }
 
 void NetworkingManager::Initialize() {
-    _signalBus.Subscribe<TrelkSignals::Networking::FirebaseAccessTokenRefreshedSignal>(
+    _onToken = _signalBus.Subscribe<TrelkSignals::Networking::FirebaseAccessTokenRefreshedSignal>(
         this, &NetworkingManager::SetFirebaseToken);
     _subscribed = true;
 }

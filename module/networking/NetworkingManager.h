@@ -11,6 +11,7 @@
 //   "ErrorCollectingTrelk" once; download and donation failures show nothing.
 
 #include "engine/async/Task.h"
+#include "engine/base/Connection.h"
 #include "engine/di/Lifecycle.h"
 #include "engine/di/SignalBus.h"
 #include "module/core/ProjectConfigurationManager.h"
@@ -77,6 +78,7 @@ private:
     ProjectConfigurationManager& _configuration;
     JsonRestClient& _restClient;
     engine::SignalBus& _signalBus;
+    engine::Connection _onToken;
     std::shared_ptr<PopupTarget> _popupTarget;
     std::string _defaultAccessToken;
     bool _subscribed = false;

@@ -18,15 +18,11 @@ const engine::Logger Log("AppInitView");
 }
 
 AppInitView::AppInitView() {
-    // Removed in the destructor, so `this` never outlives the listener.
-    _showFinishedListener = View().onShowFinished.AddListener([this] { StartInitFlow(); });
+    // Released with the view, so `this` never outlives the listener.
+    _showFinishedListener = View().onShowFinished.Subscribe([this] { StartInitFlow(); });
 }
 
-AppInitView::~AppInitView() {
-    if (engine::View* view = ViewHandle().Get()) {
-        view->onShowFinished.RemoveListener(_showFinishedListener);
-    }
-}
+AppInitView::~AppInitView() = default;
 
 void AppInitView::Inject(engine::Resolver& resolver) {
     _signalBus = &resolver.Resolve<engine::SignalBus>();

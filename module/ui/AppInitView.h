@@ -16,6 +16,7 @@
 // destroyed while it waits.
 
 #include "engine/async/Task.h"
+#include "engine/base/Connection.h"
 #include "engine/di/IInjectable.h"
 #include "engine/di/SignalBus.h"
 #include "module/core/Settings.h"
@@ -71,7 +72,7 @@ private:
     AppController* _appController = nullptr;
     engine::AssetCatalog* _catalog = nullptr;
     ViewGraphInitializer _graphInitializer;
-    uint64_t _showFinishedListener = 0;
+    engine::Connection _showFinishedListener;
     int _flowsStarted = 0;
     bool _initComplete = false;
     // Shared with the running flow, which may outlive the view.

@@ -12,15 +12,11 @@ BaseButtonBehaviour::BaseButtonBehaviour() {
     }
     _baseImage = GetGameObject().GetComponent<engine::UiImage>();
     if (engine::Button* button = _baseButton.Get()) {
-        // The listener goes with this component (destructor), so `this` never outlives it.
-        _clickListener = button->onClick.AddListener([this] { HandleButtonClick(); });
+        // The listener goes with this component, so `this` never outlives it.
+        _clickListener = button->onClick.Subscribe([this] { HandleButtonClick(); });
     }
 }
 
-BaseButtonBehaviour::~BaseButtonBehaviour() {
-    if (engine::Button* button = _baseButton.Get()) {
-        button->onClick.RemoveListener(_clickListener);
-    }
-}
+BaseButtonBehaviour::~BaseButtonBehaviour() = default;
 
 }  // namespace trelk

@@ -3,6 +3,7 @@
 // Image there (null when it has none), both taken when the component is created, with
 // HandleButtonClick connected to the button's click. Subclasses only override HandleButtonClick.
 
+#include "engine/base/Connection.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Handle.h"
 #include "engine/ui/Button.h"
@@ -28,7 +29,7 @@ protected:
 private:
     engine::Handle<engine::Button> _baseButton;
     engine::Handle<engine::UiImage> _baseImage;
-    uint64_t _clickListener = 0;
+    engine::Connection _clickListener;  // released with this component
 };
 
 }  // namespace trelk

@@ -11,14 +11,7 @@ namespace {
 const engine::Logger Log("GenericPopup");
 }
 
-GenericPopup::~GenericPopup() {
-    if (engine::Button* button = _positiveButton.Get()) {
-        button->onClick.RemoveListener(_positiveListener);
-    }
-    if (engine::Button* button = _negativeButton.Get()) {
-        button->onClick.RemoveListener(_negativeListener);
-    }
-}
+GenericPopup::~GenericPopup() = default;
 
 void GenericPopup::SetElements(engine::Text* message, engine::Button* positiveButton,
                                engine::Button* negativeButton) {
@@ -30,13 +23,13 @@ void GenericPopup::SetElements(engine::Text* message, engine::Button* positiveBu
     _positiveButton = positiveButton;
     _negativeButton = negativeButton;
     // The answer listeners come before the close listeners, so each answer runs before the
-    // popup starts to hide. They go with this popup (destructor), so `this` never dangles.
+    // popup starts to hide. They go with this popup, so `this` never dangles.
     if (positiveButton != nullptr) {
-        _positiveListener = positiveButton->onClick.AddListener([this] { OnPositiveAction(); });
+        _positiveListener = positiveButton->onClick.Subscribe([this] { OnPositiveAction(); });
         AddCloseButton(*positiveButton);
     }
     if (negativeButton != nullptr) {
-        _negativeListener = negativeButton->onClick.AddListener([this] { OnNegativeAction(); });
+        _negativeListener = negativeButton->onClick.Subscribe([this] { OnNegativeAction(); });
         AddCloseButton(*negativeButton);
     }
 }

@@ -5,6 +5,7 @@
 // framework's job). Subclasses override OnPositiveAction and OnNegativeAction; the base versions
 // do nothing.
 
+#include "engine/base/Connection.h"
 #include "engine/di/IInjectable.h"
 #include "engine/di/SignalBus.h"
 #include "engine/scene/Handle.h"
@@ -48,8 +49,8 @@ private:
     engine::Handle<engine::Text> _message;
     engine::Handle<engine::Button> _positiveButton;
     engine::Handle<engine::Button> _negativeButton;
-    uint64_t _positiveListener = 0;
-    uint64_t _negativeListener = 0;
+    engine::Connection _positiveListener;
+    engine::Connection _negativeListener;
     bool _connected = false;
     engine::SignalBus* _signalBus = nullptr;
 };

@@ -15,23 +15,19 @@ void ArCameraBackground::Awake() {
 }
 
 void ArCameraBackground::OnEnable() {
-    engine::Handle<engine::CameraBackground> background =
-        GetComponent<engine::CameraBackground>();
+    engine::Handle<engine::CameraBackground> background = GetComponent<engine::CameraBackground>();
     if (!background) {
         background = GetGameObject().AddComponent<engine::CameraBackground>();
     }
     background->SetMaterial(_material);
     if (engine::Handle<ArCameraManager> camera = GetComponent<ArCameraManager>()) {
-        _listener = camera->frameReceived.AddListener([this] { Refresh(); });
+        _listener = camera->frameReceived.Subscribe([this] { Refresh(); });
     }
     Refresh();
 }
 
 void ArCameraBackground::OnDisable() {
-    if (engine::Handle<ArCameraManager> camera = GetComponent<ArCameraManager>()) {
-        camera->frameReceived.RemoveListener(_listener);
-    }
-    _listener = 0;
+    _listener.Release();
     if (engine::Handle<engine::CameraBackground> background =
             GetComponent<engine::CameraBackground>()) {
         if (background->GetMaterial() == _material) {

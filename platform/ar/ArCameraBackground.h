@@ -3,6 +3,7 @@
 // CameraBackground (adding one when missing) on a "Camera/Background" material whose "_MainTex"
 // is the camera manager's image of the frame. Put on the AR camera beside ArCameraManager.
 
+#include "engine/base/Connection.h"
 #include "engine/scene/Component.h"
 #include "engine/ui/UiEvent.h"
 
@@ -31,7 +32,7 @@ private:
     void Refresh();
 
     std::shared_ptr<engine::Material> _material;
-    engine::UiEvent<>::ListenerId _listener = 0;
+    engine::Connection _listener;  // to the camera manager's frameReceived, while enabled
 };
 
 }  // namespace platform

@@ -26,7 +26,7 @@ void ArCameraManager::ApplyFrame(IArDevice& device) {
         }
     }
     _image = device.CameraImage();
-    frameReceived.Invoke();
+    frameReceived.Raise();
 }
 
 bool ArCameraManager::TryAcquireLatestCpuImage(engine::Image& image) const {

@@ -82,16 +82,14 @@ void ArPlaneManager::ApplyFrame(IArDevice& device, ArSessionOrigin& origin) {
         plane._alignment = source.alignment;
         plane._trackingState = source.trackingState;
         plane.SetBoundary(source.boundary);
-        plane.boundaryChanged.Invoke(plane);
+        plane.boundaryChanged.Raise(plane);
     };
     if (!changes.added.empty() || !changes.updated.empty()) {
         for (const ArDevicePlane& source : device.Planes()) {
-            const bool added =
-                std::find(changes.added.begin(), changes.added.end(), source.id) !=
-                changes.added.end();
-            const bool updated =
-                !added && std::find(changes.updated.begin(), changes.updated.end(), source.id) !=
-                              changes.updated.end();
+            const bool added = std::find(changes.added.begin(), changes.added.end(), source.id) !=
+                               changes.added.end();
+            const bool updated = !added && std::find(changes.updated.begin(), changes.updated.end(),
+                                                     source.id) != changes.updated.end();
             if (added) {
                 if (ArPlane* plane = CreatePlane(source.id, origin)) {
                     apply(source, *plane);
@@ -124,7 +122,7 @@ void ArPlaneManager::ApplyFrame(IArDevice& device, ArSessionOrigin& origin) {
         std::erase(_order, id);
     }
     if (!args.added.empty() || !args.updated.empty() || !args.removed.empty()) {
-        planesChanged.Invoke(args);
+        planesChanged.Raise(args);
     }
 }
 

@@ -81,8 +81,8 @@ void ArPointCloudManager::ApplyFrame(IArDevice& device, ArSessionOrigin& origin)
         cloud->_identifiers[i] = points[i].id;
         cloud->_confidence[i] = points[i].confidence;
     }
-    cloud->updated.Invoke(*cloud);
-    pointCloudsChanged.Invoke(*cloud);
+    cloud->updated.Raise(*cloud);
+    pointCloudsChanged.Raise(*cloud);
 }
 
 }  // namespace platform

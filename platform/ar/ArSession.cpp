@@ -90,7 +90,7 @@ void ArSession::OnDisable() {
     _loop = nullptr;
     if (_state != ArSessionState::None) {
         _state = ArSessionState::None;
-        stateChanged.Invoke(_state);
+        stateChanged.Raise(_state);
     }
 }
 
@@ -114,7 +114,7 @@ void ArSession::Reset() {
     const ArSessionState state = device->SessionState();
     if (state != _state) {
         _state = state;
-        stateChanged.Invoke(_state);
+        stateChanged.Raise(_state);
     }
 }
 
@@ -123,7 +123,7 @@ void ArSession::RunFrame(float deltaSeconds) {
     if (device == nullptr) {
         if (_state != ArSessionState::None) {
             _state = ArSessionState::None;
-            stateChanged.Invoke(_state);
+            stateChanged.Raise(_state);
         }
         return;
     }
@@ -156,7 +156,7 @@ void ArSession::RunFrame(float deltaSeconds) {
     const ArSessionState state = device->SessionState();
     if (state != _state) {
         _state = state;
-        stateChanged.Invoke(_state);
+        stateChanged.Raise(_state);
     }
 }
 

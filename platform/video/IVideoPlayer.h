@@ -13,7 +13,7 @@
 //   over it.
 // A listener may stop or replace the video from inside an event.
 
-#include "engine/ui/UiEvent.h"
+#include "engine/base/Event.h"
 #include "platform/video/IVideoSource.h"
 
 #include <memory>
@@ -50,10 +50,10 @@ public:
     [[nodiscard]] virtual bool IsPrepared() const = 0;
     [[nodiscard]] virtual bool IsPlaying() const = 0;
 
-    [[nodiscard]] virtual engine::UiEvent<>& Prepared() = 0;
-    [[nodiscard]] virtual engine::UiEvent<>& Started() = 0;
-    [[nodiscard]] virtual engine::UiEvent<>& LoopPointReached() = 0;
-    [[nodiscard]] virtual engine::UiEvent<const std::string&>& ErrorReceived() = 0;
+    [[nodiscard]] virtual engine::EventView<>& Prepared() = 0;
+    [[nodiscard]] virtual engine::EventView<>& Started() = 0;
+    [[nodiscard]] virtual engine::EventView<>& LoopPointReached() = 0;
+    [[nodiscard]] virtual engine::EventView<const std::string&>& ErrorReceived() = 0;
 };
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 // when a video can be shown (a template object's video surface) finds this interface among its
 // children, whatever plays the video. Main thread.
 
+#include "engine/base/Connection.h"
+
 #include <functional>
 
 namespace platform {
@@ -11,8 +13,9 @@ class IVideoSource {
 public:
     virtual ~IVideoSource() = default;
     // `onPrepared` runs on the main thread once a video is ready to play (at once when it
-    // already is), and again after each new preparation.
-    virtual void AddPreparedListener(std::function<void()> onPrepared) = 0;
+    // already is), and again after each new preparation, as long as the returned Connection.
+    [[nodiscard]] virtual engine::Connection AddPreparedListener(
+        std::function<void()> onPrepared) = 0;
 };
 
 }  // namespace platform

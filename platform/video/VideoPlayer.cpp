@@ -5,8 +5,8 @@
 #include "engine/base/Time.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Material.h"
-#include "engine/render/Renderer.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Handle.h"
 #include "platform/video/VideoError.h"
@@ -198,14 +198,14 @@ void VideoPlayer::SetTargetRenderer(engine::Renderer* renderer) {
     }
 }
 
-void VideoPlayer::AddPreparedListener(std::function<void()> onPrepared) {
+engine::Connection VideoPlayer::AddPreparedListener(std::function<void()> onPrepared) {
     if (!onPrepared) {
-        return;
+        return {};
     }
     if (_prepared) {
         onPrepared();
     }
-    _preparedEvent.AddListener(std::move(onPrepared));
+    return _preparedEvent.Subscribe(std::move(onPrepared));
 }
 
 void VideoPlayer::Prepare() {
@@ -261,16 +261,16 @@ void VideoPlayer::StartFetch() {
              ": the player has no download cache");
         return;
     }
-    engine::Forget(FetchThenOpen(engine::Handle<VideoPlayer>(this), *cache, _url, _generation,
-                                 *_generation,
-                                 [](VideoPlayer& player, const std::string& result, bool ok) {
-                                     if (ok) {
-                                         player.Open(result);
-                                     } else {
-                                         player.Fail(result);
-                                     }
-                                 }),
-                   "VideoPlayer");
+    engine::Forget(
+        FetchThenOpen(engine::Handle<VideoPlayer>(this), *cache, _url, _generation, *_generation,
+                      [](VideoPlayer& player, const std::string& result, bool ok) {
+                          if (ok) {
+                              player.Open(result);
+                          } else {
+                              player.Fail(result);
+                          }
+                      }),
+        "VideoPlayer");
 }
 
 void VideoPlayer::Open(const std::string& file) {
@@ -325,7 +325,7 @@ void VideoPlayer::Fail(const std::string& message) {
     _prepared = false;
     _playing = false;
     _paused = false;
-    _errorEvent.Invoke(message);
+    _errorEvent.Raise(message);
 }
 
 void VideoPlayer::Restart() {
@@ -363,7 +363,7 @@ void VideoPlayer::Update() {
         _info = *info;
         _prepared = true;
         _preparing = false;
-        _preparedEvent.Invoke();
+        _preparedEvent.Raise();
         if (!_worker) {
             return;  // a listener stopped or replaced the video
         }
@@ -418,13 +418,13 @@ void VideoPlayer::Advance() {
     }
     if (shown && !_started) {
         _started = true;
-        _startedEvent.Invoke();
+        _startedEvent.Raise();
         if (!_worker) {
             return;
         }
     }
     if (_started && _worker->Drained() && _time + 1e-9 >= _frameTime + frameDuration) {
-        _loopPointEvent.Invoke();
+        _loopPointEvent.Raise();
         if (!_worker || !_playing) {
             return;  // a listener stopped or replaced the video
         }
@@ -442,7 +442,8 @@ void VideoPlayer::Show(VideoFrame& frame) {
     const int width = frame.Pixels.Width();
     const int height = frame.Pixels.Height();
     if (!_texture || _texture->Width() != width || _texture->Height() != height) {
-        _texture = std::make_shared<engine::Texture2D>(width, height, engine::TextureFormat::RGBA32);
+        _texture =
+            std::make_shared<engine::Texture2D>(width, height, engine::TextureFormat::RGBA32);
         _texture->SetWrapMode(engine::TextureWrapMode::Clamp);
         if (engine::Renderer* renderer = _targetRenderer.Get()) {
             renderer->GetMaterial()->SetMainTexture(_texture);

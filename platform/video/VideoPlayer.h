@@ -4,8 +4,8 @@
 //
 //   player.SetUrl("https://host/video.mp4");   // or a path, "file://" + path, or SetClip(clip)
 //   player.SetTargetTexture(renderTexture);    // optional: each frame is also drawn there
-//   player.Prepared().AddListener(...);        // and Started, LoopPointReached, ErrorReceived
-//   player.Play();                             // prepares first when needed
+//   _onPrepared = player.Prepared().Subscribe(...);        // and Started, LoopPointReached,
+//   ErrorReceived player.Play();                             // prepares first when needed
 //
 // Frame protocol (main thread, in the component's Update):
 // - Prepare() opens the source on the player's worker: an http(s) address is first fetched into
@@ -113,15 +113,15 @@ public:
     [[nodiscard]] std::int64_t Frame() const { return _frameIndex; }
     [[nodiscard]] std::int64_t FramesShown() const { return _framesShown; }
 
-    [[nodiscard]] engine::UiEvent<>& Prepared() override { return _preparedEvent; }
-    [[nodiscard]] engine::UiEvent<>& Started() override { return _startedEvent; }
-    [[nodiscard]] engine::UiEvent<>& LoopPointReached() override { return _loopPointEvent; }
+    [[nodiscard]] engine::EventView<>& Prepared() override { return _preparedEvent; }
+    [[nodiscard]] engine::EventView<>& Started() override { return _startedEvent; }
+    [[nodiscard]] engine::EventView<>& LoopPointReached() override { return _loopPointEvent; }
     // The message names the source and the cause.
-    [[nodiscard]] engine::UiEvent<const std::string&>& ErrorReceived() override {
+    [[nodiscard]] engine::EventView<const std::string&>& ErrorReceived() override {
         return _errorEvent;
     }
 
-    void AddPreparedListener(std::function<void()> onPrepared) override;
+    [[nodiscard]] engine::Connection AddPreparedListener(std::function<void()> onPrepared) override;
 
 protected:
     void Update() override;
@@ -159,8 +159,8 @@ private:
     bool _prepared = false;
     bool _playing = false;
     bool _paused = false;
-    bool _started = false;   // Started fired for this playback
-    bool _ended = false;     // stopped on the last frame
+    bool _started = false;  // Started fired for this playback
+    bool _ended = false;    // stopped on the last frame
     bool _failed = false;
     bool _awakePlayDone = false;
     double _time = 0.0;

@@ -1,6 +1,7 @@
 #include "engine/di/SignalBus.h"
 
 #include "engine/base/log.h"
+#include "tests/support/KeepConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,11 @@ private:
     std::string _tag;
     std::vector<std::string>& _calls;
 };
+
+// Member subscriptions in these tests end with Unsubscribe (their pair) or with their bus.
+void Keep(Connection connection) {
+    testing::KeepConnection(std::move(connection));
+}
 
 TEST(SignalBus, MissingSubscriberPolicyDecidesWhetherAnEmptyFireWarns) {
     struct Case {
@@ -75,7 +81,7 @@ TEST(SignalBus, RequiredWithASubscriberDoesNotWarn) {
     bus.DeclareSignal<PingSignal>(MissingSubscriberPolicy::Required);
     std::vector<std::string> calls;
     Listener a("a", calls);
-    bus.Subscribe<PingSignal>(&a, &Listener::OnPing);
+    Keep(bus.Subscribe<PingSignal>(&a, &Listener::OnPing));
     ScopedLogCapture capture;
     bus.Fire<PingSignal>();
     EXPECT_TRUE(capture.Texts().empty());
@@ -89,11 +95,11 @@ TEST(SignalBus, HandlersRunInSubscriptionOrderWithThePayload) {
     Listener b("b", calls);
     Listener a("a", calls);
     Listener c("c", calls);
-    bus.Subscribe<TokenSignal>(&b, &Listener::OnToken);
+    Keep(bus.Subscribe<TokenSignal>(&b, &Listener::OnToken));
     auto lambda = bus.Subscribe<TokenSignal>(
         [&](const TokenSignal& s) { calls.push_back("lambda:" + s.AccessToken); });
-    bus.Subscribe<TokenSignal>(&a, &Listener::OnToken);
-    bus.Subscribe<TokenSignal>(&c, &Listener::OnToken);
+    Keep(bus.Subscribe<TokenSignal>(&a, &Listener::OnToken));
+    Keep(bus.Subscribe<TokenSignal>(&c, &Listener::OnToken));
     bus.Fire(TokenSignal{"t"});
     EXPECT_EQ(calls, (std::vector<std::string>{"b:t", "lambda:t", "a:t", "c:t"}));
 }
@@ -104,9 +110,9 @@ TEST(SignalBus, UnsubscribeRemovesExactlyTheSameInstanceAndMethod) {
     std::vector<std::string> calls;
     Listener first("first", calls);
     Listener second("second", calls);
-    bus.Subscribe<TokenSignal>(&first, &Listener::OnToken);
-    bus.Subscribe<TokenSignal>(&first, &Listener::OnTokenAgain);
-    bus.Subscribe<TokenSignal>(&second, &Listener::OnToken);
+    Keep(bus.Subscribe<TokenSignal>(&first, &Listener::OnToken));
+    Keep(bus.Subscribe<TokenSignal>(&first, &Listener::OnTokenAgain));
+    Keep(bus.Subscribe<TokenSignal>(&second, &Listener::OnToken));
 
     // Same class and method, other instance: only `first`'s OnToken goes.
     EXPECT_TRUE(bus.Unsubscribe<TokenSignal>(&first, &Listener::OnToken));
@@ -132,9 +138,9 @@ TEST(SignalBus, DerivedAndBasePointersNameTheSameHandler) {
     bus.DeclareSignal<PingSignal>(MissingSubscriberPolicy::Optional);
     std::vector<std::string> calls;
     Derived derived("d", calls);
-    bus.Subscribe<PingSignal>(&derived, &Derived::OnPing);
+    Keep(bus.Subscribe<PingSignal>(&derived, &Derived::OnPing));
     Listener* asBase = &derived;
-    EXPECT_THROW(bus.Subscribe<PingSignal>(asBase, &Listener::OnPing), SignalError);
+    EXPECT_THROW(Keep(bus.Subscribe<PingSignal>(asBase, &Listener::OnPing)), SignalError);
     EXPECT_TRUE(bus.Unsubscribe<PingSignal>(asBase, &Listener::OnPing));
     EXPECT_EQ(bus.SubscriberCount<PingSignal>(), 0u);
 }
@@ -144,8 +150,8 @@ TEST(SignalBus, SubscribingTheSamePairTwiceIsAnError) {
     bus.DeclareSignal<PingSignal>(MissingSubscriberPolicy::Optional);
     std::vector<std::string> calls;
     Listener a("a", calls);
-    bus.Subscribe<PingSignal>(&a, &Listener::OnPing);
-    EXPECT_THROW(bus.Subscribe<PingSignal>(&a, &Listener::OnPing), SignalError);
+    Keep(bus.Subscribe<PingSignal>(&a, &Listener::OnPing));
+    EXPECT_THROW(Keep(bus.Subscribe<PingSignal>(&a, &Listener::OnPing)), SignalError);
     bus.Fire<PingSignal>();
     EXPECT_EQ(calls, std::vector<std::string>{"a"});
 }
@@ -162,15 +168,15 @@ TEST(SignalBus, SubscriptionChangesDuringAFireTakeEffectAfterIt) {
         calls.push_back("changer");
         if (!changed) {
             changed = true;
-            bus.Subscribe<PingSignal>(&added, &Listener::OnPing);
+            Keep(bus.Subscribe<PingSignal>(&added, &Listener::OnPing));
             EXPECT_TRUE(bus.Unsubscribe<PingSignal>(&removed, &Listener::OnPing));
             // Seen as already gone, so a second unsubscribe is a no-op and re-adding is allowed.
             EXPECT_FALSE(bus.Unsubscribe<PingSignal>(&removed, &Listener::OnPing));
-            EXPECT_THROW(bus.Subscribe<PingSignal>(&added, &Listener::OnPing), SignalError);
+            EXPECT_THROW(Keep(bus.Subscribe<PingSignal>(&added, &Listener::OnPing)), SignalError);
         }
     });
-    bus.Subscribe<PingSignal>(&removed, &Listener::OnPing);
-    bus.Subscribe<PingSignal>(&late, &Listener::OnPing);
+    Keep(bus.Subscribe<PingSignal>(&removed, &Listener::OnPing));
+    Keep(bus.Subscribe<PingSignal>(&late, &Listener::OnPing));
 
     bus.Fire<PingSignal>();
     EXPECT_EQ(calls, (std::vector<std::string>{"changer", "removed", "late"}));
@@ -183,13 +189,13 @@ TEST(SignalBus, AHandleReleasedDuringAFireStillGetsThatFireButNoMore) {
     SignalBus bus;
     bus.DeclareSignal<PingSignal>(MissingSubscriberPolicy::Optional);
     int laterCalls = 0;
-    SignalSubscription later;
+    Connection later;
     auto releaser = bus.Subscribe<PingSignal>([&] { later.Release(); });
     later = bus.Subscribe<PingSignal>([&] { ++laterCalls; });
     bus.Fire<PingSignal>();
     bus.Fire<PingSignal>();
     EXPECT_EQ(laterCalls, 1);
-    EXPECT_FALSE(later.IsActive());
+    EXPECT_FALSE(later.IsConnected());
     EXPECT_EQ(bus.SubscriberCount<PingSignal>(), 1u);
 }
 
@@ -201,7 +207,7 @@ TEST(SignalBus, ReentrantFiresApplyChangesWhenTheOutermostFireEnds) {
     auto recurse = bus.Subscribe<TokenSignal>([&](const TokenSignal& s) {
         calls.push_back("outer:" + s.AccessToken);
         if (s.AccessToken == "1") {
-            bus.Subscribe<TokenSignal>(&added, &Listener::OnToken);
+            Keep(bus.Subscribe<TokenSignal>(&added, &Listener::OnToken));
             bus.Fire(TokenSignal{"2"});  // the inner fire does not see `added` either
         }
     });
@@ -227,7 +233,7 @@ TEST(SignalBus, UndeclaredSignalsAreErrorsThatNameThem) {
         }
     };
     expectNamed([&] { bus.Fire<NeverDeclaredSignal>(); });
-    expectNamed([&] { bus.Subscribe<NeverDeclaredSignal>(&a, &Listener::OnPing); });
+    expectNamed([&] { Keep(bus.Subscribe<NeverDeclaredSignal>(&a, &Listener::OnPing)); });
     expectNamed([&] { bus.Unsubscribe<NeverDeclaredSignal>(&a, &Listener::OnPing); });
     expectNamed([&] { auto handle = bus.Subscribe<NeverDeclaredSignal>([] {}); });
     EXPECT_FALSE(bus.IsDeclared<NeverDeclaredSignal>());
@@ -254,11 +260,11 @@ TEST(SignalBus, AHandlerExceptionReachesTheFirerAndTheBusStaysUsable) {
     auto thrower = bus.Subscribe<PingSignal>([&] {
         calls.push_back("thrower");
         if (fail) {
-            bus.Subscribe<PingSignal>(&addedByThrower, &Listener::OnPing);
+            Keep(bus.Subscribe<PingSignal>(&addedByThrower, &Listener::OnPing));
             throw std::runtime_error("handler failed");
         }
     });
-    bus.Subscribe<PingSignal>(&after, &Listener::OnPing);
+    Keep(bus.Subscribe<PingSignal>(&after, &Listener::OnPing));
 
     EXPECT_THROW(
         {
@@ -279,28 +285,50 @@ TEST(SignalBus, AHandlerExceptionReachesTheFirerAndTheBusStaysUsable) {
 }
 
 TEST(SignalBus, HandlesReleaseOnDestructionAndMayOutliveTheBus) {
-    SignalSubscription survivor;
+    Connection survivor;
     int calls = 0;
     {
         SignalBus bus;
         bus.DeclareSignal<PingSignal>(MissingSubscriberPolicy::Optional);
         {
             auto scoped = bus.Subscribe<PingSignal>([&] { ++calls; });
-            EXPECT_TRUE(scoped.IsActive());
+            EXPECT_TRUE(scoped.IsConnected());
             bus.Fire<PingSignal>();
         }
         bus.Fire<PingSignal>();
         EXPECT_EQ(calls, 1);
 
         survivor = bus.Subscribe<PingSignal>([&] { ++calls; });
-        SignalSubscription moved = std::move(survivor);
-        EXPECT_FALSE(survivor.IsActive());
+        Connection moved = std::move(survivor);
+        EXPECT_FALSE(survivor.IsConnected());
         survivor = std::move(moved);
         bus.Fire<PingSignal>();
         EXPECT_EQ(calls, 2);
     }
-    EXPECT_FALSE(survivor.IsActive());
+    EXPECT_FALSE(survivor.IsConnected());
     survivor.Release();  // the bus is gone: nothing to do, nothing to crash
+}
+
+TEST(SignalBus, AMemberSubscriptionEndsWithItsConnectionOrWithItsPair) {
+    SignalBus bus;
+    bus.DeclareSignal<PingSignal>(MissingSubscriberPolicy::Optional);
+    std::vector<std::string> calls;
+    Listener a("a", calls);
+    {
+        Connection connection = bus.Subscribe<PingSignal>(&a, &Listener::OnPing);
+        bus.Fire<PingSignal>();
+    }
+    bus.Fire<PingSignal>();
+    EXPECT_EQ(calls, (std::vector<std::string>{"a"}));
+    // Released, the pair may subscribe again; Unsubscribe by the pair ends it too, and the
+    // Connection released afterwards does nothing (nor to a later subscription of the pair).
+    Connection second = bus.Subscribe<PingSignal>(&a, &Listener::OnPing);
+    EXPECT_TRUE(bus.Unsubscribe<PingSignal>(&a, &Listener::OnPing));
+    Connection third = bus.Subscribe<PingSignal>(&a, &Listener::OnPing);
+    second.Release();
+    bus.Fire<PingSignal>();
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "a"}));
+    EXPECT_EQ(bus.SubscriberCount<PingSignal>(), 1u);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiObjects.h"
 #include "engine/ui/View.h"
+#include "tests/support/KeepConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,8 @@ protected:
                               GameObject* parent = nullptr) {
         auto object = Box(name, screen, parent, color);
         auto button = object->AddComponent<Button>();
-        button->onClick.AddListener([this, name] { clicks.push_back(name); });
+        engine::testing::KeepConnection(
+            button->onClick.Subscribe([this, name] { clicks.push_back(name); }));
         buttons[name] = object->GetComponent<UiImage>();
         return button;
     }
@@ -103,8 +105,8 @@ TEST_F(HitTestAgreement, ThePixelUnderEveryHitIsTheButtonHit) {
     scaledRect.SetAnchoredPosition({45, 4});
     scaledRect.SetSizeDelta({30, 12});
     scaledButton->AddComponent<UiImage>()->SetColor(Color(1, 1, 0, 1));
-    scaledButton->AddComponent<Button>()->onClick.AddListener(
-        [this] { clicks.push_back("Yellow"); });
+    engine::testing::KeepConnection(scaledButton->AddComponent<Button>()->onClick.Subscribe(
+        [this] { clicks.push_back("Yellow"); }));
     buttons["Yellow"] = scaledButton->GetComponent<UiImage>();
     // A camera-space canvas in front of the camera and a world-space one turned away from it.
     auto cameraSpace = CreateCanvas("CameraSpace", RenderMode::ScreenSpaceCamera);
@@ -122,7 +124,8 @@ TEST_F(HitTestAgreement, ThePixelUnderEveryHitIsTheButtonHit) {
     auto nearButton = CreateUiObject("Teal", nearWorld->GetGameObject());
     nearButton->GetComponent<RectTransform>()->SetSizeDelta({100, 80});
     nearButton->AddComponent<UiImage>()->SetColor(Color(0, 0.5f, 0.5f, 1));
-    nearButton->AddComponent<Button>()->onClick.AddListener([this] { clicks.push_back("Teal"); });
+    engine::testing::KeepConnection(nearButton->AddComponent<Button>()->onClick.Subscribe(
+        [this] { clicks.push_back("Teal"); }));
     buttons["Teal"] = nearButton->GetComponent<UiImage>();
     auto world = CreateCanvas("World", RenderMode::WorldSpace);
     world->SetWorldCamera(UiCameraFor(*camera));
@@ -133,8 +136,8 @@ TEST_F(HitTestAgreement, ThePixelUnderEveryHitIsTheButtonHit) {
     auto worldButton = CreateUiObject("Purple", world->GetGameObject());
     worldButton->GetComponent<RectTransform>()->SetSizeDelta({180, 120});
     worldButton->AddComponent<UiImage>()->SetColor(Color(0.5f, 0, 1, 1));
-    worldButton->AddComponent<Button>()->onClick.AddListener(
-        [this] { clicks.push_back("Purple"); });
+    engine::testing::KeepConnection(worldButton->AddComponent<Button>()->onClick.Subscribe(
+        [this] { clicks.push_back("Purple"); }));
     buttons["Purple"] = worldButton->GetComponent<UiImage>();
 
     Draw();

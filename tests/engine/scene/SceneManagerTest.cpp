@@ -23,9 +23,9 @@ protected:
             log.push_back("build " + scene.Name());
             GameObject::Create("BetaRoot")->AddComponent<Recorder>(log, "beta");
         });
-        loadedId = world.GetSceneManager().sceneLoaded.Subscribe(
+        loadedId = world.GetSceneManager().SceneLoaded().Subscribe(
             [this](Scene& scene) { log.push_back("loaded " + scene.Name()); });
-        unloadedId = world.GetSceneManager().sceneUnloaded.Subscribe(
+        unloadedId = world.GetSceneManager().SceneUnloaded().Subscribe(
             [this](Scene& scene) { log.push_back("unloaded " + scene.Name()); });
     }
     ~SceneLoading() override {
@@ -34,8 +34,8 @@ protected:
     }
     SceneManager& Scenes() { return world.GetSceneManager(); }
 
-    SceneEvent::Id loadedId = 0;
-    SceneEvent::Id unloadedId = 0;
+    Connection loadedId;
+    Connection unloadedId;
 };
 
 TEST_F(SceneLoading, SingleModeReplacesTheSceneButKeepsPersistentObjects) {
@@ -87,13 +87,14 @@ TEST_F(SceneLoading, AsyncLoadCompletesInALaterFrame) {
     log.clear();
 
     std::shared_ptr<AsyncOperation> operation;
+    Connection completion;
     auto alphaRoot = GameObject::Find("AlphaRoot");
     // Asked for from inside an Update: nothing happens in this frame.
     alphaRoot->GetComponent<Recorder>()->onUpdate = [&] {
         if (!operation) {
             operation = Scenes().LoadSceneAsync("Beta");
-            operation->completed +=
-                [this](AsyncOperation& done) { log.push_back("completed " + done.SceneName()); };
+            completion = operation->OnCompleted(
+                [this](AsyncOperation& done) { log.push_back("completed " + done.SceneName()); });
         }
     };
     Step();
@@ -115,8 +116,9 @@ TEST_F(SceneLoading, AsyncLoadCompletesInALaterFrame) {
 
     // A handler added after completion runs at once.
     bool ranAtOnce = false;
-    operation->completed += [&](AsyncOperation&) { ranAtOnce = true; };
+    Connection late = operation->OnCompleted([&](AsyncOperation&) { ranAtOnce = true; });
     EXPECT_TRUE(ranAtOnce);
+    EXPECT_FALSE(late.IsConnected());
 }
 
 // A synchronous load asked for inside a frame never runs in the caller's stack: the component
@@ -237,9 +239,9 @@ TEST_F(SceneLoading, FailingBuildThrowsForSyncAndReportsForAsync) {
 }
 
 TEST_F(SceneLoading, UnsubscribedCallbacksStopAndRegistryValidatesDefinitions) {
-    Scenes().sceneLoaded.Unsubscribe(loadedId);
-    Scenes().sceneUnloaded.Unsubscribe(unloadedId);
-    EXPECT_EQ(Scenes().sceneLoaded.SubscriberCount(), 0u);
+    loadedId.Release();
+    unloadedId.Release();
+    EXPECT_EQ(Scenes().SceneLoaded().HandlerCount(), 0u);
     Scenes().LoadScene("Beta");
     EXPECT_EQ(TakeLog(), (CallLog{"build Beta", "beta.Awake", "beta.OnEnable"}));
     EXPECT_THROW(SceneRegistry::Register("", [](Scene&) {}), std::invalid_argument);

@@ -5,6 +5,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/ToggleGroup.h"
+#include "tests/support/KeepConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,8 @@ TEST_F(UiTest, ToggleNotifiesOnlyWhenAskedTo) {
         Box("Check", Rect(10, 10, 20, 20), &toggle->GetGameObject())->GetComponent<UiImage>();
     toggle->SetGraphic(check.Get());
     std::vector<bool> changes;
-    toggle->onValueChanged.AddListener([&](bool on) { changes.push_back(on); });
+    engine::testing::KeepConnection(
+        toggle->onValueChanged.Subscribe([&](bool on) { changes.push_back(on); }));
     EXPECT_FALSE(check->Enabled());
 
     toggle->SetIsOnWithoutNotify(true);
@@ -99,8 +101,8 @@ TEST_F(UiTest, ToggleGroupKeepsOneOn) {
             Box("T" + std::to_string(i), Rect(i * 100.0f, 0, 100, 100), &group->GetGameObject())
                 ->AddComponent<Toggle>();
         toggle->SetGroup(group.Get());
-        toggle->onValueChanged.AddListener(
-            [&log, i](bool on) { log.push_back(std::to_string(i) + (on ? "+" : "-")); });
+        engine::testing::KeepConnection(toggle->onValueChanged.Subscribe(
+            [&log, i](bool on) { log.push_back(std::to_string(i) + (on ? "+" : "-")); }));
         toggles.push_back(toggle);
     }
     toggles[0]->SetIsOn(true);
@@ -137,10 +139,12 @@ protected:
         placeholder->SetRaycastTarget(false);
         field->SetTextComponent(shown.Get());
         field->SetPlaceholder(placeholder.Get());
-        field->onValueChanged.AddListener(
-            [this](const std::string& t) { log.changes.push_back(t); });
-        field->onSubmit.AddListener([this](const std::string& t) { log.submits.push_back(t); });
-        field->onEndEdit.AddListener([this](const std::string& t) { log.endEdits.push_back(t); });
+        engine::testing::KeepConnection(field->onValueChanged.Subscribe(
+            [this](const std::string& t) { log.changes.push_back(t); }));
+        engine::testing::KeepConnection(
+            field->onSubmit.Subscribe([this](const std::string& t) { log.submits.push_back(t); }));
+        engine::testing::KeepConnection(field->onEndEdit.Subscribe(
+            [this](const std::string& t) { log.endEdits.push_back(t); }));
         Box("Elsewhere", Rect(500, 500, 100, 100));
     }
     // The field ends its edit when the world tears it down; the log must still be alive then.

@@ -5,6 +5,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectMask.h"
+#include "tests/support/KeepConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,7 @@ TEST_F(UiTest, PointerOverTheUiIsKnownAfterProcessing) {
 TEST_F(UiTest, ButtonClicksWhenReleasedOverIt) {
     auto button = Box("Button", Rect(100, 100, 200, 100))->AddComponent<Button>();
     int clicks = 0;
-    button->onClick.AddListener([&] { ++clicks; });
+    engine::testing::KeepConnection(button->onClick.Subscribe([&] { ++clicks; }));
     Tap({150, 150});
     EXPECT_EQ(clicks, 1);
 
@@ -137,7 +138,7 @@ TEST_F(UiTest, ButtonInsideANonInteractableGroupDoesNotClick) {
     auto group = panel->AddComponent<CanvasGroup>();
     auto button = Box("Button", Rect(100, 100, 200, 100), panel.Get())->AddComponent<Button>();
     int clicks = 0;
-    button->onClick.AddListener([&] { ++clicks; });
+    engine::testing::KeepConnection(button->onClick.Subscribe([&] { ++clicks; }));
 
     group->SetInteractable(false);
     Tap({150, 150});
@@ -227,7 +228,7 @@ TEST_F(UiTest, OneTouchIsSeenByTheUiAndAnotherReaderInTheSameFrame) {
 TEST_F(UiTest, ACanceledTouchReleasesWithoutAClick) {
     auto button = Box("Button", Rect(100, 100, 200, 100))->AddComponent<Button>();
     int clicks = 0;
-    button->onClick.AddListener([&] { ++clicks; });
+    engine::testing::KeepConnection(button->onClick.Subscribe([&] { ++clicks; }));
     pointer.BeginTouch(0, {150, 150});
     Step();
     EXPECT_TRUE(button->IsPointerDown());
@@ -313,7 +314,7 @@ TEST_F(UiTest, DragTakenByAParentCancelsTheButtonPress) {
     auto proxy = scroller->AddComponent<DragProxy>(true);
     auto button = Box("Button", Rect(100, 100, 100, 100), scroller.Get())->AddComponent<Button>();
     int clicks = 0;
-    button->onClick.AddListener([&] { ++clicks; });
+    engine::testing::KeepConnection(button->onClick.Subscribe([&] { ++clicks; }));
 
     TouchPath({{150, 150}, {150, 170}, {150, 160}});
     EXPECT_EQ(proxy->begins, 1);
@@ -334,7 +335,7 @@ TEST_F(UiTest, ThrowingHandlerIsLoggedAndTheOthersStillRun) {
     target->AddComponent<Thrower>();
     auto button = target->AddComponent<Button>();
     int clicks = 0;
-    button->onClick.AddListener([&] { ++clicks; });
+    engine::testing::KeepConnection(button->onClick.Subscribe([&] { ++clicks; }));
     Tap({50, 50});
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(capture.Contains(LogLevel::Error, "broken"));

@@ -4,6 +4,7 @@
 #include "engine/ui/FlowGraph.h"
 #include "engine/ui/FlowGraphController.h"
 #include "engine/ui/View.h"
+#include "tests/support/KeepConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -114,10 +115,10 @@ protected:
             view->SetHideAnimation(animation);
         }
         controller = FlowGraphController::Create("Creation");
-        controller->onStateChanged.AddListener(
+        engine::testing::KeepConnection(controller->onStateChanged.Subscribe(
             [this](const std::string& from, const std::string& to) {
                 transitions.push_back(from + ">" + to);
-            });
+            }));
     }
     std::vector<std::string> Shown() {
         std::vector<std::string> names;
@@ -184,9 +185,9 @@ TEST_F(FlowGraphTest, UnknownEventIsLoggedAndIgnored) {
 }
 
 TEST_F(FlowGraphTest, EventsSentWhileEnteringAStateWaitForIt) {
-    View::Find("ScanningView")->onShowStarted.AddListener([] {
+    engine::testing::KeepConnection(View::Find("ScanningView")->onShowStarted.Subscribe([] {
         FlowGraphController::Broadcast("ShowCreationTools");
-    });
+    }));
     Start();
     controller->SendEvent("AppInitComplete");
     EXPECT_EQ(controller->CurrentState(), "Tools");

@@ -1,4 +1,5 @@
 #include "engine/ui/LocalizationTable.h"
+#include "tests/support/KeepConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,8 @@ TEST(LocalizationTest, TermsReadInTheCurrentLanguage) {
     EXPECT_EQ(table.Get("Animals"), "Animals");
 
     std::vector<std::string> changes;
-    table.onLanguageChanged.AddListener([&](const std::string& l) { changes.push_back(l); });
+    engine::testing::KeepConnection(
+        table.onLanguageChanged.Subscribe([&](const std::string& l) { changes.push_back(l); }));
     EXPECT_TRUE(table.SetCurrentLanguage("German"));
     EXPECT_EQ(table.Get("Animals"), "Tiere");
     EXPECT_EQ(table.Get("Next"), "[missing: Next]") << "no fallback hides a missing text";

@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "engine/ui/PagedScroller.h"
+#include "tests/support/KeepConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,10 @@ protected:
                 CreateUiObject("Page" + std::to_string(i), pager->Content().GetGameObject());
             page->AddComponent<UiImage>();
         }
-        pager->onPageChanged.AddListener([this](int page) { changes.push_back(page); });
-        pager->onPageSettled.AddListener([this](int page) { settles.push_back(page); });
+        engine::testing::KeepConnection(
+            pager->onPageChanged.Subscribe([this](int page) { changes.push_back(page); }));
+        engine::testing::KeepConnection(
+            pager->onPageSettled.Subscribe([this](int page) { settles.push_back(page); }));
         Step();  // Start lays the pages out
     }
 

@@ -8,6 +8,7 @@
 #include "engine/ui/PopupManager.h"
 #include "engine/ui/UiTweens.h"
 #include "engine/ui/View.h"
+#include "tests/support/KeepConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,10 @@ void RecordMoments(View& view, Log& log, const std::string& label) {
             log.push_back(label + "." + moment + "@" + std::to_string(Time::FrameCount()));
         };
     };
-    view.onShowStarted.AddListener(mark("ShowStarted"));
-    view.onShowFinished.AddListener(mark("ShowFinished"));
-    view.onHideStarted.AddListener(mark("HideStarted"));
-    view.onHideFinished.AddListener(mark("HideFinished"));
+    engine::testing::KeepConnection(view.onShowStarted.Subscribe(mark("ShowStarted")));
+    engine::testing::KeepConnection(view.onShowFinished.Subscribe(mark("ShowFinished")));
+    engine::testing::KeepConnection(view.onHideStarted.Subscribe(mark("HideStarted")));
+    engine::testing::KeepConnection(view.onHideFinished.Subscribe(mark("HideFinished")));
 }
 
 class ViewTest : public UiTest {
@@ -193,7 +194,8 @@ TEST_F(PopupTest, CloseButtonHidesThePopupAfterItsAnswer) {
     Handle<Popup> popup = manager->GetPopup("A");
     auto button =
         Box("Ok", Rect(150, 150, 100, 50), &popup->GetGameObject())->AddComponent<Button>();
-    button->onClick.AddListener([this] { log.push_back("answered"); });
+    engine::testing::KeepConnection(
+        button->onClick.Subscribe([this] { log.push_back("answered"); }));
     popup->AddCloseButton(*button);
     manager->Show("A", true);
     Tap({200, 175});

@@ -104,7 +104,7 @@ public:
     platform::ArSessionObjects objects;
     platform::DesktopCloudAnchorClient* client = nullptr;
     engine::SignalBus bus;
-    std::vector<engine::SignalSubscription> subscriptions;
+    std::vector<engine::Connection> subscriptions;
     AppSettings settings;
     RecordingAnalytics analytics;
     ArAnalyticsManager arAnalytics{analytics};

@@ -33,7 +33,7 @@ protected:
     void Build(platform::SimulatedRoom room, platform::Pose start) {
         ArModuleTest::Build(std::move(room), start, false, false);
         creation = &scene->Resolve<ARCreationManager>();
-        graphListener = engine::FlowGraphController::EventSent().AddListener(
+        graphListener = engine::FlowGraphController::EventSent().Subscribe(
             [this](const std::string& name) { graphEvents.push_back(name); });
         anchorSignal = bus.Subscribe<TrelkSignals::Anchors::SessionAnchorGeneratedSignal>(
             [this](const TrelkSignals::Anchors::SessionAnchorGeneratedSignal& signal) {
@@ -41,7 +41,7 @@ protected:
             });
     }
     ~CreationSurfaceTest() override {
-        engine::FlowGraphController::EventSent().RemoveListener(graphListener);
+        graphListener.Release();
         engine::ManipulationPointers::Reset();
     }
     // Scanning as the flow starts it: the init view hides, the scanning view is shown.
@@ -64,8 +64,8 @@ protected:
 
     ARCreationManager* creation = nullptr;
     std::vector<std::string> graphEvents;
-    engine::UiEvent<const std::string&>::ListenerId graphListener = 0;
-    engine::SignalSubscription anchorSignal;
+    engine::Connection graphListener;
+    engine::Connection anchorSignal;
     std::vector<platform::ArAnchor*> anchored;
 };
 
@@ -180,7 +180,8 @@ TEST_F(CreationSurfaceTest, TrackingLostAndFoundAgainMidScanTheTapWaitsForTracki
     device->SetTrackingTimeline({{0.0f, platform::TrackingPhase::Tracking},
                                  {now + 0.05f, platform::TrackingPhase::Lost},
                                  {now + 1.0f, platform::TrackingPhase::Tracking}});
-    ASSERT_TRUE(RunUntil([&] { return focalTarget->FocalState() == FocalTargetState::Finding; }, 10));
+    ASSERT_TRUE(
+        RunUntil([&] { return focalTarget->FocalState() == FocalTargetState::Finding; }, 10));
     EXPECT_EQ(objects.session->State(), platform::ArSessionState::Limited);
     Tap();
     EXPECT_EQ(creation->SessionAnchor(), nullptr);
@@ -237,7 +238,7 @@ TEST_F(PlacementTest, OnASlightlyTiltedWallTheObjectStandsExactlyUpright) {
         "planes": [{"name": "Wall", "alignment": "vertical", "position": [0, 1.5, 2],
                     "euler": [-85, 0, 0], "polygon": [[-2, -1.5], [2, -1.5], [2, 1.5], [-2, 1.5]]}]
     })",
-                                                         "tilted.json");
+                                                             "tilted.json");
     Build(room, {{0.3f, 1.4f, 0.0f}, engine::Quaternion::Euler(0, 5, 0)});
     StartScanning();
     ASSERT_TRUE(RunUntil([&] { return focalTarget->FocalState() == FocalTargetState::Found; }));
@@ -300,9 +301,9 @@ TEST_F(PlacementTest, ARefusedPlaneAnchorFailsThePlacementBeforeAnythingIsMade) 
     Frames(1);
     platform::ArRaycastHit aim;
     ASSERT_TRUE(helper->IsUserLookingAtPlane(aim, TrackableType::PlaneWithinPolygon));
-    device->SetTrackingTimeline({{0.0f, platform::TrackingPhase::Tracking},
-                                 {static_cast<float>(device->DeviceTime()),
-                                  platform::TrackingPhase::Limited}});
+    device->SetTrackingTimeline(
+        {{0.0f, platform::TrackingPhase::Tracking},
+         {static_cast<float>(device->DeviceTime()), platform::TrackingPhase::Limited}});
     Frames(1);
     auto task = placement->SpawnOnPlane(AssetReference{"Box"}, *PlaneOn("Floor"), aim);
     ASSERT_TRUE(RunUntil([&] { return task.IsCompleted(); }, 10));

@@ -155,7 +155,7 @@ protected:
     ScriptedCloudAnchorClient* client = nullptr;
     engine::SignalBus bus;
     std::vector<Received> received;
-    std::vector<engine::SignalSubscription> subscriptions;
+    std::vector<engine::Connection> subscriptions;
     AppSettings settings;
     RecordingAnalytics analytics;
     ArAnalyticsManager arAnalytics{analytics};

@@ -3,8 +3,11 @@
 #include "module/content/StickerVideoPlayer.h"
 #include "platform/video/VideoPlayer.h"
 #include "tests/platform/video/VideoTestSupport.h"
+#include "tests/support/KeepConnection.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace trelk {
 namespace {
@@ -46,9 +49,10 @@ TEST(StickerVideoPlayerTest, ShowsTheSurfaceOnlyOnceTheVideoIsPrepared) {
     playable.player->Prepare();
     broken.player->Prepare();
     bool failed = false;
-    broken.player->ErrorReceived().AddListener([&](const std::string&) { failed = true; });
-    ASSERT_TRUE(runtime.RunUntil([&] { return playable.player->IsPrepared() && failed; },
-                                 50'000'000));
+    engine::testing::KeepConnection(
+        broken.player->ErrorReceived().Subscribe([&](const std::string&) { failed = true; }));
+    ASSERT_TRUE(
+        runtime.RunUntil([&] { return playable.player->IsPrepared() && failed; }, 50'000'000));
     EXPECT_TRUE(playable.surface->ActiveSelf());
     // A video that never becomes ready keeps its surface hidden.
     EXPECT_FALSE(broken.surface->ActiveSelf());

@@ -46,7 +46,7 @@ protected:
         if (!runtime) {
             runtime = MakeTestRuntime(options, {}, Delta);
             module = &runtime->Module();
-            loadedListener = runtime->Scenes().sceneLoaded.Subscribe(
+            loadedListener = runtime->Scenes().SceneLoaded().Subscribe(
                 [this](engine::Scene& scene) { loadedScenes.push_back(scene.Name()); });
         }
         return *runtime;
@@ -56,9 +56,7 @@ protected:
 
     // The module and its engine end (as when the host stops it); the next use builds new ones.
     void EndModule() {
-        if (runtime) {
-            runtime->Scenes().sceneLoaded.Unsubscribe(loadedListener);
-        }
+        loadedListener.Release();
         module = nullptr;
         runtime.reset();
     }
@@ -90,7 +88,7 @@ protected:
     std::unique_ptr<TrelkRuntime> runtime;
     // The runtime's module, while there is one.
     TrelkModule* module = nullptr;
-    engine::SceneEvent::Id loadedListener = 0;
+    engine::Connection loadedListener;
 };
 
 }  // namespace trelk::testing

@@ -157,8 +157,8 @@ protected:
     std::unique_ptr<engine::DiContext> context;
     engine::SignalBus* bus = nullptr;
     ScreenshotManager* manager = nullptr;
-    engine::SignalSubscription completions;
-    engine::SignalSubscription requests;
+    engine::Connection completions;
+    engine::Connection requests;
     int completed = 0;
     int requested = 0;
     engine::Handle<engine::PopupManager> popups;

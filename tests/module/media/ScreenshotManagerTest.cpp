@@ -122,7 +122,7 @@ protected:
     std::unique_ptr<engine::AssetCatalog> catalog;
     std::unique_ptr<platform::DesktopDevice> device;
     engine::SignalBus bus;
-    engine::SignalSubscription completions;
+    engine::Connection completions;
     int completed = 0;
     std::unique_ptr<ScreenshotManager> manager;
     engine::Handle<engine::Camera> camera;

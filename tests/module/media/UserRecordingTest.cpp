@@ -45,8 +45,7 @@ protected:
         // Room for every frame of a test, however slowly the encoder's worker gets to run.
         platform::Mp4RecorderOptions roomy;
         roomy.QueueCapacity = 1024;
-        encoders =
-            std::make_unique<platform::Mp4RecorderFactory>(scratch.Path() / "cache", roomy);
+        encoders = std::make_unique<platform::Mp4RecorderFactory>(scratch.Path() / "cache", roomy);
         device = std::make_unique<platform::DesktopDevice>(scratch.Path() / "phone");
         recorder = std::make_unique<VideoRecorder>(bus, encoders.get(), &device->Gallery());
 
@@ -63,8 +62,10 @@ protected:
         buttonObject->AddComponent<engine::UiImage>();
         buttonObject->AddComponent<engine::Button>();
         button = buttonObject->AddComponent<RecordVideoButton>().Get();
-        backButton = engine::CreateUiObject("Back", *photoPanel)->AddComponent<engine::Button>().Get();
-        photoButton = engine::CreateUiObject("Photo", *videoPanel)->AddComponent<engine::Button>().Get();
+        backButton =
+            engine::CreateUiObject("Back", *photoPanel)->AddComponent<engine::Button>().Get();
+        photoButton =
+            engine::CreateUiObject("Photo", *videoPanel)->AddComponent<engine::Button>().Get();
         otherUI = {engine::CreateUiObject("Tools", root).Get(),
                    engine::CreateUiObject("Close", root).Get()};
         bar = engine::CreateUiObject("ProgressBar", root).Get();
@@ -87,7 +88,8 @@ protected:
         engine::Handle<engine::GameObject> popupObject = engine::CreateUiObject(
             std::string(ToString(PopupName::VideoSavedResultPopup)), *popups);
         popupObject->SetActive(false);
-        message = engine::CreateUiObject("Message", *popupObject)->AddComponent<engine::Text>().Get();
+        message =
+            engine::CreateUiObject("Message", *popupObject)->AddComponent<engine::Text>().Get();
         message->SetText("Your video is in the gallery");
         popup = popupObject->AddComponent<SavedVideoPopup>().Get();
         popup->SetElements(message, nullptr, nullptr);
@@ -104,9 +106,7 @@ protected:
     [[nodiscard]] std::vector<fs::path> TrelkAlbum() const {
         return device->Gallery().AlbumFiles("Trelk");
     }
-    bool OtherUIVisible() const {
-        return otherUI[0]->ActiveSelf() && otherUI[1]->ActiveSelf();
-    }
+    bool OtherUIVisible() const { return otherUI[0]->ActiveSelf() && otherUI[1]->ActiveSelf(); }
 
     platform::testing::ScratchFolder scratch;
     engine::SignalBus bus;

@@ -68,11 +68,11 @@ protected:
         skip = FindObject(O::SkipButton);
         player = dynamic_cast<platform::VideoPlayer*>(manager->VideoPlayer());
         ASSERT_NE(player, nullptr) << "the view's player comes from the registry";
-        sent = engine::FlowGraphController::EventSent().AddListener(
+        sent = engine::FlowGraphController::EventSent().Subscribe(
             [this](const std::string& name) { events.push_back(name); });
     }
     void TearDown() override {
-        engine::FlowGraphController::EventSent().RemoveListener(sent);
+        sent.Release();
         GpuTest::TearDown();
     }
 
@@ -97,7 +97,7 @@ protected:
     engine::GameObject* play = nullptr;
     engine::GameObject* skip = nullptr;
     platform::VideoPlayer* player = nullptr;
-    engine::UiEvent<const std::string&>::ListenerId sent = 0;
+    engine::Connection sent;
     std::vector<std::string> events;
 };
 
@@ -181,8 +181,8 @@ TEST_F(VideoPlayerManagerTest, AThumbnailStandsUntilTheFirstFrameAndNeverCoversT
 TEST_F(VideoPlayerManagerTest, ANullRecordOrOneWithoutAVideoShowsThePlaybackErrorPopup) {
     engine::Handle<engine::GameObject> popups = engine::CreateUiObject("Popups");
     engine::PopupManager& database = *popups->AddComponent<engine::PopupManager>();
-    engine::Handle<engine::GameObject> errorObject = engine::CreateUiObject(
-        std::string(ToString(PopupName::VideoPlaybackErrorPopup)), *popups);
+    engine::Handle<engine::GameObject> errorObject =
+        engine::CreateUiObject(std::string(ToString(PopupName::VideoPlaybackErrorPopup)), *popups);
     errorObject->SetActive(false);
     engine::Popup& error = *errorObject->AddComponent<engine::Popup>();
     database.AddPopup(error);

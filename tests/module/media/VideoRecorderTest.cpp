@@ -73,10 +73,10 @@ protected:
         // Room for every frame of a test, however slowly the encoder's worker gets to run.
         platform::Mp4RecorderOptions roomy;
         roomy.QueueCapacity = 1024;
-        encoders =
-            std::make_unique<platform::Mp4RecorderFactory>(scratch.Path() / "cache", roomy);
+        encoders = std::make_unique<platform::Mp4RecorderFactory>(scratch.Path() / "cache", roomy);
         device = std::make_unique<platform::DesktopDevice>(scratch.Path() / "phone");
-        recorder = std::make_unique<VideoRecorder>(bus, encoders.get(), &device->Gallery(), &movies);
+        recorder =
+            std::make_unique<VideoRecorder>(bus, encoders.get(), &device->Gallery(), &movies);
         recorder->SetSettings(SmallSettings());
         finished = bus.Subscribe<VideoCaptureFinishedSignal>(
             [this](const VideoCaptureFinishedSignal& signal) {
@@ -105,7 +105,7 @@ protected:
     std::unique_ptr<platform::DesktopDevice> device;
     platform::DesktopMoviePlayer movies;
     std::unique_ptr<VideoRecorder> recorder;
-    engine::SignalSubscription finished;
+    engine::Connection finished;
     std::vector<std::string> finishedPaths;
 };
 
@@ -157,17 +157,17 @@ TEST_F(VideoRecorderTest, AStartWhileRecordingOrFinishingIsRefusedSoOneVideoIsMa
     recorder->StartRecording(material);  // a second press while recording
     auto stop = recorder->StopRecordingAsync(false, false);
     EXPECT_TRUE(recorder->IsFinishing());
-    recorder->StartRecording(material);  // and while the file is being finished
+    recorder->StartRecording(material);     // and while the file is being finished
     recorder->StopRecording(false, false);  // a stop while finishing: ignored
     (void)platform::testing::Await(*runtime, stop);
     Step(2);
     EXPECT_EQ(finishedPaths.size(), 1u);
     EXPECT_TRUE(recorder->IsIdle());
     EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "already running"));
-    EXPECT_EQ(fs::exists(scratch.Path() / "cache") ? std::distance(
-                                                         fs::directory_iterator(scratch.Path() / "cache"),
-                                                         fs::directory_iterator())
-                                                   : 0,
+    EXPECT_EQ(fs::exists(scratch.Path() / "cache")
+                  ? std::distance(fs::directory_iterator(scratch.Path() / "cache"),
+                                  fs::directory_iterator())
+                  : 0,
               1);
 }
 
@@ -176,8 +176,9 @@ TEST_F(VideoRecorderTest, RefusesToStartWithoutACameraOrMaterialAndIgnoresAStopW
     recorder->StartRecording(static_cast<engine::Camera*>(nullptr));
     recorder->StartRecording(std::shared_ptr<engine::Material>());
     EXPECT_TRUE(recorder->IsIdle());
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
-                             "[VideoRecorder] You need to pass through a camera to start recording"));
+    EXPECT_TRUE(
+        log.Contains(engine::LogLevel::Error,
+                     "[VideoRecorder] You need to pass through a camera to start recording"));
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
                              "[VideoRecorder] You need to pass through a material to start "
                              "recording"));
@@ -357,7 +358,8 @@ TEST_F(PhotosphereVideoRecorderTest, CompletionStopsItOnceAndUserRecordingsLeave
     ASSERT_TRUE(recorder->IsRecording());
     StepWith(recording, 30);
     bus.Fire(TrelkSignals::Photosphere::PhotosphereCompletedSignal{});
-    EXPECT_TRUE(log.Contains("[PhotosphereVideoRecorder] OnPhotosphereCompletedSignal StopRecording"));
+    EXPECT_TRUE(
+        log.Contains("[PhotosphereVideoRecorder] OnPhotosphereCompletedSignal StopRecording"));
     EXPECT_TRUE(log.Contains("[PhotosphereVideoRecorder] PhotosphereVideoRecording StopRecording"));
     ASSERT_TRUE(RunUntil([&] { return finishedPaths.size() == 2; }));
     // The capture view's stop after the end does nothing.
@@ -378,8 +380,8 @@ TEST(PhotosphereVideoEntryTest, TakesTheScreensAspectAtAHeightOf1280) {
     };
     const Case cases[] = {{1080, 2340, 590}, {720, 1280, 720}, {1440, 3200, 576}, {100, 100, 1280}};
     for (const Case& c : cases) {
-        const VideoData video = PhotosphereVideoRecorder::MakeVideoEntry("/v.mp4", 10.0049f,
-                                                                         c.width, c.height);
+        const VideoData video =
+            PhotosphereVideoRecorder::MakeVideoEntry("/v.mp4", 10.0049f, c.width, c.height);
         EXPECT_EQ(video.Width, c.expectedWidth) << c.width << " x " << c.height;
         EXPECT_EQ(video.Height, 1280);
         EXPECT_EQ(video.Duration, 10004);

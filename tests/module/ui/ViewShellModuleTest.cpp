@@ -123,9 +123,8 @@ protected:
                 return std::make_unique<TestSceneInstaller>(graphs, fake, reset);
             });
         module->DefineScene(std::string(TrelkConstants::DiscoverySceneName))
-            .installers.push_back([reset] {
-                return std::make_unique<TestSceneInstaller>(nullptr, nullptr, reset);
-            });
+            .installers.push_back(
+                [reset] { return std::make_unique<TestSceneInstaller>(nullptr, nullptr, reset); });
         runtime->Start();
         hidden = Bus().Subscribe<TrelkSignals::Core::AppInitViewHiddenSignal>(
             [this](const TrelkSignals::Core::AppInitViewHiddenSignal&) { ++hiddenSignals; });
@@ -174,7 +173,7 @@ protected:
     std::unique_ptr<engine::AssetCatalog> catalog;
     FakeContent content;
     CountingSessionReset resets;
-    engine::SignalSubscription hidden;
+    engine::Connection hidden;
     int hiddenSignals = 0;
 };
 

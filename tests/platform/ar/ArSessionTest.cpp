@@ -20,8 +20,11 @@
 #include "platform/ar/ArRaycastManager.h"
 #include "platform/ar/IArObjectTemplate.h"
 #include "tests/platform/ar/ArTestSupport.h"
+#include "tests/support/KeepConnection.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace platform {
 namespace {
@@ -85,9 +88,10 @@ TEST_F(ArSessionTest, DevicePlanesBecomeObjectsUnderTheOriginMadeFromTheTemplate
     auto visual = std::make_shared<PlaneVisualTemplate>();
     planes->SetPlanePrefab(visual);
     std::vector<ArPlane*> added;
-    planes->planesChanged.AddListener([&](const ArPlanesChangedEventArgs& args) {
-        added.insert(added.end(), args.added.begin(), args.added.end());
-    });
+    engine::testing::KeepConnection(
+        planes->planesChanged.Subscribe([&](const ArPlanesChangedEventArgs& args) {
+            added.insert(added.end(), args.added.begin(), args.added.end());
+        }));
     ASSERT_TRUE(RunUntil([&] { return planes->TrackableCount() > 0; }));
     scene->runtime->Step();  // the visualiser builds in LateUpdate
 
@@ -120,7 +124,8 @@ TEST_F(ArSessionTest, DisablingThePlaneManagerStopsDetection) {
     const int found = planes->TrackableCount();
     planes->SetEnabled(false);
     int changes = 0;
-    planes->planesChanged.AddListener([&](const ArPlanesChangedEventArgs&) { ++changes; });
+    engine::testing::KeepConnection(
+        planes->planesChanged.Subscribe([&](const ArPlanesChangedEventArgs&) { ++changes; }));
     scene->device->SetCameraPose(Viewpoint(scene->device->Room(), "Window"));
     scene->runtime->RunFrames(120);
     EXPECT_EQ(changes, 0);
@@ -201,9 +206,9 @@ TEST_F(ArSessionTest, AnchorsStayWhereTheyWerePutAndResetDropsThem) {
 TEST_F(ArSessionTest, AttachingIsRefusedWhileNotTracking) {
     Start();
     ASSERT_TRUE(RunUntil([&] { return planes->TrackableCount() > 0; }));
-    scene->device->SetTrackingTimeline({{0.0f, TrackingPhase::Tracking},
-                                        {static_cast<float>(scene->device->DeviceTime()),
-                                         TrackingPhase::Limited}});
+    scene->device->SetTrackingTimeline(
+        {{0.0f, TrackingPhase::Tracking},
+         {static_cast<float>(scene->device->DeviceTime()), TrackingPhase::Limited}});
     scene->runtime->Step();
     EXPECT_EQ(scene->objects.session->State(), ArSessionState::Limited);
     EXPECT_EQ(anchors->AttachAnchor(*planes->Trackables().front(), {}), nullptr);
@@ -214,7 +219,8 @@ TEST_F(ArSessionTest, AttachingIsRefusedWhileNotTracking) {
 TEST_F(ArSessionTest, ThePointCloudCarriesThePointsWhileItsManagerIsOn) {
     Start();
     int updates = 0;
-    points->pointCloudsChanged.AddListener([&](ArPointCloud&) { ++updates; });
+    engine::testing::KeepConnection(
+        points->pointCloudsChanged.Subscribe([&](ArPointCloud&) { ++updates; }));
     ASSERT_TRUE(RunUntil([&] { return !points->Trackables().empty(); }));
     ArPointCloud& cloud = *points->Trackables().front();
     EXPECT_FALSE(cloud.Positions().empty());

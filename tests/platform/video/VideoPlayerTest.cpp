@@ -9,6 +9,7 @@
 #include "tests/engine/render/GpuTestSupport.h"
 #include "tests/platform/http/LoopbackServer.h"
 #include "tests/platform/video/VideoTestSupport.h"
+#include "tests/support/KeepConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -40,11 +41,14 @@ protected:
         auto object = engine::GameObject::Create("Player");
         objects.push_back(object);
         VideoPlayer& player = *object->AddComponent<VideoPlayer>();
-        player.Prepared().AddListener([this] { events.push_back("prepared"); });
-        player.Started().AddListener([this] { events.push_back("started"); });
-        player.LoopPointReached().AddListener([this] { events.push_back("loop"); });
-        player.ErrorReceived().AddListener(
-            [this](const std::string& message) { events.push_back("error: " + message); });
+        engine::testing::KeepConnection(
+            player.Prepared().Subscribe([this] { events.push_back("prepared"); }));
+        engine::testing::KeepConnection(
+            player.Started().Subscribe([this] { events.push_back("started"); }));
+        engine::testing::KeepConnection(
+            player.LoopPointReached().Subscribe([this] { events.push_back("loop"); }));
+        engine::testing::KeepConnection(player.ErrorReceived().Subscribe(
+            [this](const std::string& message) { events.push_back("error: " + message); }));
         return player;
     }
 
@@ -108,7 +112,8 @@ TEST_F(VideoPlayerTest, KeepsTimeWithGameTime) {
     player.SetUrl(clip.string());
     player.SetSkipOnDrop(false);
     double startedAt = -1;
-    player.Started().AddListener([&] { startedAt = engine::Time::GetTime(); });
+    engine::testing::KeepConnection(
+        player.Started().Subscribe([&] { startedAt = engine::Time::GetTime(); }));
     player.Play();
     PlayToTheEnd(player);
     const double elapsed = engine::Time::GetTime() - startedAt;
@@ -206,13 +211,13 @@ TEST_F(VideoPlayerTest, PlaysClipsAndTellsVideoSourcesWhenPrepared) {
     EXPECT_EQ(player.Source(), VideoSource::Clip);
     int prepared = 0;
     IVideoSource& source = player;
-    source.AddPreparedListener([&] { ++prepared; });
+    engine::testing::KeepConnection(source.AddPreparedListener([&] { ++prepared; }));
     player.Prepare();
     ASSERT_TRUE(RunUntil([&] { return player.IsPrepared(); }));
     EXPECT_EQ(prepared, 1);
     EXPECT_FALSE(player.IsPlaying());
     // A listener added once the video is ready runs at once.
-    source.AddPreparedListener([&] { ++prepared; });
+    engine::testing::KeepConnection(source.AddPreparedListener([&] { ++prepared; }));
     EXPECT_EQ(prepared, 2);
 }
 
