@@ -87,7 +87,7 @@ engine::Task<void> AppInitView::InitFlowAsync() {
     if (!self) {
         co_return;
     }
-    OnInitComplete();
+    OnAppInitComplete();
 }
 
 void AppInitView::OnDestroy() {
@@ -97,7 +97,7 @@ void AppInitView::OnDestroy() {
     }
 }
 
-void AppInitView::OnInitComplete() {
+void AppInitView::OnAppInitComplete() {
     Log.Info("The init flow has finished");
     _initComplete = true;
     SendViewGraphEvent(ViewGraphEvent::AppInitComplete);

@@ -9,7 +9,7 @@
 //   4. reset the AR session;
 //   5. load the scene's flow graph (its ViewGraphInitializer, no parent);
 //   6. wait for the end of the frame twice;
-//   7. OnInitComplete: send "AppInitComplete" to the flow graph and fire AppInitViewHiddenSignal,
+//   7. OnAppInitComplete: send "AppInitComplete" to the flow graph and fire AppInitViewHiddenSignal,
 //      which starts the scene's own flow.
 // The view shows itself when its scene wires it (a view built active counts as shown and starts
 // in its first frame). A flow runs at most once at a time, and stops quietly when the view is
@@ -57,7 +57,7 @@ protected:
     void Start() override;
     void OnDestroy() override;
     // The flow's last step; overrides may add to it.
-    virtual void OnInitComplete();
+    virtual void OnAppInitComplete();
 
     [[nodiscard]] engine::SignalBus* SignalBus() const { return _signalBus; }
 
