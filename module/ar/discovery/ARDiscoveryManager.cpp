@@ -55,25 +55,21 @@ ARDiscoveryManager::~ARDiscoveryManager() {
 }
 
 void ARDiscoveryManager::Initialize() {
-    _signalBus.Subscribe<InitViewHidden>(this, &ARDiscoveryManager::OnAppInitViewHidden);
-    _signalBus.Subscribe<StartResolving>(this, &ARDiscoveryManager::OnStartResolving);
-    _signalBus.Subscribe<ResolveSuccess>(this, &ARDiscoveryManager::OnCloudAnchorResolvedSuccess);
-    _signalBus.Subscribe<ResolveFailure>(this, &ARDiscoveryManager::OnCloudAnchorResolveFailure);
-    _subscribed = true;
+    _subscriptions.push_back(
+        _signalBus.Subscribe<InitViewHidden>(this, &ARDiscoveryManager::OnAppInitViewHidden));
+    _subscriptions.push_back(
+        _signalBus.Subscribe<StartResolving>(this, &ARDiscoveryManager::OnStartResolving));
+    _subscriptions.push_back(_signalBus.Subscribe<ResolveSuccess>(
+        this, &ARDiscoveryManager::OnCloudAnchorResolvedSuccess));
+    _subscriptions.push_back(_signalBus.Subscribe<ResolveFailure>(
+        this, &ARDiscoveryManager::OnCloudAnchorResolveFailure));
     _appController.SetCurrentMode(AppMode::Discovery);
     _arSessionHelper.ResetSession();
 }
 
 void ARDiscoveryManager::Dispose() {
     *_alive = false;
-    if (!_subscribed) {
-        return;
-    }
-    _subscribed = false;
-    _signalBus.Unsubscribe<InitViewHidden>(this, &ARDiscoveryManager::OnAppInitViewHidden);
-    _signalBus.Unsubscribe<StartResolving>(this, &ARDiscoveryManager::OnStartResolving);
-    _signalBus.Unsubscribe<ResolveSuccess>(this, &ARDiscoveryManager::OnCloudAnchorResolvedSuccess);
-    _signalBus.Unsubscribe<ResolveFailure>(this, &ARDiscoveryManager::OnCloudAnchorResolveFailure);
+    _subscriptions.clear();
 }
 
 void ARDiscoveryManager::OnAppInitViewHidden(const InitViewHidden& /*signal*/) {

@@ -14,6 +14,7 @@
 // Tasks it starts stop quietly when it has been disposed. Main thread only.
 
 #include "engine/async/Task.h"
+#include "engine/base/Connection.h"
 #include "engine/di/Lifecycle.h"
 #include "engine/di/SignalBus.h"
 #include "engine/scene/Handle.h"
@@ -21,6 +22,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 class Transform;
@@ -97,7 +99,7 @@ private:
     ArSessionHelper& _arSessionHelper;
     float _startResolvingStartTime = 0.0f;
     engine::Handle<TrelkContentSystem> _trelkContentSystem;
-    bool _subscribed = false;
+    std::vector<engine::Connection> _subscriptions;
     // Expires with the manager's disposal; its tasks check it after every wait.
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -27,26 +27,15 @@ const engine::Logger Log("DiscoveryScanningView");
 }
 
 DiscoveryScanningView::DiscoveryScanningView() {
-    // Removed in the destructor, so `this` never outlives the listener.
-    _showFinishedListener = View().onShowFinished.AddListener([this] { DownloadHintImage(); });
-}
-
-DiscoveryScanningView::~DiscoveryScanningView() {
-    if (engine::View* view = ViewHandle().Get()) {
-        view->onShowFinished.RemoveListener(_showFinishedListener);
-    }
-    if (engine::Button* button = _playVideoHintButton.Get()) {
-        button->onClick.RemoveListener(_playListener);
-    }
+    // Released with the view, so `this` never outlives the listener.
+    _showFinishedListener = View().onShowFinished.Subscribe([this] { DownloadHintImage(); });
 }
 
 void DiscoveryScanningView::SetElements(engine::RawImage* hintImage,
                                         engine::CanvasGroup* phoneScanningImage,
                                         engine::Button* playVideoHintButton,
                                         engine::CanvasGroup* videoHintButtonInfoContainer) {
-    if (engine::Button* previous = _playVideoHintButton.Get()) {
-        previous->onClick.RemoveListener(_playListener);
-    }
+    _playListener.Release();
     _hintImage = hintImage;
     _hintFitter = nullptr;
     if (hintImage != nullptr) {
@@ -60,7 +49,7 @@ void DiscoveryScanningView::SetElements(engine::RawImage* hintImage,
     _playVideoHintButton = playVideoHintButton;
     _videoHintButtonInfoContainer = videoHintButtonInfoContainer;
     if (playVideoHintButton != nullptr) {
-        _playListener = playVideoHintButton->onClick.AddListener([this] { OnPlayVideoHintClicked(); });
+        _playListener = playVideoHintButton->onClick.Subscribe([this] { OnPlayVideoHintClicked(); });
     }
 }
 

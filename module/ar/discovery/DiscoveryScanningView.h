@@ -12,7 +12,7 @@
 #include "engine/async/Task.h"
 #include "engine/di/IInjectable.h"
 #include "engine/scene/Handle.h"
-#include "engine/ui/UiEvent.h"
+#include "engine/base/Connection.h"
 #include "module/ui/BaseUIView.h"
 
 #include <memory>
@@ -45,7 +45,6 @@ public:
     static constexpr float PhoneFadeDuration = 1.5f;
 
     DiscoveryScanningView();
-    ~DiscoveryScanningView() override;
 
     // Scene data, before the view is first enabled; any may be null. The hint image's object
     // carries the aspect ratio fitter (added when missing). Connects the button to
@@ -84,8 +83,8 @@ private:
     ArAnalyticsManager* _arAnalyticsManager = nullptr;
     IPictureDownloader* _pictures = nullptr;
     std::shared_ptr<engine::Texture2D> _hintTexture;
-    engine::UiEvent<>::ListenerId _showFinishedListener = 0;
-    engine::UiEvent<>::ListenerId _playListener = 0;
+    engine::Connection _showFinishedListener;
+    engine::Connection _playListener;
 };
 
 }  // namespace trelk
