@@ -1,10 +1,11 @@
 #pragma once
-// One finger on the screen as the input hub reports it for a frame, and the raw touch events a
-// touch source hands the hub. Positions are screen pixels, origin bottom-left.
+// One finger on the screen as the input hub reports it for a frame, and the raw touch and keyboard
+// events a source hands the hub. Positions are screen pixels, origin bottom-left.
 
 #include "engine/base/math.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace engine {
@@ -54,6 +55,18 @@ struct TouchEvent {
     TouchAction Action = TouchAction::Down;
     Vector2 Position;
     bool IsMouse = false;
+};
+
+// Typing, as a keyboard (a phone's soft keyboard, a window's keys, a script) reports it: text to
+// insert (UTF-8, one or more characters), a backspace, or the keyboard's done/return key.
+enum class TextAction { Insert, Backspace, Submit };
+
+struct TextEvent {
+    TextAction Action = TextAction::Insert;
+    // The inserted text; empty for the other actions.
+    std::string Text;
+
+    friend bool operator==(const TextEvent&, const TextEvent&) = default;
 };
 
 }  // namespace engine

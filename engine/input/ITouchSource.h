@@ -1,10 +1,12 @@
 #pragma once
-// Where the input hub's touches come from: the scripted touches of tests and the desktop runner,
-// a desktop window's mouse, a phone's touch screen through the host bridge.
+// Where the input hub's touches and typed text come from: the scripted touches of tests and the
+// desktop runner, a desktop window's mouse and keys, a phone's touch screen and keyboard through
+// the host bridge.
 //
 // What the hub may assume of a source:
-//   - TakeEvents is called on the main thread, once per frame in the Input phase; it returns the
-//     events since the previous call, in the order they happened, and forgets them. A source fed
+//   - TakeEvents and TakeTextEvents are called on the main thread, once per frame in the Input
+//     phase; each returns its events since its previous call, in the order they happened, and
+//     forgets them. A source without a keyboard keeps the default (no text). A source fed
 //     from another thread (a phone's UI thread) queues under its own lock; it never calls into
 //     the hub.
 //   - Nothing else: events that do not fit the fingers' state (a move of a finger that is not
@@ -21,6 +23,7 @@ class ITouchSource {
 public:
     virtual ~ITouchSource() = default;
     [[nodiscard]] virtual std::vector<TouchEvent> TakeEvents() = 0;
+    [[nodiscard]] virtual std::vector<TextEvent> TakeTextEvents() { return {}; }
 };
 
 }  // namespace engine

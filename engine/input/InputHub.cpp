@@ -97,9 +97,11 @@ void InputHub::Update() {
     _settled.clear();
 
     std::vector<TouchEvent> events = std::exchange(_deferred, {});
+    _text.clear();
     if (_source != nullptr) {
         std::vector<TouchEvent> fresh = _source->TakeEvents();
         events.insert(events.end(), fresh.begin(), fresh.end());
+        _text = _source->TakeTextEvents();
     }
     for (const TouchEvent& event : events) {
         if (_settled.contains(event.Id)) {

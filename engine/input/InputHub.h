@@ -21,6 +21,8 @@
 //     means its lift was lost: the old finger is Canceled in this frame and the new one begins in
 //     the next.
 // The mouse hovers (MousePosition) and, while its button is down, is the finger MouseFingerId.
+// Typed text: the source's text events of the frame, in order (TextEvents); the UI event system
+// hands them to the focused input field.
 //
 // Readers hold no pointer into the snapshot across frames. Main thread. One per frame loop;
 // `Current()` is the hub created last and still alive.
@@ -68,6 +70,8 @@ public:
     [[nodiscard]] const Finger* FindFinger(int id) const;
     // Where the mouse is; empty until it first moved.
     [[nodiscard]] std::optional<Vector2> MousePosition() const { return _mousePosition; }
+    // What was typed since the previous snapshot, in order. Valid until the next Update.
+    [[nodiscard]] const std::vector<TextEvent>& TextEvents() const { return _text; }
     // Time::frameCount() of the last snapshot; 0 before the first.
     [[nodiscard]] int64_t SnapshotFrame() const { return _snapshotFrame; }
 
@@ -82,6 +86,7 @@ private:
     const void* _probeOwner = nullptr;
     UiProbe _probe;
     std::vector<Finger> _fingers;
+    std::vector<TextEvent> _text;
     // Events held for the next frame, and the fingers whose state is settled for this one.
     std::vector<TouchEvent> _deferred;
     std::set<int> _settled;

@@ -35,6 +35,22 @@ void ScriptedTouches::ReleaseMouse() {
     _events.push_back({MouseFingerId, TouchAction::Up, _mousePosition, true});
 }
 
+void ScriptedTouches::TypeText(std::string text) {
+    _text.push_back({TextAction::Insert, std::move(text)});
+}
+
+void ScriptedTouches::PressBackspace() {
+    _text.push_back({TextAction::Backspace, {}});
+}
+
+void ScriptedTouches::PressSubmit() {
+    _text.push_back({TextAction::Submit, {}});
+}
+
+std::vector<TextEvent> ScriptedTouches::TakeTextEvents() {
+    return std::exchange(_text, {});
+}
+
 std::vector<TouchEvent> ScriptedTouches::TakeEvents() {
     return std::exchange(_events, {});
 }

@@ -5,6 +5,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/GestureTransparent.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectMask.h"
@@ -172,7 +173,7 @@ struct EventSystem::PointerSample {
 EventSystem::EventSystem(FrameLoop& loop, InputHub& input) : _loop(loop), _input(input) {
     _handler = _loop.Add(
         FramePhase::Input, [this] { Process(); }, PhaseOrder);
-    _input.SetUiProbe(this, [this](Vector2 point) { return !RaycastAll(point).empty(); });
+    _input.SetUiProbe(this, [this](Vector2 point) { return IsOverUi(point); });
     _previous = g_current;
     g_current = this;
 }
@@ -236,6 +237,15 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screenPosition) const
     return results;
 }
 
+bool EventSystem::IsOverUi(Vector2 screenPosition) const {
+    const std::vector<RaycastResult> hits = RaycastAll(screenPosition);
+    if (hits.empty()) {
+        return false;
+    }
+    const GameObject* front = hits.front().gameObject.Get();
+    return front == nullptr || !front->GetComponent<GestureTransparent>();
+}
+
 bool EventSystem::IsPointerOverGameObject(int pointerId) const {
     const auto it = _pointers.find(pointerId);
     return it != _pointers.end() && it->second.pointerCurrentRaycast.IsValid();
@@ -265,6 +275,19 @@ void EventSystem::Process() {
         hover.pointerId = MouseFingerId;
         hover.position = *mouse;
         ProcessPointer(hover);
+    }
+    for (const TextEvent& typed : _input.TextEvents()) {
+        switch (typed.Action) {
+            case TextAction::Insert:
+                SendText(typed.Text);
+                break;
+            case TextAction::Backspace:
+                SendBackspace();
+                break;
+            case TextAction::Submit:
+                SendSubmit();
+                break;
+        }
     }
 }
 

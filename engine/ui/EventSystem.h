@@ -17,8 +17,14 @@
 // released without a click.
 //
 // It reads the hub like every other reader and consumes nothing, so gestures and AR taps see the
-// same fingers in the same frame. It installs itself as the hub's UI probe (what lies under a
-// touch-down point), which gives the fingers their StartedOverUi.
+// same fingers in the same frame. It installs itself as the hub's UI probe, which gives the
+// fingers their StartedOverUi: a touch-down point is over the UI when the front-most element
+// there is one that takes hits and does not carry GestureTransparent (an element that shares its
+// touches with the scene, such as the creation tools' drag proxy); an element behind the front-most
+// one never decides it.
+//
+// Typed text: the hub's text events of the frame go to the focused input field, in order, after
+// the pointers (a tap that focuses a field in this frame receives this frame's text).
 //
 // Hit testing: graphics that are raycast targets, on active objects of enabled canvases, whose
 // rectangle contains the point, inside every RectMask above them, under opacity groups that all
@@ -75,6 +81,9 @@ public:
 
     [[nodiscard]] float PixelDragThreshold() const { return _dragThreshold; }
     void SetPixelDragThreshold(float pixels) { _dragThreshold = pixels; }
+
+    // Whether a touch beginning at `screenPosition` is over the UI (the probe's answer, above).
+    [[nodiscard]] bool IsOverUi(Vector2 screenPosition) const;
 
     // Keyboard input for the focused input field; ignored when none is focused.
     void SendText(std::string_view text);

@@ -7,7 +7,9 @@
 #include "engine/async/Scheduler.h"
 #include "engine/base/log.h"
 #include "engine/di/DiContext.h"
+#include "engine/input/GestureLayer.h"
 #include "engine/render/Font.h"
+#include "engine/render/GestureCamera.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/UiFonts.h"
 #include "engine/tween/TweenManager.h"
@@ -31,6 +33,7 @@ public:
 
     void InstallBindings(engine::DiContext& context) override {
         context.BindInstance(_runtime.Input());
+        context.BindInstance(_runtime.Gestures());
         context.BindInstance(_runtime.Events());
         context.BindInstance(_runtime.Tweens());
         context.BindInstance(_runtime.Animators());
@@ -134,6 +137,8 @@ TrelkRuntime::TrelkRuntime(TrelkRuntimeOptions options)
     }
     engine::FrameLoop& loop = _runtime->Loop();
     _input = std::make_unique<engine::InputHub>(loop, &_touches);
+    _gestures = std::make_unique<engine::GestureLayer>(loop, *_input);
+    _gestures->SetRaySource(engine::MainCameraRays());
     _events = std::make_unique<engine::EventSystem>(loop, *_input);
     _tweens = std::make_unique<engine::TweenManager>(loop);
     _animators = std::make_unique<engine::AnimatorManager>(loop);
@@ -165,6 +170,7 @@ TrelkRuntime::~TrelkRuntime() {
     _animators.reset();
     _tweens.reset();
     _events.reset();
+    _gestures.reset();
     _input.reset();
     _runtime.reset();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The running module, assembled in one place: the engine's frame machinery (frame loop,
 // main-thread queue, coroutine scheduler, world with its scene manager), the input hub with the
-// scripted touches it reads unless given another source, the UI event system, the tween manager,
+// scripted touches it reads unless given another source, the gesture layer on the main camera's
+// rays, the UI event system, the tween manager,
 // the animator manager, the render pipeline, and the module itself (settings, the app-wide wiring
 // with the asset catalogue, the scenes) with its subsystems. The JNI bridge, the desktop runner and
 // the module-level tests all run the module through it; none assembles its own.
@@ -13,6 +14,7 @@
 //                (50)   the input hub takes the touch source's events and builds this frame's
 //                       snapshot of fingers; from here to the next frame every reader (UI,
 //                       gestures, AR taps) sees the same fingers
+//                (75)   the gesture layer: touch-down notifications and selection by touch
 //                (100)  the UI event system dispatches pointer events from that snapshot
 //                (100)  the renderer completes GPU read-backs whose fence has signalled
 //   Update       (-100) services' Tick, app-wide context first, then the scene's
@@ -44,7 +46,7 @@
 // exercises logic may turn rendering off, and must then make no GPU resources either.
 //
 // Teardown, in reverse: the module (scene and app-wide contexts disposed), the renderer,
-// animators, tweens, UI events, the hub, then the world (objects get OnDisable and OnDestroy), the
+// animators, tweens, UI events, the gesture layer, the hub, then the world (objects get OnDisable and OnDestroy), the
 // scheduler (waiting tasks end cancelled), the queue and the loop.
 //
 // Main thread: everything here runs on the thread that built it. One per process at a time.
@@ -63,6 +65,7 @@
 namespace engine {
 class AnimatorManager;
 class EventSystem;
+class GestureLayer;
 class RenderPipeline;
 class TweenManager;
 }  // namespace engine
@@ -125,6 +128,7 @@ public:
     [[nodiscard]] engine::InputHub& Input() { return *_input; }
     // The hub's source unless another was set on it (a window's mouse, a phone's touches).
     [[nodiscard]] engine::ScriptedTouches& Touches() { return _touches; }
+    [[nodiscard]] engine::GestureLayer& Gestures() { return *_gestures; }
     [[nodiscard]] engine::EventSystem& Events() { return *_events; }
     [[nodiscard]] engine::TweenManager& Tweens() { return *_tweens; }
     [[nodiscard]] engine::AnimatorManager& Animators() { return *_animators; }
@@ -144,6 +148,7 @@ private:
     engine::testing::Runtime* _fixed = nullptr;  // _runtime, when it steps with a fixed delta
     engine::ScriptedTouches _touches;
     std::unique_ptr<engine::InputHub> _input;
+    std::unique_ptr<engine::GestureLayer> _gestures;
     std::unique_ptr<engine::EventSystem> _events;
     std::unique_ptr<engine::TweenManager> _tweens;
     std::unique_ptr<engine::AnimatorManager> _animators;

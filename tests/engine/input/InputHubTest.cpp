@@ -223,5 +223,22 @@ TEST(InputHub, TheUiProbeMarksFingersThatBeganOverTheUi) {
     EXPECT_FALSE(hub.FindFinger(3)->StartedOverUi);
 }
 
+TEST(InputHub, TypedTextIsTheFramesInTheOrderTyped) {
+    FrameLoop loop{[] { return 0.0; }};
+    ScriptedTouches keys;
+    InputHub hub(loop, &keys);
+    keys.TypeText("Hel");
+    keys.PressBackspace();
+    keys.TypeText("lo");
+    keys.PressSubmit();
+    loop.RunFrame(0.1);
+    EXPECT_EQ(hub.TextEvents(), (std::vector<TextEvent>{{TextAction::Insert, "Hel"},
+                                                        {TextAction::Backspace, ""},
+                                                        {TextAction::Insert, "lo"},
+                                                        {TextAction::Submit, ""}}));
+    loop.RunFrame(0.1);
+    EXPECT_TRUE(hub.TextEvents().empty()) << "each frame has only what was typed since the last";
+}
+
 }  // namespace
 }  // namespace engine

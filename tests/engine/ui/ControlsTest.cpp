@@ -176,6 +176,25 @@ TEST_F(InputFieldTest, TypingNeedsTheFocusThatAPressGives) {
     EXPECT_TRUE(log.submits.empty());
 }
 
+TEST_F(InputFieldTest, TheHubsTypedTextGoesToTheFocusedField) {
+    pointer.TypeText("lost");
+    Step();
+    EXPECT_EQ(field->GetText(), "") << "nothing has the focus";
+    // The tap focuses the field in the frame that also brings the typing.
+    pointer.BeginTouch(0, {50, 50});
+    pointer.TypeText("Hel");
+    pointer.PressBackspace();
+    pointer.TypeText("y!");
+    Step();
+    EXPECT_EQ(field->GetText(), "Hey!");
+    pointer.PressSubmit();
+    Step();
+    EXPECT_EQ(log.submits, (std::vector<std::string>{"Hey!"}));
+    EXPECT_FALSE(field->IsFocused());
+    pointer.EndTouch(0);
+    Step();
+}
+
 TEST_F(InputFieldTest, SubmitFiresBeforeEndEditAndNewlineSubmitsASingleLine) {
     field->ActivateInputField();
     events.SendText("abc\ndef");

@@ -4,6 +4,7 @@
 #include "engine/base/log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/GestureTransparent.h"
 #include "engine/ui/RectMask.h"
 #include "tests/support/KeepConnection.h"
 
@@ -307,6 +308,44 @@ TEST_P(DragAndDropTest, DropTargetSeesThePointerOnlyThroughANonBlockingDrag) {
 
 INSTANTIATE_TEST_SUITE_P(Blocking, DragAndDropTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Blocks" : "PassesThrough"; });
+
+// The drag proxy's rule: a touch that begins on an element marked GestureTransparent is not over
+// the UI for the scene's readers, while the element still gets its drag; an element in front of
+// it (a button) is UI again.
+TEST_F(UiTest, AGestureTransparentElementSharesItsTouchWithTheScene) {
+    Handle<GameObject> proxyObject = Box("Proxy", Rect(0, 0, 1000, 2000));
+    proxyObject->AddComponent<CanvasGroup>();
+    proxyObject->AddComponent<GestureTransparent>();
+    auto proxy = proxyObject->AddComponent<DragProxy>(false);
+    Box("Button", Rect(0, 0, 200, 200));
+
+    pointer.BeginTouch(0, {500, 1000});
+    Step();
+    ASSERT_NE(input.FindFinger(0), nullptr);
+    EXPECT_FALSE(input.FindFinger(0)->StartedOverUi) << "the proxy shares the touch";
+    EXPECT_TRUE(events.IsPointerOverGameObject(0)) << "yet the UI sees the pointer on it";
+    for (float y = 1040; y <= 1200; y += 40) {
+        pointer.MoveTouch(0, {500, y});
+        Step();
+    }
+    pointer.EndTouch(0);
+    Step();
+    EXPECT_EQ(proxy->begins, 1);
+    EXPECT_EQ(proxy->ends, 1);
+
+    pointer.BeginTouch(1, {100, 100});
+    Step();
+    ASSERT_NE(input.FindFinger(1), nullptr);
+    EXPECT_TRUE(input.FindFinger(1)->StartedOverUi) << "a button in front of the proxy is UI";
+    pointer.EndTouch(1);
+    Step();
+
+    proxyObject->RemoveComponent<GestureTransparent>();
+    Step();  // a removal takes effect at the end of the frame
+    pointer.BeginTouch(2, {500, 1000});
+    Step();
+    EXPECT_TRUE(input.FindFinger(2)->StartedOverUi) << "unmarked, the same element is UI";
+}
 
 TEST_F(UiTest, DragTakenByAParentCancelsTheButtonPress) {
     Handle<GameObject> scroller = Box("Scroller", Rect(0, 0, 500, 500));
