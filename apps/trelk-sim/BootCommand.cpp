@@ -1,6 +1,7 @@
 #include "apps/trelk-sim/BootCommand.h"
 
 #include "apps/trelk-sim/ScriptedHost.h"
+#include "apps/trelk-sim/SimSupport.h"
 #include "engine/base/Screen.h"
 #include "engine/base/SecretRedaction.h"
 #include "engine/base/Time.h"
@@ -112,120 +113,6 @@ bool CountsAsStep(const SimEvent& event) {
     return event.step != "call:logEvent" && event.step != "call:getSafeInsets";
 }
 
-// Keeps the module's log lines for the report and shows errors (every line with --verbose) on
-// standard error. A line that carries the token is kept with the token masked, and noted, so
-// that the run fails without spreading the secret further.
-class BootLogSink final : public engine::ILogSink {
-public:
-    BootLogSink(std::string secret, bool verbose) : _secret(std::move(secret)), _verbose(verbose) {}
-
-    void Write(engine::LogLevel level, std::string_view line) override {
-        std::string text(line);
-        std::lock_guard lock(_mutex);
-        if (engine::ContainsSecret(text, _secret)) {
-            _sawSecret = true;
-            text = engine::RedactSecret(text, _secret);
-        }
-        if (_verbose || level == engine::LogLevel::Error) {
-            fmt::print(stderr, "  log {}: {}\n", engine::ToString(level), text);
-        }
-        _lines.push_back(engine::LogLine{level, std::move(text)});
-    }
-
-    [[nodiscard]] std::vector<engine::LogLine> Lines() const {
-        std::lock_guard lock(_mutex);
-        return _lines;
-    }
-    [[nodiscard]] bool SawSecret() const {
-        std::lock_guard lock(_mutex);
-        return _sawSecret;
-    }
-
-private:
-    const std::string _secret;
-    const bool _verbose;
-    mutable std::mutex _mutex;
-    std::vector<engine::LogLine> _lines;
-    bool _sawSecret = false;
-};
-
-// A private folder for the module's preferences and temporary cache, removed at the end.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "trelk-sim-boot-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a scratch folder under " +
-                                     fs::temp_directory_path().string());
-        }
-        _path = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(_path, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    [[nodiscard]] const fs::path& Path() const { return _path; }
-
-private:
-    fs::path _path;
-};
-
-// Stands in for the signed-in user's auth token: random, so that a leak cannot hide behind a
-// value the module might print for another reason.
-std::string MakeToken() {
-    std::random_device random;
-    std::string token = "boot-";
-    for (int i = 0; i < 32; ++i) {
-        token += "0123456789abcdef"[random() % 16];
-    }
-    return token;
-}
-
-// The repository's settings: first the asset pack beside the executable's build tree (so a
-// moved checkout still finds its own), else the one of the source tree it was built from.
-fs::path FindSettingsFolder() {
-    std::error_code error;
-    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        fs::path folder = executable.parent_path();
-        for (int up = 0; up < 5 && !folder.empty(); ++up) {
-            const fs::path candidate = folder / "assets" / "settings";
-            if (fs::exists(candidate / "AppSettings.json", error)) {
-                return candidate;
-            }
-            if (folder == folder.root_path()) {
-                break;
-            }
-            folder = folder.parent_path();
-        }
-    }
-    return DefaultSettingsFolder();
-}
-
-// The generated asset pack of the build tree the executable lies in (so a moved checkout still
-// finds its own), else the one of the build it was compiled in.
-fs::path FindPackFolder() {
-    std::error_code error;
-    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        fs::path folder = executable.parent_path();
-        for (int up = 0; up < 5 && !folder.empty(); ++up) {
-            const fs::path candidate = folder / "assets" / "pack";
-            if (fs::exists(candidate / "catalog.json", error)) {
-                return candidate;
-            }
-            if (folder == folder.root_path()) {
-                break;
-            }
-            folder = folder.parent_path();
-        }
-    }
-    return DefaultAssetCatalogFolder();
-}
-
 // The stand-in publish's record: a title, the format version and a fixed time, no content; enough
 // for the host to see a record arrive, and the same in every run.
 std::string MakePublishRecord() {
@@ -293,7 +180,7 @@ std::optional<BootOptions> ParseOptions(const std::vector<std::string>& args) {
 class BootRun {
 public:
     BootRun(const BootOptions& options, std::string token, const fs::path& scratch,
-            const BootLogSink& log)
+            const SimLogSink& log)
         : _options(options),
           _token(std::move(token)),
           _log(log),
@@ -503,7 +390,7 @@ private:
 
     const BootOptions& _options;
     const std::string _token;
-    const BootLogSink& _log;
+    const SimLogSink& _log;
     TrelkModuleOptions _moduleOptions;
     ScriptedHost _host;
     std::unique_ptr<TrelkRuntime> _runtime;
@@ -652,17 +539,9 @@ int RunBootCommand(const std::vector<std::string>& args) {
     fmt::print("asset pack: {}\n", options.pack.string());
     std::fflush(stdout);
 
-    const std::string token = MakeToken();
-    auto log = std::make_shared<BootLogSink>(token, options.verbose);
-    engine::Log::SetConsoleEnabled(false);
-    engine::Log::AddSink(log);
-    struct LogRestore {
-        std::shared_ptr<BootLogSink> sink;
-        ~LogRestore() {
-            engine::Log::RemoveSink(sink);
-            engine::Log::SetConsoleEnabled(true);
-        }
-    } restore{log};
+    const std::string token = MakeToken("boot-");
+    auto log = std::make_shared<SimLogSink>(token, options.verbose);
+    const ScopedSimLog attached(log);
 
     std::vector<SimEvent> events;
     std::string gaveUp;
@@ -672,7 +551,7 @@ int RunBootCommand(const std::vector<std::string>& args) {
             engine::GraphicsDevice::Install(engine::EglPlatform::CreateHeadless(
                 engine::Screen::Width(), engine::Screen::Height()));
         }
-        ScratchFolder scratch;
+        ScratchFolder scratch("trelk-sim-boot");
         BootRun run(options, token, scratch.Path(), *log);
         try {
             run.Play();

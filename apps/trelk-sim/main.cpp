@@ -1,6 +1,7 @@
 // trelk-sim: the desktop runner. Each sub-command is one job.
 #include "apps/trelk-sim/BootCommand.h"
 #include "apps/trelk-sim/LoopCommand.h"
+#include "apps/trelk-sim/RunCommand.h"
 
 #include <fmt/core.h>
 
@@ -16,6 +17,8 @@ void PrintUsage() {
         "commands:\n"
         "  boot   run the module headless against a scripted host: start-up, token, create,\n"
         "         exit, discover, publish hand-over, create after publish\n"
+        "  run    play a scenario file: simulated phones, their users and host apps, against\n"
+        "         the devserver started in this process\n"
         "  loop   run the engine's headless frame loop on a demo scene and report timing\n");
 }
 
@@ -30,6 +33,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "boot") {
         return trelk::sim::RunBootCommand(args);
+    }
+    if (command == "run") {
+        return trelk::sim::RunRunCommand(args);
     }
     if (command == "loop") {
         return trelk::sim::RunLoopCommand(args);
