@@ -1,0 +1,162 @@
+// The scenario reader: a good file becomes the steps it says, at their lines; each malformed
+// file is refused with a message naming the phone, the step, its action and its line.
+#include "apps/trelk-sim/JsonLines.h"
+#include "apps/trelk-sim/Scenario.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace trelk::sim {
+namespace {
+
+using ::testing::HasSubstr;
+
+TEST(ScenarioReaderTest, AGoodScenarioReadsToItsStepsAtTheirLines) {
+    const std::string text = R"({
+  "name": "two phones",
+  "room": "LivingRoom",
+  "screen": [270, 585],
+  "phones": [
+    {"name": "A", "start": "Door", "safeInsets": [0, 24, 0, 0], "scannedBefore": true,
+     "steps": [
+       {"host": "SetFirebaseToken"},
+       {"wait": {"signal": "AppInitViewHiddenSignal", "within": 5}},
+       {"camera": {"position": [0, 1.4, -2], "lookAt": [0, 0, 0.3]}},
+       {"pinch": {"center": [100, 200], "from": 80, "to": 160}},
+       {"press": {"view": "CreationToolsView", "button": "Done"}}
+     ]},
+    {"name": "B", "start": {"position": [2, 1.4, -1], "euler": [20, -30, 0]},
+     "steps": [{"host": "LiveViewSpray", "argument": "@uploaded"}, {"screenshot": "found"}]}
+  ]
+})";
+    const Scenario scenario = ReadScenario(text, "two.json");
+    EXPECT_EQ(scenario.Room, "LivingRoom");
+    EXPECT_EQ(scenario.ScreenWidth, 270);
+    ASSERT_EQ(scenario.Phones.size(), 2u);
+    const ScenarioPhone& a = scenario.Phones[0];
+    EXPECT_TRUE(a.ScannedBefore);
+    EXPECT_EQ(a.StartViewpoint, "Door");
+    ASSERT_TRUE(a.SafeInsets);
+    EXPECT_EQ(a.SafeInsets->y, 24.0f);
+    ASSERT_EQ(a.Steps.size(), 5u);
+    EXPECT_EQ(a.Steps[0].Kind, StepKind::Host);
+    EXPECT_EQ(a.Steps[0].Line, 8);
+    EXPECT_EQ(a.Steps[1].Wait, WaitKind::Signal);
+    EXPECT_EQ(a.Steps[1].Within, 5.0f);
+    EXPECT_EQ(a.Steps[1].Where, "phone A, step 2 (wait, line 9)");
+    ASSERT_TRUE(a.Steps[2].Pose);
+    EXPECT_LT(engine::Vector3::Distance(a.Steps[2].Pose->position, {0, 1.4f, -2}), 1e-6f);
+    EXPECT_EQ(a.Steps[3].Kind, StepKind::Pinch);
+    EXPECT_EQ(a.Steps[3].Until, 160.0f);
+    EXPECT_EQ(a.Steps[3].Seconds, 0.5f) << "the default";
+    EXPECT_EQ(a.Steps[4].View, "CreationToolsView");
+    EXPECT_EQ(a.Steps[4].Control, "Done");
+    const ScenarioPhone& b = scenario.Phones[1];
+    EXPECT_TRUE(b.StartViewpoint.empty());
+    EXPECT_TRUE(b.Steps[0].ArgumentIsUpload);
+    EXPECT_EQ(b.Steps[1].Line, 15);
+    EXPECT_EQ(b.Steps[1].Shot, "found");
+}
+
+struct Malformed {
+    const char* name;
+    std::string steps;  // the steps of phone A, each on its own line from line 3
+    std::string expected;
+    friend void PrintTo(const Malformed& m, std::ostream* os) { *os << m.name; }
+};
+
+// A scenario whose phone A has `steps`, one per line: line 3 holds the first.
+std::string WithSteps(const std::string& steps) {
+    return "{\"room\": \"LivingRoom\", \"phones\": [{\"name\": \"A\", \"start\": \"Door\",\n"
+           "  \"steps\": [\n" +
+           steps + "\n]}]}";
+}
+
+class MalformedScenarioTest : public ::testing::TestWithParam<Malformed> {};
+
+TEST_P(MalformedScenarioTest, IsRefusedNamingTheStepAndItsLine) {
+    try {
+        (void)ReadScenario(WithSteps(GetParam().steps), "bad.json");
+        FAIL() << "read without an error";
+    } catch (const ScenarioError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("scenario bad.json: "));
+        EXPECT_THAT(error.what(), HasSubstr(GetParam().expected));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, MalformedScenarioTest,
+    ::testing::Values(
+        Malformed{"NoAction", R"({"hold": 1},
+{"jump": 3})",
+                  "phone A, step 2 (?, line 4): no action"},
+        Malformed{"TwoActions", R"({"tap": [1, 2], "hold": 1})",
+                  "phone A, step 1 (?, line 3): more than one action (hold, tap)"},
+        Malformed{"UnknownSignal", R"({"hold": 1},
+{"hold": 2},
+{"wait": {"signal": "NoSuchSignal"}})",
+                  "phone A, step 3 (wait, line 5): \"NoSuchSignal\" is not a signal"},
+        Malformed{"TapNotAPoint", R"({"tap": "middle"})",
+                  "phone A, step 1 (tap, line 3): \"tap\" must be an array of 2 numbers"},
+        Malformed{"UnknownOption", R"({"drag": {"from": [0, 0], "to": [5, 5], "speed": 2}})",
+                  "phone A, step 1 (drag, line 3): unknown key \"speed\""},
+        Malformed{"TwoConditions", R"({"wait": {"scene": "Creation", "planes": 1}})",
+                  "step 1 (wait, line 3): a wait takes exactly one condition"},
+        Malformed{"UnknownHostCall", R"({"wait": {"hostCall": "uploadEverything"}})",
+                  "\"hostCall\" must be one of"},
+        Malformed{"UnknownHostMessage", R"({"host": "DeleteSpray"})",
+                  "step 1 (host, line 3): \"host\" must be one of"},
+        Malformed{"ScreenshotNameIsAPath", R"({"screenshot": "../../etc/x"})",
+                  "step 1 (screenshot, line 3): \"screenshot\" must be a name"},
+        Malformed{"TokenGiven", R"({"host": "SetFirebaseToken", "argument": "abc"})",
+                  "it takes no \"argument\""},
+        Malformed{"NegativeHold", R"({"hold": -1})", "\"hold\" must be a number from 0"},
+        Malformed{"StepNotAnObject", R"([1, 2])",
+                  "step 1 (?, line 3): a step must be an object"},
+        Malformed{"BadCameraPath", R"({"camera": {"path": {"keys": [{"at": 2, "position": [0, 1, 0]}, {"at": 1, "position": [0, 1, 0]}]}}})",
+                  "step 1 (camera, line 3): camera path path: "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScenarioReaderTest, AMalformedFileIsRefusedNamingWhatIsWrong) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"{\"room\": \"LivingRoom\", \"phones\": [", "not JSON"},
+        {R"({"room": "LivingRoom", "room": "StreetCorner", "phones": []})",
+         "the key \"room\" appears twice"},
+        {R"({"room": "LivingRoom", "phones": []})", "at least one phone"},
+        {R"({"phones": [{"start": "Door"}]})", "\"room\" is missing"},
+        {R"({"room": "LivingRoom", "phones": [{"steps": []}]})",
+         "phone A (line 1): \"start\" is missing"},
+        {"{\"room\": \"LivingRoom\", \"phones\": [{\"start\": \"Door\"},\n {\"name\": \"A\", "
+         "\"start\": \"Door\"}]}",
+         "phone A (line 2): another phone has the same name"},
+        {R"({"room": "LivingRoom", "screen": [10, 10], "phones": [{"start": "Door"}]})",
+         "\"screen\" (line 1): must be two whole numbers"},
+    };
+    for (const auto& [text, expected] : cases) {
+        try {
+            (void)ReadScenario(text, "bad.json");
+            ADD_FAILURE() << "read without an error: " << text;
+        } catch (const ScenarioError& error) {
+            EXPECT_THAT(error.what(), HasSubstr(expected)) << text;
+        }
+    }
+}
+
+TEST(JsonLinesTest, LinesFollowStringsThatHoldBracketsQuotesAndNewlineEscapes) {
+    const std::string text =
+        "{\"a\": \"x{[\\\"\\n\",\n \"b\": [1,\n  {\"c\": \"]}\"},\n  true],\n \"d/e\": null}";
+    const auto lines = JsonValueLines(text);
+    EXPECT_EQ(lines.at(""), 1);
+    EXPECT_EQ(lines.at("/a"), 1);
+    EXPECT_EQ(lines.at("/b"), 2);
+    EXPECT_EQ(lines.at("/b/0"), 2);
+    EXPECT_EQ(lines.at("/b/1"), 3);
+    EXPECT_EQ(lines.at("/b/1/c"), 3);
+    EXPECT_EQ(lines.at("/b/2"), 4);
+    EXPECT_EQ(lines.at("/d~1e"), 5);
+}
+
+}  // namespace
+}  // namespace trelk::sim
