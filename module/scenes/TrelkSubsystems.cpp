@@ -5,6 +5,7 @@
 #include "module/ar/LocationInstaller.h"
 #include "module/content/TrelkContentSystemGeneratorInstaller.h"
 #include "module/core/TrelkModule.h"
+#include "module/creation/CreationToolsInstaller.h"
 #include "module/creation/TemplateContentInstaller.h"
 #include "module/media/MediaInstaller.h"
 #include "module/media/VideoPlayerInstaller.h"
@@ -23,6 +24,7 @@ void UseTrelkSubsystems(TrelkModule& module, const TrelkSubsystemsOptions& optio
     UseVideoAdapter();
     UseVideoPlayback(module);
     UseLocation();
+    UseCreationTools(module);
     UseTemplateContentTools();
     UseViewShell(module);
 }
