@@ -350,6 +350,75 @@ def devserver_seeds():
                                                                   "state": "TaskInProgress"}}))
 
 
+# ---- GIF ----------------------------------------------------------------------------------------
+
+def lzw(indices, min_code_size):
+    """GIF's variable-width LZW, with a clear code first and the end code last."""
+    clear, end = 1 << min_code_size, (1 << min_code_size) + 1
+    table = {(i,): i for i in range(clear)}
+    width, next_code = min_code_size + 1, end + 1
+    out, acc, bits = bytearray(), 0, 0
+
+    def emit(code):
+        nonlocal acc, bits
+        acc |= code << bits
+        bits += width
+        while bits >= 8:
+            out.append(acc & 0xFF)
+            acc >>= 8
+            bits -= 8
+
+    emit(clear)
+    run = ()
+    for index in indices:
+        grown = run + (index,)
+        if grown in table:
+            run = grown
+            continue
+        emit(table[run])
+        if next_code < 4096:
+            table[grown] = next_code
+            next_code += 1
+            if next_code > (1 << width) and width < 12:
+                width += 1
+        run = (index,)
+    if run:
+        emit(table[run])
+    emit(end)
+    if bits:
+        out.append(acc & 0xFF)
+    blocks = b"".join(bytes([len(out[i:i + 255])]) + out[i:i + 255] for i in range(0, len(out), 255))
+    return bytes([min_code_size]) + blocks + b"\x00"
+
+
+def gif(width, height, frames, palette, loop=0):
+    """frames: (left, top, w, h, indices, delay_cs, disposal, transparent_index or None)."""
+    size_bits = max(1, (len(palette) - 1).bit_length()) - 1
+    table = b"".join(bytes(c) for c in palette) + b"\x00\x00\x00" * ((2 << size_bits) - len(palette))
+    out = b"GIF89a" + struct.pack("<HHBBB", width, height, 0x80 | size_bits, 0, 0) + table
+    if loop is not None:
+        out += b"\x21\xff\x0bNETSCAPE2.0\x03\x01" + struct.pack("<H", loop) + b"\x00"
+    for left, top, w, h, indices, delay, disposal, transparent in frames:
+        flags = (disposal << 2) | (1 if transparent is not None else 0)
+        out += b"\x21\xf9\x04" + struct.pack("<BHB", flags, delay, transparent or 0) + b"\x00"
+        out += b"\x2c" + struct.pack("<HHHHB", left, top, w, h, 0)
+        out += lzw(indices, max(2, size_bits + 1))
+    return out + b"\x3b"
+
+
+def gif_seeds():
+    palette = [(0, 0, 0), (255, 0, 0), (0, 255, 0), (0, 0, 255)]
+    still = gif(4, 4, [(0, 0, 4, 4, [1] * 16, 10, 1, None)], palette, loop=None)
+    write("gif", "still.gif", still)
+    animated = gif(6, 5, [
+        (0, 0, 6, 5, [1] * 30, 10, 1, None),
+        (1, 1, 3, 2, [2, 0, 2, 2, 0, 2], 5, 2, 0),
+        (2, 2, 2, 2, [3, 3, 3, 3], 0, 3, None),
+    ], palette)
+    write("gif", "disposals.gif", animated)
+    write("gif", "no_trailer.gif", animated[:-1])
+    write("gif", "cut.gif", animated[: len(animated) * 2 // 3])
+
 # ---- video --------------------------------------------------------------------------------------
 
 def video_seeds():
@@ -386,6 +455,7 @@ def main():
     assets_seeds()
     devserver_seeds()
     video_seeds()
+    gif_seeds()
     return 0
 
 

@@ -4,6 +4,7 @@
 #include "apps/trelk-devserver/BackendService.h"
 #include "apps/trelk-devserver/CloudAnchorService.h"
 #include "apps/trelk-devserver/FileService.h"
+#include "apps/trelk-devserver/TrendingStickerService.h"
 #include "engine/base/log.h"
 
 #include <openssl/bio.h>
@@ -112,8 +113,8 @@ DevServer::DevServer(DevServerOptions options)
         Log.Warning("No token was given: every API request will be refused");
     }
 
-    // The server's parts. A new service (trending stickers) is one
-    // more IDevService here; its routes then join the table below (see RouteTable.h).
+    // The server's parts. A new service is one more IDevService here; its routes then join the
+    // table below (see RouteTable.h).
     _services.push_back(
         std::make_unique<BackendService>(*_database, *_files, _address, _options.ApiVersion));
     _services.push_back(std::make_unique<FileService>(*_database, *_files));
@@ -135,6 +136,7 @@ DevServer::DevServer(DevServerOptions options)
     anchors.Faults = _options.CloudAnchorFaults;
     anchors.Clock = _options.CloudAnchorClock;
     _services.push_back(std::make_unique<CloudAnchorService>(*_database, std::move(anchors)));
+    _services.push_back(std::make_unique<TrendingStickerService>(_address, _options.Trending));
     RouteTable routes;
     for (const auto& service : _services) {
         service->AddRoutes(routes);

@@ -45,7 +45,8 @@ std::string DevServerUsage() {
            "[--api-version /v1/] [--tls-cert FILE --tls-key FILE] [--bundles DIR] "
            "[--max-upload-mb N] [--read-timeout S] [--max-connections N] [--threads N] "
            "[--rooms DIR] [--admin-token T]... [--anchor-hosting-seconds S] "
-           "[--anchor-resolving-seconds S] [--cloud-anchor-fault SPEC]...";
+           "[--anchor-resolving-seconds S] [--cloud-anchor-fault SPEC]... "
+           "[--giphy-key KEY] [--trending-count N]";
 }
 
 DevServerOptions ParseDevServerOptions(std::span<const std::string> arguments) {
@@ -97,6 +98,10 @@ DevServerOptions ParseDevServerOptions(std::span<const std::string> arguments) {
             } catch (const std::invalid_argument& e) {
                 throw OptionsError(name + ": " + e.what());
             }
+        } else if (name == "--giphy-key") {
+            options.Trending.ApiKey = value();
+        } else if (name == "--trending-count") {
+            options.Trending.Count = ParseCount(name, value(), 1, 99);
         } else {
             throw OptionsError("unknown option '" + name + "'");
         }

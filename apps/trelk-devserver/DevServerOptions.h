@@ -6,6 +6,7 @@
 //                   [--max-upload-mb N] [--read-timeout S] [--max-connections N] [--threads N]
 //                   [--rooms DIR] [--admin-token T]... [--anchor-hosting-seconds S]
 //                   [--anchor-resolving-seconds S] [--cloud-anchor-fault SPEC]...
+//                   [--giphy-key KEY] [--trending-count N]
 //
 //   --host         address to bind, default 127.0.0.1
 //   --port         0 (the default) lets the system pick a free port
@@ -31,8 +32,11 @@
 //   --cloud-anchor-fault  the next host or resolve fails or hangs: "host:STATE" (a failure
 //                      state such as ErrorHostingServiceUnavailable) or "resolve:hang=SECONDS";
 //                      repeat to queue several
+//   --giphy-key        the key the trending-sticker stand-in asks for (any when not given)
+//   --trending-count   stickers in its trending list, 1 to 99 (default 30)
 
 #include "apps/trelk-devserver/HttpServer.h"
+#include "apps/trelk-devserver/TrendingStickerService.h"
 #include "platform/anchors/CloudAnchorProtocol.h"
 
 #include <cstdint>
@@ -63,6 +67,8 @@ struct DevServerOptions {
     std::vector<platform::CloudAnchorProtocol::FaultRequest> CloudAnchorFaults;
     // Seconds since 1970 for anchor lifetimes (tests move it); the system clock when empty.
     std::function<std::int64_t()> CloudAnchorClock;
+    // The trending-sticker stand-in.
+    TrendingStickerOptions Trending;
 
     [[nodiscard]] bool UsesTls() const { return !TlsCertificate.empty(); }
 };

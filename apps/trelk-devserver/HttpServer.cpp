@@ -188,6 +188,12 @@ struct Callbacks {
         return MHD_YES;
     }
 
+    static MHD_Result CollectArgument(void* cls, MHD_ValueKind, const char* key,
+                                      const char* value) {
+        static_cast<HttpRequest*>(cls)->Query.emplace_back(key, value != nullptr ? value : "");
+        return MHD_YES;
+    }
+
     static MHD_Result Begin(HttpServer::Exchange& exchange, const char* url, const char* method) {
         HttpRequest& request = exchange.Request;
         request.Path = url;
@@ -197,6 +203,8 @@ struct Callbacks {
             request.Method = "GET";
         }
         MHD_get_connection_values(exchange.Connection, MHD_HEADER_KIND, &CollectHeader, &request);
+        MHD_get_connection_values(exchange.Connection, MHD_GET_ARGUMENT_KIND, &CollectArgument,
+                                  &request);
 
         const HttpServer& server = *exchange.Server;
         exchange.Matched = server.FindRoute(request.Method, request.Path, request.Matches);
@@ -431,6 +439,15 @@ std::string HttpRequest::Header(std::string_view name) const {
         }
     }
     return {};
+}
+
+std::optional<std::string> HttpRequest::QueryValue(std::string_view name) const {
+    for (const auto& [key, value] : Query) {
+        if (key == name) {
+            return value;
+        }
+    }
+    return std::nullopt;
 }
 
 RangeAnswer ResolveRange(std::string_view header, std::uint64_t size) {

@@ -66,11 +66,14 @@ struct HttpRequest {
     std::string Path;                  // decoded, without the query string
     std::vector<std::string> Matches;  // the route pattern's groups; [0] is the whole path
     HttpHeaders Headers;
+    HttpHeaders Query;              // the query string's arguments, decoded, in their order
     std::string Body;               // RouteBody::Json only
     std::vector<UploadPart> Parts;  // RouteBody::Multipart only, in the order they came
 
     // The first header of that name (ignoring case), or "".
     [[nodiscard]] std::string Header(std::string_view name) const;
+    // The first query argument of that name (exactly), or nothing.
+    [[nodiscard]] std::optional<std::string> QueryValue(std::string_view name) const;
 };
 
 struct HttpResponse {

@@ -1,0 +1,118 @@
+#include "platform/gif/GiphyClient.h"
+
+#include "engine/base/SecretRedaction.h"
+#include "engine/base/log.h"
+#include "platform/http/HttpClient.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <initializer_list>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+const engine::Logger Log("GiphyClient");
+
+std::string Escape(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) != 0 || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += c;
+        } else {
+            out += fmt::format("%{:02X}", byte);
+        }
+    }
+    return out;
+}
+
+// A string at data[i][key...], or empty when any step is missing or not what it should be.
+std::string Text(const nlohmann::json& record, std::initializer_list<const char*> path) {
+    const nlohmann::json* at = &record;
+    for (const char* key : path) {
+        if (!at->is_object()) {
+            return {};
+        }
+        const auto found = at->find(key);
+        if (found == at->end()) {
+            return {};
+        }
+        at = &*found;
+    }
+    return at->is_string() ? at->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+GiphyResponse ParseGiphyResponse(std::string_view body) {
+    const nlohmann::json answer = nlohmann::json::parse(body, nullptr, false);
+    if (answer.is_discarded()) {
+        throw GiphyFormatError("the answer is not JSON");
+    }
+    if (!answer.is_object()) {
+        throw GiphyFormatError("the answer is not a JSON object");
+    }
+    const auto data = answer.find("data");
+    if (data == answer.end() || !data->is_array()) {
+        throw GiphyFormatError("the answer has no \"data\" list");
+    }
+    GiphyResponse response;
+    int skipped = 0;
+    for (const nlohmann::json& record : *data) {
+        GiphyData item;
+        item.Id = Text(record, {"id"});
+        item.Images.fixed_width_small.Url = Text(record, {"images", "fixed_width_small", "url"});
+        item.Images.fixed_width.Url = Text(record, {"images", "fixed_width", "url"});
+        if (item.Id.empty() || item.Images.fixed_width_small.Url.empty() ||
+            item.Images.fixed_width.Url.empty()) {
+            ++skipped;
+            continue;
+        }
+        response.Data.push_back(std::move(item));
+    }
+    if (skipped > 0) {
+        Log.Warning("Left out {} trending records without an id or an address", skipped);
+    }
+    return response;
+}
+
+GiphyClient::GiphyClient(HttpClient& client, GiphySettings settings)
+    : _client(client), _settings(std::move(settings)) {
+}
+
+std::string GiphyClient::TrendingUrl() const {
+    return fmt::format("{}stickers/trending?api_key={}&limit={}&offset={}&rating={}&lang={}",
+                       _settings.BaseUrl, Escape(_settings.ApiKey), _settings.Limit,
+                       _settings.Offset, Escape(_settings.Rating), Escape(_settings.Language));
+}
+
+engine::Task<std::optional<GiphyResponse>> GiphyClient::GetTrendingStickers() {
+    // The address in messages stops before the query, which carries the key.
+    const std::string where = _settings.BaseUrl + "stickers/trending";
+    HttpHeaders headers;
+    headers.push_back({"Accept", "application/json"});
+    const HttpResult result = co_await _client.Get(TrendingUrl(), std::move(headers));
+    if (!result) {
+        Log.Warning("Trending stickers from {} failed: {}", where,
+                    engine::RedactSecret(result.Error().Message, _settings.ApiKey));
+        co_return std::nullopt;
+    }
+    const HttpResponse& response = result.Response();
+    if (!response.IsSuccess()) {
+        Log.Warning("Trending stickers from {} failed: HTTP {} {}", where, response.StatusCode,
+                    response.ReasonPhrase);
+        co_return std::nullopt;
+    }
+    try {
+        co_return ParseGiphyResponse(response.Body);
+    } catch (const GiphyFormatError& error) {
+        Log.Warning("Trending stickers from {}: {}", where, error.what());
+        co_return std::nullopt;
+    }
+}
+
+}  // namespace platform
