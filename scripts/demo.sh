@@ -6,6 +6,6 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 TRELK_TARGET=trelk-sim bash "$root/scripts/build.sh" >&2
 sim="$root/build/apps/trelk-sim/trelk-sim"
 if [ $# -eq 0 ]; then
-  set -- boot
+  set -- demo
 fi
 exec "$sim" "$@"

@@ -84,7 +84,9 @@ int RunRunCommand(const std::vector<std::string>& args) {
         SimEnvironment environment(out, scenario.ScreenWidth, scenario.ScreenHeight, verbose);
         RunResult result;
         {
-            ScenarioRunner runner(scenario, environment.Environment());
+            RunEnvironment env = environment.Environment();
+            env.ScenarioFolder = fs::absolute(*file).parent_path();
+            ScenarioRunner runner(scenario, env);
             result = runner.Run();
         }
         WriteRunFiles(out, result, *environment.Log());

@@ -32,9 +32,9 @@ constexpr std::array<std::string_view, 5> HostMethods = {"exitArScene", "onUnity
                                                          "goToPublish", "logEvent",
                                                          "getSafeInsets"};
 constexpr std::array<std::string_view, 4> Moments = {"pause", "resume", "lowMemory", "quit"};
-constexpr std::array<std::string_view, 13> Actions = {
-    "host",  "wait",  "hold",  "camera", "tap",    "drag",      "pinch",
-    "twist", "press", "type",  "device", "screenshot", "lifecycle"};
+constexpr std::array<std::string_view, 14> Actions = {
+    "host",  "wait",  "hold",   "camera",     "tap",       "drag",  "pinch",
+    "twist", "press", "type",   "device",     "screenshot", "lifecycle", "phase"};
 
 // Screen coordinates and distances are pixels of a phone screen.
 constexpr float PixelLimit = 20000.0f;
@@ -328,6 +328,14 @@ private:
                 _json.Fail(w, "\"screenshot\" must be a name of 1 to 64 letters, digits, '-' "
                               "or '_' (it becomes a file name)");
             }
+        } else if (step.Action == "phase") {
+            step.Kind = StepKind::Phase;
+            _json.RequireObject(value, w, {"phase"});
+            if (!body.is_string() || body.get<std::string>().empty() ||
+                body.get<std::string>().size() > 80) {
+                _json.Fail(w, "\"phase\" must be a name of 1 to 80 bytes");
+            }
+            step.Name = body.get<std::string>();
         } else {
             step.Kind = StepKind::Lifecycle;
             _json.RequireObject(value, w, {"lifecycle"});
@@ -402,6 +410,29 @@ private:
 
 Scenario ReadScenario(std::string_view text, const std::string& source) {
     return ScenarioReader(text, source).Read();
+}
+
+void ResizeScreen(Scenario& scenario, int width, int height) {
+    const float sx = static_cast<float>(width) / static_cast<float>(scenario.ScreenWidth);
+    const float sy = static_cast<float>(height) / static_cast<float>(scenario.ScreenHeight);
+    const auto scale = [&](engine::Vector2& point) {
+        point = {point.x * sx, point.y * sy};
+    };
+    for (ScenarioPhone& phone : scenario.Phones) {
+        if (phone.SafeInsets) {
+            engine::Vector4& insets = *phone.SafeInsets;
+            insets = {insets.x * sx, insets.y * sy, insets.z * sx, insets.w * sy};
+        }
+        for (ScenarioStep& step : phone.Steps) {
+            scale(step.At);
+            scale(step.To);
+            step.From *= sx;
+            step.Until *= sx;
+            step.Radius *= sx;
+        }
+    }
+    scenario.ScreenWidth = width;
+    scenario.ScreenHeight = height;
 }
 
 const std::vector<std::string>& CatalogueSignalNames() {

@@ -39,6 +39,8 @@
 //               platform/device/DesktopDeviceScript.h)
 //   screenshot  NAME: the next frame, saved as NAME.png, with the bare camera picture beside it
 //   lifecycle   "pause", "resume", "lowMemory" or "quit"
+//   phase       NAME: the steps from here to the next phase are one phase of the run (its
+//               progress and time are reported under that name)
 //
 // Reading is strict: unknown keys, wrong types, repeated keys, unknown signals or host names
 // are errors naming the step and its line. Views, buttons and viewpoints are checked when the
@@ -76,7 +78,8 @@ enum class StepKind {
     Type,
     Device,
     Screenshot,
-    Lifecycle
+    Lifecycle,
+    Phase
 };
 
 enum class WaitKind { Signal, Scene, HostCall, View, Planes, Upload, Log };
@@ -122,6 +125,7 @@ struct ScenarioStep {
     std::string Shot;
     // lifecycle: "pause", "resume", "lowMemory", "quit"
     std::string Moment;
+    // phase: its name (also kept in Name)
 };
 
 struct ScenarioPhone {
@@ -154,6 +158,10 @@ inline constexpr size_t MaxSteps = 2000;
 
 // `source` names the text in messages (its file name). Throws ScenarioError.
 [[nodiscard]] Scenario ReadScenario(std::string_view text, const std::string& source);
+
+// The scenario on a screen of another size: its screen points, distances and safe insets scaled
+// with it (each axis by its own ratio; distances by the width's).
+void ResizeScreen(Scenario& scenario, int width, int height);
 
 // The signal names a wait may use (the module's whole catalogue), sorted.
 [[nodiscard]] const std::vector<std::string>& CatalogueSignalNames();

@@ -147,7 +147,8 @@ public:
         const int64_t frameStart = engine::Time::FrameCount();
         if (!_phone.DeviceScript.is_null()) {
             try {
-                platform::ApplyDeviceScript(_sim->Device(), _phone.DeviceScript, _runner._env.Out);
+                platform::ApplyDeviceScript(_sim->Device(), _phone.DeviceScript,
+                                             _runner._env.ScenarioFolder);
             } catch (const std::exception& error) {
                 throw StepFailure(
                     fmt::format("phone {} (line {}): \"device\": {}", _phone.Name, _phone.Line,
@@ -294,7 +295,7 @@ private:
                 return Type(step);
             case StepKind::Device:
                 try {
-                    platform::ApplyDeviceScript(_sim->Device(), step.Script, _runner._env.Out);
+                    platform::ApplyDeviceScript(_sim->Device(), step.Script, _runner._env.ScenarioFolder);
                 } catch (const std::exception& error) {
                     Fail(step, error.what());
                 }
@@ -305,6 +306,10 @@ private:
                 return Screenshot(step);
             case StepKind::Lifecycle:
                 return Lifecycle(step);
+            case StepKind::Phase:
+                Add("phase", "phase:" + step.Name,
+                    fmt::format("[{}] phase: {}", _phone.Name, step.Name));
+                return;
         }
     }
 

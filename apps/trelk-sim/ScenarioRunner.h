@@ -29,6 +29,8 @@ struct RunEnvironment {
     std::filesystem::path Pack;
     // Sample rooms by name; a scenario's room that is a file path is read from there.
     std::filesystem::path Rooms;
+    // Relative paths of the scenario (gallery picks) are taken from here.
+    std::filesystem::path ScenarioFolder;
     // The devserver: "http://127.0.0.1:PORT" and its API prefix "/v1/".
     std::string Origin;
     std::string ApiVersion = "/v1/";

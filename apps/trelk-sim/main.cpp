@@ -1,5 +1,6 @@
 // trelk-sim: the desktop runner. Each sub-command is one job.
 #include "apps/trelk-sim/BootCommand.h"
+#include "apps/trelk-sim/DemoCommand.h"
 #include "apps/trelk-sim/LoopCommand.h"
 #include "apps/trelk-sim/RunCommand.h"
 
@@ -15,6 +16,8 @@ void PrintUsage() {
         stderr,
         "usage: trelk-sim COMMAND [options]\n"
         "commands:\n"
+        "  demo   the main job: a trelk made on one simulated phone, found on another, against\n"
+        "         the devserver started in this process; writes a report (--out DIR)\n"
         "  boot   run the module headless against a scripted host: start-up, token, create,\n"
         "         exit, discover, publish hand-over, create after publish\n"
         "  run    play a scenario file: simulated phones, their users and host apps, against\n"
@@ -33,6 +36,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "boot") {
         return trelk::sim::RunBootCommand(args);
+    }
+    if (command == "demo") {
+        return trelk::sim::RunDemoCommand(args);
     }
     if (command == "run") {
         return trelk::sim::RunRunCommand(args);
