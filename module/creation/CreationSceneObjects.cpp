@@ -3,6 +3,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/PagedScroller.h"
 #include "engine/ui/RectTransform.h"
@@ -17,8 +18,15 @@
 #include "module/creation/FirstTimeScanningView.h"
 #include "module/creation/ImportUserImageButton.h"
 #include "module/creation/TrashCan.h"
+#include "module/creation/ColorSelector.h"
+#include "module/creation/ColorSelectorItem.h"
+#include "module/creation/FontSelectionButton.h"
+#include "module/creation/InvalidTextInputPopup.h"
+#include "module/creation/TextToolInputView.h"
+#include "module/creation/ViewButton.h"
 #include "module/creation/ViewGraphEventButton.h"
 
+#include <iterator>
 #include <string>
 
 namespace trelk::CreationObjects {
@@ -123,6 +131,84 @@ void BuildFirstTimeScanningView(engine::GameObject& root) {
     object.SetActive(false);
 }
 
+// The palette's colours, ten to a page.
+constexpr engine::Color Palette[] = {
+    {1.0f, 1.0f, 1.0f},    {0.0f, 0.0f, 0.0f},    {0.5f, 0.5f, 0.5f},    {0.9f, 0.1f, 0.1f},
+    {1.0f, 0.5f, 0.0f},    {1.0f, 0.85f, 0.0f},   {0.6f, 0.85f, 0.1f},   {0.1f, 0.7f, 0.2f},
+    {0.0f, 0.6f, 0.55f},   {0.1f, 0.8f, 0.9f},    {0.1f, 0.45f, 0.95f},  {0.15f, 0.2f, 0.6f},
+    {0.5f, 0.2f, 0.8f},    {0.8f, 0.3f, 0.8f},    {1.0f, 0.4f, 0.7f},    {0.95f, 0.75f, 0.8f},
+    {0.55f, 0.35f, 0.2f},  {0.8f, 0.65f, 0.45f},  {1.0f, 0.95f, 0.8f},   {0.75f, 0.9f, 1.0f},
+    {0.7f, 1.0f, 0.75f},   {1.0f, 0.8f, 0.6f},    {0.4f, 0.0f, 0.1f},    {0.0f, 0.25f, 0.2f},
+};
+constexpr int ColorsPerPage = 10;
+
+void BuildTextInputView(engine::GameObject& root, engine::GameObject& popups) {
+    engine::GameObject& object = Full(root, TextInputView);
+    TextToolInputView& view = *object.AddComponent<TextToolInputView>();
+    Image(object, {0.0f, 0.0f, 0.0f, 0.7f}, true);
+    engine::GameObject& fieldObject = Area(object, "TextInput", {0.05f, 0.55f}, {0.95f, 0.65f});
+    Image(fieldObject, {1.0f, 1.0f, 1.0f, 0.15f}, true);
+    engine::InputField& field = *fieldObject.AddComponent<engine::InputField>();
+    field.SetTextComponent(&Label(fieldObject, ""));
+    engine::GameObject& submit = Area(object, "SubmitButton", {0.55f, 0.42f}, {0.95f, 0.5f});
+    Image(submit, {0.2f, 0.5f, 1.0f, 1.0f}, true);
+    submit.AddComponent<engine::Button>();
+    Label(submit, "Add");
+    engine::CanvasGroup& submitGroup = *submit.AddComponent<engine::CanvasGroup>();
+    engine::GameObject& cancel = Area(object, "CancelButton", {0.05f, 0.42f}, {0.45f, 0.5f});
+    Image(cancel, {0.3f, 0.3f, 0.3f, 1.0f}, true);
+    Label(cancel, "Cancel");
+    cancel.AddComponent<ViewButton>()->SetTarget(&view.View(), false);
+    view.SetElements(&field, &submitGroup);
+
+    engine::GameObject& popup =
+        Area(popups, std::string(ToString(PopupName::InvalidTextInputPopup)), {0.1f, 0.4f}, {0.9f, 0.6f});
+    Image(popup, {0.1f, 0.1f, 0.1f, 0.95f}, true);
+    engine::Text& message = Label(Area(popup, "Message", {0.0f, 0.4f}, {1.0f, 1.0f}),
+                                  "Please choose other words for your text.");
+    engine::GameObject& ok = Area(popup, "Positive", {0.3f, 0.05f}, {0.7f, 0.35f});
+    Image(ok, {0.2f, 0.5f, 1.0f, 1.0f}, true);
+    Label(ok, "OK");
+    InvalidTextInputPopup& invalid = *popup.AddComponent<InvalidTextInputPopup>();
+    invalid.SetElements(&message, ok.AddComponent<engine::Button>().Get(), nullptr);
+    popup.SetActive(false);
+    view.SetInvalidTextPopup(&invalid);
+    object.SetActive(false);
+}
+
+void BuildTextToolView(engine::GameObject& root) {
+    engine::GameObject& object = Area(root, TextToolView, {0.0f, 0.12f}, {1.0f, 0.3f});
+    engine::View& view = *object.AddComponent<engine::View>();
+    // Hidden, its controls still follow the text being activated (which also shows the view).
+    view.SetDeactivateOnHide(false);
+    Image(object, {0.0f, 0.0f, 0.0f, 0.4f}, true);
+
+    engine::GameObject& font = Area(object, FontButton, {0.02f, 0.55f}, {0.3f, 0.95f});
+    Image(font, {0.1f, 0.1f, 0.12f, 0.9f}, true);
+    FontSelectionButton& fontButton = *font.AddComponent<FontSelectionButton>();
+    fontButton.SetFontTextDisplay(&Label(font, ""));
+
+    engine::GameObject& colors = Area(object, ColorPalette, {0.0f, 0.02f}, {1.0f, 0.5f});
+    Image(colors, {1.0f, 1.0f, 1.0f, 0.0f}, true);
+    engine::PagedScroller& scroller = *colors.AddComponent<engine::PagedScroller>();
+    engine::GameObject& content = scroller.Content().GetGameObject();
+    constexpr int Count = static_cast<int>(std::size(Palette));
+    for (int page = 0; page * ColorsPerPage < Count; ++page) {
+        engine::GameObject& pageObject = Full(content, "Page" + std::to_string(page));
+        for (int slot = 0; slot < ColorsPerPage && page * ColorsPerPage + slot < Count; ++slot) {
+            const float left = static_cast<float>(slot) / ColorsPerPage;
+            engine::GameObject& item = Area(pageObject, "Color" + std::to_string(page * ColorsPerPage + slot),
+                                            {left + 0.01f, 0.1f}, {left + 0.09f, 0.9f});
+            Image(item, Palette[page * ColorsPerPage + slot], true);
+            item.AddComponent<ColorSelectorItem>();
+        }
+    }
+    scroller.RefreshPages();
+    ColorSelector& selector = *colors.AddComponent<ColorSelector>();
+    selector.SetScrollSnap(&scroller);
+    view.Hide(true);
+}
+
 void BuildToolsView(engine::GameObject& root) {
     engine::GameObject& object = Full(root, ToolsView);
     CreationToolsView& view = *object.AddComponent<CreationToolsView>();
@@ -131,7 +217,7 @@ void BuildToolsView(engine::GameObject& root) {
     engine::GameObject& bar = Area(object, ToolBar, {0.0f, 0.0f}, {1.0f, 0.12f});
     engine::CanvasGroup& group = *bar.AddComponent<engine::CanvasGroup>();
     SendOnClick(ToolButton(bar, StickerMenuButton, 0, "Stickers"), ViewGraphEvent::ShowStickerMenu);
-    ToolButton(bar, TextButton, 1, "Text");
+    ToolButton(bar, TextButton, 1, "Text").AddComponent<ViewButton>();
     ToolButton(bar, ImportPhotoButton, 2, "Photo").AddComponent<ImportUserImageButton>();
     engine::GameObject& placement = ToolButton(bar, TemplatePlacementButton, 3, "Objects");
 
@@ -159,6 +245,12 @@ void Build() {
     BuildScanningView(root);
     BuildFirstTimeScanningView(root);
     BuildToolsView(root);
+    BuildTextToolView(root);
+    BuildTextInputView(root, root);
+    // The text button opens the input view.
+    engine::Transform* text = root.GetTransform().Find(std::string(ToolsView) + "/" + ToolBar + "/" + TextButton);
+    engine::Handle<engine::View> input = root.GetTransform().Find(TextInputView)->GetComponent<engine::View>();
+    text->GetComponent<ViewButton>()->SetTarget(input.Get(), true);
 }
 
 }  // namespace trelk::CreationObjects

@@ -1,7 +1,8 @@
 #pragma once
 // What the creation tools put into the "Creation" scene: the screen canvas "CreationTools" with
 // the drag proxy (behind everything, over the whole screen), the scanning view, the first-time
-// onboarding pager, and the creation tools view with its tool bar and the trash can. Views are
+// onboarding pager, the creation tools view with its tool bar and the trash can, the text input
+// view (with its refusal popup) and the text tool view (font button, colour palette). Views are
 // built hidden; the scene's flow graph shows them. Names below are what the flow graph, runners
 // and tests use to find the pieces.
 
@@ -12,6 +13,12 @@ inline constexpr const char* DragProxy = "DragProxy";
 inline constexpr const char* ScanningView = "CreationScanningView";
 inline constexpr const char* FirstTimeScanningView = "FirstTimeScanningView";
 inline constexpr const char* ToolsView = "CreationToolsView";
+// The text input (opened by the tool bar's text button) and the text tool (font and palette).
+inline constexpr const char* TextInputView = "TextToolInputView";
+inline constexpr const char* TextToolView = "TextToolView";
+// Below TextToolView.
+inline constexpr const char* FontButton = "FontButton";
+inline constexpr const char* ColorPalette = "ColorPalette";
 // Below ToolsView.
 inline constexpr const char* ToolBar = "ToolBar";
 inline constexpr const char* TrashCan = "TrashCan";

@@ -12,6 +12,7 @@
 #include "module/creation/CreationSceneObjects.h"
 #include "module/creation/CreationToolsManager.h"
 #include "module/creation/TrelkObjectManipulationManager.h"
+#include "module/creation/TrelkTextToolManager.h"
 #include "module/networking/TrelkDataManager.h"
 
 namespace trelk {
@@ -30,6 +31,7 @@ void CreationToolsInstaller::InstallBindings(engine::DiContext& context) {
             resolver.Resolve<TrelkObjectManipulationManager>(),
             resolver.Resolve<ArAnalyticsManager>());
     });
+    context.BindSingle<TrelkTextToolManager>(engine::Deps<engine::SignalBus>{});
     TrelkObjectLayeringInstaller layering;
     context.Install(layering);
 }

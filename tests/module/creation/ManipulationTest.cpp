@@ -152,15 +152,18 @@ TEST_F(ManipulationTest, TappingEmptySpaceDeselectsAndHidesTheTextToolButAButton
     ASSERT_TRUE(Tools().AddTextToTrelkContentSystem("Hello"));
     graphEvents.clear();
 
-    // A tool-bar button: over the UI.
-    engine::Transform* bar = engine::World::Current()
-                                 ->Find(CreationObjects::Canvas)
-                                 ->GetTransform()
-                                 .Find(std::string(CreationObjects::ToolsView) + "/" +
-                                       CreationObjects::ToolBar + "/" +
-                                       CreationObjects::TextButton);
-    ASSERT_NE(bar, nullptr);
-    const engine::Rect button = bar->GetGameObject().GetComponent<engine::RectTransform>()->GetScreenRect();
+    // The text tool's own font button: over the UI.
+    ASSERT_TRUE(Run([&] {
+        engine::Handle<engine::View> tool = engine::View::Find(CreationObjects::TextToolView);
+        return tool && tool->State() == engine::ViewState::Visible;
+    }));
+    engine::Transform* font = engine::World::Current()
+                                  ->Find(CreationObjects::Canvas)
+                                  ->GetTransform()
+                                  .Find(std::string(CreationObjects::TextToolView) + "/" +
+                                        CreationObjects::FontButton);
+    ASSERT_NE(font, nullptr);
+    const engine::Rect button = font->GetGameObject().GetComponent<engine::RectTransform>()->GetScreenRect();
     Tap(button.Center());
     EXPECT_EQ(GraphEventsNamed("HideTextToolView"), 0) << "the text tool stays for its buttons";
 
@@ -168,6 +171,8 @@ TEST_F(ManipulationTest, TappingEmptySpaceDeselectsAndHidesTheTextToolButAButton
     Tap({engine::Screen::Width() / 2.0f, engine::Screen::Height() * 0.7f});
     EXPECT_EQ(GraphEventsNamed("HideTextToolView"), 1);
     EXPECT_EQ(Manipulation().SelectedTrelkObject(), nullptr);
+    ASSERT_TRUE(Run([&] { return !engine::View::Find(CreationObjects::TextToolView)->IsVisible(); }))
+        << "the graph hides the text tool";
 }
 
 TEST_F(ManipulationTest, TheTextToolFollowsTextSelectionsAndDrags) {
