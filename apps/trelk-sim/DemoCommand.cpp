@@ -10,15 +10,20 @@
 #include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
+#include "engine/base/Screen.h"
 #include "module/ar/ARCreationManager.h"
+#include "module/content/TrelkContentSystem.h"
+#include "module/content/TrelkObject.h"
 #include "module/scenes/TrelkRuntime.h"
 #include "platform/ar/ArAnchor.h"
 #include "platform/ar/simulated/SimulatedArDevice.h"
 
 #include <fmt/core.h>
+#include <fmt/ranges.h>
 
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -53,13 +58,10 @@ struct LeftOut {
 };
 const std::vector<LeftOut>& LeftOutOfTheDemo() {
     static const std::vector<LeftOut> list = {
-        {"phone A: stickers from two themes, a text with a font and a colour, a gallery photo, a "
-         "template object and a GIF",
-         "the creation scene has no creation tools view yet (sticker menu, text tool, template "
-         "and photo buttons, GIF stickers)"},
-        {"phone A: move, scale, turn and delete one sticker",
-         "the manipulation of placed content (selection, gestures on the object, trash) is not "
-         "wired into the creation scene yet"},
+        {"phone A: stickers from two themes, a text with a font and a colour, a template object "
+         "and a GIF",
+         "the creation tools view has no sticker menu, text tool or GIF stickers yet, and its "
+         "template placement button is off in the project's configuration"},
         {"phone A: done, tutorial clip, photosphere sweep, hosting, photo, publish; the host's "
          "upload",
          "the creation scene has no publishing flow yet (done button, photosphere, hosting, "
@@ -71,20 +73,12 @@ const std::vector<LeftOut>& LeftOutOfTheDemo() {
     return list;
 }
 
-// The checks that need those pieces; reported as not run, never as held.
-const std::vector<LeftOut>& ChecksNotRun() {
-    static const std::vector<LeftOut> list = {
-        {"the stickers rebuilt on B stand at the same room poses as on A (1 cm, 0.5 degrees)",
-         "nothing is published, so B rebuilds nothing"},
-        {"the record the host received reads back with the module's reader and trelk-record "
-         "validate",
-         "no record is handed to the host without the publishing flow"},
-        {"both phones' screenshots show the stickers", "no stickers can be added yet"},
-        {"the sweep video decodes to the expected size and about 10 s",
-         "no photosphere sweep runs yet"},
-    };
-    return list;
-}
+// Checks of the whole story that this run gave nothing to judge (reported as not run, never as
+// held): the check and why it could not run.
+struct NotRun {
+    std::string what;
+    std::string why;
+};
 
 struct Check {
     std::string Name;
@@ -100,8 +94,19 @@ struct PhaseTiming {
     double GameSeconds = 0.0;
 };
 
+// One content object of a phone's trelk: its kind and place in the content system's order and
+// its room pose.
+struct ContentFact {
+    std::string Name;
+    platform::Pose Room;
+};
+
 // Ground truth and module state read while each phone lives.
 struct PhoneFacts {
+    // The trelk's content when the phone ended.
+    std::vector<ContentFact> Content;
+    // Per screenshot name: where each content object's centre appears on the screen.
+    std::map<std::string, std::vector<std::pair<std::string, engine::Vector2>>> ContentOnScreen;
     std::optional<platform::Pose> CameraAtTap;
     std::optional<platform::Pose> AnchorInRoom;
     // Per screenshot name: where the session anchor appears on the screen (pixels, bottom-left
@@ -123,6 +128,66 @@ engine::Image LoadPng(const fs::path& path) {
     const std::string bytes = ReadFileText(path);
     return engine::DecodePng(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                        bytes.size()));
+}
+
+// The content objects of the phone's trelk, in the content system's order; empty when none.
+std::vector<engine::Handle<TrelkObject>> ContentOf(SimPhone& phone) {
+    for (const auto& system :
+         phone.Runtime().GetWorld().FindObjectsOfType<TrelkContentSystem>()) {
+        if (system && system->AllObjectsCount() > 0) {
+            return system->AllObjects();
+        }
+    }
+    return {};
+}
+
+std::string ContentName(const TrelkObject& object, size_t index) {
+    return fmt::format("{} {}", object.GetGameObject().Name(), index + 1);
+}
+
+// Where the world point lies on the screen; nothing behind the camera or off the screen.
+std::optional<engine::Vector2> OnScreen(const engine::Vector3& world) {
+    engine::Camera* camera = engine::Camera::Main();
+    if (camera == nullptr) {
+        return std::nullopt;
+    }
+    const engine::Vector3 screen = camera->WorldToScreenPoint(world);
+    if (screen.z <= 0.0f || screen.x < 0.0f || screen.y < 0.0f ||
+        screen.x >= static_cast<float>(engine::Screen::Width()) ||
+        screen.y >= static_cast<float>(engine::Screen::Height())) {
+        return std::nullopt;
+    }
+    return engine::Vector2(screen.x, screen.y);
+}
+
+// A small picture for the phone's gallery: sky, sea and sand with a sun, the kind of photo a
+// user picks.
+void WriteGalleryPhoto(const fs::path& file) {
+    constexpr int Width = 320;
+    constexpr int Height = 240;
+    engine::Image image(Width, Height, engine::PixelFormat::RGBA8);
+    std::vector<std::uint8_t> pixels(static_cast<size_t>(Width) * Height * 4);
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            const size_t at = (static_cast<size_t>(y) * Width + x) * 4;
+            // Rows are bottom-up: sand at the bottom, then sea, then sky.
+            std::array<int, 3> rgb = y < 70 ? std::array{230, 200, 140}
+                                     : y < 130 ? std::array{30, 110, 170}
+                                               : std::array{120, 190, 240};
+            const int dx = x - 230;
+            const int dy = y - 190;
+            if (dx * dx + dy * dy < 28 * 28) {
+                rgb = {255, 210, 60};
+            }
+            pixels[at] = static_cast<std::uint8_t>(rgb[0]);
+            pixels[at + 1] = static_cast<std::uint8_t>(rgb[1]);
+            pixels[at + 2] = static_cast<std::uint8_t>(rgb[2]);
+            pixels[at + 3] = 255;
+        }
+    }
+    fs::create_directories(file.parent_path());
+    engine::SavePngFile(file, engine::Image(Width, Height, engine::PixelFormat::RGBA8,
+                                            std::move(pixels)));
 }
 
 platform::ArAnchor* SessionAnchorOf(SimPhone& phone) {
@@ -171,16 +236,31 @@ public:
     RunResult Play() {
         RunEnvironment env = _environment.Environment();
         env.PrintEvents = !_bars;
-        env.ScenarioFolder = fs::current_path();
         RunHooks hooks;
-        hooks.BeforeStep = [this](const SimPhone& phone, const ScenarioStep& step, size_t index) {
+        hooks.BeforeStep = [this](SimPhone& phone, const ScenarioStep& step, size_t index) {
             OnStep(phone.Setup().Name, step, index);
+            if (IsGesture(step)) {
+                _beforeGesture = Snapshot(phone);
+            }
         };
         hooks.AfterStep = [this](SimPhone& phone, const ScenarioStep& step, size_t) {
             _phaseDone += step.Kind == StepKind::Phase ? 0 : 1;
             Observe(phone, step);
+            if (IsGesture(step)) {
+                _gestures.push_back({phone.Setup().Name, &step, _beforeGesture, Snapshot(phone)});
+            }
         };
         hooks.PhoneEnded = [this](SimPhone& phone) {
+            PhoneFacts& facts = _facts[phone.Setup().Name];
+            const auto content = ContentOf(phone);
+            for (size_t i = 0; i < content.size(); ++i) {
+                if (content[i]) {
+                    const engine::Transform& transform = content[i]->GetTransform();
+                    facts.Content.push_back(
+                        {ContentName(*content[i], i),
+                         phone.RoomPoseOf(transform.Position(), transform.Rotation())});
+                }
+            }
             if (platform::ArAnchor* anchor = SessionAnchorOf(phone)) {
                 const engine::Transform& transform = anchor->GetTransform();
                 _facts[phone.Setup().Name].AnchorInRoom =
@@ -189,6 +269,9 @@ public:
             ClosePhase(phone.GameTime());
         };
         _wallStart = Clock::now();
+        // The photo the user picks from the gallery.
+        WriteGalleryPhoto(env.Out / "gallery" / "photo.png");
+        env.ScenarioFolder = env.Out;
         ScenarioRunner runner(_scenario, env, hooks);
         RunResult result = runner.Run();
         _wallSeconds = std::chrono::duration<double>(Clock::now() - _wallStart).count();
@@ -199,7 +282,8 @@ public:
     }
 
     // The checks that the run's facts allow; each can fail.
-    std::vector<Check> Judge(const RunResult& result) const {
+    std::vector<Check> Judge(const RunResult& result) {
+        _notRun.clear();
         std::vector<Check> checks;
         checks.push_back(
             {"the scenario ran to its end", result.Completed,
@@ -210,6 +294,19 @@ public:
         for (const ScreenshotRecord& shot : result.Screenshots) {
             ScreenshotCheck(shot, checks);
         }
+        for (const Gesture& gesture : _gestures) {
+            GestureCheck(gesture, checks);
+        }
+        ContentPoseChecks(checks, _notRun);
+        if (result.Uploads.empty()) {
+            _notRun.push_back({"the record the host received reads back with the module's reader "
+                               "and trelk-record validate",
+                               "no record was handed to the host: the creation scene has no "
+                               "publishing flow yet"});
+            _notRun.push_back({"the sweep video decodes to the expected size and about 10 s",
+                               "no photosphere sweep ran: the creation scene has no publishing "
+                               "flow yet"});
+        }
         const bool leaked = _environment.Log()->SawSecret();
         checks.push_back({"the auth token is in none of the module's log lines", !leaked,
                           leaked ? "the token reached the log (masked in log.txt)"
@@ -218,6 +315,8 @@ public:
     }
 
     [[nodiscard]] const std::vector<PhaseTiming>& Phases() const { return _phases; }
+    // Valid after Judge.
+    [[nodiscard]] const std::vector<NotRun>& ChecksNotRun() const { return _notRun; }
     [[nodiscard]] double WallSeconds() const { return _wallSeconds; }
 
 private:
@@ -280,15 +379,25 @@ private:
         if (step.Kind == StepKind::Tap && !facts.CameraAtTap) {
             facts.CameraAtTap = phone.ArDevice().CameraRoomPose();
         }
-        if (step.Kind == StepKind::Screenshot) {
-            platform::ArAnchor* anchor = SessionAnchorOf(phone);
-            engine::Camera* camera = engine::Camera::Main();
-            if (anchor != nullptr && camera != nullptr) {
-                const engine::Vector3 screen =
-                    camera->WorldToScreenPoint(anchor->GetTransform().Position());
-                if (screen.z > 0.0f) {
-                    facts.AnchorOnScreen[step.Shot] = {screen.x, screen.y};
+        if (step.Kind != StepKind::Screenshot) {
+            return;
+        }
+        // A screenshot with content is judged where the content stands; one before any content
+        // where the session anchor (and the reticle locked on it) stands.
+        const auto content = ContentOf(phone);
+        if (!content.empty()) {
+            auto& points = facts.ContentOnScreen[step.Shot];
+            for (size_t i = 0; i < content.size(); ++i) {
+                if (!content[i]) {
+                    continue;
                 }
+                if (auto point = OnScreen(content[i]->GetTransform().Position())) {
+                    points.emplace_back(ContentName(*content[i], i), *point);
+                }
+            }
+        } else if (platform::ArAnchor* anchor = SessionAnchorOf(phone)) {
+            if (auto point = OnScreen(anchor->GetTransform().Position())) {
+                facts.AnchorOnScreen[step.Shot] = *point;
             }
         }
     }
@@ -330,38 +439,190 @@ private:
         if (facts == _facts.end()) {
             return;
         }
-        auto point = facts->second.AnchorOnScreen.find(shot.Name);
-        if (point == facts->second.AnchorOnScreen.end()) {
+        std::vector<std::pair<std::string, engine::Vector2>> points;
+        std::string what;
+        if (auto content = facts->second.ContentOnScreen.find(shot.Name);
+            content != facts->second.ContentOnScreen.end()) {
+            points = content->second;
+            what = "the trelk's content where each object stands";
+        } else if (auto anchor = facts->second.AnchorOnScreen.find(shot.Name);
+                   anchor != facts->second.AnchorOnScreen.end()) {
+            points.emplace_back("the session anchor", anchor->second);
+            what = "the locked reticle where the session anchor stands";
+        } else {
             return;
         }
         Check check;
         check.Name = fmt::format(
-            "phone {}'s screenshot \"{}\" shows the AR view's content (the locked reticle) where "
-            "the session anchor stands (at least {:.0f}% of the pixels within {:.0f}% of the "
-            "screen's width differ from the bare camera picture by {} levels or more)",
-            shot.Phone, shot.Name, ContentPixelShare * 100.0, ContentWindowShare * 100.0,
+            "phone {}'s screenshot \"{}\" shows {} (at least {:.0f}% of the pixels within {:.0f}% "
+            "of the screen's width differ from the bare camera picture by {} levels or more)",
+            shot.Phone, shot.Name, what, ContentPixelShare * 100.0, ContentWindowShare * 100.0,
             ContentDifferenceLevels);
+        if (points.empty()) {
+            check.Detail = "none of it is on the screen";
+            checks.push_back(check);
+            return;
+        }
         try {
             const engine::Image screen = LoadPng(shot.Screen);
             const engine::Image camera = LoadPng(shot.Camera);
-            const std::optional<double> share = DifferingShare(screen, camera, point->second);
-            if (!share) {
-                check.Detail = "the screenshot and the camera picture differ in size or format";
-            } else {
-                check.Held = *share >= ContentPixelShare;
-                check.Detail = fmt::format("around ({:.0f}, {:.0f}) {:.1f}% of the pixels differ",
-                                           point->second.x, point->second.y, *share * 100.0);
+            check.Held = true;
+            std::vector<std::string> parts;
+            for (const auto& [name, point] : points) {
+                const std::optional<double> share = DifferingShare(screen, camera, point);
+                if (!share) {
+                    check.Held = false;
+                    parts.push_back(name + ": the pictures differ in size or format");
+                    continue;
+                }
+                check.Held = check.Held && *share >= ContentPixelShare;
+                parts.push_back(fmt::format("{} at ({:.0f}, {:.0f}): {:.1f}%", name, point.x,
+                                            point.y, *share * 100.0));
             }
+            check.Detail = fmt::format("{}", fmt::join(parts, "; "));
         } catch (const std::exception& error) {
+            check.Held = false;
             check.Detail = error.what();
         }
         checks.push_back(check);
     }
 
+    // The content rebuilt on each later phone against the first phone's.
+    void ContentPoseChecks(std::vector<Check>& checks, std::vector<NotRun>& notRun) const {
+        const std::string what = fmt::format(
+            "the content rebuilt on phone {{}} stands at the same room poses as on phone {{}} "
+            "({} cm, {} degrees)",
+            AnchorDistanceLimit * 100.0f, AnchorAngleLimit);
+        if (_scenario.Phones.size() < 2) {
+            notRun.push_back({fmt::format(fmt::runtime(what), "B", "A"),
+                              "the scenario has no second phone: there is no publishing flow "
+                              "to hand phone A's trelk over yet"});
+            return;
+        }
+        const std::string& first = _scenario.Phones.front().Name;
+        const auto maker = _facts.find(first);
+        for (size_t p = 1; p < _scenario.Phones.size(); ++p) {
+            const std::string& name = _scenario.Phones[p].Name;
+            Check check;
+            check.Name = fmt::format(fmt::runtime(what), name, first);
+            const auto finder = _facts.find(name);
+            if (maker == _facts.end() || maker->second.Content.empty()) {
+                check.Detail = "phone " + first + " made no content";
+            } else if (finder == _facts.end() || finder->second.Content.empty()) {
+                check.Detail = "phone " + name + " rebuilt nothing";
+            } else if (finder->second.Content.size() != maker->second.Content.size()) {
+                check.Detail = fmt::format("phone {} rebuilt {} objects of {}", name,
+                                           finder->second.Content.size(),
+                                           maker->second.Content.size());
+            } else {
+                check.Held = true;
+                std::vector<std::string> parts;
+                for (size_t i = 0; i < maker->second.Content.size(); ++i) {
+                    const ContentFact& made = maker->second.Content[i];
+                    const ContentFact& found = finder->second.Content[i];
+                    const float distance =
+                        engine::Vector3::Distance(made.Room.position, found.Room.position);
+                    const float angle = engine::Quaternion::Angle(made.Room.rotation,
+                                                                  found.Room.rotation);
+                    check.Held = check.Held && distance <= AnchorDistanceLimit &&
+                                 angle <= AnchorAngleLimit;
+                    parts.push_back(fmt::format("{}: {:.2f} cm, {:.2f} degrees", made.Name,
+                                                distance * 100.0f, angle));
+                }
+                check.Detail = fmt::format("{}", fmt::join(parts, "; "));
+            }
+            checks.push_back(check);
+        }
+    }
+
+    // One content object's state around a gesture.
+    struct ObjectState {
+        std::string Name;
+        platform::Pose Room;
+        float Scale = 1.0f;
+    };
+    struct Gesture {
+        std::string Phone;
+        const ScenarioStep* Step = nullptr;
+        std::vector<ObjectState> Before;
+        std::vector<ObjectState> After;
+    };
+
+    static bool IsGesture(const ScenarioStep& step) {
+        return step.Kind == StepKind::Pinch || step.Kind == StepKind::Twist ||
+               step.Kind == StepKind::Drag;
+    }
+
+    static std::vector<ObjectState> Snapshot(SimPhone& phone) {
+        std::vector<ObjectState> states;
+        const auto content = ContentOf(phone);
+        for (size_t i = 0; i < content.size(); ++i) {
+            if (content[i]) {
+                const engine::Transform& transform = content[i]->GetTransform();
+                states.push_back({ContentName(*content[i], i),
+                                  phone.RoomPoseOf(transform.Position(), transform.Rotation()),
+                                  transform.LocalScale().x});
+            }
+        }
+        return states;
+    }
+
+    // A gesture on the content did what the user meant: a pinch changed an object's scale in
+    // the pinch's direction, a twist turned one by at least half the twist, a drag moved one by
+    // at least 5 cm or (over the trash can) removed one.
+    void GestureCheck(const Gesture& gesture, std::vector<Check>& checks) const {
+        const ScenarioStep& step = *gesture.Step;
+        Check check;
+        check.Name = fmt::format("{}: the gesture changed the content as meant", step.Where);
+        const auto before = [&](const std::string& name) -> const ObjectState* {
+            for (const ObjectState& state : gesture.Before) {
+                if (state.Name == name) {
+                    return &state;
+                }
+            }
+            return nullptr;
+        };
+        std::vector<std::string> parts;
+        if (step.Kind == StepKind::Drag && gesture.After.size() < gesture.Before.size()) {
+            check.Held = true;
+            parts.push_back(fmt::format("{} objects became {} (dropped on the trash can)",
+                                        gesture.Before.size(), gesture.After.size()));
+        }
+        for (const ObjectState& after : gesture.After) {
+            const ObjectState* was = before(after.Name);
+            if (was == nullptr) {
+                continue;
+            }
+            if (step.Kind == StepKind::Pinch) {
+                const bool meant = step.Until < step.From ? after.Scale < was->Scale * 0.95f
+                                                          : after.Scale > was->Scale * 1.05f;
+                check.Held = check.Held || meant;
+                parts.push_back(fmt::format("{} scale {:.3f} -> {:.3f}", after.Name, was->Scale,
+                                            after.Scale));
+            } else if (step.Kind == StepKind::Twist) {
+                const float turned = engine::Quaternion::Angle(was->Room.rotation,
+                                                               after.Room.rotation);
+                check.Held = check.Held || turned >= std::fabs(step.Degrees) * 0.5f;
+                parts.push_back(fmt::format("{} turned {:.1f} degrees", after.Name, turned));
+            } else if (gesture.After.size() >= gesture.Before.size()) {
+                const float moved =
+                    engine::Vector3::Distance(was->Room.position, after.Room.position);
+                check.Held = check.Held || moved >= 0.05f;
+                parts.push_back(fmt::format("{} moved {:.1f} cm", after.Name, moved * 100.0f));
+            }
+        }
+        check.Detail = parts.empty() ? "there was no content to change"
+                                     : fmt::format("{}", fmt::join(parts, "; "));
+        checks.push_back(check);
+    }
+
     const Scenario& _scenario;
     SimEnvironment& _environment;
+    std::vector<ObjectState> _beforeGesture;
+    std::vector<Gesture> _gestures;
     const bool _bars;
     std::map<std::string, PhoneFacts> _facts;
+    std::vector<NotRun> _notRun;
     std::vector<PhaseTiming> _phases;
     size_t _phaseClosed = 0;
     size_t _phaseDone = 0;
@@ -394,7 +655,7 @@ void WriteReports(const fs::path& out, const Scenario& scenario, const std::stri
         list.push_back({{"check", check.Name}, {"held", check.Held}, {"detail", check.Detail}});
     }
     auto& notRun = report["checksNotRun"] = nlohmann::ordered_json::array();
-    for (const LeftOut& item : ChecksNotRun()) {
+    for (const NotRun& item : demo.ChecksNotRun()) {
         notRun.push_back({{"check", item.what}, {"why", item.why}});
     }
     auto& leftOut = report["leftOut"] = nlohmann::ordered_json::array();
@@ -428,8 +689,8 @@ void WriteReports(const fs::path& out, const Scenario& scenario, const std::stri
         md << "- " << (check.Held ? "held" : "**FAILED**") << ": " << check.Name << ". "
            << check.Detail << "\n";
     }
-    md << "\nNot run (their pieces are not in this build):\n\n";
-    for (const LeftOut& item : ChecksNotRun()) {
+    md << "\nNot run (nothing in this run to judge them by):\n\n";
+    for (const NotRun& item : demo.ChecksNotRun()) {
         md << "- " << item.what << ": " << item.why << "\n";
     }
     md << "\n## Left out of the scenario\n\n";
@@ -539,9 +800,9 @@ int RunDemoCommand(const std::vector<std::string>& args) {
             fmt::print("  {} {}\n    {}\n", check.Held ? "held  " : "FAILED", check.Name,
                        check.Detail);
         }
-        fmt::print("not run (their pieces are not in this build):\n");
-        for (const LeftOut& item : ChecksNotRun()) {
-            fmt::print("  - {}\n", item.what);
+        fmt::print("not run (nothing in this run to judge them by):\n");
+        for (const NotRun& item : demo.ChecksNotRun()) {
+            fmt::print("  - {}: {}\n", item.what, item.why);
         }
         for (const PhoneTiming& timing : result.Timings) {
             fmt::print("phone {}: {} frames, {:.1f} s, peak memory {:.0f} MB\n", timing.Phone,

@@ -524,60 +524,63 @@ private:
         return nullptr;
     }
 
-    engine::GameObject& FindControl(const ScenarioStep& step, const char* kind) {
+    // The control at the step's path below its view. A view or control that does not exist fails
+    // at once; one that exists waits (as a user does) until the view is shown and `usable` holds,
+    // at most the step's limit.
+    template <typename TControl>
+    TControl& FindControl(const ScenarioStep& step, const char* kind,
+                          const std::function<bool(TControl&)>& usable) {
         engine::View* view = FindView(step.View);
         if (view == nullptr) {
             Fail(step, fmt::format("no view named \"{}\" exists in the scene {}", step.View,
                                    ActiveSceneName()));
-        }
-        if (!view->IsVisible()) {
-            Fail(step, fmt::format("the view \"{}\" is not shown", step.View));
         }
         engine::Transform* found = view->GetGameObject().GetTransform().Find(step.Control);
         if (found == nullptr) {
             Fail(step, fmt::format("the view \"{}\" has no {} \"{}\"", step.View, kind,
                                    step.Control));
         }
-        return found->GetGameObject();
+        engine::Handle<TControl> control = found->GetGameObject().GetComponent<TControl>();
+        if (!control) {
+            Fail(step, fmt::format("\"{}\" in the view \"{}\" is not a {}", step.Control,
+                                   step.View, kind));
+        }
+        engine::Handle<engine::View> viewHandle = view->GetGameObject().GetComponent<engine::View>();
+        const bool ready = FramesUntil(step, [&] {
+            return viewHandle && control && viewHandle->IsVisible() &&
+                   control->GetGameObject().ActiveInHierarchy() && usable(*control);
+        });
+        if (!ready) {
+            Fail(step, fmt::format("the {} \"{}\" in the view \"{}\" could not be used within {} "
+                                   "game seconds (the view is {}shown)",
+                                   kind, step.Control, step.View,
+                                   step.Within.value_or(_runner._scenario.WaitLimitSeconds),
+                                   viewHandle && viewHandle->IsVisible() ? "" : "not "));
+        }
+        return *control;
     }
 
     void Press(const ScenarioStep& step) {
-        engine::GameObject& object = FindControl(step, "button");
-        engine::Button* button = object.GetComponent<engine::Button>().Get();
-        if (button == nullptr) {
-            Fail(step, fmt::format("\"{}\" in the view \"{}\" is not a button", step.Control,
-                                   step.View));
-        }
-        if (!object.ActiveInHierarchy() || !button->IsInteractable()) {
-            Fail(step, fmt::format("the button \"{}\" in the view \"{}\" cannot be pressed now",
-                                   step.Control, step.View));
-        }
+        engine::Button& button = FindControl<engine::Button>(
+            step, "button", [](engine::Button& b) { return b.IsInteractable(); });
         Add("user", "user:press",
             fmt::format("[{}] user: presses {}/{}", _phone.Name, step.View, step.Control));
-        button->Press();
+        button.Press();
         Frame();
     }
 
     void Type(const ScenarioStep& step) {
-        engine::GameObject& object = FindControl(step, "input field");
-        engine::InputField* field = object.GetComponent<engine::InputField>().Get();
-        if (field == nullptr) {
-            Fail(step, fmt::format("\"{}\" in the view \"{}\" is not an input field",
-                                   step.Control, step.View));
-        }
-        if (!object.ActiveInHierarchy() || !field->IsInteractable()) {
-            Fail(step, fmt::format("the field \"{}\" in the view \"{}\" cannot be typed into now",
-                                   step.Control, step.View));
-        }
+        engine::InputField& field = FindControl<engine::InputField>(
+            step, "input field", [](engine::InputField& f) { return f.IsInteractable(); });
         Add("user", "user:type",
             fmt::format("[{}] user: types \"{}\" into {}/{}", _phone.Name, step.Text, step.View,
                         step.Control));
-        field->ActivateInputField();
-        field->InsertText(step.Text);
+        field.ActivateInputField();
+        field.InsertText(step.Text);
         if (step.Submit) {
-            field->Submit();
+            field.Submit();
         } else {
-            field->DeactivateInputField();
+            field.DeactivateInputField();
         }
         Frame();
     }

@@ -47,7 +47,7 @@ struct RunHooks {
     // After each step that succeeded, while its phone lives.
     std::function<void(SimPhone&, const ScenarioStep&, size_t stepIndex)> AfterStep;
     // Before a phone's step begins (progress display).
-    std::function<void(const SimPhone&, const ScenarioStep&, size_t stepIndex)> BeforeStep;
+    std::function<void(SimPhone&, const ScenarioStep&, size_t stepIndex)> BeforeStep;
     // When a phone's timeline ended (also after a failure), before the phone is torn down.
     std::function<void(SimPhone&)> PhoneEnded;
 };
