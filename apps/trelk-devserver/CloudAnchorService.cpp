@@ -371,19 +371,19 @@ std::filesystem::path DefaultRoomsFolder() {
     return std::filesystem::path(TRELK_ROOMS_DIR);
 }
 
-Protocol::FaultRequest ParseFaultSpec(std::string_view spec) {
-    const size_t colon = spec.find(':');
+Protocol::FaultRequest ParseFaultArgument(std::string_view argument) {
+    const size_t colon = argument.find(':');
     if (colon == std::string_view::npos) {
         throw std::invalid_argument("expected OPERATION:STATE or OPERATION:hang=SECONDS, got '" +
-                                    std::string(spec) + "'");
+                                    std::string(argument) + "'");
     }
     Protocol::FaultRequest fault;
-    fault.Operation = std::string(spec.substr(0, colon));
+    fault.Operation = std::string(argument.substr(0, colon));
     if (fault.Operation != "host" && fault.Operation != "resolve") {
         throw std::invalid_argument("the operation must be host or resolve, got '" +
                                     fault.Operation + "'");
     }
-    const std::string_view what = spec.substr(colon + 1);
+    const std::string_view what = argument.substr(colon + 1);
     if (what.starts_with("hang=")) {
         const std::string_view number = what.substr(5);
         double seconds = 0.0;

@@ -140,6 +140,7 @@ private:
 
 // A fault from the command line: "host:ErrorHostingServiceUnavailable" or "resolve:hang=2.5".
 // Throws std::invalid_argument saying what is wrong.
-[[nodiscard]] platform::CloudAnchorProtocol::FaultRequest ParseFaultSpec(std::string_view spec);
+[[nodiscard]] platform::CloudAnchorProtocol::FaultRequest ParseFaultArgument(
+    std::string_view argument);
 
 }  // namespace trelk::devserver

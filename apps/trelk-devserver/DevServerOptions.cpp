@@ -45,7 +45,7 @@ std::string DevServerUsage() {
            "[--api-version /v1/] [--tls-cert FILE --tls-key FILE] [--bundles DIR] "
            "[--max-upload-mb N] [--read-timeout S] [--max-connections N] [--threads N] "
            "[--rooms DIR] [--admin-token T]... [--anchor-hosting-seconds S] "
-           "[--anchor-resolving-seconds S] [--cloud-anchor-fault SPEC]... "
+           "[--anchor-resolving-seconds S] [--cloud-anchor-fault OP:FAULT]... "
            "[--giphy-key KEY] [--trending-count N]";
 }
 
@@ -94,7 +94,7 @@ DevServerOptions ParseDevServerOptions(std::span<const std::string> arguments) {
             options.AnchorResolvingSeconds = ParseSeconds(name, value());
         } else if (name == "--cloud-anchor-fault") {
             try {
-                options.CloudAnchorFaults.push_back(ParseFaultSpec(value()));
+                options.CloudAnchorFaults.push_back(ParseFaultArgument(value()));
             } catch (const std::invalid_argument& e) {
                 throw OptionsError(name + ": " + e.what());
             }

@@ -5,7 +5,7 @@
 //                   [--tls-cert FILE --tls-key FILE] [--bundles DIR]
 //                   [--max-upload-mb N] [--read-timeout S] [--max-connections N] [--threads N]
 //                   [--rooms DIR] [--admin-token T]... [--anchor-hosting-seconds S]
-//                   [--anchor-resolving-seconds S] [--cloud-anchor-fault SPEC]...
+//                   [--anchor-resolving-seconds S] [--cloud-anchor-fault OP:FAULT]...
 //                   [--giphy-key KEY] [--trending-count N]
 //
 //   --host         address to bind, default 127.0.0.1

@@ -460,13 +460,13 @@ RangeAnswer ResolveRange(std::string_view header, std::uint64_t size) {
     std::vector<ByteRange> ranges;
     while (true) {
         const std::size_t comma = header.find(',');
-        const std::string_view spec = Trim(header.substr(0, comma));
-        const std::size_t dash = spec.find('-');
+        const std::string_view range = Trim(header.substr(0, comma));
+        const std::size_t dash = range.find('-');
         if (dash == std::string_view::npos) {
             return whole;
         }
-        const auto first = ParseNumber(spec.substr(0, dash));
-        const auto last = ParseNumber(spec.substr(dash + 1));
+        const auto first = ParseNumber(range.substr(0, dash));
+        const auto last = ParseNumber(range.substr(dash + 1));
         if (!first && !last) {
             return whole;
         }

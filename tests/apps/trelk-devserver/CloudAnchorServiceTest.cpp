@@ -407,10 +407,10 @@ TEST_F(CloudAnchorServiceTest, FaultsFromTheCommandLineApplyFromTheStart) {
               CloudAnchorState::ErrorResourceExhausted);
     EXPECT_EQ(Host(Pose({0.0f, 0.0f, 2.0f}), Sweep()).answer.State, CloudAnchorState::Success);
 
-    for (const char* spec :
+    for (const char* argument :
          {"host", "host:Success", "resolve:hang=0", "resolve:hang=x", "land:ErrorInternal"}) {
-        const std::vector<std::string> bad = {"--cloud-anchor-fault", spec};
-        EXPECT_THROW((void)ParseDevServerOptions(bad), OptionsError) << spec;
+        const std::vector<std::string> bad = {"--cloud-anchor-fault", argument};
+        EXPECT_THROW((void)ParseDevServerOptions(bad), OptionsError) << argument;
     }
 }
 
