@@ -212,6 +212,7 @@ public:
 
         TrelkRuntimeOptions options;
         options.Module = _moduleOptions;
+        options.WorkersInLockstep = true;  // the same run prints the same frames every time
         _runtime = std::make_unique<TrelkRuntime>(std::move(options));
         _sceneListener = _runtime->Scenes().SceneLoaded().Subscribe([this](engine::Scene& scene) {
             Add("scene", "scene:" + scene.Name(), "scene loaded: " + scene.Name());

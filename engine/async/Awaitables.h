@@ -84,13 +84,14 @@ public:
     bool await_suspend(std::coroutine_handle<> handle) {
         Scheduler& scheduler = Scheduler::Current();
         _scheduler = &scheduler;
-        if (!scheduler.BeginWorkerWait()) {
+        const std::optional<uint64_t> sequence = scheduler.BeginWorkerWait();
+        if (!sequence) {
             return false;  // shutting down: await_resume reports the cancellation at once
         }
-        MainThreadQueue::Sender sender = scheduler.Queue().GetSender();
-        // The awaiter stays in the suspended frame until the posted resumption runs, and the
-        // queue's lock orders the worker's writes before the main thread's reads.
-        _pool.Submit([this, handle, sender, &scheduler] {
+        // The awaiter stays in the suspended frame until the resumption runs, and the
+        // scheduler's hand-over (queue or lockstep list, both locked) orders the worker's writes
+        // before the main thread's reads.
+        _pool.Submit([this, handle, &scheduler, sequence = *sequence] {
             try {
                 if constexpr (std::is_void_v<R>) {
                     _fn();
@@ -100,9 +101,8 @@ public:
             } catch (...) {
                 _error = std::current_exception();
             }
-            // A scheduler shutting down waits for this post and drains it before the queue goes.
-            sender.Post([handle] { handle.resume(); });
-            scheduler.EndWorkerWait();
+            // A scheduler shutting down waits for this hand-over and resumes it before it goes.
+            scheduler.FinishWorkerWait(sequence, [handle] { handle.resume(); });
         });
         return true;
     }

@@ -4,9 +4,11 @@
 #include "engine/async/Task.h"
 #include "engine/base/Time.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace engine {
 
@@ -45,7 +47,7 @@ bool IsDue(FrameWait& wait, int64_t frame, double gameTime, double realTime) {
 }  // namespace
 
 Scheduler::Scheduler(FrameLoop& loop, MainThreadQueue& queue) : _loop(loop), _queue(queue) {
-    _inputHandler = _loop.Add(FramePhase::Input, [this] { _queue.Drain(); });
+    _inputHandler = _loop.Add(FramePhase::Input, [this] { RunInput(); });
     _coroutinesHandler = _loop.Add(FramePhase::Coroutines, [this] { RunCoroutines(); });
     _endOfFrameHandler = _loop.Add(FramePhase::EndOfFrame, [this] { RunEndOfFrame(); });
     _previous = g_current.exchange(this);
@@ -60,10 +62,8 @@ Scheduler::~Scheduler() {
     // Worker results still on their way: wait for each to reach the queue and let the queue
     // resume them (their awaiters throw OperationCanceledException now), so their frames unwind.
     // The queue keeps being drained meanwhile, for a worker that itself waits on the main thread.
-    while (_workerWaits.load() != 0) {
-        _queue.Drain();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    WaitForWorkers();
+    ResumeFinishedWorkers();
     _queue.Drain();
     std::vector<FrameWait*> waits;
     waits.swap(_frameWaits);
@@ -78,15 +78,61 @@ Scheduler::~Scheduler() {
     g_current.compare_exchange_strong(self, _previous);
 }
 
-bool Scheduler::BeginWorkerWait() {
+std::optional<uint64_t> Scheduler::BeginWorkerWait() {
     if (_shuttingDown) {
-        return false;
+        return std::nullopt;
     }
     _workerWaits.fetch_add(1);
-    return true;
+    return _nextWorkerSequence++;
 }
 
-void Scheduler::EndWorkerWait() { _workerWaits.fetch_sub(1); }
+void Scheduler::FinishWorkerWait(uint64_t sequence, std::function<void()> resumption) {
+    if (_workersInLockstep) {
+        std::lock_guard lock(_workersMutex);
+        _finishedWorkers.emplace_back(sequence, std::move(resumption));
+    } else {
+        _queue.Post(std::move(resumption));
+    }
+    // The count drops under the lock so that a waiter cannot miss the notification, and last:
+    // once it reaches zero a shutting-down scheduler may be gone.
+    std::lock_guard lock(_workersMutex);
+    _workerWaits.fetch_sub(1);
+    _workerFinished.notify_all();
+}
+
+void Scheduler::RunInput() {
+    if (_workersInLockstep) {
+        WaitForWorkers();
+    }
+    ResumeFinishedWorkers();
+    _queue.Drain();
+}
+
+void Scheduler::WaitForWorkers() {
+    std::unique_lock lock(_workersMutex);
+    while (_workerWaits.load() != 0) {
+        _workerFinished.wait_for(lock, std::chrono::milliseconds(1),
+                                 [this] { return _workerWaits.load() == 0; });
+        if (_workerWaits.load() != 0) {
+            lock.unlock();
+            _queue.Drain();
+            lock.lock();
+        }
+    }
+}
+
+void Scheduler::ResumeFinishedWorkers() {
+    std::vector<std::pair<uint64_t, std::function<void()>>> finished;
+    {
+        std::lock_guard lock(_workersMutex);
+        finished.swap(_finishedWorkers);
+    }
+    std::sort(finished.begin(), finished.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [sequence, resumption] : finished) {
+        resumption();
+    }
+}
 
 Scheduler* Scheduler::TryCurrent() {
     return g_current.load();

@@ -7,15 +7,26 @@
 //
 // On destruction, coroutines still waiting are resumed with OperationCanceledException so that
 // they unwind and free their frames.
+//
+// Worker results (RunOnWorker) normally come back through the queue in the order the workers
+// finish, at whichever frame they happen to finish by. With workers in lockstep (the simulator),
+// each frame's Input phase first waits until every worker job started so far has finished, then
+// resumes their coroutines in the order the jobs were started, then drains the queue: the same
+// inputs give the same frames and the same order of events, however fast the workers run. Only
+// pool work takes part; answers from other threads (HTTP, host messages) still arrive when they
+// arrive.
 
 #include "engine/async/Cancellation.h"
 #include "engine/base/FrameLoop.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace engine {
@@ -67,13 +78,19 @@ public:
     // suspend because the scheduler is shutting down; `wait.error` then says so.
     bool Register(detail::FrameWait& wait, double delaySeconds = 0.0);
 
-    // For RunOnWorker, on the main thread: a worker result is on its way to the queue. On
-    // shutdown the scheduler waits for every such result and resumes its coroutine with
-    // OperationCanceledException, so that no coroutine frame is left behind. False when the
-    // scheduler is shutting down: the awaiter must not suspend then.
-    bool BeginWorkerWait();
-    // Any thread, once the worker's resumption has been posted (the last use of the scheduler).
-    void EndWorkerWait();
+    // For RunOnWorker, on the main thread: a worker job is starting whose result comes back to
+    // the main thread. Returns the job's place in the start order, to hand to FinishWorkerWait,
+    // or nothing when the scheduler is shutting down: the awaiter must not suspend then. On
+    // shutdown the scheduler waits for every such job and resumes its coroutine with
+    // OperationCanceledException, so that no coroutine frame is left behind.
+    [[nodiscard]] std::optional<uint64_t> BeginWorkerWait();
+    // Any thread, as the worker's last use of the scheduler: `resumption` runs on the main
+    // thread, through the queue or (in lockstep) in start order at the next frame's start.
+    void FinishWorkerWait(uint64_t sequence, std::function<void()> resumption);
+
+    // Main thread. See the top of this file; off by default.
+    void SetWorkersInLockstep(bool lockstep) { _workersInLockstep = lockstep; }
+    [[nodiscard]] bool WorkersInLockstep() const { return _workersInLockstep.load(); }
     // True from the start of the destructor: resumed waits end with OperationCanceledException.
     [[nodiscard]] bool IsShuttingDown() const { return _shuttingDown; }
 
@@ -81,8 +98,14 @@ public:
     static constexpr double DeadlineEpsilon = 1e-5;
 
 private:
+    void RunInput();
     void RunCoroutines();
     void RunEndOfFrame();
+    // Blocks until no worker job is out, draining the queue meanwhile (for a job that itself
+    // waits on the main thread).
+    void WaitForWorkers();
+    // Resumes the lockstep results gathered so far, in start order.
+    void ResumeFinishedWorkers();
 
     FrameLoop& _loop;
     MainThreadQueue& _queue;
@@ -94,6 +117,12 @@ private:
     int64_t _endOfFrameRanFor = -1;                    // frame whose EndOfFrame phase has begun
     std::atomic<bool> _shuttingDown{false};
     std::atomic<int> _workerWaits{0};
+    uint64_t _nextWorkerSequence = 0;             // main thread
+    std::atomic<bool> _workersInLockstep{false};  // read by workers
+    std::mutex _workersMutex;
+    std::condition_variable _workerFinished;
+    // Lockstep results not yet resumed, by start order; guarded by _workersMutex.
+    std::vector<std::pair<uint64_t, std::function<void()>>> _finishedWorkers;
     Scheduler* _previous = nullptr;
 };
 

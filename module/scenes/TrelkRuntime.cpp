@@ -135,6 +135,7 @@ TrelkRuntime::TrelkRuntime(TrelkRuntimeOptions options)
     if (_fixedDelta) {
         _fixed = static_cast<engine::testing::Runtime*>(_runtime.get());
     }
+    _runtime->Tasks().SetWorkersInLockstep(options.WorkersInLockstep);
     engine::FrameLoop& loop = _runtime->Loop();
     _input = std::make_unique<engine::InputHub>(loop, &_touches);
     _gestures = std::make_unique<engine::GestureLayer>(loop, *_input);

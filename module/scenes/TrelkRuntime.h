@@ -46,8 +46,8 @@
 // exercises logic may turn rendering off, and must then make no GPU resources either.
 //
 // Teardown, in reverse: the module (scene and app-wide contexts disposed), the renderer,
-// animators, tweens, UI events, the gesture layer, the hub, then the world (objects get OnDisable and OnDestroy), the
-// scheduler (waiting tasks end cancelled), the queue and the loop.
+// animators, tweens, UI events, the gesture layer, the hub, then the world (objects get OnDisable
+// and OnDestroy), the scheduler (waiting tasks end cancelled), the queue and the loop.
 //
 // Main thread: everything here runs on the thread that built it. One per process at a time.
 
@@ -81,6 +81,10 @@ struct TrelkRuntimeOptions {
     std::function<void(TrelkModule&)> Wiring = DefaultWiring();
     // Seconds every frame advances (tests and the simulator); empty: real time.
     std::optional<double> FixedDelta = engine::testing::Runtime::DefaultDelta;
+    // Each frame waits for the worker jobs started before it and resumes them in start order
+    // (engine::Scheduler's lockstep): the simulator's runs then give the same frames and events
+    // every time. Off where frames must keep coming while workers run (a phone, most tests).
+    bool WorkersInLockstep = false;
     // Draw frames. Needs an installed GraphicsDevice.
     bool Render = true;
     // The colour emoji font every font falls back to (a platform font, not part of the pack);

@@ -227,7 +227,44 @@ Task<int> WaitForWorker(ThreadPool& pool, std::atomic<bool>& started, std::atomi
     co_return value;
 }
 
-TEST(WorkerShutdownTest, AWorkerStillRunningAtShutdownEndsItsTaskAsCancelledWithoutLeaking) {
+// Job i may finish only after job i + 1 has: the workers finish in the reverse of the order
+// the jobs started.
+Task<void> FinishInReverse(ThreadPool& pool, int index, std::vector<std::atomic<bool>>& finished,
+                           std::vector<int>& resumedOrder, std::vector<int64_t>& resumedFrame) {
+    co_await RunOnWorker(pool, [&finished, index] {
+        const size_t next = static_cast<size_t>(index) + 1;
+        while (next < finished.size() && !finished[next]) {
+            std::this_thread::yield();
+        }
+        finished[static_cast<size_t>(index)] = true;
+    });
+    resumedOrder.push_back(index);
+    resumedFrame.push_back(Time::FrameCount());
+}
+
+TEST_F(WorkerTest, InLockstepEveryResultArrivesAtTheNextFrameInTheOrderTheJobsStarted) {
+    constexpr int Jobs = 4;
+    ThreadPool pool(Jobs);
+    scheduler.SetWorkersInLockstep(true);
+    std::vector<std::atomic<bool>> finished(Jobs);
+    std::vector<int> order;
+    std::vector<int64_t> frames;
+    std::vector<Task<void>> tasks;
+    for (int i = 0; i < Jobs; ++i) {
+        tasks.push_back(FinishInReverse(pool, i, finished, order, frames));
+    }
+    const int64_t started = Frame();
+    Step();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(frames, std::vector<int64_t>(Jobs, started + 1));
+    for (const Task<void>& task : tasks) {
+        EXPECT_TRUE(task.IsCompleted());
+    }
+}
+
+class WorkerShutdownTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(WorkerShutdownTest, AWorkerStillRunningAtShutdownEndsItsTaskAsCancelledWithoutLeaking) {
     ThreadPool pool(1);
     std::atomic<bool> started{false};
     std::atomic<bool> release{false};
@@ -238,6 +275,7 @@ TEST(WorkerShutdownTest, AWorkerStillRunningAtShutdownEndsItsTaskAsCancelledWith
         FrameLoop loop;
         MainThreadQueue queue;
         Scheduler scheduler(loop, queue);
+        scheduler.SetWorkersInLockstep(GetParam());
         task.emplace(WaitForWorker(pool, started, release, resumedAfter));
         while (!started) {
             std::this_thread::yield();
@@ -250,6 +288,11 @@ TEST(WorkerShutdownTest, AWorkerStillRunningAtShutdownEndsItsTaskAsCancelledWith
     EXPECT_FALSE(resumedAfter);
     EXPECT_THROW(std::rethrow_exception(task->Exception()), OperationCanceledException);
 }
+
+INSTANTIATE_TEST_SUITE_P(QueuedAndLockstep, WorkerShutdownTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Lockstep" : "Queued";
+                         });
 
 }  // namespace
 }  // namespace engine
