@@ -14,6 +14,9 @@
 #include "module/ar/ARCreationManager.h"
 #include "module/content/TrelkContentSystem.h"
 #include "module/content/TrelkObject.h"
+#include "module/content/TrelkTextStickerObject.h"
+#include "engine/ui/UiImage.h"
+#include "engine/ui/View.h"
 #include "module/scenes/TrelkRuntime.h"
 #include "platform/ar/ArAnchor.h"
 #include "platform/ar/simulated/SimulatedArDevice.h"
@@ -58,10 +61,9 @@ struct LeftOut {
 };
 const std::vector<LeftOut>& LeftOutOfTheDemo() {
     static const std::vector<LeftOut> list = {
-        {"phone A: stickers from two themes, a text with a font and a colour, a template object "
-         "and a GIF",
-         "the creation tools view has no sticker menu, text tool or GIF stickers yet, and its "
-         "template placement button is off in the project's configuration"},
+        {"phone A: stickers from two themes, a template object and a GIF",
+         "the creation tools view has no sticker menu or GIF stickers yet, and its template "
+         "placement button is off in the project's configuration"},
         {"phone A: done, tutorial clip, photosphere sweep, hosting, photo, publish; the host's "
          "upload",
          "the creation scene has no publishing flow yet (done button, photosphere, hosting, "
@@ -242,12 +244,18 @@ public:
             if (IsGesture(step)) {
                 _beforeGesture = Snapshot(phone);
             }
+            if (IsTextChoice(step)) {
+                _textBefore = LastText(phone);
+            }
         };
         hooks.AfterStep = [this](SimPhone& phone, const ScenarioStep& step, size_t) {
             _phaseDone += step.Kind == StepKind::Phase ? 0 : 1;
             Observe(phone, step);
             if (IsGesture(step)) {
                 _gestures.push_back({phone.Setup().Name, &step, _beforeGesture, Snapshot(phone)});
+            }
+            if (IsTextChoice(step)) {
+                _textChoices.push_back({&step, _textBefore, LastText(phone), PressedColor(phone, step)});
             }
         };
         hooks.PhoneEnded = [this](SimPhone& phone) {
@@ -296,6 +304,9 @@ public:
         }
         for (const Gesture& gesture : _gestures) {
             GestureCheck(gesture, checks);
+        }
+        for (const TextChoice& choice : _textChoices) {
+            TextChoiceCheck(choice, checks);
         }
         ContentPoseChecks(checks, _notRun);
         if (result.Uploads.empty()) {
@@ -616,8 +627,90 @@ private:
         checks.push_back(check);
     }
 
+    // The newest text object's record: its text, font and colour.
+    struct TextState {
+        std::string Text;
+        std::string Font;
+        engine::Color Color;
+    };
+    struct TextChoice {
+        const ScenarioStep* Step = nullptr;
+        std::optional<TextState> Before;
+        std::optional<TextState> After;
+        // The colour of the palette item pressed (a colour choice).
+        std::optional<engine::Color> Picked;
+    };
+
+    // A press on the text tool's font button or one of its palette's colours.
+    static bool IsTextChoice(const ScenarioStep& step) {
+        return step.Kind == StepKind::Press && step.View == "TextToolView" &&
+               (step.Control == "FontButton" || step.Control.starts_with("ColorPalette/"));
+    }
+
+    static std::optional<TextState> LastText(SimPhone& phone) {
+        for (const auto& system :
+             phone.Runtime().GetWorld().FindObjectsOfType<TrelkContentSystem>()) {
+            if (!system || system->Texts().empty() || !system->Texts().back()) {
+                continue;
+            }
+            const TextSticker* record = system->Texts().back()->TextStickerContent();
+            if (record != nullptr) {
+                return TextState{record->Text.value_or(""), record->TextFontName.value_or(""),
+                                 record->TextColor};
+            }
+        }
+        return std::nullopt;
+    }
+
+    static std::optional<engine::Color> PressedColor(SimPhone& phone, const ScenarioStep& step) {
+        if (!step.Control.starts_with("ColorPalette/")) {
+            return std::nullopt;
+        }
+        for (const auto& view : phone.Runtime().GetWorld().FindObjectsOfType<engine::View>(true)) {
+            if (view && view->GetGameObject().Name() == step.View) {
+                if (engine::Transform* item = view->GetTransform().Find(step.Control)) {
+                    if (auto image = item->GetGameObject().GetComponent<engine::UiImage>()) {
+                        return image->GetColor();
+                    }
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The font button gave the text another font; a palette item gave it that item's colour.
+    void TextChoiceCheck(const TextChoice& choice, std::vector<Check>& checks) const {
+        const ScenarioStep& step = *choice.Step;
+        Check check;
+        const bool font = step.Control == "FontButton";
+        check.Name = fmt::format("{}: the text took the {} chosen", step.Where,
+                                 font ? "font" : "colour");
+        if (!choice.After) {
+            check.Detail = "there is no text";
+        } else if (font) {
+            const std::string before = choice.Before ? choice.Before->Font : "";
+            check.Held = !choice.After->Font.empty() && choice.After->Font != before;
+            check.Detail = fmt::format("\"{}\": font \"{}\" -> \"{}\"", choice.After->Text,
+                                       before, choice.After->Font);
+        } else if (!choice.Picked) {
+            check.Detail = "the pressed palette item has no colour";
+        } else {
+            const engine::Color a = choice.After->Color;
+            const engine::Color b = *choice.Picked;
+            const float difference = std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g),
+                                                std::fabs(a.b - b.b)});
+            check.Held = difference <= 1.0f / 255.0f;
+            check.Detail = fmt::format("\"{}\": colour ({:.2f}, {:.2f}, {:.2f}), the item's "
+                                       "({:.2f}, {:.2f}, {:.2f})",
+                                       choice.After->Text, a.r, a.g, a.b, b.r, b.g, b.b);
+        }
+        checks.push_back(check);
+    }
+
     const Scenario& _scenario;
     SimEnvironment& _environment;
+    std::optional<TextState> _textBefore;
+    std::vector<TextChoice> _textChoices;
     std::vector<ObjectState> _beforeGesture;
     std::vector<Gesture> _gestures;
     const bool _bars;
