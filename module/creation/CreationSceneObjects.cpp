@@ -4,6 +4,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RecyclingListView.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/PagedScroller.h"
 #include "engine/ui/RectTransform.h"
@@ -22,11 +23,16 @@
 #include "module/creation/ColorSelectorItem.h"
 #include "module/creation/FontSelectionButton.h"
 #include "module/creation/InvalidTextInputPopup.h"
+#include "module/creation/StickerCellHeaderView.h"
+#include "module/creation/StickerRowView.h"
+#include "module/creation/StickerMenu.h"
+#include "module/creation/StickerThemeButton.h"
 #include "module/creation/TextToolInputView.h"
 #include "module/creation/ViewButton.h"
 #include "module/creation/ViewGraphEventButton.h"
 
 #include <iterator>
+#include <vector>
 #include <string>
 
 namespace trelk::CreationObjects {
@@ -209,6 +215,98 @@ void BuildTextToolView(engine::GameObject& root) {
     view.Hide(true);
 }
 
+// The pack's sticker themes: each category has an icon atlas and a full-size atlas.
+struct StickerTheme {
+    const char* Name;
+    std::vector<const char*> Categories;
+};
+const std::vector<StickerTheme>& StickerThemes() {
+    static const std::vector<StickerTheme> themes{
+        {"Fun", {"Animals", "Food"}},
+        {"Nature", {"Plants", "Backgrounds"}},
+    };
+    return themes;
+}
+
+engine::Handle<engine::ListCellView> MakeHeaderCell(engine::Transform& content) {
+    engine::GameObject& object = Full(content.GetGameObject(), "HeaderCell");
+    StickerCellHeaderView& header = *object.AddComponent<StickerCellHeaderView>();
+    header.SetHeaderText(&Label(object, ""));
+    return engine::Handle<engine::ListCellView>(&header);
+}
+
+engine::Handle<engine::ListCellView> MakeRowCell(engine::Transform& content) {
+    engine::GameObject& object = Full(content.GetGameObject(), "StickerRow");
+    StickerRowView& row = *object.AddComponent<StickerRowView>();
+    std::vector<StickerCellView*> cells;
+    for (int i = 0; i < StickersPerRow; ++i) {
+        const float left = static_cast<float>(i) / StickersPerRow;
+        engine::GameObject& cell = Area(object, "StickerCell" + std::to_string(i), {left + 0.02f, 0.05f},
+                                        {left + 0.23f, 0.95f});
+        Image(cell, {1.0f, 1.0f, 1.0f, 1.0f}, true);
+        StickerCellView& view = *cell.AddComponent<StickerCellView>();
+        view.SetElements(nullptr, nullptr);
+        cells.push_back(&view);
+    }
+    row.SetCellViews(std::move(cells));
+    return engine::Handle<engine::ListCellView>(&row);
+}
+
+void BuildStickerMenuView(engine::GameObject& root) {
+    engine::GameObject& object = Area(root, StickerMenuView, {0.0f, 0.0f}, {1.0f, 0.6f});
+    object.AddComponent<engine::View>();
+    Image(object, {0.08f, 0.08f, 0.1f, 0.95f}, true);
+    engine::GameObject& menuObject = Full(object, "StickerMenu");
+    StickerMenu& menu = *menuObject.AddComponent<StickerMenu>();
+    // Cells are sized in canvas units of this small panel.
+    menu.headerCellHeight = 24.0f;
+    menu.stickerCellHeight = 48.0f;
+
+    engine::GameObject& tabs = Area(menuObject, "Tabs", {0.0f, 0.88f}, {1.0f, 1.0f});
+    std::vector<StickerThemeButton*> buttons;
+    const auto& themes = StickerThemes();
+    for (size_t i = 0; i < themes.size(); ++i) {
+        const float width = 1.0f / static_cast<float>(themes.size());
+        engine::GameObject& tab = Area(tabs, std::string("Tab") + themes[i].Name,
+                                       {width * static_cast<float>(i), 0.1f},
+                                       {width * static_cast<float>(i + 1), 1.0f});
+        engine::UiImage& icon = Image(tab, menu.normalTabColor, true);
+        Label(tab, themes[i].Name);
+        StickerThemeButton& button = *tab.AddComponent<StickerThemeButton>();
+        std::vector<std::string> icons;
+        std::vector<std::string> stickers;
+        for (const char* category : themes[i].Categories) {
+            const std::string prefix = std::string("Atlas_") + themes[i].Name + "_" + category;
+            icons.push_back(prefix + "_Icons");
+            stickers.push_back(prefix + "_Stickers");
+        }
+        button.SetTheme(&menu, &icon, std::move(icons), std::move(stickers));
+        buttons.push_back(&button);
+    }
+    engine::GameObject& line = Area(tabs, "TabLine", {0.0f, 0.0f}, {0.5f, 0.08f});
+    Image(line, {1.0f, 1.0f, 1.0f, 1.0f});
+
+    engine::GameObject& loading = Area(menuObject, "LoadingPanel", {0.0f, 0.0f}, {1.0f, 0.86f});
+    Label(loading, "Loading...");
+    engine::CanvasGroup& loadingGroup = *loading.AddComponent<engine::CanvasGroup>();
+    loadingGroup.SetAlpha(0.0f);
+    engine::GameObject& content = Area(menuObject, "ContentPanel", {0.0f, 0.0f}, {1.0f, 0.86f});
+    engine::CanvasGroup& contentGroup = *content.AddComponent<engine::CanvasGroup>();
+    engine::GameObject& listObject = Full(content, "StickerList");
+    Image(listObject, {1.0f, 1.0f, 1.0f, 0.0f}, true);
+    engine::RecyclingListView& list = *listObject.AddComponent<engine::RecyclingListView>();
+
+    StickerMenuElements elements;
+    elements.Scroller = &list;
+    elements.DefaultThemeButton = buttons.front();
+    elements.LoadingPanel = &loadingGroup;
+    elements.ContentPanel = &contentGroup;
+    elements.TabLine = line.GetComponent<engine::RectTransform>().Get();
+    menu.SetCellFactories(MakeHeaderCell, MakeRowCell);
+    menu.SetElements(elements);
+    object.SetActive(false);
+}
+
 void BuildToolsView(engine::GameObject& root) {
     engine::GameObject& object = Full(root, ToolsView);
     CreationToolsView& view = *object.AddComponent<CreationToolsView>();
@@ -246,6 +344,7 @@ void Build() {
     BuildFirstTimeScanningView(root);
     BuildToolsView(root);
     BuildTextToolView(root);
+    BuildStickerMenuView(root);
     BuildTextInputView(root, root);
     // The text button opens the input view.
     engine::Transform* text = root.GetTransform().Find(std::string(ToolsView) + "/" + ToolBar + "/" + TextButton);

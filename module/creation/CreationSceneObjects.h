@@ -19,6 +19,9 @@ inline constexpr const char* TextToolView = "TextToolView";
 // Below TextToolView.
 inline constexpr const char* FontButton = "FontButton";
 inline constexpr const char* ColorPalette = "ColorPalette";
+// The sticker menu (shown by the graph on ShowStickerMenu): "StickerMenu" below it holds the
+// menu, its "Tabs" (one "Tab" + theme per theme) and "ContentPanel/StickerList".
+inline constexpr const char* StickerMenuView = "StickerMenuView";
 // Below ToolsView.
 inline constexpr const char* ToolBar = "ToolBar";
 inline constexpr const char* TrashCan = "TrashCan";
