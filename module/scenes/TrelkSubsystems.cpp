@@ -3,6 +3,7 @@
 #include "module/analytics/AnalyticsInstaller.h"
 #include "module/ar/ArInstallers.h"
 #include "module/ar/LocationInstaller.h"
+#include "module/ar/discovery/DiscoveryInstaller.h"
 #include "module/content/TrelkContentSystemGeneratorInstaller.h"
 #include "module/core/TrelkModule.h"
 #include "module/creation/CreationToolsInstaller.h"
@@ -26,7 +27,11 @@ void UseTrelkSubsystems(TrelkModule& module, const TrelkSubsystemsOptions& optio
     UseLocation();
     UseCreationTools(module);
     UseTemplateContentTools();
-    UseViewShell(module);
+    ViewShellOptions shell;
+    shell.DiscoveryInitView = AddDiscoveryInitView;
+    UseViewShell(module, shell);
+    // After the view shell, whose canvas and popups the discovery scene builds on.
+    UseDiscovery(module);
 }
 
 }  // namespace trelk

@@ -66,7 +66,9 @@ void BuildShell(const ViewShellOptions& options, bool creation) {
     engine::Handle<engine::GameObject> initObject =
         engine::CreateUiObject(ViewShellObjects::InitView, root);
     initObject->SetActive(false);
-    AppInitView& initView = *initObject->AddComponent<AppInitView>();
+    AppInitView& initView = !creation && options.DiscoveryInitView
+                                ? options.DiscoveryInitView(*initObject)
+                                : *initObject->AddComponent<AppInitView>();
     ViewGraphInitializer& graph = initView.GraphInitializer();
     graph.GraphReference.Key = creation ? options.CreationGraphKey : options.DiscoveryGraphKey;
     graph.ControllerName = sceneName;

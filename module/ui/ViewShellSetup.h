@@ -11,9 +11,16 @@
 
 #include "module/core/TrelkModule.h"
 
+#include <functional>
 #include <string>
 
+namespace engine {
+class GameObject;
+}
+
 namespace trelk {
+
+class AppInitView;
 
 struct ViewShellOptions {
     // Catalogue keys of the scenes' flow graphs (JSON assets).
@@ -23,6 +30,8 @@ struct ViewShellOptions {
     std::string ContentPlacementSfx = "ContentPlacementSfx";
     // False once a device audio output binds IAudioPlayer itself.
     bool BindRecordingAudioPlayer = true;
+    // Puts the discovery scene's init view on its object; empty: a plain AppInitView.
+    std::function<AppInitView&(engine::GameObject&)> DiscoveryInitView;
 };
 
 void UseViewShell(TrelkModule& module, ViewShellOptions options = {});

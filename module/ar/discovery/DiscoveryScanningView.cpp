@@ -109,9 +109,11 @@ engine::Task<void> DiscoveryScanningView::DownloadAndDisplayHintImage(const Trel
     const std::string url =
         record->SprayContext ? record->SprayContext->Url.value_or("") : std::string();
     std::shared_ptr<engine::Texture2D> picture;
-    if (!url.empty()) {
-        picture = _pictures != nullptr ? co_await _pictures->DownloadImage(url)
-                                       : co_await ContentDownloadUtils::DownloadImage(url);
+    // One co_await per statement: GCC miscompiles co_await inside a conditional expression.
+    if (!url.empty() && _pictures != nullptr) {
+        picture = co_await _pictures->DownloadImage(url);
+    } else if (!url.empty()) {
+        picture = co_await ContentDownloadUtils::DownloadImage(url);
     }
     if (!self) {
         co_return;

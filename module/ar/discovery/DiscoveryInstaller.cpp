@@ -1,0 +1,213 @@
+#include "module/ar/discovery/DiscoveryInstaller.h"
+
+#include "engine/di/DiContext.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Popup.h"
+#include "engine/ui/PopupManager.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/UiImage.h"
+#include "engine/ui/UiObjects.h"
+#include "module/analytics/ArAnalyticsManager.h"
+#include "module/ar/ArSessionHelper.h"
+#include "module/ar/IPersistentCloudAnchorsManager.h"
+#include "module/ar/discovery/ARDiscoveryManager.h"
+#include "module/ar/discovery/DiscoveryFailurePopup.h"
+#include "module/ar/discovery/DiscoveryInitView.h"
+#include "module/ar/discovery/DiscoveryScanningView.h"
+#include "module/ar/discovery/DownloadingSprayDataPopup.h"
+#include "module/ar/discovery/LikeSprayToggle.h"
+#include "module/ar/discovery/TrelkDiscoveredView.h"
+#include "module/content/ITrelkContentSystemGenerator.h"
+#include "module/core/AppController.h"
+#include "module/core/TrelkConstants.h"
+#include "module/core/TrelkModule.h"
+#include "module/core/WiringSlots.h"
+#include "module/networking/TrelkDataManager.h"
+#include "module/ui/ViewShellSetup.h"
+
+#include <memory>
+#include <string>
+
+namespace trelk {
+
+namespace {
+
+namespace O = DiscoveryObjects;
+
+void Stretch(engine::GameObject& object) {
+    engine::RectTransform& rect = engine::RequireRectTransform(object);
+    rect.SetAnchors({0.0f, 0.0f}, {1.0f, 1.0f});
+    rect.SetOffsetMin({0.0f, 0.0f});
+    rect.SetOffsetMax({0.0f, 0.0f});
+}
+
+engine::GameObject& Child(engine::GameObject& parent, const std::string& name,
+                          engine::Vector2 anchor, engine::Vector2 size) {
+    engine::Handle<engine::GameObject> object = engine::CreateUiObject(name, parent);
+    engine::RectTransform& rect = engine::RequireRectTransform(*object);
+    rect.SetAnchors(anchor, anchor);
+    rect.SetSizeDelta(size);
+    return *object;
+}
+
+engine::Text& Label(engine::GameObject& parent, const std::string& text) {
+    engine::Handle<engine::GameObject> object = engine::CreateUiObject("Label", parent);
+    Stretch(*object);
+    engine::Text& label = *object->AddComponent<engine::Text>();
+    label.SetText(text);
+    return label;
+}
+
+engine::Button& AddButton(engine::GameObject& parent, const std::string& name,
+                          const std::string& label, engine::Vector2 anchor,
+                          engine::Vector2 size = {240, 96}) {
+    engine::GameObject& object = Child(parent, name, anchor, size);
+    object.AddComponent<engine::UiImage>();
+    (void)Label(object, label);
+    return *object.AddComponent<engine::Button>();
+}
+
+engine::GameObject& HiddenView(engine::GameObject& canvas, const std::string& name) {
+    engine::Handle<engine::GameObject> view = engine::CreateUiObject(name, canvas);
+    Stretch(*view);
+    view->SetActive(false);
+    return *view;
+}
+
+void BuildScanningView(engine::GameObject& canvas) {
+    engine::GameObject& view = HiddenView(canvas, O::ScanningView);
+    // The hint picture covers its frame; the frame clips nothing, it only gives the size.
+    engine::GameObject& frame = Child(view, "HintFrame", {0.5f, 0.6f}, {480, 640});
+    engine::Handle<engine::GameObject> hint = engine::CreateUiObject("HintImage", frame);
+    Stretch(*hint);
+    engine::RawImage& hintImage = *hint->AddComponent<engine::RawImage>();
+
+    engine::GameObject& phone = Child(view, "PhoneScanningImage", {0.5f, 0.2f}, {160, 160});
+    phone.AddComponent<engine::UiImage>();
+    engine::CanvasGroup& phoneGroup = *phone.AddComponent<engine::CanvasGroup>();
+
+    engine::Button& play =
+        AddButton(view, "PlayVideoHintButton", "Watch the video", {0.5f, 0.08f});
+    engine::GameObject& info = Child(view, "VideoHintInfo", {0.5f, 0.13f}, {480, 60});
+    (void)Label(info, "Not sure where to look? Watch how the trelk was made.");
+    engine::CanvasGroup& infoGroup = *info.AddComponent<engine::CanvasGroup>();
+
+    view.AddComponent<DiscoveryScanningView>()->SetElements(&hintImage, &phoneGroup, &play,
+                                                             &infoGroup);
+}
+
+void BuildDiscoveredView(engine::GameObject& canvas) {
+    engine::GameObject& view = HiddenView(canvas, O::DiscoveredView);
+    engine::Button& photo = AddButton(view, "PhotoButton", "Photo", {0.5f, 0.08f}, {160, 160});
+
+    engine::GameObject& like = Child(view, "LikeToggle", {0.85f, 0.08f}, {120, 120});
+    like.AddComponent<engine::UiImage>();
+    engine::Toggle& toggle = *like.AddComponent<engine::Toggle>();
+    like.AddComponent<LikeSprayToggle>()->SetToggle(&toggle);
+
+    engine::GameObject& charity = Child(view, "CharityPanel", {0.5f, 0.9f}, {480, 160});
+    charity.AddComponent<engine::UiImage>();
+    engine::GameObject& name = Child(charity, "CharityName", {0.5f, 0.7f}, {440, 48});
+    engine::Text& nameText = *name.AddComponent<engine::Text>();
+    engine::Button& donate = AddButton(charity, "DonateButton", "Donate", {0.5f, 0.25f});
+
+    engine::GameObject& tips = Child(view, "CharityTipsPanel", {0.5f, 0.75f}, {480, 200});
+    tips.AddComponent<engine::UiImage>();
+    (void)Label(tips, "Part of every donation goes to the trelk's charity.");
+
+    view.AddComponent<TrelkDiscoveredView>()->SetElements(&photo, &charity, &tips, &nameText,
+                                                          &donate);
+}
+
+// A popup with a message and the buttons its component answers with.
+template <typename TPopup>
+void AddAnswerPopup(engine::PopupManager& popups, PopupName name, const std::string& message,
+                    const std::string& positive, const std::string& negative) {
+    engine::GameObject& parent = popups.GetGameObject();
+    engine::Handle<engine::GameObject> object =
+        engine::CreateUiObject(std::string(ToString(name)), parent);
+    object->SetActive(false);
+    engine::GameObject& text = Child(*object, "Message", {0.5f, 0.6f}, {440, 120});
+    engine::Text& messageText = *text.AddComponent<engine::Text>();
+    messageText.SetText(message);
+    TPopup& popup = *object->AddComponent<TPopup>();
+    popup.SetElements(&messageText, &AddButton(*object, "Positive", positive, {0.3f, 0.3f}),
+                      &AddButton(*object, "Negative", negative, {0.7f, 0.3f}));
+    popups.AddPopup(popup);
+}
+
+// A popup that only tells: a message and an OK that closes it.
+void AddNotice(engine::PopupManager& popups, PopupName name, const std::string& message) {
+    engine::GameObject& parent = popups.GetGameObject();
+    engine::Handle<engine::GameObject> object =
+        engine::CreateUiObject(std::string(ToString(name)), parent);
+    object->SetActive(false);
+    engine::GameObject& text = Child(*object, "Message", {0.5f, 0.6f}, {440, 120});
+    text.AddComponent<engine::Text>()->SetText(message);
+    engine::Popup& popup = *object->AddComponent<engine::Popup>();
+    popup.AddCloseButton(AddButton(*object, "Positive", "OK", {0.5f, 0.3f}));
+    popups.AddPopup(popup);
+}
+
+void BuildPopups(engine::PopupManager& popups) {
+    AddAnswerPopup<DiscoveryFailurePopup>(popups, PopupName::DiscoveryFailurePopup,
+                                          "Could not find the trelk here.", "Try again", "Exit");
+    AddAnswerPopup<DownloadingSprayDataPopup>(popups, PopupName::ErrorDownloadingSprayDataPopup,
+                                              "Could not download the trelk.", "Exit", "Stay");
+    AddNotice(popups, PopupName::DiscoveredSprayPopup, "You found the trelk!");
+    AddNotice(popups, PopupName::SprayAddedToCollection, "Added to your collection.");
+    AddNotice(popups, PopupName::SprayRemovedFromCollection, "Removed from your collection.");
+    if (!popups.GetPopup(std::string(ToString(PopupName::ErrorCollectingTrelk)))) {
+        AddNotice(popups, PopupName::ErrorCollectingTrelk,
+                  "Could not update your collection. Please try again.");
+    }
+}
+
+}  // namespace
+
+void DiscoveryManagersInstaller::InstallBindings(engine::DiContext& context) {
+    context.BindSingle<ARDiscoveryManager>([](engine::Resolver& resolver) {
+        return std::make_unique<ARDiscoveryManager>(
+            resolver.Resolve<engine::SignalBus>(), resolver.Resolve<TrelkDataManager>(),
+            resolver.Resolve<IPersistentCloudAnchorsManager>(),
+            resolver.Resolve<ITrelkContentSystemGenerator>(), resolver.Resolve<AppController>(),
+            resolver.Resolve<ArAnalyticsManager>(), resolver.Resolve<ArSessionHelper>());
+    });
+}
+
+void UseDiscoveryWiring() {
+    SetWiring(WiringSlot::DiscoveryManagers, "ar discovery manager",
+              [] { return std::make_unique<DiscoveryManagersInstaller>(); });
+}
+
+void BuildDiscoverySceneObjects() {
+    engine::Handle<engine::Canvas> canvas = engine::CreateCanvas(O::Canvas);
+    canvas->SetSortingOrder(O::CanvasSortingOrder);
+    BuildScanningView(canvas->GetGameObject());
+    BuildDiscoveredView(canvas->GetGameObject());
+    engine::World* world = engine::World::Current();
+    engine::PopupManager* popups =
+        world != nullptr ? world->FindObjectOfType<engine::PopupManager>(true).Get() : nullptr;
+    if (popups != nullptr) {
+        BuildPopups(*popups);
+    }
+}
+
+AppInitView& AddDiscoveryInitView(engine::GameObject& object) {
+    return *object.AddComponent<DiscoveryInitView>();
+}
+
+void UseDiscovery(TrelkModule& module) {
+    UseDiscoveryWiring();
+    module.DefineScene(std::string(TrelkConstants::DiscoverySceneName))
+        .objects.push_back([](engine::Scene&) { BuildDiscoverySceneObjects(); });
+}
+
+}  // namespace trelk
