@@ -1,5 +1,7 @@
 #include "apps/trelk-sim/BootCommand.h"
 
+#include "apps/trelk-devserver/BackendRecords.h"
+#include "apps/trelk-devserver/DevServer.h"
 #include "apps/trelk-sim/ScriptedHost.h"
 #include "apps/trelk-sim/SimSupport.h"
 #include "engine/base/Screen.h"
@@ -14,6 +16,7 @@
 #include "module/core/AssetCatalogInstaller.h"
 #include "module/core/IActiveTrelkIdHolder.h"
 #include "module/core/NativeAPIManagerEditor.h"
+#include "module/core/ProjectConfigurationManager.h"
 #include "module/core/SettingsLoader.h"
 #include "module/core/TrelkConstants.h"
 #include "module/core/TrelkModule.h"
@@ -189,6 +192,7 @@ public:
         _moduleOptions.AssetCatalogFolder = options.pack;
         _moduleOptions.PreferencesFile = scratch / "preferences.sqlite";
         _moduleOptions.TemporaryCacheFolder = scratch / "cache";
+        _backendFolder = scratch / "backend";
         _moduleOptions.NativeApi = [this] {
             auto bridge = std::make_unique<NativeAPIManagerEditor>();
             _host.Attach(*bridge);
@@ -210,6 +214,18 @@ public:
         _host.AnswerNextCall("onUnityReady", {{"LiveViewSpray", std::string(DiscoverTrelkId)}});
         _host.AnswerNextCall("goToPublish", {{"CreateSpray", ""}});
 
+        // The backend the discovery scene downloads the trelk from, holding that one trelk.
+        devserver::DevServerOptions backend;
+        backend.DataDir = _backendFolder;
+        backend.Tokens = {_token};
+        _backend = std::make_unique<devserver::DevServer>(backend);
+        _backend->Start();
+        TrelkData discovered;
+        discovered.Id = std::string(DiscoverTrelkId);
+        discovered.Title = "trelk-sim boot discovery";
+        _backend->Database().InsertSpray(std::string(DiscoverTrelkId), "boot-maker",
+                                         devserver::ToBackendJson(discovered), {});
+
         TrelkRuntimeOptions options;
         options.Module = _moduleOptions;
         options.WorkersInLockstep = true;  // the same run prints the same frames every time
@@ -219,6 +235,11 @@ public:
         });
         _runtime->Start();
         _module = &_runtime->Module();
+        ProjectConfiguration configuration;
+        configuration.ServerAddress = _backend->Origin();
+        configuration.ApiVersion = backend.ApiVersion;
+        _module->AppContext().Resolve<ProjectConfigurationManager>().SetCurrentConfiguration(
+            configuration);
         _app = &_module->AppContext().Resolve<AppController>();
         engine::SignalBus& bus = _module->AppContext().Resolve<engine::SignalBus>();
         using TokenSignal = TrelkSignals::Networking::FirebaseAccessTokenRefreshedSignal;
@@ -393,6 +414,9 @@ private:
     const std::string _token;
     const SimLogSink& _log;
     TrelkModuleOptions _moduleOptions;
+    fs::path _backendFolder;
+    // Outlives the module, whose requests may still be in flight when it ends.
+    std::unique_ptr<devserver::DevServer> _backend;
     ScriptedHost _host;
     std::unique_ptr<TrelkRuntime> _runtime;
     TrelkModule* _module = nullptr;

@@ -11,6 +11,7 @@
 // Phones use process-wide state (the screen, the default AR device, the cloud anchor client, the
 // host bridge), so one lives at a time: destroy one before making the next. Main thread only.
 
+#include "engine/async/Task.h"
 #include "engine/image/Image.h"
 #include "engine/scene/Handle.h"
 #include "engine/scene/Transform.h"
@@ -88,6 +89,12 @@ public:
     void Open(const std::string& id) { Send("LiveViewSpray", id); }
 
     bool Run(const std::function<bool()>& done, int frames = 3000);
+    // Runs frames until `task` completes; its result.
+    template <typename T>
+    T Await(engine::Task<T> task) {
+        EXPECT_TRUE(Run([&] { return task.IsCompleted(); }));
+        return std::move(task).Result();
+    }
     void Frames(int count) { runtime->RunFrames(count); }
 
     // The scene's object at `path` (a name or a path from a root object); fails the test if
