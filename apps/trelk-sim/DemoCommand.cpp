@@ -8,6 +8,9 @@
 #include "engine/base/Time.h"
 #include "engine/image/ImageCodec.h"
 #include "engine/render/Camera.h"
+#include "engine/render/RenderPipeline.h"
+#include "engine/render/Renderer.h"
+#include "module/ar/ARFocalTarget.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 #include "engine/base/Screen.h"
@@ -47,8 +50,9 @@ using Clock = std::chrono::steady_clock;
 constexpr float AnchorDistanceLimit = 0.01f;
 constexpr float AnchorAngleLimit = 0.5f;
 // A screenshot shows AR content at a point when, in a window around it, at least this share of
-// the pixels differ from the bare camera picture by at least this many levels (of 255) in some
-// channel. The window's half-size is this share of the screen's width (at least 4 pixels).
+// the pixels differ, by at least this many levels (of 255) in some channel, from the same frame
+// drawn again with that content's renderers off; so only the content itself can make the
+// difference. The window's half-size is this share of the screen's width (at least 4 pixels).
 constexpr double ContentPixelShare = 0.05;
 constexpr int ContentDifferenceLevels = 64;
 constexpr double ContentWindowShare = 0.08;
@@ -107,6 +111,8 @@ struct ContentFact {
 struct PhoneFacts {
     // The trelk's content when the phone ended.
     std::vector<ContentFact> Content;
+    // Per screenshot name: the same frame drawn again without what the check judges.
+    std::map<std::string, fs::path> Without;
     // Per screenshot name: where each content object's centre appears on the screen.
     std::map<std::string, std::vector<std::pair<std::string, engine::Vector2>>> ContentOnScreen;
     std::optional<platform::Pose> CameraAtTap;
@@ -199,11 +205,11 @@ platform::ArAnchor* SessionAnchorOf(SimPhone& phone) {
 
 // The share of the pixels in the window around `point` whose largest channel difference is at
 // least ContentDifferenceLevels.
-std::optional<double> DifferingShare(const engine::Image& screen, const engine::Image& camera,
+std::optional<double> DifferingShare(const engine::Image& screen, const engine::Image& without,
                                      engine::Vector2 point) {
-    if (screen.Width() != camera.Width() || screen.Height() != camera.Height() ||
+    if (screen.Width() != without.Width() || screen.Height() != without.Height() ||
         screen.Format() != engine::PixelFormat::RGBA8 ||
-        camera.Format() != engine::PixelFormat::RGBA8) {
+        without.Format() != engine::PixelFormat::RGBA8) {
         return std::nullopt;
     }
     const int half = std::max(4, static_cast<int>(screen.Width() * ContentWindowShare));
@@ -212,7 +218,7 @@ std::optional<double> DifferingShare(const engine::Image& screen, const engine::
     int differing = 0;
     int count = 0;
     const auto a = screen.Pixels();
-    const auto b = camera.Pixels();
+    const auto b = without.Pixels();
     for (int y = std::max(0, cy - half); y <= std::min(screen.Height() - 1, cy + half); ++y) {
         for (int x = std::max(0, cx - half); x <= std::min(screen.Width() - 1, cx + half); ++x) {
             const size_t at = (static_cast<size_t>(y) * screen.Width() + x) * 4;
@@ -396,12 +402,14 @@ private:
         // A screenshot with content is judged where the content stands; one before any content
         // where the session anchor (and the reticle locked on it) stands.
         const auto content = ContentOf(phone);
+        std::vector<engine::GameObject*> judged;
         if (!content.empty()) {
             auto& points = facts.ContentOnScreen[step.Shot];
             for (size_t i = 0; i < content.size(); ++i) {
                 if (!content[i]) {
                     continue;
                 }
+                judged.push_back(&content[i]->GetGameObject());
                 if (auto point = OnScreen(content[i]->GetTransform().Position())) {
                     points.emplace_back(ContentName(*content[i], i), *point);
                 }
@@ -410,7 +418,46 @@ private:
             if (auto point = OnScreen(anchor->GetTransform().Position())) {
                 facts.AnchorOnScreen[step.Shot] = *point;
             }
+            if (auto target = phone.Runtime().GetWorld().FindObjectOfType<ARFocalTarget>()) {
+                judged.push_back(&target->GetGameObject());
+            }
         }
+        if (!judged.empty()) {
+            const fs::path file = _environment.Environment().Out / "screenshots" /
+                                  fmt::format("{}-{}-without.png", phone.Setup().Name, step.Shot);
+            if (DrawWithout(phone, judged, file)) {
+                facts.Without[step.Shot] = file;
+            }
+        }
+    }
+
+    // The frame just drawn, drawn again with the renderers of `objects` (and their children)
+    // off, saved as `file`; the renderers are switched back on and the frame drawn once more, so
+    // the run goes on as it was.
+    static bool DrawWithout(SimPhone& phone, const std::vector<engine::GameObject*>& objects,
+                            const fs::path& file) {
+        engine::RenderPipeline* pipeline = phone.Runtime().Pipeline();
+        if (pipeline == nullptr) {
+            return false;
+        }
+        std::vector<engine::Handle<engine::Renderer>> off;
+        for (engine::GameObject* object : objects) {
+            for (auto& renderer : object->GetComponentsInChildren<engine::Renderer>()) {
+                if (renderer && renderer->Enabled()) {
+                    renderer->SetEnabled(false);
+                    off.push_back(renderer);
+                }
+            }
+        }
+        pipeline->RenderFrame();
+        engine::SavePngFile(file, phone.Screen());
+        for (auto& renderer : off) {
+            if (renderer) {
+                renderer->SetEnabled(true);
+            }
+        }
+        pipeline->RenderFrame();
+        return true;
     }
 
     void AnchorChecks(const std::string& phone, const PhoneFacts& facts,
@@ -466,7 +513,8 @@ private:
         Check check;
         check.Name = fmt::format(
             "phone {}'s screenshot \"{}\" shows {} (at least {:.0f}% of the pixels within {:.0f}% "
-            "of the screen's width differ from the bare camera picture by {} levels or more)",
+            "of the screen's width differ by {} levels or more from the same frame drawn without "
+            "it)",
             shot.Phone, shot.Name, what, ContentPixelShare * 100.0, ContentWindowShare * 100.0,
             ContentDifferenceLevels);
         if (points.empty()) {
@@ -474,13 +522,19 @@ private:
             checks.push_back(check);
             return;
         }
+        const auto without = facts->second.Without.find(shot.Name);
+        if (without == facts->second.Without.end()) {
+            check.Detail = "the frame could not be drawn again without it";
+            checks.push_back(check);
+            return;
+        }
         try {
             const engine::Image screen = LoadPng(shot.Screen);
-            const engine::Image camera = LoadPng(shot.Camera);
+            const engine::Image drawnWithout = LoadPng(without->second);
             check.Held = true;
             std::vector<std::string> parts;
             for (const auto& [name, point] : points) {
-                const std::optional<double> share = DifferingShare(screen, camera, point);
+                const std::optional<double> share = DifferingShare(screen, drawnWithout, point);
                 if (!share) {
                     check.Held = false;
                     parts.push_back(name + ": the pictures differ in size or format");

@@ -7,7 +7,8 @@
 //
 //   report.json, report.md   what ran, each phase's time, where each file is, the checks and
 //                            whether they held, and the parts of the demo left out with why
-//   screenshots/             each phone at its key moments, with the bare camera picture beside
+//   screenshots/             each phone at its key moments, with the bare camera picture and
+//                            the same frame drawn without the judged content beside it
 //   host-calls.jsonl, analytics.jsonl, log.txt
 //   devserver/, phones/      the devserver's data, each phone's storage, preferences and cache
 //

@@ -106,6 +106,8 @@ void SimPhone::Start() {
     }
 
     TrelkRuntimeOptions options;
+    // The same scenario gives the same frames and events every time, however fast the workers.
+    options.WorkersInLockstep = true;
     options.Module.SettingsFolder = _setup.Settings;
     options.Module.AssetCatalogFolder = _setup.Pack;
     options.Module.AssetRemoteBaseUrl = _setup.AssetRemoteBaseUrl;
