@@ -18,6 +18,7 @@
 #include "module/ar/ArSessionHelper.h"
 #include "module/ar/IPersistentCloudAnchorsManager.h"
 #include "module/ar/discovery/ARDiscoveryManager.h"
+#include "module/ar/discovery/BackToDiscoveredTrelkButton.h"
 #include "module/ar/discovery/DiscoveryFailurePopup.h"
 #include "module/ar/discovery/DiscoveryInitView.h"
 #include "module/ar/discovery/DiscoveryScanningView.h"
@@ -29,6 +30,10 @@
 #include "module/core/TrelkConstants.h"
 #include "module/core/TrelkModule.h"
 #include "module/core/WiringSlots.h"
+#include "module/media/PhotoCaptureView.h"
+#include "module/media/PhotoCapturedView.h"
+#include "module/media/SaveScreenshotButton.h"
+#include "module/media/ShareScreenshotButton.h"
 #include "module/networking/TrelkDataManager.h"
 #include "module/ui/ViewShellSetup.h"
 
@@ -126,6 +131,38 @@ void BuildDiscoveredView(engine::GameObject& canvas) {
                                                           &donate);
 }
 
+// The photo screens: the capture view (its controls fade out for the shot, then the screen
+// flashes) and the captured view with the photo, save, share and the way back.
+void BuildPhotoViews(engine::GameObject& canvas) {
+    engine::GameObject& capture = HiddenView(canvas, O::PhotoCaptureView);
+    engine::Button& shoot = AddButton(capture, "CaptureButton", "", {0.5f, 0.08f}, {160, 160});
+    engine::Handle<engine::GameObject> flash = engine::CreateUiObject("Flash", capture);
+    Stretch(*flash);
+    flash->AddComponent<engine::UiImage>();
+    engine::CanvasGroup& flashGroup = *flash->AddComponent<engine::CanvasGroup>();
+    flashGroup.SetBlocksRaycasts(false);
+    (void)AddButton(capture, "BackButton", "Back", {0.15f, 0.93f}, {160, 80})
+        .GetGameObject()
+        .AddComponent<BackToDiscoveredTrelkButton>();
+    PhotoCaptureView& captureView = *capture.AddComponent<PhotoCaptureView>();
+    captureView.screenshotCaptureButton = &shoot;
+    captureView.flashPanel = &flashGroup;
+
+    engine::GameObject& captured = HiddenView(canvas, O::PhotoCapturedView);
+    engine::GameObject& photo = Child(captured, "Photo", {0.5f, 0.55f}, {480, 800});
+    engine::UiImage& photoImage = *photo.AddComponent<engine::UiImage>();
+    (void)AddButton(captured, "SaveButton", "Save", {0.3f, 0.08f}, {160, 120})
+        .GetGameObject()
+        .AddComponent<SaveScreenshotButton>();
+    (void)AddButton(captured, "ShareButton", "Share", {0.7f, 0.08f}, {160, 120})
+        .GetGameObject()
+        .AddComponent<ShareScreenshotButton>();
+    (void)AddButton(captured, "BackButton", "Done", {0.15f, 0.93f}, {160, 80})
+        .GetGameObject()
+        .AddComponent<BackToDiscoveredTrelkButton>();
+    captured.AddComponent<PhotoCapturedView>()->screenshotImage = &photoImage;
+}
+
 // A popup with a message and the buttons its component answers with.
 template <typename TPopup>
 void AddAnswerPopup(engine::PopupManager& popups, PopupName name, const std::string& message,
@@ -164,9 +201,17 @@ void BuildPopups(engine::PopupManager& popups) {
     AddNotice(popups, PopupName::DiscoveredSprayPopup, "You found the trelk!");
     AddNotice(popups, PopupName::SprayAddedToCollection, "Added to your collection.");
     AddNotice(popups, PopupName::SprayRemovedFromCollection, "Removed from your collection.");
-    if (!popups.GetPopup(std::string(ToString(PopupName::ErrorCollectingTrelk)))) {
-        AddNotice(popups, PopupName::ErrorCollectingTrelk,
-                  "Could not update your collection. Please try again.");
+    // Those the scene's other parts show, unless a part of the shell brought them already.
+    const std::pair<PopupName, const char*> notices[] = {
+        {PopupName::ErrorCollectingTrelk, "Could not update your collection. Please try again."},
+        {PopupName::ErrorSavingScreenshot, "Could not save the photo."},
+        {PopupName::ErrorSharingScreenshot, "Could not share the photo."},
+        {PopupName::ScreenshotSharedPopup, "Photo shared."},
+    };
+    for (const auto& [name, message] : notices) {
+        if (!popups.GetPopup(std::string(ToString(name)))) {
+            AddNotice(popups, name, message);
+        }
     }
 }
 
@@ -192,6 +237,7 @@ void BuildDiscoverySceneObjects() {
     canvas->SetSortingOrder(O::CanvasSortingOrder);
     BuildScanningView(canvas->GetGameObject());
     BuildDiscoveredView(canvas->GetGameObject());
+    BuildPhotoViews(canvas->GetGameObject());
     engine::World* world = engine::World::Current();
     engine::PopupManager* popups =
         world != nullptr ? world->FindObjectOfType<engine::PopupManager>(true).Get() : nullptr;

@@ -4,7 +4,8 @@
 //   - "Discovery"'s managers: ARDiscoveryManager;
 //   - the scene's objects: a canvas "Discovery" under the view shell's (so the shell's popups stay
 //     on top) with DiscoveryScanningView and TrelkDiscoveredView (photo button, like toggle,
-//     charity panel), and the discovery popups in the shell's popup database;
+//     charity panel), the photo screens (PhotoCaptureView, PhotoCapturedView with save, share
+//     and back), and the discovery popups in the shell's popup database;
 //   - the start view: AddDiscoveryInitView, which the view shell calls for the discovery scene's
 //     init view (ViewShellOptions::DiscoveryInitView).
 
@@ -49,6 +50,13 @@ inline constexpr const char* CharityPanel = "TrelkDiscoveredView/CharityPanel";
 inline constexpr const char* CharityName = "TrelkDiscoveredView/CharityPanel/CharityName";
 inline constexpr const char* DonateButton = "TrelkDiscoveredView/CharityPanel/DonateButton";
 inline constexpr const char* CharityTipsPanel = "TrelkDiscoveredView/CharityTipsPanel";
+inline constexpr const char* PhotoCaptureView = "PhotoCaptureView";
+inline constexpr const char* CaptureButton = "PhotoCaptureView/CaptureButton";
+inline constexpr const char* PhotoCapturedView = "PhotoCapturedView";
+inline constexpr const char* CapturedPhoto = "PhotoCapturedView/Photo";
+inline constexpr const char* SavePhotoButton = "PhotoCapturedView/SaveButton";
+inline constexpr const char* SharePhotoButton = "PhotoCapturedView/ShareButton";
+inline constexpr const char* PhotoDoneButton = "PhotoCapturedView/BackButton";
 }  // namespace DiscoveryObjects
 
 }  // namespace trelk

@@ -1,7 +1,9 @@
 #include "engine/base/log.h"
+#include "module/ar/discovery/BackToDiscoveredTrelkButton.h"
 #include "module/ar/discovery/DiscoveryFailurePopup.h"
 #include "module/ar/discovery/DownloadingSprayDataPopup.h"
 #include "module/core/TrelkSignals.h"
+#include "module/ui/ViewShellPopups.h"
 
 namespace trelk {
 
@@ -24,6 +26,10 @@ void DiscoveryFailurePopup::OnPositiveAction() {
 
 void DiscoveryFailurePopup::OnNegativeAction() {
     FireFrom<TrelkSignals::Core::ExitArModuleSignal>(SignalBus(), "DiscoveryFailurePopup");
+}
+
+void BackToDiscoveredTrelkButton::HandleButtonClick() {
+    (void)SendViewGraphEvent(ViewGraphEvent::SprayDiscovered);
 }
 
 void DownloadingSprayDataPopup::OnPositiveAction() {

@@ -3,7 +3,8 @@
 // floor under a session anchor in the creation scene, sweeps and hosts the anchor, takes its photo
 // and the plain camera picture, and its record and files are uploaded as the host app does;
 // phone B, by the window, opens the trelk by id and rebuilds every sticker at the same room pose,
-// where its screen shows them as A's photo shows them.
+// where its screen shows them as A's photo shows them; B's user then takes a photo of it and saves
+// it to the gallery.
 
 #include "engine/image/ImageCodec.h"
 #include "engine/render/Camera.h"
@@ -12,9 +13,11 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/UiImage.h"
 #include "engine/ui/View.h"
 #include "module/ar/PersistentCloudAnchorsManager.h"
 #include "module/ar/discovery/ARDiscoveryManager.h"
+#include "module/ar/discovery/DiscoveryInstaller.h"
 #include "module/content/ITrelkContentSystemGenerator.h"
 #include "module/content/ITrelkContentSystemSerializer.h"
 #include "module/content/TrelkContentSystem.h"
@@ -230,7 +233,7 @@ protected:
     LocalBackend backend;
 };
 
-TEST_F(DiscoveryTwoPhonesTest, TheOtherPhoneRebuildsEveryStickerAtItsRoomPoseAndShowsItThere) {
+TEST_F(DiscoveryTwoPhonesTest, TheOtherPhoneRebuildsEveryStickerAtItsRoomPoseShowsItThereAndPhotographsIt) {
     std::vector<Placed> made;
     engine::Image photoA;
     engine::Image plainA;
@@ -294,6 +297,32 @@ TEST_F(DiscoveryTwoPhonesTest, TheOtherPhoneRebuildsEveryStickerAtItsRoomPoseAnd
         EXPECT_GT(Difference(photoA, bareA, made[i].screen), MinDifference);
         EXPECT_GT(Difference(screenB, bareB, onB), MinDifference);
     }
+
+    // The user on phone B takes a photo of the trelk and saves it to the gallery.
+    namespace D = DiscoveryObjects;
+    auto view = [&](const char* path) -> engine::View& {
+        return b.Find<engine::View>(std::string(D::Canvas) + "/" + path);
+    };
+    auto press = [&](const char* path) {
+        b.Find<engine::Button>(std::string(D::Canvas) + "/" + path).Press();
+    };
+    ASSERT_TRUE(b.Run([&] { return view(D::DiscoveredView).State() == engine::ViewState::Visible; }));
+    press(D::PhotoButton);
+    ASSERT_TRUE(b.Run([&] { return view(D::PhotoCaptureView).State() == engine::ViewState::Visible; }));
+    press(D::CaptureButton);
+    ASSERT_TRUE(b.Run([&] { return view(D::PhotoCapturedView).State() == engine::ViewState::Visible; }));
+    EXPECT_FALSE(view(D::DiscoveredView).IsVisible());
+    EXPECT_NE(b.Find<engine::UiImage>(std::string(D::Canvas) + "/" + D::CapturedPhoto).GetSprite(),
+              nullptr);
+    press(D::SavePhotoButton);
+    ASSERT_TRUE(b.Run([&] { return !b.device->Record().Find("gallery", "save-image").empty(); }));
+    EXPECT_EQ(b.device->Record().Find("gallery", "save-image")[0].Outcome, "saved");
+    EXPECT_EQ(b.EventCount("discover_photoshoot_tapped"), 1);
+    EXPECT_EQ(b.EventCount("discover_photoshoot_taken"), 1);
+    EXPECT_EQ(b.EventCount("discover_first_tool_selected"), 1);
+    press(D::PhotoDoneButton);
+    ASSERT_TRUE(b.Run([&] { return view(D::DiscoveredView).State() == engine::ViewState::Visible; }));
+    EXPECT_FALSE(view(D::PhotoCapturedView).IsVisible());
 }
 
 }  // namespace
