@@ -9,7 +9,9 @@ void FaceUserConstraint::SetUser(Transform* user) {
 }
 
 void FaceUserConstraint::LateUpdate() {
-    Apply();
+    if (!_managed) {
+        Apply();
+    }
 }
 
 void FaceUserConstraint::Apply() {

@@ -17,6 +17,7 @@
 #include "module/content/TrelkTextStickerObject.h"
 #include "module/core/CameraManager.h"
 #include "module/core/TrelkConstants.h"
+#include "module/creation/AutoAddManipulationControls.h"
 #include "module/creation/TrelkObjectManipulationManager.h"
 #include "module/networking/TrelkDataManager.h"
 #include "module/ui/ViewShellPopups.h"
@@ -194,9 +195,14 @@ void CreationToolsManager::AddTemplateStickerToTrelkContentSystem(
         return;
     }
     engine::Handle<TrelkTemplateStickerObject> added = _generator.AddTemplateSticker(*system, sticker);
-    if (added) {
-        OnTrelkToolUsed(*added);
+    if (!added) {
+        return;
     }
+    // Template objects also carry the manipulation toolkit's controls.
+    if (!added->GetComponent<AutoAddManipulationControls>()) {
+        added->GetGameObject().AddComponent<AutoAddManipulationControls>();
+    }
+    OnTrelkToolUsed(*added);
 }
 
 void CreationToolsManager::OnTrelkToolUsed(TrelkObject& trelkObject) {

@@ -6,16 +6,25 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/World.h"
+#include "engine/input/BoundsControl.h"
+#include "engine/input/ConstraintManager.h"
+#include "engine/input/FaceUserConstraint.h"
+#include "engine/input/ObjectManipulator.h"
+#include "engine/input/TouchSelectable.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Popup.h"
 #include "module/content/TrelkContentSystem.h"
 #include "module/content/TrelkStickerSpriteStickerObject.h"
+#include "module/content/TrelkTemplateStickerObject.h"
+#include "module/creation/AutoAddManipulationControls.h"
 #include "module/content/TrelkTextStickerObject.h"
 #include "module/core/NativeAPIManagerEditor.h"
 #include "module/creation/ICreationToolsManager.h"
 #include "module/content/IActiveContentSystemSource.h"
 #include "module/ui/IActiveContentQuery.h"
 #include "module/ui/ViewShellPopups.h"
+#include "module/records/StickerRecords.h"
 #include "module/ui/ViewShellSetup.h"
 #include "tests/module/creation/CreationSceneTestSupport.h"
 
@@ -151,6 +160,43 @@ TEST_F(CreationToolsTest, ATrashDeletionStaysVisibleForASecondAndADeleteAllGoesA
     Tools().DeleteTrelkObject(dog.Get(), true);
     Frames(1);
     EXPECT_FALSE(dog) << "destroyed at the end of the frame";
+}
+
+TEST_F(CreationToolsTest, ATemplateObjectJoinsUnselectedWithTheToolkitsControls) {
+    Tools().AddSpriteStickerToTrelkContentSystem(Cat);
+    TrelkObject* cat = Manipulation().SelectedTrelkObject();
+    engine::Handle<engine::GameObject> box = engine::GameObject::Create("Box");
+    auto sticker = box->AddComponent<TrelkTemplateStickerObject>();
+    sticker->Initialize(std::make_shared<TemplateSticker>());
+    Tools().AddTemplateStickerToTrelkContentSystem(*sticker);
+
+    EXPECT_EQ(System().TemplateStickers().size(), 1u);
+    EXPECT_EQ(Manipulation().SelectedTrelkObject(), cat) << "the selection is not changed";
+    EXPECT_EQ(ToolsOf("create_trelk_tool_selected"),
+              (std::vector<std::string>{"Sticker", "AddressablePrefab"}));
+    ASSERT_TRUE(box->GetComponent<AutoAddManipulationControls>());
+    EXPECT_TRUE(box->GetComponent<AutoAddManipulationControls>()->Added()) << "active, so at once";
+    auto bounds = box->GetComponent<engine::BoundsControl>();
+    ASSERT_TRUE(bounds);
+    EXPECT_EQ(bounds->Activation(), engine::BoundsControlActivation::ActivateManually);
+    EXPECT_EQ(bounds->BoxPadding(), engine::Vector3(0.01f, 0.01f, 0.01f));
+    EXPECT_FALSE(bounds->ScaleHandlesEnabled());
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_FALSE(bounds->RotationHandlesEnabled(axis)) << axis;
+    }
+    auto manipulator = box->GetComponent<engine::ObjectManipulator>();
+    ASSERT_TRUE(manipulator);
+    EXPECT_EQ(manipulator->NearSmoothing(), 0.0f);
+    EXPECT_EQ(manipulator->FarSmoothing(), 0.0f);
+    auto constraints = box->GetComponent<engine::ConstraintManager>();
+    auto faceUser = box->GetComponent<engine::FaceUserConstraint>();
+    ASSERT_TRUE(constraints && faceUser);
+    EXPECT_FALSE(constraints->AutoConstraintSelection());
+    EXPECT_EQ(constraints->SelectedConstraints(),
+              (std::vector<engine::FaceUserConstraint*>{faceUser.Get()}));
+    EXPECT_TRUE(faceUser->FaceAway());
+    EXPECT_EQ(faceUser->User(), &engine::Camera::Main()->GetTransform());
+    EXPECT_TRUE(box->GetComponent<engine::TouchSelectable>()) << "every content object is selectable";
 }
 
 TEST_F(CreationToolsTest, DeletingWhatIsGoneOnlyWarns) {
