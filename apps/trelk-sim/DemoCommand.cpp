@@ -17,6 +17,7 @@
 #include "module/ar/ARCreationManager.h"
 #include "module/content/TrelkContentSystem.h"
 #include "module/content/TrelkObject.h"
+#include "module/content/TrelkStickerSpriteStickerObject.h"
 #include "module/content/TrelkTextStickerObject.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/View.h"
@@ -37,6 +38,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 
 namespace trelk::sim {
@@ -65,9 +67,9 @@ struct LeftOut {
 };
 const std::vector<LeftOut>& LeftOutOfTheDemo() {
     static const std::vector<LeftOut> list = {
-        {"phone A: stickers from two themes, a template object and a GIF",
-         "the creation tools view has no sticker menu or GIF stickers yet, and its template "
-         "placement button is off in the project's configuration"},
+        {"phone A: a template object and a GIF",
+         "the creation tools view has no GIF stickers yet, and its template placement button is "
+         "off in the project's configuration"},
         {"phone A: done, tutorial clip, photosphere sweep, hosting, photo, publish; the host's "
          "upload",
          "the creation scene has no publishing flow yet (done button, photosphere, hosting, "
@@ -111,6 +113,8 @@ struct ContentFact {
 struct PhoneFacts {
     // The trelk's content when the phone ended.
     std::vector<ContentFact> Content;
+    // The theme of each sprite sticker then.
+    std::vector<std::string> StickerThemes;
     // Per screenshot name: the same frame drawn again without what the check judges.
     std::map<std::string, fs::path> Without;
     // Per screenshot name: where each content object's centre appears on the screen.
@@ -275,6 +279,17 @@ public:
                          phone.RoomPoseOf(transform.Position(), transform.Rotation())});
                 }
             }
+            for (const auto& system :
+                 phone.Runtime().GetWorld().FindObjectsOfType<TrelkContentSystem>()) {
+                for (const auto& sticker : system ? system->Stickers()
+                                                  : std::vector<engine::Handle<
+                                                        TrelkStickerSpriteStickerObject>>{}) {
+                    if (sticker && sticker->SpriteStickerContent() != nullptr) {
+                        facts.StickerThemes.push_back(
+                            sticker->SpriteStickerContent()->StickerTheme.value_or("(none)"));
+                    }
+                }
+            }
             if (platform::ArAnchor* anchor = SessionAnchorOf(phone)) {
                 const engine::Transform& transform = anchor->GetTransform();
                 _facts[phone.Setup().Name].AnchorInRoom =
@@ -313,6 +328,16 @@ public:
         }
         for (const TextChoice& choice : _textChoices) {
             TextChoiceCheck(choice, checks);
+        }
+        for (const auto& [phone, facts] : _facts) {
+            if (facts.StickerThemes.empty()) {
+                continue;
+            }
+            std::set<std::string> themes(facts.StickerThemes.begin(), facts.StickerThemes.end());
+            checks.push_back({fmt::format("phone {}'s trelk has stickers from two themes", phone),
+                              themes.size() >= 2,
+                              fmt::format("{} stickers, themes: {}", facts.StickerThemes.size(),
+                                          fmt::join(themes, ", "))});
         }
         ContentPoseChecks(checks, _notRun);
         if (result.Uploads.empty()) {

@@ -297,13 +297,19 @@ private:
         } else if (step.Action == "press") {
             step.Kind = StepKind::Press;
             _json.RequireObject(value, w, {"press"});
-            _json.RequireObject(body, w, {"view", "button"});
+            _json.RequireObject(body, w, {"view", "button", "within"});
             step.View = _json.String(body, "view", w, true);
             step.Control = _json.String(body, "button", w, true);
+            if (body.contains("within")) {
+                step.Within = _json.Number(body, "within", w, 0.0f, SecondsLimit, 0.0f);
+            }
         } else if (step.Action == "type") {
             step.Kind = StepKind::Type;
             _json.RequireObject(value, w, {"type"});
-            _json.RequireObject(body, w, {"view", "field", "text", "submit"});
+            _json.RequireObject(body, w, {"view", "field", "text", "submit", "within"});
+            if (body.contains("within")) {
+                step.Within = _json.Number(body, "within", w, 0.0f, SecondsLimit, 0.0f);
+            }
             step.View = _json.String(body, "view", w, true);
             step.Control = _json.String(body, "field", w, true);
             step.Text = _json.String(body, "text", w, true);

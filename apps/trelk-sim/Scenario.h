@@ -32,9 +32,10 @@
 //   drag        {"from": [x,y], "to": [x,y], "seconds": S}
 //   pinch       {"center": [x,y], "from": D, "to": D, "seconds": S} (finger distance in pixels)
 //   twist       {"center": [x,y], "radius": R, "degrees": A, "seconds": S}
-//   press       {"view": NAME, "button": PATH}: the button at PATH below the view, shown and
-//               interactable
-//   type        {"view": NAME, "field": PATH, "text": T, "submit": true}
+//   press       {"view": NAME, "button": PATH}: the button at PATH below the view, once the view
+//               is shown and the button is there and interactable (waiting as a user does, at
+//               most "within" game seconds, default the scenario's waitLimitSeconds)
+//   type        {"view": NAME, "field": PATH, "text": T, "submit": true}, waiting as press does
 //   device      a device script (permission, gallery pick, share and location answers; see
 //               platform/device/DesktopDeviceScript.h)
 //   screenshot  NAME: the next frame, saved as NAME.png, with the bare camera picture beside it

@@ -524,40 +524,45 @@ private:
         return nullptr;
     }
 
-    // The control at the step's path below its view. A view or control that does not exist fails
-    // at once; one that exists waits (as a user does) until the view is shown and `usable` holds,
-    // at most the step's limit.
+    // The control at the step's path below its view, once the view is shown and `usable` holds:
+    // like a user, the step waits (at most its limit) for the view, the control (a list's cells
+    // appear once loaded) and its readiness; what never came is named.
     template <typename TControl>
     TControl& FindControl(const ScenarioStep& step, const char* kind,
                           const std::function<bool(TControl&)>& usable) {
-        engine::View* view = FindView(step.View);
+        engine::View* view = nullptr;
+        engine::Transform* found = nullptr;
+        engine::Handle<TControl> control;
+        const bool ready = FramesUntil(step, [&] {
+            view = FindView(step.View);
+            found = view != nullptr ? view->GetGameObject().GetTransform().Find(step.Control)
+                                    : nullptr;
+            control = found != nullptr ? found->GetGameObject().GetComponent<TControl>()
+                                       : engine::Handle<TControl>();
+            return control && view->IsVisible() && control->GetGameObject().ActiveInHierarchy() &&
+                   usable(*control);
+        });
+        if (ready) {
+            return *control;
+        }
+        const float limit = step.Within.value_or(_runner._scenario.WaitLimitSeconds);
         if (view == nullptr) {
-            Fail(step, fmt::format("no view named \"{}\" exists in the scene {}", step.View,
-                                   ActiveSceneName()));
+            Fail(step, fmt::format("no view named \"{}\" exists in the scene {} (waited {} game "
+                                   "seconds)",
+                                   step.View, ActiveSceneName(), limit));
         }
-        engine::Transform* found = view->GetGameObject().GetTransform().Find(step.Control);
         if (found == nullptr) {
-            Fail(step, fmt::format("the view \"{}\" has no {} \"{}\"", step.View, kind,
-                                   step.Control));
+            Fail(step, fmt::format("the view \"{}\" has no {} \"{}\" (waited {} game seconds)",
+                                   step.View, kind, step.Control, limit));
         }
-        engine::Handle<TControl> control = found->GetGameObject().GetComponent<TControl>();
         if (!control) {
             Fail(step, fmt::format("\"{}\" in the view \"{}\" is not a {}", step.Control,
                                    step.View, kind));
         }
-        engine::Handle<engine::View> viewHandle = view->GetGameObject().GetComponent<engine::View>();
-        const bool ready = FramesUntil(step, [&] {
-            return viewHandle && control && viewHandle->IsVisible() &&
-                   control->GetGameObject().ActiveInHierarchy() && usable(*control);
-        });
-        if (!ready) {
-            Fail(step, fmt::format("the {} \"{}\" in the view \"{}\" could not be used within {} "
-                                   "game seconds (the view is {}shown)",
-                                   kind, step.Control, step.View,
-                                   step.Within.value_or(_runner._scenario.WaitLimitSeconds),
-                                   viewHandle && viewHandle->IsVisible() ? "" : "not "));
-        }
-        return *control;
+        Fail(step, fmt::format("the {} \"{}\" in the view \"{}\" could not be used within {} "
+                               "game seconds (the view is {}shown)",
+                               kind, step.Control, step.View, limit,
+                               view->IsVisible() ? "" : "not "));
     }
 
     void Press(const ScenarioStep& step) {

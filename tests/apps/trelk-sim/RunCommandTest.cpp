@@ -103,10 +103,10 @@ TEST_P(RunFailureTest, FailsWithExitOneNamingTheStepAndItsLine) {
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, RunFailureTest,
     ::testing::Values(
-        RunFailure{"UnknownView", R"(    {"press": {"view": "NoSuchView", "button": "Done"}})",
+        RunFailure{"UnknownView", R"(    {"press": {"view": "NoSuchView", "button": "Done", "within": 1}})",
                    "phone A, step 6 (press, line 9): no view named \"NoSuchView\" exists in "
                    "the scene Creation"},
-        RunFailure{"UnknownButton", R"(    {"press": {"view": "AppInitView", "button": "Nope"}})",
+        RunFailure{"UnknownButton", R"(    {"press": {"view": "AppInitView", "button": "Nope", "within": 1}})",
                    "phone A, step 6 (press, line 9): the view \"AppInitView\" "},
         RunFailure{"ConditionNeverComes",
                    R"(    {"wait": {"signal": "StartPublishFlowSignal", "within": 2}})",
