@@ -5,6 +5,7 @@
 
 #include "engine/assets/AssetCatalog.h"
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/base/Time.h"
 #include "engine/base/log.h"
 #include "engine/di/DiContext.h"
 #include "engine/di/SignalBus.h"
@@ -178,14 +179,17 @@ public:
 void BM_Recreate500(benchmark::State& state) {
     Bench bench;
     const TrelkData record = Bench::Record();
+    int64_t frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto system = bench.Await(bench.generator->GenerateNewSystem());
         auto data = std::make_shared<TrelkData>(record);
+        const int64_t firstFrame = engine::Time::FrameCount();
         state.ResumeTiming();
         auto rebuilt = bench.Await(bench.generator->Recreate(system, data));
         benchmark::DoNotOptimize(rebuilt);
         state.PauseTiming();
+        frames += engine::Time::FrameCount() - firstFrame;
         if (rebuilt->AllObjectsCount() != 500) {
             state.SkipWithError("not every object was made");
         }
@@ -194,6 +198,9 @@ void BM_Recreate500(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * 500);
+    // Frames the rebuild ran through (each frame also updates every live object).
+    state.counters["frames"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Recreate500)->Unit(benchmark::kMillisecond);
 

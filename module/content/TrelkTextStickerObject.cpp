@@ -87,8 +87,19 @@ void TrelkTextStickerObject::SetFont(std::shared_ptr<engine::Font> font) {
     if (TextSticker* record = TextStickerContent()) {
         record->TextFontName = font->Name();
     }
-    if (engine::TextRenderer* component = TextComponent()) {
+    ShowFont(std::move(font));
+}
+
+void TrelkTextStickerObject::ShowFont(std::shared_ptr<engine::Font> font) {
+    engine::TextRenderer* component = TextComponent();
+    if (component == nullptr) {
+        return;
+    }
+    if (component->GetFont() != font) {
         component->SetFont(std::move(font));
+    }
+    if (_measurement && _measurement->font == nullptr) {
+        engine::Forget(UpdateTextBoundsAsync(), Tag);
     }
 }
 
@@ -115,8 +126,21 @@ void TrelkTextStickerObject::UpdateBoxCollider() {
     if (collider == nullptr) {
         return;
     }
-    collider->SetSize({component->PreferredWidth() * _colliderScaleFactor,
-                       component->PreferredHeight() * _colliderScaleFactor, MinBoxColliderHeight});
+    const engine::Font* font = component->GetFont().get();
+    const bool same = _measurement && _measurement->text == component->GetText() &&
+                      _measurement->font == font &&
+                      _measurement->fontSize == component->FontSize() &&
+                      _measurement->rectSize == component->RectSize() &&
+                      _measurement->wordWrap == component->WordWrap();
+    if (!same) {
+        _measurement =
+            Measurement{component->GetText(),     font,
+                        component->FontSize(), component->RectSize(),
+                        component->WordWrap(), component->GetPreferredValues(component->GetText())};
+    }
+    const engine::Vector2 preferred = _measurement->preferred;
+    collider->SetSize({preferred.x * _colliderScaleFactor, preferred.y * _colliderScaleFactor,
+                       MinBoxColliderHeight});
 }
 
 engine::Task<void> TrelkTextStickerObject::UpdateTextBoundsAsync() {
@@ -125,9 +149,8 @@ engine::Task<void> TrelkTextStickerObject::UpdateTextBoundsAsync() {
     if (!self) {
         co_return;
     }
-    if (engine::TextRenderer* component = TextComponent()) {
-        component->ForceMeshUpdate();
-    }
+    // The preferred size is measured from the text itself, so the mesh need not be rebuilt for
+    // it; it is built when the text is next drawn.
     UpdateBoxCollider();
     UpdateBoxColliderHeight();
 }
@@ -168,8 +191,7 @@ engine::Task<void> TrelkTextStickerObject::ShowTemplateFontAsync() {
     }
     if (engine::TextRenderer* component = TextComponent();
         component != nullptr && !component->GetFont()) {
-        component->SetFont(std::move(font));
-        engine::Forget(UpdateTextBoundsAsync(), Tag);
+        ShowFont(std::move(font));
     }
 }
 

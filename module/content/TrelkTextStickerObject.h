@@ -4,6 +4,10 @@
 // the text's preferred size. Fonts load in the background by key "Font_" + name; a font that
 // cannot be loaded is replaced by the template's fallback font, whose name the record then
 // holds. The text renderer and its collider belong to the template's objects.
+//
+// The collider is sized from the text as shown in its font: a text measured before any font had
+// arrived (its size is then zero) is measured again when the first font lands. A later change of
+// font leaves the collider as it is (only a change of text or layer resizes it).
 
 #include "engine/base/math.h"
 #include "engine/render/Font.h"
@@ -13,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace trelk {
@@ -45,7 +50,8 @@ public:
     // Empty name changes nothing; otherwise the record names it and the font at "Font_" + name
     // (or the fallback) is loaded and used.
     void AssignFont(const std::string& fontName);
-    // Uses `font` now; the record names the font's own name. Null changes nothing.
+    // Uses `font` now; the record names the font's own name. Null changes nothing. Resizes the
+    // collider only when it was measured without a font.
     void SetFont(std::shared_ptr<engine::Font> font);
     // Record and renderer take the order; the collider is resized and deepened.
     void UpdateSortingOrder(std::int32_t orderInLayer) override;
@@ -61,7 +67,20 @@ protected:
     [[nodiscard]] float GetMinBoxColliderHeight() const override { return MinBoxColliderHeight; }
 
 private:
+    // The measurement the collider was last sized from, so that a layer change or a second
+    // request with the same text and font does not lay the text out again.
+    struct Measurement {
+        std::string text;
+        const engine::Font* font = nullptr;
+        float fontSize = 0.0f;
+        engine::Vector2 rectSize;
+        bool wordWrap = false;
+        engine::Vector2 preferred;
+    };
+
     engine::Task<void> UpdateTextBoundsAsync();
+    // Shows `font` on the text component and re-measures a collider measured without one.
+    void ShowFont(std::shared_ptr<engine::Font> font);
     engine::Task<void> AssignFontAsync(std::string fontName, std::uint64_t request);
     engine::Task<void> ShowTemplateFontAsync();
 
@@ -70,6 +89,7 @@ private:
     std::string _fallbackFontKey;
     IContentAssets* _assets = nullptr;
     std::uint64_t _fontRequest = 0;
+    std::optional<Measurement> _measurement;
 };
 
 }  // namespace trelk

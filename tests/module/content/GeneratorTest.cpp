@@ -113,6 +113,36 @@ TEST_F(ContentTest, RecreateRebuildsEveryKindWithExactlyTheStoredLocalTransforms
         32);
 }
 
+// A rebuilt text is measured in Initialize before any font has loaded in a fresh scene; once it
+// shows in its font (its own, or the fallback for a font the catalogue lacks) the collider is
+// its preferred size times the scale factor, not zero.
+TEST_F(ContentTest, ARebuiltTextIsSizedFromItsPreferredSizeOnceItShowsInItsFont) {
+    Build(AppMode::Discovery);
+    for (const char* fontName : {"Serif", "Papyrus"}) {
+        SCOPED_TRACE(fontName);
+        auto system = NewSystem();
+        TextSticker text;
+        text.Text = "hello there";
+        text.TextFontName = fontName;
+        text.OrderInLayer = 2;
+        auto data = std::make_shared<TrelkData>();
+        data->StickersInformation.emplace();
+        data->StickersTextInformation = std::vector<TextSticker>{text};
+        data->ImportedImages.emplace();
+        data->CustomContent.TemplateStickers.emplace();
+        Await(generator->Recreate(system, data));
+        TrelkTextStickerObject& sticker = *system->Texts()[0];
+        engine::TextRenderer& component = *sticker.TextComponent();
+        ASSERT_TRUE(RunUntil([&] { return component.GetFont() != nullptr; }));
+        Frames(2);
+        const engine::Vector2 preferred = component.GetPreferredValues(component.GetText());
+        ASSERT_GT(preferred.x, 0.0f);
+        ASSERT_NE(sticker.OurCollider(), nullptr);
+        ExpectNear(sticker.OurCollider()->Size(), {preferred.x * 1.2f, preferred.y * 1.2f, 0.45f});
+        engine::Object::DestroyImmediate(&system->GetGameObject());
+    }
+}
+
 TEST_F(ContentTest, RecreateWithEmptyListsOnlySetsTheRecord) {
     Build();
     auto system = NewSystem();
