@@ -981,15 +981,25 @@ Handle<GameObject> BuildInstance(const ObjectTemplate& objectTemplate,
     return root;
 }
 
-Task<void> RunInstantiate(ImplPtr impl,
-                          std::shared_ptr<detail::AssetOperationState<Handle<GameObject>>> state,
-                          CatalogEntry entry, InstantiateParameters parameters,
-                          Handle<Transform> parent) {
-    bool holding = false;
+using InstantiateState = detail::AssetOperationState<Handle<GameObject>>;
+
+void ReportInstantiateFailure(const std::shared_ptr<InstantiateState>& state,
+                              const CatalogEntry& entry, const AssetError& error) {
+    std::string message = error.what();
+    if (message.find(entry.Key) == std::string::npos) {
+        message = fmt::format("{}: {}", Describe(entry), message);
+    }
+    CatalogLog.Warning("Instantiate failed: {}", message);
+    FailState(state, error.Kind(), message);
+}
+
+// Builds the instance from the entry's payload, on which the caller holds one reference that the
+// instance takes over (or that is given back when the build fails), and finishes the operation.
+void InstantiateFromPayload(const ImplPtr& impl, const std::shared_ptr<InstantiateState>& state,
+                            const CatalogEntry& entry, InstantiateParameters parameters,
+                            const Handle<Transform>& parent, const Payload& payload) {
+    bool holding = true;
     try {
-        Task<std::shared_ptr<Payload>> acquiring = AcquireEntry(impl, entry);
-        std::shared_ptr<Payload> payload = co_await std::move(acquiring);
-        holding = true;
         if (parameters.Parent != nullptr) {
             if (!parent) {
                 throw AssetError(AssetErrorKind::Instantiate,
@@ -999,7 +1009,7 @@ Task<void> RunInstantiate(ImplPtr impl,
         }
         Handle<GameObject> instance;
         try {
-            instance = BuildInstance(*payload->objectTemplate, parameters, impl->registry);
+            instance = BuildInstance(*payload.objectTemplate, parameters, impl->registry);
         } catch (const AssetError& error) {
             throw AssetError(error.Kind(), fmt::format("{}: {}", Describe(entry), error.what()));
         }
@@ -1018,13 +1028,21 @@ Task<void> RunInstantiate(ImplPtr impl,
         if (holding) {
             impl->ReleaseEntry(entry.Key);
         }
-        std::string message = error.what();
-        if (message.find(entry.Key) == std::string::npos) {
-            message = fmt::format("{}: {}", Describe(entry), message);
-        }
-        CatalogLog.Warning("Instantiate failed: {}", message);
-        FailState(state, error.Kind(), message);
+        ReportInstantiateFailure(state, entry, error);
     }
+}
+
+Task<void> RunInstantiate(ImplPtr impl, std::shared_ptr<InstantiateState> state, CatalogEntry entry,
+                          InstantiateParameters parameters, Handle<Transform> parent) {
+    std::shared_ptr<Payload> payload;
+    try {
+        Task<std::shared_ptr<Payload>> acquiring = AcquireEntry(impl, entry);
+        payload = co_await std::move(acquiring);
+    } catch (const AssetError& error) {
+        ReportInstantiateFailure(state, entry, error);
+        co_return;
+    }
+    InstantiateFromPayload(impl, state, entry, parameters, parent, *payload);
 }
 
 // --- remote content -------------------------------------------------------------------------
@@ -1364,6 +1382,15 @@ AssetOperation<Handle<GameObject>> AssetCatalog::Instantiate(std::string_view ke
         return AssetOperation<Handle<GameObject>>(state);
     }
     Handle<Transform> parent(parameters.Parent);
+    // A template already loaded is built now: a rebuilt trelk makes hundreds of objects from the
+    // same few templates, and each trip through the load machinery would cost more than the build.
+    if (auto slot = _impl->slots.find(entry->Key);
+        slot != _impl->slots.end() && slot->second.payload && !_impl->closed) {
+        ++slot->second.refs;
+        const std::shared_ptr<Payload> payload = slot->second.payload;
+        InstantiateFromPayload(_impl, state, *entry, parameters, parent, *payload);
+        return AssetOperation<Handle<GameObject>>(state);
+    }
     Forget(RunInstantiate(_impl, state, *entry, parameters, parent), "AssetCatalog");
     return AssetOperation<Handle<GameObject>>(state);
 }

@@ -1,12 +1,21 @@
 #include "module/content/CatalogContentAssets.h"
 
 #include "engine/async/Awaitables.h"
+#include "engine/async/Forget.h"
 #include "engine/base/log.h"
 #include "module/content/ContentError.h"
 
 namespace trelk {
 namespace {
 const engine::Logger Log("CatalogContentAssets");
+
+// An instance that arrives after its caller gave up on it is not left in the scene.
+engine::Task<void> DestroyOnArrival(engine::AssetOperation<engine::Handle<engine::GameObject>> op) {
+    co_await op;
+    if (op.Succeeded()) {
+        engine::Object::Destroy(op.Result());
+    }
+}
 }  // namespace
 
 // Counts one running operation for as long as it lives (and the service does).
@@ -131,6 +140,34 @@ engine::Task<void> CatalogContentAssets::KeepTemplateLoaded(std::string key) {
         }
         throw ContentError("Object template " + key + " cannot be loaded: " + operation.Error());
     }
+}
+
+engine::Handle<engine::GameObject> CatalogContentAssets::InstantiateHeldTemplate(
+    const std::string& key) {
+    const auto held = _state->templates.find(key);
+    if (held == _state->templates.end() || !held->second.Succeeded()) {
+        throw ContentError("Object template " + key +
+                           " is not loaded: make a content system first");
+    }
+    auto operation = _catalog.Instantiate(key, {});
+    if (!operation.IsDone()) {
+        engine::Forget(DestroyOnArrival(operation), "CatalogContentAssets");
+        throw ContentError("Object template " + key + " is not ready to instantiate");
+    }
+    if (!operation.Succeeded()) {
+        throw ContentError("Object template " + key +
+                           " cannot be instantiated: " + operation.Error());
+    }
+    return operation.Result();
+}
+
+std::shared_ptr<void> CatalogContentAssets::HoldTemplate(const std::string& key) {
+    auto operation =
+        std::make_shared<engine::AssetOperation<std::shared_ptr<engine::ObjectTemplate>>>(
+            _catalog.LoadAsset<engine::ObjectTemplate>(key));
+    // Given back to the catalogue that started it, which may have ended by then.
+    return std::shared_ptr<void>(
+        operation.get(), [operation](void*) { engine::AssetCatalog::ReleaseToOrigin(*operation); });
 }
 
 }  // namespace trelk

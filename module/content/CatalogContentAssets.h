@@ -26,6 +26,8 @@ public:
     engine::Task<engine::Handle<engine::GameObject>> InstantiateTemplate(
         std::string key, engine::InstantiateParameters parameters) override;
     engine::Task<void> KeepTemplateLoaded(std::string key) override;
+    engine::Handle<engine::GameObject> InstantiateHeldTemplate(const std::string& key) override;
+    std::shared_ptr<void> HoldTemplate(const std::string& key) override;
 
     [[nodiscard]] engine::AssetCatalog& Catalog() { return _catalog; }
     // Loads and instantiations started here that have not completed yet (teardown waits for

@@ -36,6 +36,14 @@ public:
     // Loads the template at `key` and holds it, so that its instantiations complete at once.
     // Fails with ContentError naming the key. Holding a key twice is harmless.
     [[nodiscard]] virtual engine::Task<void> KeepTemplateLoaded(std::string key) = 0;
+    // Starts loading the template at `key` in the background and holds it while the returned
+    // handle lives, so that instantiations meanwhile need not wait for a load of their own. A key
+    // that cannot be loaded still gives a handle; its instantiation reports the failure.
+    [[nodiscard]] virtual std::shared_ptr<void> HoldTemplate(const std::string& key) = 0;
+    // Builds a template that KeepTemplateLoaded holds, now. Throws ContentError naming the key
+    // when it is not held (or its hold has not completed) or cannot be built.
+    [[nodiscard]] virtual engine::Handle<engine::GameObject> InstantiateHeldTemplate(
+        const std::string& key) = 0;
 };
 
 }  // namespace trelk

@@ -14,19 +14,13 @@
 #include "module/content/TrelkTemplateStickerObject.h"
 #include "module/content/TrelkTextStickerObject.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace trelk {
 namespace {
 
 const engine::Logger Log("TrelkContentSystemGenerator");
-
-// An instance that arrives after its caller gave up on it (a template that was not loaded yet)
-// is not left in the scene.
-engine::Task<void> DestroyWhenItArrives(engine::Task<engine::Handle<engine::GameObject>> pending) {
-    engine::Handle<engine::GameObject> instance = co_await std::move(pending);
-    engine::Object::Destroy(instance);
-}
 
 void RequireSystem(const engine::Handle<TrelkContentSystem>& system) {
     if (!system) {
@@ -75,14 +69,7 @@ engine::Handle<T> TrelkContentSystemGenerator::InstantiateThroughContainer(const
         throw ContentError("The object template " + key +
                            " is not loaded: make a content system first");
     }
-    engine::Task<engine::Handle<engine::GameObject>> instantiating =
-        _assets.InstantiateTemplate(key, {});
-    if (!instantiating.IsCompleted()) {
-        engine::Forget(DestroyWhenItArrives(std::move(instantiating)),
-                       "TrelkContentSystemGenerator");
-        throw ContentError("The object template " + key + " is not ready to instantiate");
-    }
-    engine::Handle<engine::GameObject> instance = instantiating.Result();
+    engine::Handle<engine::GameObject> instance = _assets.InstantiateHeldTemplate(key);
     if (!instance) {
         throw ContentError("The instance of the object template " + key + " is gone");
     }
@@ -124,6 +111,9 @@ engine::Task<engine::Handle<TrelkContentSystem>> TrelkContentSystemGenerator::Re
     if (alive.expired()) {
         throw ContentError("The generator ended during the rebuild");
     }
+    // The template objects' own templates load on workers while the other kinds are built, so
+    // that the template objects, made strictly one at a time last, rarely wait for a load.
+    std::vector<std::shared_ptr<void>> templateHolds = HoldTemplatesOf(*data);
     engine::Task<void> stickers = GenerateStickerObjectsForTrelk(data->StickersInformation, system);
     co_await std::move(stickers);
     engine::Task<void> texts = GenerateTextObjectsForTrelk(data->StickersTextInformation, system);
@@ -134,6 +124,23 @@ engine::Task<engine::Handle<TrelkContentSystem>> TrelkContentSystemGenerator::Re
         GenerateTemplateStickersForTrelk(data->CustomContent.TemplateStickers, system);
     co_await std::move(templates);
     co_return system;
+}
+
+std::vector<std::shared_ptr<void>> TrelkContentSystemGenerator::HoldTemplatesOf(
+    const TrelkData& data) {
+    std::vector<std::shared_ptr<void>> holds;
+    if (!data.CustomContent.TemplateStickers) {
+        return holds;
+    }
+    std::vector<std::string> keys;
+    for (const TemplateSticker& record : *data.CustomContent.TemplateStickers) {
+        const std::optional<std::string> key = record.RuntimeKey.AsString();
+        if (key && !key->empty() && std::find(keys.begin(), keys.end(), *key) == keys.end()) {
+            keys.push_back(*key);
+            holds.push_back(_assets.HoldTemplate(*key));
+        }
+    }
+    return holds;
 }
 
 engine::Task<void> TrelkContentSystemGenerator::GenerateStickerObjectsForTrelk(

@@ -80,6 +80,8 @@ private:
     template <typename T>
     engine::Handle<T> InstantiateThroughContainer(const std::string& key);
 
+    // Holds the distinct templates the record's template objects name, loading them meanwhile.
+    std::vector<std::shared_ptr<void>> HoldTemplatesOf(const TrelkData& data);
     engine::Task<void> GenerateStickerObjectsForTrelk(const NullableList<SpriteSticker>& records,
                                                       engine::Handle<TrelkContentSystem> system);
     engine::Task<void> GenerateTextObjectsForTrelk(const NullableList<TextSticker>& records,

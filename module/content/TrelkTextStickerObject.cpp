@@ -58,7 +58,7 @@ void TrelkTextStickerObject::SetText(const std::string& text) {
     if (engine::TextRenderer* component = TextComponent()) {
         component->SetText(text);
     }
-    engine::Forget(UpdateTextBoundsAsync(), Tag);
+    UpdateTextBounds();
 }
 
 void TrelkTextStickerObject::SetTextColor(engine::Color textColor) {
@@ -99,7 +99,7 @@ void TrelkTextStickerObject::ShowFont(std::shared_ptr<engine::Font> font) {
         component->SetFont(std::move(font));
     }
     if (_measurement && _measurement->font == nullptr) {
-        engine::Forget(UpdateTextBoundsAsync(), Tag);
+        UpdateTextBounds();
     }
 }
 
@@ -143,12 +143,7 @@ void TrelkTextStickerObject::UpdateBoxCollider() {
                        MinBoxColliderHeight});
 }
 
-engine::Task<void> TrelkTextStickerObject::UpdateTextBoundsAsync() {
-    engine::Handle<TrelkTextStickerObject> self(this);
-    co_await engine::SwitchToMainThread();
-    if (!self) {
-        co_return;
-    }
+void TrelkTextStickerObject::UpdateTextBounds() {
     // The preferred size is measured from the text itself, so the mesh need not be rebuilt for
     // it; it is built when the text is next drawn.
     UpdateBoxCollider();

@@ -78,7 +78,9 @@ private:
         engine::Vector2 preferred;
     };
 
-    engine::Task<void> UpdateTextBoundsAsync();
+    // Sizes the collider to the text now (all callers are on the main thread, where the bounds
+    // update would run at once).
+    void UpdateTextBounds();
     // Shows `font` on the text component and re-measures a collider measured without one.
     void ShowFont(std::shared_ptr<engine::Font> font);
     engine::Task<void> AssignFontAsync(std::string fontName, std::uint64_t request);
