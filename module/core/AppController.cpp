@@ -39,8 +39,12 @@ void AppController::Initialize() {
         this, &AppController::UnloadArModule);
     _onDiscover = _signalBus.Subscribe<TrelkSignals::Trelks::DiscoverTrelkSignal>(
         this, &AppController::HandleDiscoverSpraySignal);
-    _sceneUnloadedListener = _sceneLoader.Manager().SceneUnloaded().Subscribe(
-        [](engine::Scene& scene) { Log.Info("SceneUnloaded: " + scene.Name()); });
+    _sceneUnloadedListener =
+        _sceneLoader.Manager().SceneUnloaded().Subscribe([this](engine::Scene& scene) {
+            Log.Info("SceneUnloaded: " + scene.Name());
+            // What the scene's init flow waited for goes with the scene.
+            _initFlowWaitingForToken = false;
+        });
     _exitReason = ExitReason::Initializing;
     engine::Forget(InitializeApplication(), "AppController");
 }

@@ -41,7 +41,8 @@ public:
 
     // Whether the running AR scene's init flow stopped for want of an auth token: the host's next
     // command for that mode must then run the scene again instead of being ignored as a repeat.
-    // The init view sets it when it stops and clears it when it goes.
+    // The init view sets it when it stops (and clears it when it passes); unloading the scene
+    // clears it.
     [[nodiscard]] bool IsInitFlowWaitingForToken() const { return _initFlowWaitingForToken; }
     void SetInitFlowWaitingForToken(bool waiting) { _initFlowWaitingForToken = waiting; }
 

@@ -90,13 +90,6 @@ engine::Task<void> AppInitView::InitFlowAsync() {
     OnAppInitComplete();
 }
 
-void AppInitView::OnDestroy() {
-    // The scene this view started is going; whatever it waited for goes with it.
-    if (_appController != nullptr) {
-        _appController->SetInitFlowWaitingForToken(false);
-    }
-}
-
 void AppInitView::OnAppInitComplete() {
     Log.Info("The init flow has finished");
     _initComplete = true;

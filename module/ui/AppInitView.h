@@ -55,7 +55,6 @@ public:
 
 protected:
     void Start() override;
-    void OnDestroy() override;
     // The flow's last step; overrides may add to it.
     virtual void OnAppInitComplete();
 
