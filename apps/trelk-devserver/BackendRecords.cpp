@@ -78,7 +78,7 @@ std::vector<FileSlot> FileSlots(trelk::TrelkData& record) {
     }
     if (record.ImportedImages) {
         for (size_t i = 0; i < record.ImportedImages->size(); ++i) {
-            auto& picture = (*record.ImportedImages)[i].UserPicture;
+            auto& picture = (*record.ImportedImages)[i]->UserPicture;
             if (picture) {
                 slots.push_back(
                     {"userPicture" + std::to_string(i), FileKind::Picture, &picture->Url});

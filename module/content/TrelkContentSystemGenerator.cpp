@@ -133,8 +133,8 @@ std::vector<std::shared_ptr<void>> TrelkContentSystemGenerator::HoldTemplatesOf(
         return holds;
     }
     std::vector<std::string> keys;
-    for (const TemplateSticker& record : *data.CustomContent.TemplateStickers) {
-        const std::optional<std::string> key = record.RuntimeKey.AsString();
+    for (const Shared<TemplateSticker>& record : *data.CustomContent.TemplateStickers) {
+        const std::optional<std::string> key = record->RuntimeKey.AsString();
         if (key && !key->empty() && std::find(keys.begin(), keys.end(), *key) == keys.end()) {
             keys.push_back(*key);
             holds.push_back(_assets.HoldTemplate(*key));
@@ -144,56 +144,56 @@ std::vector<std::shared_ptr<void>> TrelkContentSystemGenerator::HoldTemplatesOf(
 }
 
 engine::Task<void> TrelkContentSystemGenerator::GenerateStickerObjectsForTrelk(
-    const NullableList<SpriteSticker>& records, engine::Handle<TrelkContentSystem> system) {
+    const SharedList<SpriteSticker>& records, engine::Handle<TrelkContentSystem> system) {
     co_await engine::SwitchToMainThread();
     if (!ListPresent(records, "StickersInformation")) {
         co_return;
     }
-    for (const SpriteSticker& record : *records) {
+    for (const Shared<SpriteSticker>& record : *records) {
         RequireSystem(system);
-        auto sticker = GenerateSpriteStickerObject(record);
+        auto sticker = GenerateSpriteStickerObject(record.Pointer());
         system->AddSticker(sticker.Get(), false);
     }
 }
 
 engine::Task<void> TrelkContentSystemGenerator::GenerateTextObjectsForTrelk(
-    const NullableList<TextSticker>& records, engine::Handle<TrelkContentSystem> system) {
+    const SharedList<TextSticker>& records, engine::Handle<TrelkContentSystem> system) {
     co_await engine::SwitchToMainThread();
     if (!ListPresent(records, "StickersTextInformation")) {
         co_return;
     }
-    for (const TextSticker& record : *records) {
+    for (const Shared<TextSticker>& record : *records) {
         RequireSystem(system);
-        auto text = GenerateTrelkTextStickerObject(record);
+        auto text = GenerateTrelkTextStickerObject(record.Pointer());
         system->AddText(text.Get(), false);
     }
 }
 
 engine::Task<void> TrelkContentSystemGenerator::GenerateUserImportedImagesForTrelk(
-    const NullableList<ImportedImageSticker>& records, engine::Handle<TrelkContentSystem> system) {
+    const SharedList<ImportedImageSticker>& records, engine::Handle<TrelkContentSystem> system) {
     co_await engine::SwitchToMainThread();
     if (!ListPresent(records, "ImportedImages")) {
         co_return;
     }
-    for (const ImportedImageSticker& record : *records) {
+    for (const Shared<ImportedImageSticker>& record : *records) {
         RequireSystem(system);
-        auto photo = GenerateUserImportedImageStickerObject(record);
+        auto photo = GenerateUserImportedImageStickerObject(record.Pointer());
         system->AddUserImportedImage(photo.Get(), false);
     }
 }
 
 engine::Task<void> TrelkContentSystemGenerator::GenerateTemplateStickersForTrelk(
-    const NullableList<TemplateSticker>& records, engine::Handle<TrelkContentSystem> system) {
+    const SharedList<TemplateSticker>& records, engine::Handle<TrelkContentSystem> system) {
     co_await engine::SwitchToMainThread();
     if (!ListPresent(records, "CustomContent.TemplateStickers")) {
         co_return;
     }
-    // A copy: the waits below let others touch the record.
-    const std::vector<TemplateSticker> copies = *records;
+    // A copy of the list (sharing its records): the waits below let others change the list.
+    const std::vector<Shared<TemplateSticker>> shared = *records;
     std::weak_ptr<int> alive = _lifetime;
-    for (const TemplateSticker& record : copies) {
+    for (const Shared<TemplateSticker>& record : shared) {
         engine::Task<engine::Handle<TrelkTemplateStickerObject>> making =
-            GenerateTemplateStickerObject(record);
+            GenerateTemplateStickerObject(record.Pointer());
         engine::Handle<TrelkTemplateStickerObject> templateSticker = co_await std::move(making);
         if (alive.expired() || !system) {
             if (templateSticker) {
@@ -207,19 +207,19 @@ engine::Task<void> TrelkContentSystemGenerator::GenerateTemplateStickersForTrelk
 }
 
 engine::Handle<TrelkStickerSpriteStickerObject>
-TrelkContentSystemGenerator::GenerateSpriteStickerObject(std::optional<SpriteSticker> record) {
+TrelkContentSystemGenerator::GenerateSpriteStickerObject(std::shared_ptr<SpriteSticker> record) {
     auto sticker =
         InstantiateThroughContainer<TrelkStickerSpriteStickerObject>(_settings.StickerTemplate);
-    auto content = std::make_shared<SpriteSticker>(record.value_or(SpriteSticker{}));
+    auto content = record ? std::move(record) : std::make_shared<SpriteSticker>();
     sticker->Initialize(content);
     ApplyStickerTransform(sticker->GetTransform(), content->StickerTransform);
     return sticker;
 }
 
 engine::Handle<TrelkTextStickerObject> TrelkContentSystemGenerator::GenerateTrelkTextStickerObject(
-    std::optional<TextSticker> record) {
+    std::shared_ptr<TextSticker> record) {
     auto text = InstantiateThroughContainer<TrelkTextStickerObject>(_settings.TextTemplate);
-    auto content = std::make_shared<TextSticker>(record.value_or(TextSticker{}));
+    auto content = record ? std::move(record) : std::make_shared<TextSticker>();
     text->Initialize(content);
     ApplyStickerTransform(text->GetTransform(), content->StickerTransform);
     return text;
@@ -227,22 +227,26 @@ engine::Handle<TrelkTextStickerObject> TrelkContentSystemGenerator::GenerateTrel
 
 engine::Handle<TrelkStickerImportedImageStickerObject>
 TrelkContentSystemGenerator::GenerateUserImportedImageStickerObject(
-    std::optional<ImportedImageSticker> record) {
+    std::shared_ptr<ImportedImageSticker> record) {
     auto photo = InstantiateThroughContainer<TrelkStickerImportedImageStickerObject>(
         _settings.ImportedImageTemplate);
-    auto content = std::make_shared<ImportedImageSticker>(record.value_or(ImportedImageSticker{}));
+    auto content = record ? std::move(record) : std::make_shared<ImportedImageSticker>();
     photo->Initialize(content);
     ApplyStickerTransform(photo->GetTransform(), content->StickerTransform);
     return photo;
 }
 
 engine::Task<engine::Handle<TrelkTemplateStickerObject>>
-TrelkContentSystemGenerator::GenerateTemplateStickerObject(TemplateSticker record) {
+TrelkContentSystemGenerator::GenerateTemplateStickerObject(
+    std::shared_ptr<TemplateSticker> record) {
     co_await engine::SwitchToMainThread();
-    const std::optional<std::string> key = record.RuntimeKey.AsString();
+    if (!record) {
+        throw ContentError("A template sticker without a record cannot be made");
+    }
+    const std::optional<std::string> key = record->RuntimeKey.AsString();
     if (!key || key->empty()) {
         throw ContentError("A template sticker's RuntimeKey names no object template: " +
-                           record.RuntimeKey.Text());
+                           record->RuntimeKey.Text());
     }
     engine::Task<engine::Handle<engine::GameObject>> instantiating =
         _assets.InstantiateTemplate(*key, {});
@@ -257,9 +261,8 @@ TrelkContentSystemGenerator::GenerateTemplateStickerObject(TemplateSticker recor
         throw ContentError("The object template " + *key +
                            " has no TrelkTemplateStickerObject component");
     }
-    auto content = std::make_shared<TemplateSticker>(std::move(record));
-    templateSticker->Initialize(content);
-    ApplyStickerTransform(templateSticker->GetTransform(), content->StickerTransform);
+    templateSticker->Initialize(record);
+    ApplyStickerTransform(templateSticker->GetTransform(), record->StickerTransform);
     co_return templateSticker;
 }
 

@@ -57,16 +57,17 @@ public:
     // Loads and keeps the four templates (done by GenerateNewSystem and Recreate).
     [[nodiscard]] engine::Task<void> LoadTemplates();
 
-    // One object from an optional record (a new empty one when absent), not yet in a content
-    // system. Throws ContentError when the template is not loaded or lacks the component.
+    // One object from an optional record (a new empty one when null), not yet in a content
+    // system; the object holds that very record. Throws ContentError when the template is not
+    // loaded or lacks the component.
     engine::Handle<TrelkStickerSpriteStickerObject> GenerateSpriteStickerObject(
-        std::optional<SpriteSticker> record = std::nullopt);
+        std::shared_ptr<SpriteSticker> record = nullptr);
     engine::Handle<TrelkTextStickerObject> GenerateTrelkTextStickerObject(
-        std::optional<TextSticker> record = std::nullopt);
+        std::shared_ptr<TextSticker> record = nullptr);
     engine::Handle<TrelkStickerImportedImageStickerObject> GenerateUserImportedImageStickerObject(
-        std::optional<ImportedImageSticker> record = std::nullopt);
+        std::shared_ptr<ImportedImageSticker> record = nullptr);
     [[nodiscard]] engine::Task<engine::Handle<TrelkTemplateStickerObject>>
-    GenerateTemplateStickerObject(TemplateSticker record);
+    GenerateTemplateStickerObject(std::shared_ptr<TemplateSticker> record);
 
     // The pose every new text, sticker and photo takes at a hit: at the point, up axis turned
     // onto the normal, unscaled, then the local tilt about x forced to 90 degrees.
@@ -82,15 +83,14 @@ private:
 
     // Holds the distinct templates the record's template objects name, loading them meanwhile.
     std::vector<std::shared_ptr<void>> HoldTemplatesOf(const TrelkData& data);
-    engine::Task<void> GenerateStickerObjectsForTrelk(const NullableList<SpriteSticker>& records,
+    engine::Task<void> GenerateStickerObjectsForTrelk(const SharedList<SpriteSticker>& records,
                                                       engine::Handle<TrelkContentSystem> system);
-    engine::Task<void> GenerateTextObjectsForTrelk(const NullableList<TextSticker>& records,
+    engine::Task<void> GenerateTextObjectsForTrelk(const SharedList<TextSticker>& records,
                                                    engine::Handle<TrelkContentSystem> system);
     engine::Task<void> GenerateUserImportedImagesForTrelk(
-        const NullableList<ImportedImageSticker>& records,
-        engine::Handle<TrelkContentSystem> system);
-    engine::Task<void> GenerateTemplateStickersForTrelk(
-        const NullableList<TemplateSticker>& records, engine::Handle<TrelkContentSystem> system);
+        const SharedList<ImportedImageSticker>& records, engine::Handle<TrelkContentSystem> system);
+    engine::Task<void> GenerateTemplateStickersForTrelk(const SharedList<TemplateSticker>& records,
+                                                        engine::Handle<TrelkContentSystem> system);
 
     const TrelkContentSystemGeneratorSettings& _settings;
     IContentAssets& _assets;

@@ -28,10 +28,11 @@ void RequireSystem(const engine::Handle<TrelkContentSystem>& system) {
 }
 
 // The live list of one kind, as handles copied before the first wait.
-template <typename TObject, typename TRecord, typename TView>
-engine::Task<std::vector<TRecord>> SerializeKind(std::vector<engine::Handle<TObject>> objects,
-                                                 TView view, const char* kind) {
-    std::vector<TRecord> records;
+// Each list element is the very record the live object holds.
+template <typename TObject, typename TRecord>
+engine::Task<std::vector<Shared<TRecord>>> SerializeKind(
+    std::vector<engine::Handle<TObject>> objects, const char* kind) {
+    std::vector<Shared<TRecord>> records;
     records.reserve(objects.size());
     for (const auto& object : objects) {
         if (!object) {
@@ -44,11 +45,11 @@ engine::Task<std::vector<TRecord>> SerializeKind(std::vector<engine::Handle<TObj
             Log.Warning("A {} was destroyed while it was serialized; it is left out", kind);
             continue;
         }
-        const TRecord* record = view(*object);
+        std::shared_ptr<TRecord> record = object->template SharedContentAs<TRecord>();
         if (record == nullptr) {
             throw ContentError(std::string("A ") + kind + " holds a record of another kind");
         }
-        records.push_back(*record);
+        records.emplace_back(std::move(record));
     }
     co_return records;
 }
@@ -76,18 +77,15 @@ engine::Task<void> TrelkContentSystemSerializer::SerializeSpriteStickers(TrelkCo
                                                                          TrelkData& data) {
     co_await engine::SwitchToMainThread();
     auto serializing = SerializeKind<TrelkStickerSpriteStickerObject, SpriteSticker>(
-        system.Stickers(),
-        [](const TrelkStickerSpriteStickerObject& o) { return o.SpriteStickerContent(); },
-        "sprite sticker");
+        system.Stickers(), "sprite sticker");
     data.StickersInformation = co_await std::move(serializing);
 }
 
 engine::Task<void> TrelkContentSystemSerializer::SerializeTextStickers(TrelkContentSystem& system,
                                                                        TrelkData& data) {
     co_await engine::SwitchToMainThread();
-    auto serializing = SerializeKind<TrelkTextStickerObject, TextSticker>(
-        system.Texts(), [](const TrelkTextStickerObject& o) { return o.TextStickerContent(); },
-        "text sticker");
+    auto serializing =
+        SerializeKind<TrelkTextStickerObject, TextSticker>(system.Texts(), "text sticker");
     data.StickersTextInformation = co_await std::move(serializing);
 }
 
@@ -95,9 +93,7 @@ engine::Task<void> TrelkContentSystemSerializer::SerializeTemplateStickers(
     TrelkContentSystem& system, TrelkData& data) {
     co_await engine::SwitchToMainThread();
     auto serializing = SerializeKind<TrelkTemplateStickerObject, TemplateSticker>(
-        system.TemplateStickers(),
-        [](const TrelkTemplateStickerObject& o) { return o.TemplateStickerContent(); },
-        "template object");
+        system.TemplateStickers(), "template object");
     data.CustomContent.TemplateStickers = co_await std::move(serializing);
 }
 
@@ -106,7 +102,7 @@ engine::Task<void> TrelkContentSystemSerializer::SerializeImportedImageStickers(
     co_await engine::SwitchToMainThread();
     const std::vector<engine::Handle<TrelkStickerImportedImageStickerObject>> photos =
         system.UserImportedImages();
-    std::vector<ImportedImageSticker> records;
+    std::vector<Shared<ImportedImageSticker>> records;
     records.reserve(photos.size());
     int index = 0;
     for (const auto& photo : photos) {
@@ -116,7 +112,8 @@ engine::Task<void> TrelkContentSystemSerializer::SerializeImportedImageStickers(
         }
         engine::Task<void> serializing = photo->Serialize();
         co_await std::move(serializing);
-        ImportedImageSticker* record = photo ? photo->ImportedImageStickerContent() : nullptr;
+        std::shared_ptr<ImportedImageSticker> record =
+            photo ? photo->SharedContentAs<ImportedImageSticker>() : nullptr;
         if (record == nullptr) {
             Log.Warning("An imported photo was destroyed while it was serialized; it is left out");
             continue;
@@ -135,7 +132,7 @@ engine::Task<void> TrelkContentSystemSerializer::SerializeImportedImageStickers(
         picture.Url = path.string();
         record->UserPicture = picture;
         Log.Info("Saved user imported image locally: {}", path.string());
-        records.push_back(*record);
+        records.emplace_back(std::move(record));
         ++index;
     }
     data.ImportedImages = std::move(records);

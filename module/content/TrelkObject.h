@@ -30,6 +30,11 @@ public:
     // The record that describes this object; null before Initialize.
     [[nodiscard]] StickerContent* Content() const { return _content.get(); }
     [[nodiscard]] const std::shared_ptr<StickerContent>& SharedContent() const { return _content; }
+    // The same record seen as `T`; null when it is of another kind (or absent).
+    template <class T>
+    [[nodiscard]] std::shared_ptr<T> SharedContentAs() const {
+        return std::dynamic_pointer_cast<T>(_content);
+    }
 
     // The scene's camera service; null for objects made outside the service container (template
     // objects) or in a scene without one.

@@ -39,6 +39,8 @@ template <class T>
 void WriteValue(JsonOut& out, const std::optional<T>& value);
 template <class T>
 void WriteValue(JsonOut& out, const std::vector<T>& value);
+template <class T>
+void WriteValue(JsonOut& out, const Shared<T>& value);
 template <class R>
 void WriteValue(JsonOut& out, const R& record);
 
@@ -56,6 +58,8 @@ template <class T>
 void ReadValue(const Json& json, std::optional<T>& value);
 template <class T>
 void ReadValue(const Json& json, std::vector<T>& value);
+template <class T>
+void ReadValue(const Json& json, Shared<T>& value);
 template <class R>
 void ReadValue(const Json& json, R& record);
 
@@ -506,6 +510,11 @@ void WriteValue(JsonOut& out, const std::vector<T>& values) {
     out.Put(']');
 }
 
+template <class T>
+void WriteValue(JsonOut& out, const Shared<T>& value) {
+    WriteValue(out, *value);
+}
+
 template <class R>
 void WriteValue(JsonOut& out, const R& record) {
     WriteObject(out, record);
@@ -655,6 +664,11 @@ void ReadValue(const Json& json, std::vector<T>& values) {
         read.push_back(std::move(element));
     }
     values = std::move(read);
+}
+
+template <class T>
+void ReadValue(const Json& json, Shared<T>& value) {
+    ReadValue(json, *value);
 }
 
 template <class R>

@@ -6,6 +6,7 @@
 #include "engine/base/math.h"
 #include "module/records/JsonValue.h"
 #include "module/records/Nullable.h"
+#include "module/records/Shared.h"
 #include "module/records/SmallRecords.h"
 
 #include <cstdint>
@@ -111,7 +112,7 @@ struct TemplateSticker final : StickerContent {
 
 // The template stickers; travels inside a record as embedded JSON text ("customContent").
 struct CustomData {
-    NullableList<TemplateSticker> TemplateStickers;  // "AddressablePrefabs"
+    SharedList<TemplateSticker> TemplateStickers;  // "AddressablePrefabs"
 
     friend bool operator==(const CustomData&, const CustomData&) = default;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // The trelk record: what the publishing flow hands to the host and what discovery downloads
 // from the backend inside a TrelkDetailData. Fields are in the order of their JSON keys; the
-// JSON form itself is RecordJson.h's.
+// JSON form itself is RecordJson.h's. Its sticker records have shared owners (Shared.h): the live
+// content objects edit them in place, and a copy of a TrelkData shares them with the original.
 
 #include "engine/base/math.h"
 #include "module/records/DateTime.h"
@@ -18,18 +19,18 @@ namespace trelk {
 struct TrelkData {
     bool IsEditing = false;  // local flag; never written or read
 
-    NullableString Id = "";                             // "id": the backend's id
-    NullableList<SpriteSticker> StickersInformation;    // "stickers"
-    NullableList<TextSticker> StickersTextInformation;  // "texts"
-    NullableList<ImportedImageSticker> ImportedImages;  // "userPictures"
-    CustomData CustomContent;                           // "customContent", as embedded JSON text
-    std::optional<UserData> Owner;                      // "owner"
-    NullableString Title;                               // "title"
-    std::optional<ImageData> SprayImage;                // "sprayPath": main picture
-    std::optional<ImageData> SprayThumbnail;            // "screenShotPath": the published photo
-    std::optional<ImageData> SprayContext;              // "sprayContextPath": plain camera picture
-    std::optional<GeoData> Location;                    // "geopoint"
-    engine::Vector3 Orientation{0, 0, 1};               // "orientation"
+    NullableString Id = "";                           // "id": the backend's id
+    SharedList<SpriteSticker> StickersInformation;    // "stickers"
+    SharedList<TextSticker> StickersTextInformation;  // "texts"
+    SharedList<ImportedImageSticker> ImportedImages;  // "userPictures"
+    CustomData CustomContent;                         // "customContent", as embedded JSON text
+    std::optional<UserData> Owner;                    // "owner"
+    NullableString Title;                             // "title"
+    std::optional<ImageData> SprayImage;              // "sprayPath": main picture
+    std::optional<ImageData> SprayThumbnail;          // "screenShotPath": the published photo
+    std::optional<ImageData> SprayContext;            // "sprayContextPath": plain camera picture
+    std::optional<GeoData> Location;                  // "geopoint"
+    engine::Vector3 Orientation{0, 0, 1};             // "orientation"
     NullableList<engine::Vector3> Extents = std::vector<engine::Vector3>{};  // "extents"
     float Height = 0.0f;                                                     // "height"
     NullableString CloudAnchorId;                                            // "cloudAnchorId"

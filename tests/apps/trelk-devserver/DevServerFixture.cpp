@@ -22,7 +22,7 @@ trelk::TrelkData PublishedRecord() {
     sun.StickerTransform = trelk::StickerTransform{
         {0.1f, 0.0f, -0.25f}, {0.0f, 0.70710677f, 0.0f, 0.70710677f}, {1.0f, 1.0f, 1.0f}};
     sun.OrderInLayer = 1;
-    record.StickersInformation = std::vector<trelk::SpriteSticker>{sun};
+    record.StickersInformation = std::vector<trelk::Shared<trelk::SpriteSticker>>{sun};
 
     trelk::TextSticker text;
     text.Text = "Hello \"trelk\"\nsecond line";
@@ -31,15 +31,15 @@ trelk::TrelkData PublishedRecord() {
     text.StickerTransform = trelk::StickerTransform{
         {0.0f, 0.01f, 0.3f}, {0.0f, 0.0f, 0.38268343f, 0.9238795f}, {2.0f, 2.0f, 2.0f}};
     text.OrderInLayer = 3;
-    record.StickersTextInformation = std::vector<trelk::TextSticker>{text};
+    record.StickersTextInformation = std::vector<trelk::Shared<trelk::TextSticker>>{text};
 
-    std::vector<trelk::ImportedImageSticker> pictures(2);
+    std::vector<trelk::Shared<trelk::ImportedImageSticker>> pictures(2);
     for (size_t i = 0; i < pictures.size(); ++i) {
-        pictures[i].UserPicture = trelk::ImageData{"/data/cache/PublishImages/userPicture" +
-                                                   std::to_string(i) + "_20240305101529871.png"};
-        pictures[i].StickerTransform = trelk::StickerTransform{
+        pictures[i]->UserPicture = trelk::ImageData{"/data/cache/PublishImages/userPicture" +
+                                                    std::to_string(i) + "_20240305101529871.png"};
+        pictures[i]->StickerTransform = trelk::StickerTransform{
             {0.45f, 0.0f, 0.05f}, {0.0f, 0.0f, 0.0f, 1.0f}, {0.75f, 1.0f, 0.75f}};
-        pictures[i].OrderInLayer = 2 + static_cast<int>(i);
+        pictures[i]->OrderInLayer = 2 + static_cast<int>(i);
     }
     record.ImportedImages = pictures;
 
@@ -47,7 +47,8 @@ trelk::TrelkData PublishedRecord() {
     balloon.RuntimeKey = trelk::JsonValue::FromString("Templates/Balloon");
     balloon.StickerTransform =
         trelk::StickerTransform{{1.25f, 0.0f, -2.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}};
-    record.CustomContent.TemplateStickers = std::vector<trelk::TemplateSticker>{balloon};
+    record.CustomContent.TemplateStickers =
+        std::vector<trelk::Shared<trelk::TemplateSticker>>{balloon};
 
     record.SprayThumbnail =
         trelk::ImageData{"/data/cache/UnCompeteSprays/screenshot_k3j9x0qa_20240305101530123.jpg"};

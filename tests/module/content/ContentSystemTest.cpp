@@ -172,7 +172,7 @@ TEST_F(ContentTest, TextsFallBackToTheTemplateFontAndKeepTheTemplateTextForEmpty
     TextSticker empty;
     empty.Text = "";
     empty.TextFontName = "";
-    auto kept = generator->GenerateTrelkTextStickerObject(empty);
+    auto kept = generator->GenerateTrelkTextStickerObject(std::make_shared<TextSticker>(empty));
     Frames(2);
     EXPECT_EQ(kept->TextComponent()->GetText(), "Text");
     EXPECT_EQ(kept->TextStickerContent()->TextFontName, "");
@@ -181,7 +181,7 @@ TEST_F(ContentTest, TextsFallBackToTheTemplateFontAndKeepTheTemplateTextForEmpty
     named.Text = "serif";
     named.TextFontName = "Serif";
     named.TextColor = {1, 0, 0, 1};
-    auto serif = generator->GenerateTrelkTextStickerObject(named);
+    auto serif = generator->GenerateTrelkTextStickerObject(std::make_shared<TextSticker>(named));
     ASSERT_TRUE(RunUntil([&] {
         return serif->TextComponent()->GetFont() &&
                serif->TextComponent()->GetFont()->Name() == "Serif";
@@ -192,7 +192,8 @@ TEST_F(ContentTest, TextsFallBackToTheTemplateFontAndKeepTheTemplateTextForEmpty
     TextSticker unknown;
     unknown.Text = "lost";
     unknown.TextFontName = "Papyrus";
-    auto fallback = generator->GenerateTrelkTextStickerObject(unknown);
+    auto fallback =
+        generator->GenerateTrelkTextStickerObject(std::make_shared<TextSticker>(unknown));
     ASSERT_TRUE(RunUntil([&] { return fallback->TextStickerContent()->TextFontName == "Sans"; }));
     EXPECT_EQ(fallback->TextComponent()->GetFont()->Name(), "Sans");
 }
@@ -221,7 +222,8 @@ TEST_F(ContentTest, MissingAssetsLeaveObjectsListedWithoutThemAndNothingFails) {
     EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "Cannot get sticker, address invalid"));
     ImportedImageSticker unreachable;
     unreachable.UserPicture = ImageData{server.BaseUrl() + "/photos/none.png"};
-    auto photo = generator->GenerateUserImportedImageStickerObject(unreachable);
+    auto photo = generator->GenerateUserImportedImageStickerObject(
+        std::make_shared<ImportedImageSticker>(unreachable));
     system->AddUserImportedImage(photo.Get(), false);
     Frames(30);
     ASSERT_TRUE(RunUntil([&] {

@@ -35,19 +35,19 @@ TrelkData MixedRecord() {
     shell.OrderInLayer = 1;
     shell.StickerTransform =
         Pose({-1, 0, 0.5f}, Quaternion::Euler(90, 200, 10), {0.5f, 0.5f, 0.5f});
-    data.StickersInformation = std::vector<SpriteSticker>{ball, shell};
+    data.StickersInformation = std::vector<Shared<SpriteSticker>>{ball, shell};
     TextSticker text;
     text.Text = "hi";
     text.TextFontName = "Serif";
     text.TextColor = {0, 0.5f, 1, 1};
     text.OrderInLayer = 3;
     text.StickerTransform = Pose({0, 1, 0}, Quaternion::Euler(90, 0, 45), {1, 1, 1});
-    data.StickersTextInformation = std::vector<TextSticker>{text};
-    data.ImportedImages = std::vector<ImportedImageSticker>{};
+    data.StickersTextInformation = std::vector<Shared<TextSticker>>{text};
+    data.ImportedImages = std::vector<Shared<ImportedImageSticker>>{};
     TemplateSticker box;
     box.RuntimeKey = JsonValue::FromString("TestBox");
     box.StickerTransform = Pose({3, 0, 3}, Quaternion::Euler(0, 90, 0), {1.5f, 1.5f, 1.5f});
-    data.CustomContent.TemplateStickers = std::vector<TemplateSticker>{box};
+    data.CustomContent.TemplateStickers = std::vector<Shared<TemplateSticker>>{box};
     return data;
 }
 
@@ -79,7 +79,7 @@ TEST_F(ContentTest, RecreateRebuildsEveryKindWithExactlyTheStoredLocalTransforms
     ImportedImageSticker photo;
     photo.UserPicture = ImageData{ServePhoto("a.png", 32, 16)};
     photo.StickerTransform = Pose({0, 0, 2}, Quaternion::Euler(90, 0, 0), {3, 3, 3});
-    record.ImportedImages = std::vector<ImportedImageSticker>{photo};
+    record.ImportedImages = std::vector<Shared<ImportedImageSticker>>{photo};
     auto data = std::make_shared<TrelkData>(record);
 
     auto rebuilt = Await(generator->Recreate(system, data));
@@ -90,14 +90,14 @@ TEST_F(ContentTest, RecreateRebuildsEveryKindWithExactlyTheStoredLocalTransforms
     EXPECT_EQ(system->UserImportedImagesContainer()->ChildCount(), 1);
     EXPECT_EQ(system->TemplateStickersContainer()->ChildCount(), 1);
     ExpectLocal(system->Stickers()[0]->GetTransform(),
-                *record.StickersInformation->at(0).StickerTransform);
+                *record.StickersInformation->at(0)->StickerTransform);
     ExpectLocal(system->Stickers()[1]->GetTransform(),
-                *record.StickersInformation->at(1).StickerTransform);
+                *record.StickersInformation->at(1)->StickerTransform);
     ExpectLocal(system->Texts()[0]->GetTransform(),
-                *record.StickersTextInformation->at(0).StickerTransform);
+                *record.StickersTextInformation->at(0)->StickerTransform);
     ExpectLocal(system->UserImportedImages()[0]->GetTransform(), *photo.StickerTransform);
     ExpectLocal(system->TemplateStickers()[0]->GetTransform(),
-                *record.CustomContent.TemplateStickers->at(0).StickerTransform);
+                *record.CustomContent.TemplateStickers->at(0)->StickerTransform);
     EXPECT_EQ(system->Stickers()[0]->StickerRenderer()->SortingOrder(), 2);
     EXPECT_EQ(system->Texts()[0]->TextComponent()->SortingOrder(), 3);
 
@@ -127,7 +127,7 @@ TEST_F(ContentTest, ARebuiltTextIsSizedFromItsPreferredSizeOnceItShowsInItsFont)
         text.OrderInLayer = 2;
         auto data = std::make_shared<TrelkData>();
         data->StickersInformation.emplace();
-        data->StickersTextInformation = std::vector<TextSticker>{text};
+        data->StickersTextInformation = std::vector<Shared<TextSticker>>{text};
         data->ImportedImages.emplace();
         data->CustomContent.TemplateStickers.emplace();
         Await(generator->Recreate(system, data));
@@ -189,8 +189,8 @@ TEST_F(ContentTest, ATemplateThatCannotBeMadeFailsTheRebuildAndKeepsWhatCameBefo
         TrelkData record = MixedRecord();
         TemplateSticker bad;
         bad.RuntimeKey = c.key;
-        TemplateSticker after = record.CustomContent.TemplateStickers->front();
-        record.CustomContent.TemplateStickers = std::vector<TemplateSticker>{
+        TemplateSticker after = *record.CustomContent.TemplateStickers->front();
+        record.CustomContent.TemplateStickers = std::vector<Shared<TemplateSticker>>{
             record.CustomContent.TemplateStickers->front(), bad, after};
         auto rebuild = generator->Recreate(system, std::make_shared<TrelkData>(record));
         ASSERT_TRUE(RunUntil([&] { return rebuild.IsCompleted(); }));
@@ -226,9 +226,9 @@ TEST_F(ContentTest, RecordsThatNameUnknownAssetsRebuildWithoutThem) {
     Build();
     auto system = NewSystem();
     TrelkData record = MixedRecord();
-    record.StickersInformation->at(0).StickerTheme = "Winter";
-    record.StickersInformation->at(1).StickerTextureName = "";
-    record.StickersTextInformation->at(0).TextFontName = "Papyrus";
+    record.StickersInformation->at(0)->StickerTheme = "Winter";
+    record.StickersInformation->at(1)->StickerTextureName = "";
+    record.StickersTextInformation->at(0)->TextFontName = "Papyrus";
     (void)Await(generator->Recreate(system, std::make_shared<TrelkData>(record)));
     EXPECT_EQ(system->AllObjectsCount(), 4);
     ASSERT_TRUE(

@@ -28,10 +28,10 @@ TEST_F(ContentTest, ListsComeOutInAdditionOrderWithEmptyListsForAbsentKinds) {
     Await(serializer->SerializeTrelkData(*system, data));
     ASSERT_TRUE(data.StickersInformation);
     ASSERT_EQ(data.StickersInformation->size(), 2u);
-    EXPECT_EQ(data.StickersInformation->at(0).StickerTextureName, "Shell");
-    EXPECT_EQ(data.StickersInformation->at(1).StickerTextureName, "Ball");
+    EXPECT_EQ(data.StickersInformation->at(0)->StickerTextureName, "Shell");
+    EXPECT_EQ(data.StickersInformation->at(1)->StickerTextureName, "Ball");
     ASSERT_EQ(data.StickersTextInformation->size(), 1u);
-    EXPECT_EQ(data.StickersTextInformation->at(0).Text, "one");
+    EXPECT_EQ(data.StickersTextInformation->at(0)->Text, "one");
     ASSERT_TRUE(data.ImportedImages);
     EXPECT_TRUE(data.ImportedImages->empty());
     ASSERT_TRUE(data.CustomContent.TemplateStickers);
@@ -43,6 +43,47 @@ TEST_F(ContentTest, ListsComeOutInAdditionOrderWithEmptyListsForAbsentKinds) {
     data.ImportedImages = untouched.ImportedImages;
     data.CustomContent = untouched.CustomContent;
     EXPECT_EQ(data, untouched);
+}
+
+// One record per object: the serialized lists hold the records the live objects edit, and a
+// rebuilt object edits the stored record, so later changes show in the content system's record
+// without serializing again.
+TEST_F(ContentTest, TheRecordsListsHoldTheLiveObjectsOwnRecords) {
+    Build(AppMode::Discovery);
+    auto system = NewSystem();
+    auto sprite = generator->AddSpriteSticker(*system, "Atlas_Summer_Beach_Stickers[Ball]",
+                                              HitData::Identity());
+    auto text = generator->AddText(*system, "before", HitData::Identity());
+    TrelkData& record = *system->TrelkData();
+    Await(serializer->SerializeTrelkData(*system, record));
+    ASSERT_EQ(record.StickersTextInformation->size(), 1u);
+    EXPECT_EQ(record.StickersTextInformation->at(0).Pointer().get(), text->Content());
+    EXPECT_EQ(record.StickersInformation->at(0).Pointer().get(), sprite->Content());
+    text->SetText("after");
+    text->UpdateSortingOrder(4);
+    EXPECT_EQ(record.StickersTextInformation->at(0)->Text, "after");
+    EXPECT_EQ(record.StickersTextInformation->at(0)->OrderInLayer, 4);
+
+    // Rebuilt from a record: the objects hold its elements.
+    auto rebuilt = NewSystem();
+    auto stored = std::make_shared<TrelkData>();
+    stored->StickersInformation = std::vector<Shared<SpriteSticker>>{SpriteSticker{}};
+    TextSticker words;
+    words.Text = "stored";
+    stored->StickersTextInformation = std::vector<Shared<TextSticker>>{words};
+    stored->ImportedImages.emplace();
+    stored->CustomContent.TemplateStickers.emplace();
+    Await(generator->Recreate(rebuilt, stored));
+    TrelkTextStickerObject& live = *rebuilt->Texts()[0];
+    EXPECT_EQ(live.Content(), stored->StickersTextInformation->at(0).Pointer().get());
+    live.SetText("edited");
+    live.GetTransform().SetLocalPosition({1, 2, 3});
+    Await(live.Serialize());
+    EXPECT_EQ(rebuilt->TrelkData()->StickersTextInformation->at(0)->Text, "edited");
+    EXPECT_EQ(rebuilt->TrelkData()->StickersTextInformation->at(0)->StickerTransform->Position,
+              (Vector3{1, 2, 3}));
+    EXPECT_EQ(rebuilt->Stickers()[0]->Content(),
+              stored->StickersInformation->at(0).Pointer().get());
 }
 
 TEST_F(ContentTest, PhotosAreSavedInListOrderAndPointAtTheirOwnFiles) {
@@ -57,7 +98,7 @@ TEST_F(ContentTest, PhotosAreSavedInListOrderAndPointAtTheirOwnFiles) {
     const std::regex pattern(R"(userPicture(\d)_[a-z0-9]{8}_\d{17}\.png)");
     for (int i = 0; i < 3; ++i) {
         const std::filesystem::path path =
-            *data.ImportedImages->at(static_cast<size_t>(i)).UserPicture->Url;
+            *data.ImportedImages->at(static_cast<size_t>(i))->UserPicture->Url;
         std::smatch match;
         const std::string name = path.filename().string();
         ASSERT_TRUE(std::regex_match(name, match, pattern)) << name;
@@ -109,10 +150,10 @@ TEST_F(ContentTest, StoredPositionsAreLocalToTheContainerNotWorld) {
     system->GetTransform().SetPositionAndRotation({7, 3, -9}, Quaternion::Euler(0, 45, 0));
     TrelkData second;
     Await(serializer->SerializeTrelkData(*system, second));
-    ExpectNear(first.StickersInformation->at(0).StickerTransform->Position, {0.25f, 0, 0.75f});
+    ExpectNear(first.StickersInformation->at(0)->StickerTransform->Position, {0.25f, 0, 0.75f});
     EXPECT_EQ(first.StickersInformation, second.StickersInformation);
     EXPECT_EQ(first.CustomContent.TemplateStickers, second.CustomContent.TemplateStickers);
-    ExpectNear(first.CustomContent.TemplateStickers->at(0).StickerTransform->Position, {0, 0, 5});
+    ExpectNear(first.CustomContent.TemplateStickers->at(0)->StickerTransform->Position, {0, 0, 5});
 }
 
 TEST_F(ContentTest, APhotoIsStoredWithItsRenderersLayer) {
@@ -123,7 +164,7 @@ TEST_F(ContentTest, APhotoIsStoredWithItsRenderersLayer) {
     photo->StickerRenderer()->SetSortingOrder(5);
     TrelkData data;
     Await(serializer->SerializeImportedImageStickers(*system, data));
-    EXPECT_EQ(data.ImportedImages->at(0).OrderInLayer, 5);
+    EXPECT_EQ(data.ImportedImages->at(0)->OrderInLayer, 5);
 }
 
 TEST_F(ContentTest, APhotoWithoutPictureFailsItsKindAndKeepsTheKindsBefore) {
@@ -133,7 +174,7 @@ TEST_F(ContentTest, APhotoWithoutPictureFailsItsKindAndKeepsTheKindsBefore) {
     auto photo = generator->GenerateUserImportedImageStickerObject();
     system->AddUserImportedImage(photo.Get(), false);
     TrelkData data;
-    data.ImportedImages = std::vector<ImportedImageSticker>(2);
+    data.ImportedImages = std::vector<Shared<ImportedImageSticker>>(2);
     auto serializing = serializer->SerializeTrelkData(*system, data);
     ASSERT_TRUE(RunUntil([&] { return serializing.IsCompleted(); }));
     ASSERT_TRUE(serializing.IsFaulted());
@@ -159,23 +200,23 @@ TEST_F(ContentTest, RecreateThenSerializeGivesBackTheSameStickerLists) {
     background.StickerCategory = "Backgrounds";
     background.StickerTextureName = "sunrise";
     background.OrderInLayer = -1;
-    record.StickersInformation = std::vector<SpriteSticker>{ball, background};
+    record.StickersInformation = std::vector<Shared<SpriteSticker>>{ball, background};
     TextSticker text;
     text.Text = "round trip";
     text.TextFontName = "Serif";
     text.TextColor = {0.25f, 0.5f, 0.75f, 1};
     text.OrderInLayer = 2;
     text.StickerTransform = StickerTransform{{0, 0.5f, 0}, Quaternion::Euler(90, 0, 20), {1, 1, 1}};
-    record.StickersTextInformation = std::vector<TextSticker>{text};
+    record.StickersTextInformation = std::vector<Shared<TextSticker>>{text};
     ImportedImageSticker photo;
     photo.UserPicture = ImageData{ServePhoto("p.png", 20, 10)};
     photo.OrderInLayer = 3;
     photo.StickerTransform = StickerTransform{{-1, 0, 0}, Quaternion::Euler(90, 10, 0), {3, 3, 3}};
-    record.ImportedImages = std::vector<ImportedImageSticker>{photo};
+    record.ImportedImages = std::vector<Shared<ImportedImageSticker>>{photo};
     TemplateSticker box;
     box.RuntimeKey = JsonValue::FromString("TestBox");
     box.StickerTransform = StickerTransform{{2, 0, 2}, Quaternion::Euler(0, 45, 0), {1, 1, 1}};
-    record.CustomContent.TemplateStickers = std::vector<TemplateSticker>{box};
+    record.CustomContent.TemplateStickers = std::vector<Shared<TemplateSticker>>{box};
     auto data = std::make_shared<TrelkData>(record);
 
     auto system = NewSystem();
@@ -189,17 +230,18 @@ TEST_F(ContentTest, RecreateThenSerializeGivesBackTheSameStickerLists) {
     Await(serializer->SerializeTrelkData(*system, out));
 
     ASSERT_EQ(out.ImportedImages->size(), 1u);
-    const std::string written = *out.ImportedImages->at(0).UserPicture->Url;
+    const std::string written = *out.ImportedImages->at(0)->UserPicture->Url;
     EXPECT_TRUE(std::filesystem::exists(written));
     EXPECT_EQ(std::filesystem::path(written).parent_path().filename(), "PublishImages");
     // The sticker lists, the photo's address put back: every field the same, the transforms to
     // float precision (the engine keeps rotations normalised).
-    out.ImportedImages->at(0).UserPicture = photo.UserPicture;
+    out.ImportedImages->at(0)->UserPicture = photo.UserPicture;
     std::vector<StickerTransform> outPoses;
     std::vector<StickerTransform> inPoses;
     const auto lists = [](TrelkData from, std::vector<StickerTransform>& poses) {
         std::string text;
-        const auto take = [&poses](auto& r) {
+        const auto take = [&poses](auto& shared) {
+            auto r = *shared;
             poses.push_back(r.StickerTransform.value_or(StickerTransform{}));
             r.StickerTransform.reset();
             return ToJson(r) + "\n";

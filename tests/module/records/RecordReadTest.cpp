@@ -61,11 +61,11 @@ TEST(RecordRead, KeysDifferingOnlyInCaseAreMatched) {
     EXPECT_EQ(record.VisibleType, 2);
     EXPECT_EQ(record.CloudAnchorId, "ua-1");
     ASSERT_EQ(record.StickersInformation->size(), 1u);
-    const auto& sticker = record.StickersInformation->front();
+    const SpriteSticker& sticker = *record.StickersInformation->front();
     EXPECT_EQ(sticker.StickerTheme, "Summer");
     EXPECT_EQ(sticker.StickerTransform->Position, engine::Vector3(1.5f, 0, 0));
     EXPECT_EQ(sticker.OrderInLayer, 4);
-    EXPECT_EQ(record.StickersTextInformation->front().TextColor, engine::Color(0.5f, 0.25f, 1, 1));
+    EXPECT_EQ(record.StickersTextInformation->front()->TextColor, engine::Color(0.5f, 0.25f, 1, 1));
     EXPECT_EQ(record.Owner->UserId, "u-1");
     EXPECT_EQ(record.Owner->Name, "maria");
     EXPECT_EQ(record.Location, (GeoData{1.5, -2.5}));
@@ -82,8 +82,8 @@ TEST(RecordRead, UnknownKeysAreSkippedWhateverTheyHold) {
         "stickers": [{"StickerTheme": "a", "legacyId": [true], "StickerTransform": {"Position": {"x": 1, "extra": "?"}}}],
         "charity": {"id": 3, "iban": "DE00"}})");
     EXPECT_EQ(record.Id, "x");
-    EXPECT_EQ(record.StickersInformation->front().StickerTheme, "a");
-    EXPECT_EQ(record.StickersInformation->front().StickerTransform->Position.x, 1.0f);
+    EXPECT_EQ(record.StickersInformation->front()->StickerTheme, "a");
+    EXPECT_EQ(record.StickersInformation->front()->StickerTransform->Position.x, 1.0f);
     EXPECT_EQ(record.Charity->Id, 3);
 }
 
@@ -91,7 +91,7 @@ TEST(RecordRead, MissingKeysKeepTheDefaults) {
     EXPECT_EQ(FromJson<TrelkData>("{}"), TrelkData{});
     const auto record =
         FromJson<TrelkData>(R"({"texts": [{}], "previewVideo": {}, "stickers": []})");
-    const TextSticker& text = record.StickersTextInformation->front();
+    const TextSticker& text = *record.StickersTextInformation->front();
     EXPECT_EQ(text.TextColor, engine::Color::White());
     EXPECT_EQ(text.StickerTransform, std::nullopt);
     EXPECT_EQ(text.Text, std::nullopt);
@@ -128,13 +128,13 @@ TEST(RecordRead, CustomContentIsParsedFromItsEmbeddedText) {
         R"(\"StickerTransform\":{\"Position\":{\"x\":1.0,\"y\":0.0,\"z\":-2.0}}},{}]}"})");
     const auto& stickers = *record.CustomContent.TemplateStickers;
     ASSERT_EQ(stickers.size(), 2u);
-    EXPECT_EQ(stickers[0].RuntimeKey.AsString(), "Templates/Balloon");
-    EXPECT_EQ(stickers[0].OrderInLayer, 2);
-    EXPECT_EQ(stickers[0].StickerTransform->Position, engine::Vector3(1, 0, -2));
-    EXPECT_TRUE(stickers[1].RuntimeKey.IsNull());
+    EXPECT_EQ(stickers[0]->RuntimeKey.AsString(), "Templates/Balloon");
+    EXPECT_EQ(stickers[0]->OrderInLayer, 2);
+    EXPECT_EQ(stickers[0]->StickerTransform->Position, engine::Vector3(1, 0, -2));
+    EXPECT_TRUE(stickers[1]->RuntimeKey.IsNull());
     EXPECT_EQ(FromJson<TrelkData>(R"({"customContent": "{\"AddressablePrefabs\":[]}"})")
                   .CustomContent.TemplateStickers,
-              std::vector<TemplateSticker>{});
+              std::vector<Shared<TemplateSticker>>{});
 }
 
 TEST(RecordRead, MalformedCustomContentFailsTheWholeRecord) {

@@ -137,7 +137,7 @@ TEST(RecordWrite, UnwritableValuesFailWithTheirKeyPath) {
     };
     const Case cases[] = {
         {"sticker position",
-         [&](TrelkData& r) { (*r.StickersInformation)[1].StickerTransform->Position.x = NaN; },
+         [&](TrelkData& r) { (*r.StickersInformation)[1]->StickerTransform->Position.x = NaN; },
          "stickers[1].StickerTransform.Position.x: cannot write a non-finite number (NaN)"},
         {"height", [&](TrelkData& r) { r.Height = -Infinity; },
          "height: cannot write a non-finite number (-infinity)"},
@@ -146,11 +146,11 @@ TEST(RecordWrite, UnwritableValuesFailWithTheirKeyPath) {
         {"latitude",
          [&](TrelkData& r) { r.Location->Latitude = std::numeric_limits<double>::quiet_NaN(); },
          "geopoint.lat: cannot write a non-finite number (NaN)"},
-        {"text colour", [&](TrelkData& r) { (*r.StickersTextInformation)[0].TextColor.a = NaN; },
+        {"text colour", [&](TrelkData& r) { (*r.StickersTextInformation)[0]->TextColor.a = NaN; },
          "texts[0].TextColor.a: cannot write a non-finite number (NaN)"},
         {"template sticker",
          [&](TrelkData& r) {
-             (*r.CustomContent.TemplateStickers)[0].StickerTransform->Scale.z = NaN;
+             (*r.CustomContent.TemplateStickers)[0]->StickerTransform->Scale.z = NaN;
          },
          "customContent.AddressablePrefabs[0].StickerTransform.Scale.z: cannot write a non-finite "
          "number (NaN)"},

@@ -36,7 +36,7 @@ TrelkData FullRecord() {
     sand.StickerTextureName = "Sand_Background";
     sand.StickerTransform = Transform({-0.3f, 0.0f, 0.5f}, {0, 0, 0, 1}, {0.5f, 0.5f, 0.5f});
     sand.OrderInLayer = -1;
-    record.StickersInformation = std::vector{sun, sand};
+    record.StickersInformation = std::vector<Shared<SpriteSticker>>{sun, sand};
 
     TextSticker text;
     text.Text = "Hello \"trelk\"\nsecond line \xE2\x9C\x93";
@@ -45,19 +45,19 @@ TrelkData FullRecord() {
     text.StickerTransform =
         Transform({0.0f, 0.01f, 0.3f}, {0.0f, 0.0f, 0.38268343f, 0.9238795f}, {2, 2, 2});
     text.OrderInLayer = 3;
-    record.StickersTextInformation = std::vector{text};
+    record.StickersTextInformation = std::vector<Shared<TextSticker>>{text};
 
     ImportedImageSticker photo;
     photo.UserPicture = ImageData{"/data/cache/PublishImages/userPicture0_20240305101529871.png"};
     photo.StickerTransform = Transform({0.45f, 0.0f, 0.05f}, {0, 0, 0, 1}, {0.75f, 1.0f, 0.75f});
     photo.OrderInLayer = 2;
-    record.ImportedImages = std::vector{photo};
+    record.ImportedImages = std::vector<Shared<ImportedImageSticker>>{photo};
 
     TemplateSticker balloon;
     balloon.RuntimeKey = JsonValue::FromString("Templates/Balloon");
     balloon.StickerTransform = Transform({1.25f, 0.0f, -2.0f}, {0, 1, 0, 0}, {1, 1, 1});
     balloon.OrderInLayer = 0;
-    record.CustomContent.TemplateStickers = std::vector{balloon};
+    record.CustomContent.TemplateStickers = std::vector<Shared<TemplateSticker>>{balloon};
 
     record.Owner = UserData{"u-17", "Out and about", "maria", 3};
     record.Title = "Beach day";
