@@ -23,6 +23,7 @@
 #include "module/core/CameraManager.h"
 #include "module/core/NativeAPIManagerEditor.h"
 #include "module/core/SceneLoader.h"
+#include "module/core/SettingsLoader.h"
 #include "module/core/SignalsInstaller.h"
 #include "module/core/TrelkUtils.h"
 
@@ -98,7 +99,9 @@ public:
         app->Resolve<AppController>().SetCurrentMode(AppMode::Discovery);
         scene = std::make_unique<engine::DiContext>("Discovery", app.get(), &runtime.Loop());
         scene->BindSingle<CameraManager>();
-        scene->AddInstaller<TrelkContentSystemGeneratorInstaller>();
+        scene->AddInstaller<TrelkContentSystemGeneratorInstaller>(
+            LoadContentSystemGeneratorSettings(DefaultSettingsFolder() /
+                                               "TrelkContentSystemGeneratorSettings.json"));
         scene->AddInstaller<TrelkContentSerializerInstaller>();
         scene->Build();
         generator = &scene->Resolve<TrelkContentSystemGenerator>();

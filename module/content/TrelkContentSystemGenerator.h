@@ -13,7 +13,7 @@
 #include "engine/di/Lifecycle.h"
 #include "engine/di/Resolver.h"
 #include "module/content/ITrelkContentSystemGenerator.h"
-#include "module/content/TrelkContentSystemGeneratorSettings.h"
+#include "module/core/Settings.h"
 
 #include <memory>
 #include <optional>

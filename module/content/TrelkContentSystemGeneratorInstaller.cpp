@@ -13,8 +13,10 @@
 namespace trelk {
 
 void TrelkContentSystemGeneratorInstaller::InstallBindings(engine::DiContext& context) {
-    TrelkContentSystemGeneratorSettingsInstaller settings(_settings);
-    context.Install(settings);
+    if (_settings) {
+        TrelkContentSystemGeneratorSettingsInstaller settings(*_settings);
+        context.Install(settings);
+    }
     context.BindSingle<CatalogContentAssets, IContentAssets>([](engine::Resolver& resolver) {
         auto& catalog = resolver.Resolve<engine::AssetCatalog>();
         // The content templates name these components; registering again replaces them.
@@ -39,10 +41,10 @@ void TrelkObjectLayeringInstaller::InstallBindings(engine::DiContext& context) {
         engine::Deps<engine::SignalBus, IActiveContentSystemSource>{});
 }
 
-void UseContent(TrelkContentSystemGeneratorSettings settings) {
+void UseContent() {
     SetWiring(WiringSlot::ArSceneServices, "content generator",
-              [settings]() -> std::unique_ptr<engine::Installer> {
-                  return std::make_unique<TrelkContentSystemGeneratorInstaller>(settings);
+              []() -> std::unique_ptr<engine::Installer> {
+                  return std::make_unique<TrelkContentSystemGeneratorInstaller>();
               });
     SetWiring(WiringSlot::CreationManagers, "content serializer",
               []() -> std::unique_ptr<engine::Installer> {

@@ -95,6 +95,9 @@ void CoreInstaller::InstallBindings(engine::DiContext& context) {
     context.BindInstance(std::make_unique<ProjectConfigurationManager>(_settings.Project));
     ScreenshotManagerSettingsInstaller screenshotSettings(_settings.ScreenshotManager);
     context.Install(screenshotSettings);
+    // The content generator of each AR scene builds from these templates.
+    TrelkContentSystemGeneratorSettingsInstaller generatorSettings(_settings.ContentGenerator);
+    context.Install(generatorSettings);
     context.BindInstance(std::make_unique<VideoRecordingSettingsCatalog>(_settings.VideoRecording));
     // The phone's device services, those it has; the module does not own them.
     BindIfGiven(context, _device.Gallery);

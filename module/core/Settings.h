@@ -61,6 +61,19 @@ struct ScreenshotManagerSettings {
     std::string SavedImagesFolderName = "Trelk.AR Images";
 };
 
+// The object templates the content generator builds from, by catalogue key; each must carry the
+// named component on its root. Template objects are not listed: each one's key is in its record.
+struct TrelkContentSystemGeneratorSettings {
+    // Root of a content system: TrelkContentSystem.
+    std::string TrelkSystemTemplate;
+    // TrelkStickerSpriteStickerObject.
+    std::string StickerTemplate;
+    // TrelkTextStickerObject.
+    std::string TextTemplate;
+    // TrelkStickerImportedImageStickerObject.
+    std::string ImportedImageTemplate;
+};
+
 // Field names keep their lower-case form, as the recorder's documents name them.
 struct VideoRecordingSettings {
     // Seconds; drives the automatic stop and the progress bar.

@@ -29,6 +29,8 @@ private:
 using AppSettingsInstaller = SettingsInstaller<AppSettings>;
 using ARCreationManagerSettingsInstaller = SettingsInstaller<ARCreationManagerSettings>;
 using ScreenshotManagerSettingsInstaller = SettingsInstaller<ScreenshotManagerSettings>;
+using TrelkContentSystemGeneratorSettingsInstaller =
+    SettingsInstaller<TrelkContentSystemGeneratorSettings>;
 
 class VideoRecordingSettingsCatalog {
 public:

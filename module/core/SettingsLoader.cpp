@@ -234,6 +234,26 @@ VideoRecordingSettings LoadVideoRecordingSettings(const std::filesystem::path& f
     return s;
 }
 
+TrelkContentSystemGeneratorSettings LoadContentSystemGeneratorSettings(
+    const std::filesystem::path& file) {
+    const Json json = ReadObject(file);
+    const FieldReader reader(file, json);
+    TrelkContentSystemGeneratorSettings s;
+    const std::pair<const char*, std::string*> keys[] = {
+        {"TrelkSystemTemplate", &s.TrelkSystemTemplate},
+        {"StickerTemplate", &s.StickerTemplate},
+        {"TextTemplate", &s.TextTemplate},
+        {"ImportedImageTemplate", &s.ImportedImageTemplate},
+    };
+    for (const auto& [key, field] : keys) {
+        reader.Read(key, *field);
+        if (field->empty()) {
+            reader.Fail(key, "must name an object template of the catalogue");
+        }
+    }
+    return s;
+}
+
 ModuleSettings LoadModuleSettings(const std::filesystem::path& folder) {
     ModuleSettings settings;
     settings.App = LoadAppSettings(folder / "AppSettings.json");
@@ -254,6 +274,8 @@ ModuleSettings LoadModuleSettings(const std::filesystem::path& folder) {
         LoadARCreationManagerSettings(folder / "ARCreationManagerSettings.json");
     settings.ScreenshotManager =
         LoadScreenshotManagerSettings(folder / "ScreenshotManagerSettings.json");
+    settings.ContentGenerator =
+        LoadContentSystemGeneratorSettings(folder / "TrelkContentSystemGeneratorSettings.json");
 
     const auto videoFolder = folder / "VideoRecordingSettings";
     std::error_code error;

@@ -6,6 +6,7 @@
 //   ProjectConfigurations/<name>.json     ProjectConfiguration
 //   ARCreationManagerSettings.json        ARCreationManagerSettings
 //   ScreenshotManagerSettings.json        ScreenshotManagerSettings
+//   TrelkContentSystemGeneratorSettings.json  TrelkContentSystemGeneratorSettings
 //   VideoRecordingSettings/<id>.json      VideoRecordingSettings bound under <id>
 //
 // Each file is one JSON object whose keys are field names. Missing keys keep their defaults and
@@ -36,6 +37,7 @@ struct ModuleSettings {
     ProjectConfiguration Project;
     ARCreationManagerSettings ARCreationManager;
     ScreenshotManagerSettings ScreenshotManager;
+    TrelkContentSystemGeneratorSettings ContentGenerator;
     // By identifier (file name without ".json"), in name order.
     std::map<std::string, VideoRecordingSettings> VideoRecording;
 };
@@ -47,6 +49,9 @@ struct ModuleSettings {
 [[nodiscard]] ScreenshotManagerSettings LoadScreenshotManagerSettings(
     const std::filesystem::path& file);
 [[nodiscard]] VideoRecordingSettings LoadVideoRecordingSettings(const std::filesystem::path& file);
+// Every template key is required.
+[[nodiscard]] TrelkContentSystemGeneratorSettings LoadContentSystemGeneratorSettings(
+    const std::filesystem::path& file);
 
 // Reads the whole folder laid out as above. The current configuration's name must be a plain
 // file name (letters, digits, '-', '_', '.'; no separators, not "." or ".."), so a settings file

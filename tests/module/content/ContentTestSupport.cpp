@@ -7,6 +7,7 @@
 #include "module/content/CatalogContentAssets.h"
 #include "module/content/ContentComponents.h"
 #include "module/content/TrelkContentSystemGeneratorInstaller.h"
+#include "module/core/SettingsLoader.h"
 #include "module/core/SignalsInstaller.h"
 #include "module/core/TrelkUtils.h"
 #include "module/networking/ContentDownloadUtils.h"
@@ -167,7 +168,9 @@ void ContentTest::Build(AppMode mode, Vector3 cameraPosition) {
 
     scene = std::make_unique<engine::DiContext>("Creation", app.get(), &runtime.Loop());
     scene->BindSingle<CameraManager>();
-    scene->AddInstaller<TrelkContentSystemGeneratorInstaller>();
+    scene->AddInstaller<TrelkContentSystemGeneratorInstaller>(
+        generatorSettings.value_or(LoadContentSystemGeneratorSettings(
+            DefaultSettingsFolder() / "TrelkContentSystemGeneratorSettings.json")));
     scene->AddInstaller<TrelkContentSerializerInstaller>();
     scene->BindSingle<LoopbackPictureDownloader, IPictureDownloader>([this](engine::Resolver&) {
         return std::make_unique<LoopbackPictureDownloader>(runtime.Queue());

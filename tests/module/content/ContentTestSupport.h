@@ -50,8 +50,10 @@ protected:
     ContentTest();
     ~ContentTest() override;
 
-    // Builds the contexts; a camera at `cameraPosition` looking along +Z is the main camera.
+    // Builds the contexts; a camera at `cameraPosition` looking along +Z is the main camera. The
+    // generator's settings are the repository's settings asset unless `generatorSettings` is set.
     void Build(AppMode mode = AppMode::Creation, Vector3 cameraPosition = {0, 0, -10});
+    std::optional<TrelkContentSystemGeneratorSettings> generatorSettings;
 
     // Steps frames until `done` (loads run on workers, so real time must pass).
     bool RunUntil(const std::function<bool()>& done);

@@ -15,6 +15,10 @@ namespace fs = std::filesystem;
 // A settings folder of its own per test, so parallel test runs never share files.
 class SettingsTest : public ::testing::Test {
 protected:
+    static constexpr const char* GeneratorSettings =
+        R"({"TrelkSystemTemplate": "Root", "StickerTemplate": "Sprite", "TextTemplate": "Text",
+            "ImportedImageTemplate": "Photo"})";
+
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         _folder = fs::current_path() / "settings" / info->name();
@@ -29,8 +33,10 @@ protected:
         return file;
     }
 
-    // A complete folder where every file is an empty object, so every value is a default.
+    // A complete folder where every file is an empty object, so every value is a default (the
+    // generator's templates, which have none, aside).
     void WriteMinimalFolder() {
+        Write("TrelkContentSystemGeneratorSettings.json", GeneratorSettings);
         Write("AppSettings.json", "{}");
         Write("ProjectConfigurationManager.json", R"({"CurrentConfiguration": "Test"})");
         Write("ProjectConfigurations/Test.json", "{}");
@@ -179,6 +185,33 @@ TEST_F(SettingsTest, MissingConfigurationFileIsNamed) {
     EXPECT_NE(error.find("Staging.json"), std::string::npos) << error;
 }
 
+// The generator's object templates are read from their settings file like every other setting;
+// it cannot work without all four.
+TEST_F(SettingsTest, TheGeneratorsTemplatesComeFromTheirFileAndAllAreRequired) {
+    WriteMinimalFolder();
+    const ModuleSettings read = LoadModuleSettings(_folder);
+    EXPECT_EQ(read.ContentGenerator.TrelkSystemTemplate, "Root");
+    EXPECT_EQ(read.ContentGenerator.StickerTemplate, "Sprite");
+    EXPECT_EQ(read.ContentGenerator.TextTemplate, "Text");
+    EXPECT_EQ(read.ContentGenerator.ImportedImageTemplate, "Photo");
+
+    const fs::path file = _folder / "TrelkContentSystemGeneratorSettings.json";
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"TrelkSystemTemplate": "Root", "StickerTemplate": "Sprite", "TextTemplate": "Text"})",
+         "key \"ImportedImageTemplate\" must name an object template"},
+        {R"({"TrelkSystemTemplate": 3})", "key \"TrelkSystemTemplate\" must be a text"},
+    };
+    for (const auto& [content, fragment] : cases) {
+        Write("TrelkContentSystemGeneratorSettings.json", content);
+        const std::string error = ErrorOf([&] { (void)LoadModuleSettings(_folder); });
+        EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+        EXPECT_NE(error.find(fragment), std::string::npos) << error;
+    }
+    fs::remove(file);
+    EXPECT_NE(ErrorOf([&] { (void)LoadModuleSettings(_folder); }).find("cannot be opened"),
+              std::string::npos);
+}
+
 TEST_F(SettingsTest, AlbumNameMustBeAFolderName) {
     const fs::path file = Write("Screenshot.json", R"({"SavedImagesFolderName": "../DCIM"})");
     EXPECT_NE(
@@ -191,6 +224,7 @@ TEST(SettingsAssetPack, RepositorySettingsLoad) {
     EXPECT_EQ(s.ScreenshotManager.SavedImagesFolderName, "Trelk.AR Images");
     EXPECT_FALSE(s.Project.ServerAddress.empty());
     EXPECT_TRUE(s.VideoRecording.contains("Photosphere"));
+    EXPECT_EQ(s.ContentGenerator.TextTemplate, "TrelkTextSticker");
 }
 
 TEST(ProjectConfigurationManager, InstanceIsTheLiveManager) {
