@@ -30,6 +30,8 @@ public:
     [[nodiscard]] virtual engine::Task<engine::Handle<TrelkContentSystem>> Recreate(
         engine::Handle<TrelkContentSystem> system, std::shared_ptr<TrelkData> data) = 0;
 
+    // The new object, placed at the hit in its kind's container. Never throws: an object that
+    // cannot be made is an error line naming it and an empty handle.
     virtual engine::Handle<TrelkTextStickerObject> AddText(TrelkContentSystem& system,
                                                            const std::string& text,
                                                            const HitData& hit) = 0;

@@ -46,6 +46,21 @@ TrelkContentSystemGenerator::TrelkContentSystemGenerator(
     : _settings(settings), _assets(assets), _container(container) {
 }
 
+void TrelkContentSystemGenerator::Initialize() {
+    // With the scene's wiring, so that the templates are there before any add can be asked.
+    engine::Forget(LoadTemplatesAtWiring(), "TrelkContentSystemGenerator");
+}
+
+engine::Task<void> TrelkContentSystemGenerator::LoadTemplatesAtWiring() {
+    try {
+        engine::Task<void> loading = LoadTemplates();
+        co_await std::move(loading);
+    } catch (const std::exception& error) {
+        // A content system asked for later tries again and reports it to its caller.
+        Log.Error("The content templates cannot be loaded: {}", error.what());
+    }
+}
+
 engine::Task<void> TrelkContentSystemGenerator::LoadTemplates() {
     co_await engine::SwitchToMainThread();
     if (_templatesLoaded) {
@@ -266,34 +281,62 @@ TrelkContentSystemGenerator::GenerateTemplateStickerObject(
     co_return templateSticker;
 }
 
+template <typename T, typename Make>
+engine::Handle<T> TrelkContentSystemGenerator::AddOrReport(const std::string& what, Make&& make) {
+    engine::Handle<T> object;
+    try {
+        make(object);
+        return object;
+    } catch (const std::exception& error) {
+        Log.Error("Cannot add {}: {}", what, error.what());
+    } catch (...) {
+        Log.Error("Cannot add {}: a non-standard exception", what);
+    }
+    // Nothing half made is left behind.
+    if (object) {
+        engine::Object::Destroy(&object->GetGameObject());
+    }
+    return {};
+}
+
 engine::Handle<TrelkTextStickerObject> TrelkContentSystemGenerator::AddText(
     TrelkContentSystem& system, const std::string& text, const HitData& hit) {
-    auto object = GenerateTrelkTextStickerObject();
-    object->SetText(text);
-    system.AddText(object.Get(), false);
-    PlaceAtHit(object->GetTransform(), hit);
-    return object;
+    return AddOrReport<TrelkTextStickerObject>("the text \"" + text + "\"",
+                                               [&](engine::Handle<TrelkTextStickerObject>& object) {
+                                                   object = GenerateTrelkTextStickerObject();
+                                                   object->SetText(text);
+                                                   system.AddText(object.Get(), false);
+                                                   PlaceAtHit(object->GetTransform(), hit);
+                                               });
 }
 
 engine::Handle<TrelkStickerSpriteStickerObject> TrelkContentSystemGenerator::AddSpriteSticker(
     TrelkContentSystem& system, const std::string& stickerAddress, const HitData& hit) {
-    auto sticker = GenerateSpriteStickerObject();
-    sticker->SetStickerAddress(stickerAddress);
-    system.AddSticker(sticker.Get(), false);
-    PlaceAtHit(sticker->GetTransform(), hit);
-    return sticker;
+    return AddOrReport<TrelkStickerSpriteStickerObject>(
+        "the sprite sticker " + stickerAddress,
+        [&](engine::Handle<TrelkStickerSpriteStickerObject>& sticker) {
+            sticker = GenerateSpriteStickerObject();
+            sticker->SetStickerAddress(stickerAddress);
+            system.AddSticker(sticker.Get(), false);
+            PlaceAtHit(sticker->GetTransform(), hit);
+        });
 }
 
 engine::Handle<TrelkStickerImportedImageStickerObject>
 TrelkContentSystemGenerator::AddImportedImage(TrelkContentSystem& system,
                                               const std::shared_ptr<engine::Texture2D>& texture,
                                               const HitData& hit) {
-    auto photo = GenerateUserImportedImageStickerObject();
-    system.AddUserImportedImage(photo.Get(), false);
-    PlaceAtHit(photo->GetTransform(), hit);
-    photo->SetSprite(texture);
-    photo->NormalizeScale(true);
-    return photo;
+    const std::string what = texture ? "the imported photo of " + std::to_string(texture->Width()) +
+                                           " x " + std::to_string(texture->Height()) + " pixels"
+                                     : std::string("an imported photo without a picture");
+    return AddOrReport<TrelkStickerImportedImageStickerObject>(
+        what, [&](engine::Handle<TrelkStickerImportedImageStickerObject>& photo) {
+            photo = GenerateUserImportedImageStickerObject();
+            system.AddUserImportedImage(photo.Get(), false);
+            PlaceAtHit(photo->GetTransform(), hit);
+            photo->SetSprite(texture);
+            photo->NormalizeScale(true);
+        });
 }
 
 engine::Handle<TrelkTemplateStickerObject> TrelkContentSystemGenerator::AddTemplateSticker(

@@ -1,9 +1,10 @@
 #pragma once
 // The only maker of content systems and content objects. Objects of the four templates pass
 // through the scene's service container (their components get their collaborators); template
-// objects come straight from the catalogue. The first GenerateNewSystem or Recreate loads the
-// four templates and keeps them loaded, so that the synchronous Add operations (which need an
-// existing content system) build at once. One per AR scene; it holds no trelk state.
+// objects come straight from the catalogue. The four templates load when the scene is wired and
+// stay loaded, so that the synchronous Add operations (which need an existing content system)
+// build at once. The Add operations never throw: one that cannot be done logs an error naming
+// the object and gives an empty handle. One per AR scene; it holds no trelk state.
 //
 // Records from elsewhere: an absent (null) list counts as an empty one, with a warning naming
 // it. A record that names a sprite, font or photo that cannot be loaded gives an object without
@@ -36,7 +37,8 @@ public:
     TrelkContentSystemGenerator(const TrelkContentSystemGeneratorSettings& settings,
                                 IContentAssets& assets, engine::Resolver& container);
 
-    void Initialize() override {}
+    // Starts loading the four templates, so that they are held before anything can ask to add.
+    void Initialize() override;
     void Dispose() override {}
 
     engine::Task<engine::Handle<TrelkContentSystem>> GenerateNewSystem() override;
@@ -54,8 +56,11 @@ public:
     engine::Handle<TrelkTemplateStickerObject> AddTemplateSticker(
         TrelkContentSystem& system, TrelkTemplateStickerObject& templateSticker) override;
 
-    // Loads and keeps the four templates (done by GenerateNewSystem and Recreate).
+    // Loads and keeps the four templates: started when the scene is wired; GenerateNewSystem and
+    // Recreate wait for it, and the creation flow makes its content system with GenerateNewSystem
+    // before it adds anything.
     [[nodiscard]] engine::Task<void> LoadTemplates();
+    [[nodiscard]] bool TemplatesLoaded() const { return _templatesLoaded; }
 
     // One object from an optional record (a new empty one when null), not yet in a content
     // system; the object holds that very record. Throws ContentError when the template is not
@@ -80,6 +85,11 @@ public:
 private:
     template <typename T>
     engine::Handle<T> InstantiateThroughContainer(const std::string& key);
+    engine::Task<void> LoadTemplatesAtWiring();
+    // Runs `make` (which fills the handle as it goes); what it throws is logged naming `what`, any
+    // object it made is destroyed, and the result is then empty.
+    template <typename T, typename Make>
+    engine::Handle<T> AddOrReport(const std::string& what, Make&& make);
 
     // Holds the distinct templates the record's template objects name, loading them meanwhile.
     std::vector<std::shared_ptr<void>> HoldTemplatesOf(const TrelkData& data);

@@ -8,6 +8,7 @@
 #include "module/content/TrelkStickerSpriteStickerObject.h"
 #include "module/content/TrelkTemplateStickerObject.h"
 #include "module/content/TrelkTextStickerObject.h"
+#include "module/core/SettingsLoader.h"
 
 namespace trelk::testing {
 namespace {
@@ -69,6 +70,43 @@ TEST_F(ContentTest, NewObjectsLieOnTheHitWithTheirTiltForcedTo90AndUnscaled) {
             ExpectNear(t->Position(), hit.Position, 1e-4f);
         }
     }
+}
+
+// The scene's wiring loads the templates, so objects can be made before any content system was
+// asked for; an add that still cannot be done is an error line naming the object, never a throw.
+TEST_F(ContentTest, AddsFindTheirTemplatesLoadedByTheWiringAndNeverThrow) {
+    engine::Handle<engine::GameObject> bare = engine::GameObject::Create("Bare system");
+    TrelkContentSystem& system = *bare->AddComponent<TrelkContentSystem>();
+    Build(AppMode::Discovery);
+    // Asked for before the templates have arrived.
+    engine::Handle<TrelkTextStickerObject> early;
+    EXPECT_NO_THROW(early = generator->AddText(system, "too soon", HitData::Identity()));
+    EXPECT_FALSE(early);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Cannot add the text \"too soon\": "));
+
+    ASSERT_TRUE(RunUntil([&] { return generator->TemplatesLoaded(); }));
+    auto text = generator->GenerateTrelkTextStickerObject();
+    EXPECT_TRUE(text);
+    engine::Object::DestroyImmediate(bare);
+}
+
+TEST_F(ContentTest, AnAddWhoseTemplateCannotMakeItLogsAndGivesNothing) {
+    TrelkContentSystemGeneratorSettings broken = LoadContentSystemGeneratorSettings(
+        DefaultSettingsFolder() / "TrelkContentSystemGeneratorSettings.json");
+    broken.TextTemplate = "PlainBox";  // a template without TrelkTextStickerObject
+    generatorSettings = broken;
+    Build(AppMode::Discovery);
+    auto system = NewSystem();
+    engine::Handle<TrelkTextStickerObject> text;
+    EXPECT_NO_THROW(text = generator->AddText(*system, "hello", HitData::Identity()));
+    EXPECT_FALSE(text);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Cannot add the text \"hello\": "));
+    EXPECT_TRUE(log.Contains("PlainBox has no trelk::TrelkTextStickerObject component"));
+    EXPECT_EQ(system->AllObjectsCount(), 0);
+    // The other kinds are unaffected.
+    EXPECT_TRUE(generator->AddSpriteSticker(*system, "Atlas_Summer_Beach_Stickers[Ball]",
+                                            HitData::Identity()));
+    EXPECT_EQ(system->AllObjectsCount(), 1);
 }
 
 TEST_F(ContentTest, RecreateRebuildsEveryKindWithExactlyTheStoredLocalTransforms) {
