@@ -60,6 +60,12 @@ void CheckScreenshot(const trelk::ScreenshotManagerSettings& s) {
                 s.SavedImagesFolderName);
 }
 
+void CheckGenerator(const trelk::TrelkContentSystemGeneratorSettings& s) {
+    fuzz::Check(!s.TrelkSystemTemplate.empty() && !s.StickerTemplate.empty() &&
+                    !s.TextTemplate.empty() && !s.ImportedImageTemplate.empty(),
+                "the generator's settings name all four templates");
+}
+
 void CheckCreation(const trelk::ARCreationManagerSettings& s) {
     fuzz::Check(s.PlaneFadeDuration >= 0.0f && Finite(s.PlaneFadeDuration),
                 "the plane fade duration is a finite non-negative number");
@@ -81,6 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::ScratchFolder::Write("settings/ScreenshotManagerSettings.json", text);
     const fs::path video =
         fuzz::ScratchFolder::Write("settings/VideoRecordingSettings/Portrait.json", text);
+    const fs::path generator =
+        fuzz::ScratchFolder::Write("settings/TrelkContentSystemGeneratorSettings.json", text);
 
     const auto appSettings = TryLoad<trelk::AppSettings>(trelk::LoadAppSettings, app);
     const auto projectSettings =
@@ -91,6 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TryLoad<trelk::ScreenshotManagerSettings>(trelk::LoadScreenshotManagerSettings, screenshot);
     const auto videoSettings =
         TryLoad<trelk::VideoRecordingSettings>(trelk::LoadVideoRecordingSettings, video);
+    const auto generatorSettings = TryLoad<trelk::TrelkContentSystemGeneratorSettings>(
+        trelk::LoadContentSystemGeneratorSettings, generator);
     if (appSettings) {
         CheckApp(*appSettings);
     }
@@ -102,6 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (videoSettings) {
         CheckVideo(*videoSettings);
+    }
+    if (generatorSettings) {
+        CheckGenerator(*generatorSettings);
     }
 
     std::optional<trelk::ModuleSettings> all;
@@ -115,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     fuzz::Check(
-        appSettings && projectSettings && creationSettings && screenshotSettings && videoSettings,
+        appSettings && projectSettings && creationSettings && screenshotSettings && videoSettings &&
+            generatorSettings,
         "the folder loads only when each of its files does");
     // Only ProjectConfigurations/Default.json exists, so any other name that loads was found
     // somewhere else.
