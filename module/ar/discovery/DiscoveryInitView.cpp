@@ -87,11 +87,11 @@ std::vector<std::string> DiscoveryInitView::TemplateRuntimeKeys(const TrelkData&
     if (!record.CustomContent.TemplateStickers) {
         return keys;
     }
-    for (const TemplateSticker& sticker : *record.CustomContent.TemplateStickers) {
-        const std::optional<std::string> key = sticker.RuntimeKey.AsString();
+    for (const Shared<TemplateSticker>& sticker : *record.CustomContent.TemplateStickers) {
+        const std::optional<std::string> key = sticker->RuntimeKey.AsString();
         if (!key) {
             Log.Warning("A template sticker's RuntimeKey is not a text: {}",
-                        sticker.RuntimeKey.Text());
+                        sticker->RuntimeKey.Text());
             continue;
         }
         if (std::find(keys.begin(), keys.end(), *key) == keys.end()) {

@@ -35,7 +35,7 @@ TEST(DiscoveryHintAspectRatio, IsWidthOverHeightKeptWithinLimits) {
 
 TrelkData RecordWithTemplates(const std::vector<JsonValue>& keys) {
     TrelkData record;
-    std::vector<TemplateSticker> stickers;
+    std::vector<Shared<TemplateSticker>> stickers;
     for (const JsonValue& key : keys) {
         TemplateSticker sticker;
         sticker.RuntimeKey = key;
