@@ -82,7 +82,7 @@ std::string LocalBackend::Upload(const std::string& recordJson) {
     }
     if (record.ImportedImages) {
         for (size_t i = 0; i < record.ImportedImages->size(); ++i) {
-            const auto& picture = (*record.ImportedImages)[i].UserPicture;
+            const auto& picture = (*record.ImportedImages)[i]->UserPicture;
             if (picture) {
                 add("userPicture" + std::to_string(i), picture->Url);
             }

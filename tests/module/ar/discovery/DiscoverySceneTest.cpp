@@ -129,7 +129,7 @@ TEST_F(DiscoverySceneTest, TemplateContentIsDownloadedOnlyWhenTheRecordHasTempla
     engine::Log::SetMinimumLevel(engine::LogLevel::Debug);
     for (const Case& c : {Case{{}, false}, Case{{"TemplateBox", "TemplateSign"}, true}}) {
         TrelkData record = Record();
-        std::vector<TemplateSticker> stickers;
+        std::vector<Shared<TemplateSticker>> stickers;
         for (const std::string& key : c.templates) {
             TemplateSticker sticker;
             sticker.RuntimeKey = JsonValue::FromString(key);
