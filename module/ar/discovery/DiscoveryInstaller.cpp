@@ -207,6 +207,7 @@ void BuildPopups(engine::PopupManager& popups) {
         {PopupName::ErrorSavingScreenshot, "Could not save the photo."},
         {PopupName::ErrorSharingScreenshot, "Could not share the photo."},
         {PopupName::ScreenshotSharedPopup, "Photo shared."},
+        {PopupName::VideoPlaybackErrorPopup, "Could not play the video."},
     };
     for (const auto& [name, message] : notices) {
         if (!popups.GetPopup(std::string(ToString(name)))) {

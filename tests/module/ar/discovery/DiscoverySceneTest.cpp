@@ -18,6 +18,10 @@
 #include "module/ar/discovery/DiscoveryInitView.h"
 #include "module/ar/discovery/DiscoveryInstaller.h"
 #include "module/ar/discovery/DiscoveryScanningView.h"
+#include "module/ar/discovery/TrelkDiscoveredView.h"
+#include "module/media/VideoPlayerManager.h"
+#include "platform/video/IVideoPlayer.h"
+#include "tests/platform/video/VideoTestSupport.h"
 #include "module/core/ProjectConfigurationManager.h"
 #include "module/core/Settings.h"
 #include "module/core/TrelkConstants.h"
@@ -25,6 +29,7 @@
 #include "module/networking/TrelkDataManager.h"
 #include "module/records/RecordJson.h"
 #include "module/records/TrelkData.h"
+#include "module/ui/ViewShellPopups.h"
 #include "module/ui/ViewShellSetup.h"
 #include "platform/anchors/ArCloudAnchor.h"
 #include "tests/module/ar/ArModuleTestSupport.h"
@@ -288,6 +293,59 @@ TEST_F(DiscoverySceneTest, LikeThenUnlikeCallsTheBackendTwiceShowsTwoPopupsAndEn
     EXPECT_EQ(phone->EventCount("discover_first_tool_selected"), 1);
     EXPECT_EQ(phone->EventCount("discover_like_tapped"), 1);
     EXPECT_EQ(phone->EventCount("discover_unlike_tapped"), 1);
+}
+
+TEST_F(DiscoverySceneTest, TheVideoHintPlaysTheTrelksVideo) {
+    TrelkData record = Record();
+    VideoData video;
+    video.VideoUrl = platform::testing::RecordPatternClip(scratch.Path() / "trelk.mp4", 64, 48, 15).string();
+    video.Duration = 500;
+    video.Width = 64;
+    video.Height = 48;
+    record.Video = video;
+    const std::string id = Publish(record);
+    PhoneOptions options;
+    options.Render = true;
+    StartPhone(std::move(options));
+    phone->Open(id);
+    UntilScanning();
+    auto& scanning = Part<engine::View>(O::ScanningView);
+    ASSERT_TRUE(phone->Run([&] { return scanning.State() == engine::ViewState::Visible; }));
+    Part<engine::Button>(O::PlayVideoHintButton).Press();
+    platform::IVideoPlayer* player = phone->Resolve<VideoPlayerManager>().VideoPlayer();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(phone->Run([&] { return player->IsPlaying(); })) << "the trelk's video never played";
+    EXPECT_EQ(phone->EventCount("discover_video_hint_tapped"), 1);
+    EXPECT_FALSE(PopupShown(PopupName::VideoPlaybackErrorPopup));
+}
+
+TEST_F(DiscoverySceneTest, TheDiscoveredScreenHidesTheCharityPanelAndDonatingOpensTheCharityAndTellsTheBackend) {
+    TrelkData record = Record();
+    Charity charity;
+    charity.Id = 7;
+    charity.Name = "Trees for the street";
+    charity.URL = "https://charity.example/give";
+    record.Charity = charity;
+    const std::string id = Publish(record);
+    StartPhone();
+    phone->Open(id);
+    UntilScanning();
+    // The trelk found, as the discovery manager tells the flow graph.
+    ASSERT_TRUE(SendViewGraphEvent(ViewGraphEvent::SprayDiscovered));
+    auto& discovered = Part<engine::View>(O::DiscoveredView);
+    ASSERT_TRUE(phone->Run([&] { return discovered.State() == engine::ViewState::Visible; }));
+    EXPECT_FALSE(phone->Object(std::string(O::Canvas) + "/" + O::CharityPanel).ActiveSelf());
+    EXPECT_FALSE(phone->Object(std::string(O::Canvas) + "/" + O::CharityTipsPanel).ActiveSelf());
+    EXPECT_EQ(Part<engine::Text>(O::CharityName).GetText(), "Trees for the street");
+    auto& view = Part<TrelkDiscoveredView>(O::DiscoveredView);
+    view.ShowCharityTipsUI(true);
+    EXPECT_TRUE(phone->Object(std::string(O::Canvas) + "/" + O::CharityTipsPanel).ActiveSelf());
+
+    view.OnDonate();
+    const auto opened = phone->device->Record().Find("browser", "open-url");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].Subject, "https://charity.example/give");
+    ASSERT_TRUE(phone->Run([&] { return backend.Server().Database().DonationCount(id) == 1; }));
 }
 
 }  // namespace
