@@ -57,9 +57,12 @@ using platform::testing::LookingAt;
 const Vector3 FloorPoint{0.0f, 0.0f, 0.3f};
 constexpr int Width = 108;
 constexpr int Height = 234;
-// Summed RGB difference over 5 x 5 pixels that says something is drawn there: 20 levels a
-// channel on average.
-constexpr int MinDifference = 3 * 25 * 20;
+// Summed RGB difference over 5 x 5 pixels between a frame and the same frame drawn again without
+// the trelk that says the trelk is drawn there: 5 levels a channel on average (the floor's plane
+// visual washes the stickers out on the second phone). Elsewhere the two frames are equal.
+constexpr int MinDifference = 3 * 25 * 5;
+// A spot of wall at the top left of both phones' screens, where nothing of the trelk is.
+const Vector3 Wall{4.0f, static_cast<float>(Height - 4), 0.0f};
 
 // A sticker's room pose and its screen point on the phone that shows it.
 struct Placed {
@@ -297,6 +300,8 @@ TEST_F(DiscoveryTwoPhonesTest, TheOtherPhoneRebuildsEveryStickerAtItsRoomPoseSho
         EXPECT_GT(Difference(photoA, bareA, made[i].screen), MinDifference);
         EXPECT_GT(Difference(screenB, bareB, onB), MinDifference);
     }
+    EXPECT_LT(Difference(photoA, bareA, Wall), 3 * 25);
+    EXPECT_LT(Difference(screenB, bareB, Wall), 3 * 25);
 
     // The user on phone B takes a photo of the trelk and saves it to the gallery.
     namespace D = DiscoveryObjects;
