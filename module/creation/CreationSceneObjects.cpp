@@ -253,7 +253,7 @@ engine::Handle<engine::ListCellView> MakeRowCell(engine::Transform& content) {
 }
 
 void BuildStickerMenuView(engine::GameObject& root) {
-    engine::GameObject& object = Area(root, StickerMenuView, {0.0f, 0.0f}, {1.0f, 0.6f});
+    engine::GameObject& object = Area(root, StickerMenuView, {0.0f, 0.0f}, {1.0f, 0.5f});
     object.AddComponent<engine::View>();
     Image(object, {0.08f, 0.08f, 0.1f, 0.95f}, true);
     engine::GameObject& menuObject = Full(object, "StickerMenu");
@@ -261,6 +261,8 @@ void BuildStickerMenuView(engine::GameObject& root) {
     // Cells are sized in canvas units of this small panel.
     menu.headerCellHeight = 24.0f;
     menu.stickerCellHeight = 48.0f;
+    menu.normalTabColor = {0.25f, 0.25f, 0.3f, 1.0f};
+    menu.selectedTabColor = {0.2f, 0.45f, 0.95f, 1.0f};
 
     engine::GameObject& tabs = Area(menuObject, "Tabs", {0.0f, 0.88f}, {1.0f, 1.0f});
     std::vector<StickerThemeButton*> buttons;

@@ -43,11 +43,16 @@ CreationSceneTest::~CreationSceneTest() {
 
 void CreationSceneTest::OpenCreationScene(const std::string& viewpoint) {
     platform::SimulatedArDeviceOptions deviceOptions;
-    deviceOptions.RenderCameraImage = false;
+    deviceOptions.RenderCameraImage = renderCameraImage;
     deviceOptions.StartPose = Viewpoint(LivingRoom(), viewpoint);
+    runtime = MakeTestRuntime(options, TrelkRuntimeOptions::DefaultWiring());
+    if (screenWidth > 0 && screenHeight > 0) {
+        engine::Screen::SetResolution(screenWidth, screenHeight);
+    }
+    deviceOptions.ImageWidth = engine::Screen::Width();
+    deviceOptions.ImageHeight = engine::Screen::Height();
     device = std::make_unique<platform::SimulatedArDevice>(LivingRoom(), deviceOptions);
     platform::ArSession::SetDefaultDevice(device.get());
-    runtime = MakeTestRuntime(options, TrelkRuntimeOptions::DefaultWiring());
     runtime->Start();
     _graphListener = engine::FlowGraphController::EventSent().Subscribe(
         [this](const std::string& name) { graphEvents.push_back(name); });

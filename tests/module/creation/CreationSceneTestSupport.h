@@ -58,6 +58,11 @@ protected:
 
     std::filesystem::path folder;
     TrelkModuleOptions options;
+    // Set before StartCreating: the phone draws its camera picture (for pictures of the screen),
+    // and a screen other than the small test screen (the graphics device must match it).
+    bool renderCameraImage = false;
+    int screenWidth = 0;
+    int screenHeight = 0;
     std::unique_ptr<platform::SimulatedArDevice> device;
     std::unique_ptr<TrelkRuntime> runtime;
     // Every view-graph event sent since StartCreating, in order.
