@@ -21,12 +21,17 @@
 #include "module/content/TrelkTextStickerObject.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/View.h"
+#include "module/records/RecordJson.h"
+#include "module/records/TrelkData.h"
+#include "module/records/WebResponse.h"
 #include "module/scenes/TrelkRuntime.h"
+#include "platform/video/VideoDecoder.h"
 #include "platform/ar/ArAnchor.h"
 #include "platform/ar/simulated/SimulatedArDevice.h"
 
 #include <fmt/core.h>
 #include <fmt/ranges.h>
+#include <httplib.h>
 
 #include <unistd.h>
 
@@ -58,6 +63,9 @@ constexpr float AnchorAngleLimit = 0.5f;
 constexpr double ContentPixelShare = 0.05;
 constexpr int ContentDifferenceLevels = 64;
 constexpr double ContentWindowShare = 0.08;
+// The sweep video's length: about 10 s.
+constexpr double VideoSecondsLow = 8.0;
+constexpr double VideoSecondsHigh = 12.0;
 
 // What the built-in scenario cannot do yet, because the module's pieces for it are not in this
 // build; the report lists them so that nobody takes their absence for a pass.
@@ -240,6 +248,79 @@ std::optional<double> DifferingShare(const engine::Image& screen, const engine::
     return static_cast<double>(differing) / count;
 }
 
+// The trelk-record tool of the same build, beside this executable's folder.
+fs::path TrelkRecordTool() {
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return {};
+    }
+    const fs::path tool = self.parent_path().parent_path() / "trelk-record" / "trelk-record";
+    return fs::exists(tool, error) ? tool : fs::path();
+}
+
+// Runs `trelk-record validate FILE`; its first line of output, and whether it said OK.
+std::pair<bool, std::string> ValidateWithTool(const fs::path& tool, const fs::path& file) {
+    const std::string command =
+        "'" + tool.string() + "' validate '" + file.string() + "' 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return {false, "cannot run " + tool.string()};
+    }
+    std::string out;
+    std::array<char, 512> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) {
+        out += buffer.data();
+    }
+    const int status = pclose(pipe);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
+        out.pop_back();
+    }
+    return {status == 0 && out.find("OK") != std::string::npos, out};
+}
+
+// What the host handed on and what the backend gives back for the published trelk, kept in the
+// output folder: the record handed to the host, the record as the backend returns it, and every
+// file of the upload.
+struct PublishedTrelk {
+    std::string TrelkId;
+    fs::path HandedRecord;
+    fs::path BackendRecord;
+    std::vector<std::pair<std::string, fs::path>> Files;
+    std::string Error;
+};
+
+PublishedTrelk KeepPublished(const UploadRecord& upload, const RunEnvironment& env) {
+    PublishedTrelk kept;
+    kept.TrelkId = upload.Result.TrelkId;
+    kept.HandedRecord = env.Out / "record-handed-to-host.json";
+    std::ofstream(kept.HandedRecord, std::ios::binary | std::ios::trunc) << upload.RecordJson;
+    const fs::path files = env.Out / "files";
+    fs::create_directories(files);
+    for (const auto& [part, path] : upload.Result.Files) {
+        const fs::path copy = files / (part + path.extension().string());
+        std::error_code error;
+        fs::copy_file(path, copy, fs::copy_options::overwrite_existing, error);
+        kept.Files.emplace_back(part, error ? path : copy);
+    }
+    if (!upload.Result.Uploaded) {
+        kept.Error = upload.Result.Error;
+        return kept;
+    }
+    httplib::Client client(env.Origin);
+    const httplib::Result answer =
+        client.Get(env.ApiVersion + "posts/spray/" + upload.Result.TrelkId + "/",
+                   httplib::Headers{{"Authorization", "Bearer " + env.Token}});
+    if (!answer || answer->status != 200) {
+        kept.Error = answer ? fmt::format("the backend answered {}", answer->status)
+                            : "the backend did not answer";
+        return kept;
+    }
+    kept.BackendRecord = env.Out / "record-from-backend.json";
+    std::ofstream(kept.BackendRecord, std::ios::binary | std::ios::trunc) << answer->body;
+    return kept;
+}
+
 class DemoRun {
 public:
     DemoRun(const Scenario& scenario, SimEnvironment& environment, bool progressBars)
@@ -348,6 +429,10 @@ public:
             _notRun.push_back({"the sweep video decodes to the expected size and about 10 s",
                                "no photosphere sweep ran: the creation scene has no publishing "
                                "flow yet"});
+        } else {
+            _published = KeepPublished(result.Uploads.back(), _environment.Environment());
+            RecordChecks(result.Uploads.back(), checks);
+            VideoCheck(result.Uploads.back(), checks);
         }
         const bool leaked = _environment.Log()->SawSecret();
         checks.push_back({"the auth token is in none of the module's log lines", !leaked,
@@ -577,6 +662,111 @@ private:
         checks.push_back(check);
     }
 
+    // The record handed to the host reads back with the module's reader of the published form,
+    // the backend's copy with the module's reader of the backend's form, and both pass
+    // trelk-record validate.
+    void RecordChecks(const UploadRecord& upload, std::vector<Check>& checks) const {
+        Check check;
+        check.Name = "the record the host received reads back with the module's reader and "
+                     "trelk-record validate, and so does the backend's copy";
+        std::vector<std::string> parts;
+        check.Held = true;
+        try {
+            const TrelkData record = FromPublishedJson(upload.RecordJson);
+            const auto count = [](const auto& list) { return list ? list->size() : 0; };
+            parts.push_back(fmt::format("module reader: published form read ({} stickers, {} "
+                                        "texts, {} photos, cloud anchor {})",
+                                        count(record.StickersInformation),
+                                        count(record.StickersTextInformation),
+                                        count(record.ImportedImages),
+                                        record.CloudAnchorId.value_or("(none)")));
+        } catch (const std::exception& error) {
+            check.Held = false;
+            parts.push_back(std::string("module reader refused the handed record: ") +
+                            error.what());
+        }
+        if (!_published.Error.empty()) {
+            check.Held = false;
+            parts.push_back("backend: " + _published.Error);
+        } else {
+            try {
+                const auto envelope = FromJson<WebResponse<TrelkDetailData>>(
+                    ReadFileText(_published.BackendRecord));
+                const bool same = envelope.Data && envelope.Data->TrelkData;
+                check.Held = check.Held && same;
+                parts.push_back(same ? "module reader: backend form read"
+                                     : "the backend's answer holds no record");
+            } catch (const std::exception& error) {
+                check.Held = false;
+                parts.push_back(std::string("module reader refused the backend's record: ") +
+                                error.what());
+            }
+        }
+        const fs::path tool = TrelkRecordTool();
+        if (tool.empty()) {
+            check.Held = false;
+            parts.push_back("trelk-record is not built beside trelk-sim");
+        } else {
+            for (const fs::path& file : {_published.HandedRecord, _published.BackendRecord}) {
+                if (file.empty()) {
+                    continue;
+                }
+                const auto [ok, said] = ValidateWithTool(tool, file);
+                check.Held = check.Held && ok;
+                parts.push_back(fmt::format("trelk-record validate {}: {}",
+                                            file.filename().string(), said));
+            }
+        }
+        check.Detail = fmt::format("{}", fmt::join(parts, "; "));
+        checks.push_back(check);
+    }
+
+    // The sweep video the host uploaded decodes, every frame, to the size the record gives and
+    // lasts about 10 s.
+    void VideoCheck(const UploadRecord& upload, std::vector<Check>& checks) const {
+        Check check;
+        check.Name = fmt::format("the sweep video decodes to the size the record gives and lasts "
+                                 "{} to {} s",
+                                 VideoSecondsLow, VideoSecondsHigh);
+        std::optional<fs::path> file;
+        for (const auto& [part, path] : _published.Files) {
+            if (part == "previewVideo") {
+                file = path;
+            }
+        }
+        TrelkData record;
+        try {
+            record = FromPublishedJson(upload.RecordJson);
+        } catch (const std::exception&) {
+        }
+        if (!file || !record.Video) {
+            check.Detail = "the record names no video";
+            checks.push_back(check);
+            return;
+        }
+        try {
+            auto decoder = platform::VideoDecoder::OpenFile(*file);
+            platform::VideoFrame frame;
+            double last = 0.0;
+            while (decoder->ReadFrame(frame, [](double, std::int64_t) { return false; })) {
+                last = frame.Time;
+            }
+            const platform::VideoInfo& info = decoder->Info();
+            const double seconds = info.DurationSeconds > 0.0 ? info.DurationSeconds : last;
+            check.Held = info.Width == record.Video->Width &&
+                         info.Height == record.Video->Height && seconds >= VideoSecondsLow &&
+                         seconds <= VideoSecondsHigh;
+            check.Detail = fmt::format(
+                "{}: {} x {} ({} x {} in the record), {:.2f} s ({} ms in the record), {} frames "
+                "decoded",
+                file->filename().string(), info.Width, info.Height, record.Video->Width,
+                record.Video->Height, seconds, record.Video->Duration, decoder->FramesRead());
+        } catch (const std::exception& error) {
+            check.Detail = std::string("the video does not decode: ") + error.what();
+        }
+        checks.push_back(check);
+    }
+
     // The content rebuilt on each later phone against the first phone's.
     void ContentPoseChecks(std::vector<Check>& checks, std::vector<NotRun>& notRun) const {
         const std::string what = fmt::format(
@@ -795,6 +985,7 @@ private:
     const bool _bars;
     std::map<std::string, PhoneFacts> _facts;
     std::vector<NotRun> _notRun;
+    PublishedTrelk _published;
     std::vector<PhaseTiming> _phases;
     size_t _phaseClosed = 0;
     size_t _phaseDone = 0;
