@@ -32,7 +32,8 @@
 //   drag        {"from": [x,y], "to": [x,y], "seconds": S}
 //   pinch       {"center": [x,y], "from": D, "to": D, "seconds": S} (finger distance in pixels)
 //   twist       {"center": [x,y], "radius": R, "degrees": A, "seconds": S}
-//   press       {"view": NAME, "button": PATH}: the button at PATH below the view, once the view
+//   press       {"view": NAME, "button": PATH}: the button at PATH below the view (or below the
+//               canvas of that name, for controls outside any view), once the view
 //               is shown and the button is there and interactable (waiting as a user does, at
 //               most "within" game seconds, default the scenario's waitLimitSeconds)
 //   type        {"view": NAME, "field": PATH, "text": T, "submit": true}, waiting as press does

@@ -10,6 +10,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/View.h"
 #include "module/core/NativeAPIManagerEditor.h"
@@ -527,19 +528,37 @@ private:
     // The control at the step's path below its view, once the view is shown and `usable` holds:
     // like a user, the step waits (at most its limit) for the view, the control (a list's cells
     // appear once loaded) and its readiness; what never came is named.
+    // A view of that name, or else a canvas of that name (controls outside any view, such as a
+    // screen canvas's corner button); null when neither exists.
+    engine::GameObject* FindScreen(const std::string& name, bool& shown) {
+        if (engine::View* view = FindView(name)) {
+            shown = view->IsVisible();
+            return &view->GetGameObject();
+        }
+        for (const auto& canvas :
+             _sim->Runtime().GetWorld().FindObjectsOfType<engine::Canvas>(true)) {
+            if (canvas && canvas->GetGameObject().Name() == name) {
+                shown = canvas->GetGameObject().ActiveInHierarchy();
+                return &canvas->GetGameObject();
+            }
+        }
+        shown = false;
+        return nullptr;
+    }
+
     template <typename TControl>
     TControl& FindControl(const ScenarioStep& step, const char* kind,
                           const std::function<bool(TControl&)>& usable) {
-        engine::View* view = nullptr;
+        engine::GameObject* view = nullptr;
+        bool shown = false;
         engine::Transform* found = nullptr;
         engine::Handle<TControl> control;
         const bool ready = FramesUntil(step, [&] {
-            view = FindView(step.View);
-            found = view != nullptr ? view->GetGameObject().GetTransform().Find(step.Control)
-                                    : nullptr;
+            view = FindScreen(step.View, shown);
+            found = view != nullptr ? view->GetTransform().Find(step.Control) : nullptr;
             control = found != nullptr ? found->GetGameObject().GetComponent<TControl>()
                                        : engine::Handle<TControl>();
-            return control && view->IsVisible() && control->GetGameObject().ActiveInHierarchy() &&
+            return control && shown && control->GetGameObject().ActiveInHierarchy() &&
                    usable(*control);
         });
         if (ready) {
@@ -561,8 +580,7 @@ private:
         }
         Fail(step, fmt::format("the {} \"{}\" in the view \"{}\" could not be used within {} "
                                "game seconds (the view is {}shown)",
-                               kind, step.Control, step.View, limit,
-                               view->IsVisible() ? "" : "not "));
+                               kind, step.Control, step.View, limit, shown ? "" : "not "));
     }
 
     void Press(const ScenarioStep& step) {
