@@ -134,16 +134,6 @@ struct PhoneFacts {
     std::map<std::string, engine::Vector2> AnchorOnScreen;
 };
 
-std::string ReadFileText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw std::runtime_error("cannot read " + path.string());
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 engine::Image LoadPng(const fs::path& path) {
     const std::string bytes = ReadFileText(path);
     return engine::DecodePng(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),

@@ -43,16 +43,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw std::runtime_error("cannot read " + path.string());
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 void WriteText(const fs::path& path, const std::string& text) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << text;
@@ -78,10 +68,10 @@ void CopySettingsForServer(const fs::path& from, const fs::path& to, const std::
     fs::create_directories(to);
     fs::copy(from, to, fs::copy_options::recursive);
     const nlohmann::json manager =
-        nlohmann::json::parse(ReadText(to / "ProjectConfigurationManager.json"));
+        nlohmann::json::parse(ReadFileText(to / "ProjectConfigurationManager.json"));
     const std::string current = manager.value("CurrentConfiguration", "");
     const fs::path config = to / "ProjectConfigurations" / (current + ".json");
-    nlohmann::ordered_json settings = nlohmann::ordered_json::parse(ReadText(config));
+    nlohmann::ordered_json settings = nlohmann::ordered_json::parse(ReadFileText(config));
     settings["ServerAddress"] = origin;
     settings["ApiVersion"] = apiVersion;
     WriteText(config, settings.dump(2) + "\n");

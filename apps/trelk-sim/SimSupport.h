@@ -66,6 +66,9 @@ private:
     std::filesystem::path _path;
 };
 
+// The whole file; std::runtime_error naming it when it cannot be read.
+[[nodiscard]] std::string ReadFileText(const std::filesystem::path& path);
+
 // Stands in for the signed-in user's auth token: random, so that a leak cannot hide behind a
 // value the module might print for another reason.
 [[nodiscard]] std::string MakeToken(std::string_view prefix);
