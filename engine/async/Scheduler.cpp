@@ -83,7 +83,7 @@ std::optional<uint64_t> Scheduler::BeginWorkerWait() {
         return std::nullopt;
     }
     _workerWaits.fetch_add(1);
-    return _nextWorkerSequence++;
+    return _nextWorkerSequence.fetch_add(1);
 }
 
 void Scheduler::FinishWorkerWait(uint64_t sequence, std::function<void()> resumption) {

@@ -13,8 +13,8 @@
 // each frame's Input phase first waits until every worker job started so far has finished, then
 // resumes their coroutines in the order the jobs were started, then drains the queue: the same
 // inputs give the same frames and the same order of events, however fast the workers run. Only
-// pool work takes part; answers from other threads (HTTP, host messages) still arrive when they
-// arrive.
+// pool work and HTTP answers to requests made on the main thread take part; what other threads
+// post (host messages, a recorder's events) still arrives when it arrives.
 
 #include "engine/async/Cancellation.h"
 #include "engine/base/FrameLoop.h"
@@ -117,7 +117,7 @@ private:
     int64_t _endOfFrameRanFor = -1;                    // frame whose EndOfFrame phase has begun
     std::atomic<bool> _shuttingDown{false};
     std::atomic<int> _workerWaits{0};
-    uint64_t _nextWorkerSequence = 0;             // main thread
+    std::atomic<uint64_t> _nextWorkerSequence{0};
     std::atomic<bool> _workersInLockstep{false};  // read by workers
     std::mutex _workersMutex;
     std::condition_variable _workerFinished;

@@ -1,5 +1,6 @@
 #include "platform/http/HttpClient.h"
 
+#include "engine/async/Scheduler.h"
 #include "engine/base/log.h"
 #include "platform/http/detail/CurlWorker.h"
 
@@ -107,15 +108,31 @@ public:
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) {
+        // A simulated run with workers in lockstep takes the answer as a worker result, so that
+        // it arrives at the same frame every run. Only from the main thread: a worker blocking on
+        // an answer must get it through the queue while the frame waits for that worker.
+        engine::Scheduler* scheduler = engine::Scheduler::TryCurrent();
+        std::optional<uint64_t> sequence;
+        if (scheduler != nullptr && scheduler->WorkersInLockstep() &&
+            scheduler->Queue().IsMainThread()) {
+            sequence = scheduler->BeginWorkerWait();
+        }
         // Once submitted, the coroutine may resume at any moment: nothing of this awaiter is
         // touched here after Submit. The result is stored on the main thread, just before the
         // resumption that reads it.
-        _worker.Submit(std::move(_request), [this, handle, sender = _sender](HttpResult result) {
-            sender.Post([this, handle, result = std::move(result)]() mutable {
-                _result.emplace(std::move(result));
-                handle.resume();
-            });
-        });
+        _worker.Submit(std::move(_request),
+                       [this, handle, sender = _sender, scheduler, sequence](HttpResult result) {
+                           std::function<void()> resumption =
+                               [this, handle, result = std::move(result)]() mutable {
+                                   _result.emplace(std::move(result));
+                                   handle.resume();
+                               };
+                           if (sequence) {
+                               scheduler->FinishWorkerWait(*sequence, std::move(resumption));
+                           } else {
+                               sender.Post(std::move(resumption));
+                           }
+                       });
     }
     HttpResult await_resume() { return std::move(*_result); }
 

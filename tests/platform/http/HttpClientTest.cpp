@@ -333,6 +333,27 @@ TEST_F(HttpClientTest, ResultsResumeTheAwaitingTaskOnTheMainThreadInTheInputPhas
     EXPECT_EQ(seen.All().size(), 16u);
 }
 
+engine::Task<void> SendAndNote(HttpClient& client, HttpRequest request, int index,
+                               std::vector<int>& answered) {
+    (void)co_await client.Send(std::move(request));
+    answered.push_back(index);
+}
+
+TEST_F(HttpClientTest, WithWorkersInLockstepEveryAnswerArrivesAtTheNextFrameInSendingOrder) {
+    scheduler.SetWorkersInLockstep(true);
+    std::vector<int> answered;
+    std::vector<engine::Task<void>> tasks;
+    for (int i = 0; i < 8; ++i) {
+        tasks.push_back(
+            SendAndNote(client, GetRequest(Url("/echo/" + std::to_string(i))), i, answered));
+    }
+    HttpRequest failing;
+    failing.Url = "http://127.0.0.1:" + std::to_string(testing::ClosedLoopbackPort()) + "/";
+    tasks.push_back(SendAndNote(client, failing, 8, answered));
+    Step();
+    EXPECT_EQ(answered, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
 TEST_F(HttpClientTest, DestroyingTheClientCancelsOpenRequests) {
     auto shortLived = std::make_unique<HttpClient>(queue);
     engine::Task<Observed> inFlight = SendAndObserve(*shortLived, GetRequest(Url("/slow")));
