@@ -32,10 +32,10 @@
 //   drag        {"from": [x,y], "to": [x,y], "seconds": S}
 //   pinch       {"center": [x,y], "from": D, "to": D, "seconds": S} (finger distance in pixels)
 //   twist       {"center": [x,y], "radius": R, "degrees": A, "seconds": S}
-//   press       {"view": NAME, "button": PATH}: the button at PATH below the view (or below the
-//               canvas of that name, for controls outside any view), once the view
-//               is shown and the button is there and interactable (waiting as a user does, at
-//               most "within" game seconds, default the scenario's waitLimitSeconds)
+//   press       {"view": NAME, "button": PATH}: clicks the button (or flips the toggle) at
+//               PATH below the view (or below the canvas of that name, for controls outside any
+//               view) once the view is shown and the control is there and interactable, waiting
+//               as a user does, at most "within" game seconds (default waitLimitSeconds)
 //   type        {"view": NAME, "field": PATH, "text": T, "submit": true}, waiting as press does
 //   device      a device script (permission, gallery pick, share and location answers; see
 //               platform/device/DesktopDeviceScript.h)

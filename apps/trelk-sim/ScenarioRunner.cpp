@@ -11,6 +11,7 @@
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Toggle.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/View.h"
 #include "module/core/NativeAPIManagerEditor.h"
@@ -573,12 +574,20 @@ private:
                                kind, step.Control, step.View, limit, shown ? "" : "not "));
     }
 
+    // A button is clicked; a toggle is clicked too, which flips it.
     void Press(const ScenarioStep& step) {
-        engine::Button& button = FindControl<engine::Button>(
-            step, "button", [](engine::Button& b) { return b.IsInteractable(); });
+        engine::Selectable& control = FindControl<engine::Selectable>(
+            step, "button or toggle", [](engine::Selectable& c) {
+                return c.IsInteractable() && (dynamic_cast<engine::Button*>(&c) != nullptr ||
+                                              dynamic_cast<engine::Toggle*>(&c) != nullptr);
+            });
         Add("user", "user:press",
             fmt::format("[{}] user: presses {}/{}", _phone.Name, step.View, step.Control));
-        button.Press();
+        if (auto* button = dynamic_cast<engine::Button*>(&control)) {
+            button->Press();
+        } else if (auto* toggle = dynamic_cast<engine::Toggle*>(&control)) {
+            toggle->SetIsOn(!toggle->IsOn());
+        }
         Frame();
     }
 
