@@ -423,6 +423,7 @@ public:
             _published = KeepPublished(result.Uploads.back(), _environment.Environment());
             RecordChecks(result.Uploads.back(), checks);
             VideoCheck(result.Uploads.back(), checks);
+            LikeCheck(checks);
         }
         const bool leaked = _environment.Log()->SawSecret();
         checks.push_back({"the auth token is in none of the module's log lines", !leaked,
@@ -708,6 +709,44 @@ private:
             }
         }
         check.Detail = fmt::format("{}", fmt::join(parts, "; "));
+        checks.push_back(check);
+    }
+
+    // A like pressed on a later phone put the trelk into the user's collection on the backend.
+    void LikeCheck(std::vector<Check>& checks) const {
+        const ScenarioStep* like = nullptr;
+        for (size_t p = 1; p < _scenario.Phones.size(); ++p) {
+            for (const ScenarioStep& step : _scenario.Phones[p].Steps) {
+                if (step.Kind == StepKind::Press && step.Control.ends_with("LikeToggle")) {
+                    like = &step;
+                }
+            }
+        }
+        if (like == nullptr || _published.BackendRecord.empty()) {
+            return;
+        }
+        Check check;
+        check.Name = like->Where + ": the like put the trelk into the user's collection";
+        const RunEnvironment env = _environment.Environment();
+        httplib::Client client(env.Origin);
+        const httplib::Result answer =
+            client.Get(env.ApiVersion + "posts/spray/" + _published.TrelkId + "/",
+                       httplib::Headers{{"Authorization", "Bearer " + env.Token}});
+        if (!answer || answer->status != 200) {
+            check.Detail = "the backend did not give the trelk back";
+        } else {
+            try {
+                const auto envelope = FromJson<WebResponse<TrelkDetailData>>(answer->body);
+                check.Held = envelope.Data && envelope.Data->IsCollected;
+                check.Detail = envelope.Data
+                                   ? fmt::format("is_collected {}, collection_count {}",
+                                                 envelope.Data->IsCollected,
+                                                 envelope.Data->CollectionCount)
+                                   : "the answer holds no detail";
+            } catch (const std::exception& error) {
+                check.Detail = error.what();
+            }
+        }
         checks.push_back(check);
     }
 
