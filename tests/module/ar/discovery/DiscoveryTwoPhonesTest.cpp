@@ -64,9 +64,11 @@ constexpr int MinDifference = 3 * 25 * 5;
 // A spot of wall at the top left of both phones' screens, where nothing of the trelk is.
 const Vector3 Wall{4.0f, static_cast<float>(Height - 4), 0.0f};
 
-// A sticker's room pose and its screen point on the phone that shows it.
+// A sticker's room pose, its world scale (the sizing rule depends on the app's mode) and its
+// screen point on the phone that shows it.
 struct Placed {
     Pose room;
+    Vector3 scale;
     Vector3 screen;
 };
 
@@ -213,11 +215,11 @@ protected:
         system->GetGameObject().SetActive(true);
         for (const auto& sticker : system->Stickers()) {
             const Pose room = a.RoomPoseOf(sticker->GetTransform());
-            made.push_back({room, ScreenPointOf(a, room)});
+            made.push_back({room, sticker->GetTransform().LossyScale(), ScreenPointOf(a, room)});
         }
         for (const auto& text : system->Texts()) {
             const Pose room = a.RoomPoseOf(text->GetTransform());
-            made.push_back({room, ScreenPointOf(a, room)});
+            made.push_back({room, text->GetTransform().LossyScale(), ScreenPointOf(a, room)});
         }
 
         // The record as the publishing flow hands it over, then the host's upload.
@@ -266,17 +268,22 @@ TEST_F(DiscoveryTwoPhonesTest, TheOtherPhoneRebuildsEveryStickerAtItsRoomPoseSho
         << "phone B never rebuilt the trelk";
     const engine::Handle<TrelkContentSystem> system = discovery.GetTrelkContentSystem();
     std::vector<Pose> rebuilt;
+    std::vector<Vector3> scales;
     for (const auto& sticker : system->Stickers()) {
         rebuilt.push_back(b.RoomPoseOf(sticker->GetTransform()));
+        scales.push_back(sticker->GetTransform().LossyScale());
     }
     for (const auto& text : system->Texts()) {
         rebuilt.push_back(b.RoomPoseOf(text->GetTransform()));
+        scales.push_back(text->GetTransform().LossyScale());
     }
     for (size_t i = 0; i < made.size(); ++i) {
         EXPECT_LT(Vector3::Distance(rebuilt[i].position, made[i].room.position), 0.01f)
             << "sticker " << i << ": " << rebuilt[i] << " vs " << made[i].room;
         EXPECT_LT(Quaternion::Angle(rebuilt[i].rotation, made[i].room.rotation), 0.5f)
             << "sticker " << i << ": " << rebuilt[i] << " vs " << made[i].room;
+        EXPECT_LT(Vector3::Distance(scales[i], made[i].scale), 0.01f * made[i].scale.Magnitude())
+            << "sticker " << i;
     }
 
     // B's screen, once the found popup is answered, shows each sticker where its room pose
