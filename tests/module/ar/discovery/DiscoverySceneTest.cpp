@@ -295,6 +295,38 @@ TEST_F(DiscoverySceneTest, LikeThenUnlikeCallsTheBackendTwiceShowsTwoPopupsAndEn
     EXPECT_EQ(phone->EventCount("discover_unlike_tapped"), 1);
 }
 
+TEST_F(DiscoverySceneTest, TheLikeToggleShowsWhetherTheUserHasTheTrelkWithoutCallingTheBackend) {
+    const std::string id = Publish(Record());
+    for (const bool liked : {true, false}) {
+        SCOPED_TRACE(liked ? "in the collection" : "not in it");
+        StartPhone();
+        phone->Open(id);
+        UntilScanning();
+        engine::Toggle& like = Part<engine::Toggle>(O::LikeToggle);
+        if (liked) {
+            like.SetIsOn(true);
+            ASSERT_TRUE(phone->Run([&] { return backend.Server().Database().CollectionCount(id) == 1; }));
+        }
+        phone.reset();
+
+        // The next time the trelk is opened the toggle shows what the backend says.
+        StartPhone();
+        phone->Open(id);
+        UntilScanning();
+        ASSERT_TRUE(SendViewGraphEvent(ViewGraphEvent::SprayDiscovered));
+        ASSERT_TRUE(phone->Run([&] { return Part<engine::View>(O::DiscoveredView).IsVisible(); }));
+        EXPECT_EQ(Part<engine::Toggle>(O::LikeToggle).IsOn(), liked);
+        EXPECT_EQ(phone->EventCount("discover_like_tapped"), 0);
+        EXPECT_EQ(backend.Server().Database().CollectionCount(id), liked ? 1 : 0);
+        if (liked) {
+            // Back to not collected for the next round.
+            Part<engine::Toggle>(O::LikeToggle).SetIsOn(false);
+            ASSERT_TRUE(phone->Run([&] { return backend.Server().Database().CollectionCount(id) == 0; }));
+        }
+        phone.reset();
+    }
+}
+
 TEST_F(DiscoverySceneTest, TheVideoHintPlaysTheTrelksVideo) {
     TrelkData record = Record();
     VideoData video;
