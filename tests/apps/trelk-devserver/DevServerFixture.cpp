@@ -87,9 +87,6 @@ httplib::MultipartFormDataItems PublishUpload() {
 }
 
 DevServerTest::DevServerTest() {
-    sandbox = fs::current_path() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(sandbox);
-    fs::create_directories(sandbox);
     dataDir = sandbox / "data";
     options.DataDir = dataDir;
     options.Tokens = {AliceToken, BobToken};

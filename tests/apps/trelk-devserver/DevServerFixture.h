@@ -4,6 +4,7 @@
 
 #include "apps/trelk-devserver/DevServer.h"
 #include "module/records/TrelkData.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <httplib.h>
 
@@ -58,7 +59,8 @@ protected:
 
     [[nodiscard]] static httplib::Headers Bearer(const std::string& token);
 
-    std::filesystem::path sandbox;  // the test's own folder; the data folder is inside it
+    engine::testing::ScratchFolder scratch;
+    std::filesystem::path sandbox = scratch.Path();  // the data folder is inside it
     std::filesystem::path dataDir;
     DevServerOptions options;
     std::unique_ptr<DevServer> server;

@@ -8,14 +8,15 @@
 #include "tests/apps/trelk-devserver/DevServerFixture.h"
 #include "tests/engine/async/AsyncTestRuntime.h"
 #include "tests/platform/http/TestCertificates.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <fstream>
 
 #include <cstdio>
 #include <filesystem>
@@ -105,8 +106,8 @@ TEST_F(DevServerBundlesTest, ServesTheBundleFolderOnlyWhenGivenOne) {
 class DevServerHttpsTest : public engine::testing::AsyncTest {};
 
 TEST_F(DevServerHttpsTest, ServesHttpsWithTheGivenCertificateToTheModulesClient) {
-    const fs::path folder = fs::current_path() / "https";
-    fs::remove_all(folder);
+    const engine::testing::ScratchFolder scratch;
+    const fs::path folder = scratch.Path();
     const auto certs = platform::testing::WriteTestCertificates(folder / "certs", {"IP:127.0.0.1"});
     DevServerOptions options;
     options.DataDir = folder / "data";
@@ -151,9 +152,8 @@ TEST_F(DevServerHttpsTest, ServesHttpsWithTheGivenCertificateToTheModulesClient)
 }
 
 TEST(DevServerErrorsTest, AnUnusableCertificateOrDataFolderFailsAtStartWithTheReason) {
-    const fs::path folder = fs::current_path() / "unusable";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const engine::testing::ScratchFolder scratch;
+    const fs::path folder = scratch.Path();
     {
         std::FILE* file = std::fopen((folder / "not-a-folder").c_str(), "w");
         ASSERT_NE(file, nullptr);
@@ -178,8 +178,8 @@ TEST(DevServerErrorsTest, AnUnusableCertificateOrDataFolderFailsAtStartWithTheRe
 // The executable, as the runner starts it: the address on one line of standard output, then
 // serving until SIGTERM.
 TEST(DevServerExecutableTest, PrintsItsAddressServesAndStopsOnSigterm) {
-    const fs::path folder = fs::current_path() / "executable";
-    fs::remove_all(folder);
+    const engine::testing::ScratchFolder scratch;
+    const fs::path folder = scratch.Path();
     const std::string program = TRELK_BINARY_DIR "/apps/trelk-devserver/trelk-devserver";
     const std::string data = (folder / "data").string();
     std::vector<std::string> args = {program,   "--port",           "0", "--data", data,

@@ -1,5 +1,6 @@
 // `trelk-sim boot` as its users run it: the built binary, its output, report and exit code.
 #include "tests/apps/support/RunProgram.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -63,8 +64,8 @@ std::vector<std::string> EventLines(const std::string& out) {
 const std::regex TokenShape("boot-[0-9a-f]{32}");
 
 TEST(TrelkSimBoot, RunsTheWholeScriptAndPassesWithAReport) {
-    const fs::path outDir = fs::path(TestName() + ".out");
-    fs::remove_all(outDir);
+    const engine::testing::ScratchFolder scratch;
+    const fs::path outDir = scratch / "out";
     const Result result = RunSim({"boot", "--out", outDir.string()});
     ASSERT_EQ(result.Status, 0) << result.Out << result.Err;
     EXPECT_THAT(result.Out, HasSubstr("boot: passed, all 28 steps happened in order"));
@@ -144,8 +145,8 @@ TEST(TrelkSimBoot, AStepThatDoesNotHappenFailsNamingWhatIsMissing) {
 TEST(TrelkSimBoot, RunsWithTheSameInputsGiveTheSameEvents) {
     std::vector<std::string> first;
     for (int run = 0; run < 10; ++run) {
-        const fs::path outDir = fs::path(TestName() + ".out");
-        fs::remove_all(outDir);
+        const engine::testing::ScratchFolder scratch;
+        const fs::path outDir = scratch / "out";
         const Result result = RunSim({"boot", "--out", outDir.string()});
         ASSERT_EQ(result.Status, 0) << "run " << run << "\n" << result.Out << result.Err;
         const auto report = nlohmann::json::parse(

@@ -13,6 +13,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/UiImage.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -226,10 +227,6 @@ TEST_F(AnimatorTest, AnEventWithoutAReceiverIsAnErrorNamingIt) {
 class AnimatorTemplateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::current_path() / "runtime" / info->name();
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
         std::ofstream(folder / "catalog.json") << R"({"format": 1, "entries": [
             {"key": "Lamp", "type": "template", "file": "lamp.json"},
             {"key": "Broken", "type": "template", "file": "broken.json"}]})";
@@ -265,7 +262,8 @@ protected:
         return operation.Result();
     }
 
-    std::filesystem::path folder;
+    engine::testing::ScratchFolder scratch;
+    std::filesystem::path folder = scratch.Path();
     testing::Runtime runtime{Frame};
     AnimatorManager animators{runtime.Loop()};
     std::unique_ptr<AssetCatalog> catalog;

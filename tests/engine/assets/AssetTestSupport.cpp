@@ -3,22 +3,10 @@
 #include "engine/image/ImageCodec.h"
 
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 
 namespace engine::testing {
-
-ScratchFolder::ScratchFolder() {
-    std::random_device random;
-    _path = std::filesystem::current_path() / ("scratch-" + std::to_string(random()));
-    std::filesystem::create_directories(_path);
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code error;
-    std::filesystem::remove_all(_path, error);
-}
 
 void WriteBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
     std::filesystem::create_directories(file.parent_path());

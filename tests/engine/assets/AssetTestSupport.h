@@ -11,6 +11,7 @@
 #include "engine/scene/Runtime.h"
 #include "platform/http/HttpAssetDownloader.h"
 #include "tests/platform/http/LoopbackServer.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -24,17 +25,6 @@
 #include <vector>
 
 namespace engine::testing {
-
-// A fresh folder per test under the test's work folder, removed afterwards.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    [[nodiscard]] const std::filesystem::path& Path() const { return _path; }
-
-private:
-    std::filesystem::path _path;
-};
 
 void WriteBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
 void WriteText(const std::filesystem::path& file, const std::string& text);

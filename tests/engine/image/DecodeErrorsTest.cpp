@@ -2,6 +2,7 @@
 #include "engine/image/ImageError.h"
 
 #include "TestImages.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -287,13 +288,16 @@ TEST(ImageFiles, UnreadableAndForeignFilesNameThePath) {
     EXPECT_EQ(missing.Kind(), ImageErrorKind::Io);
     EXPECT_NE(std::string(missing.what()).find("no-such-file.png"), std::string::npos);
 
-    std::ofstream("notes.png") << "not a picture";
-    const ImageError foreign = DecodeError([] { return LoadImageFile("notes.png"); });
+    const testing::ScratchFolder scratch;
+    const std::filesystem::path notes = scratch / "notes.png";
+    std::ofstream(notes) << "not a picture";
+    const ImageError foreign = DecodeError([&] { return LoadImageFile(notes); });
     EXPECT_EQ(foreign.Kind(), ImageErrorKind::NotAnImage);
     EXPECT_NE(std::string(foreign.what()).find("notes.png"), std::string::npos);
 
-    const ImageError unwritable = DecodeError([] {
-        SavePngFile("no-such-folder/picture.png", NoiseImage(2, 2, PixelFormat::RGB8));
+    const ImageError unwritable = DecodeError([&] {
+        SavePngFile(scratch / "no-such-folder" / "picture.png",
+                    NoiseImage(2, 2, PixelFormat::RGB8));
         return Image();
     });
     EXPECT_EQ(unwritable.Kind(), ImageErrorKind::Io);

@@ -1,6 +1,7 @@
 // Kills a writing process at arbitrary points and checks that what it committed is intact.
 
 #include "engine/storage/Preferences.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -61,9 +62,8 @@ std::string IntegrityCheck(const fs::path& file) {
 }
 
 TEST(PreferencesCrash, AKilledWriterLeavesTheLastCommittedValuesIntact) {
-    const fs::path folder = fs::current_path() / "PreferencesCrash";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const engine::testing::ScratchFolder scratch;
+    const fs::path folder = scratch.Path();
     const fs::path file = folder / "prefs.db";
     // Kill after different numbers of commits so the kill lands at different points of a write.
     for (int acksBeforeKill : {3, 11, 29}) {

@@ -1,4 +1,5 @@
 #include "engine/storage/Preferences.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -18,22 +19,10 @@ namespace fs = std::filesystem;
 
 class PreferencesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char& c : name) {
-            if (c == '/') {
-                c = '_';
-            }
-        }
-        folder = fs::current_path() / name;
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        file = folder / "prefs.db";
-    }
-    void TearDown() override { fs::remove_all(folder); }
+    void SetUp() override { file = folder / "prefs.db"; }
 
-    fs::path folder;
+    engine::testing::ScratchFolder scratch;
+    fs::path folder = scratch.Path();
     fs::path file;
 };
 

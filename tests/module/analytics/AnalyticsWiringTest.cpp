@@ -19,6 +19,7 @@
 #include "module/core/WiringSlots.h"
 
 #include "tests/module/support/TestRuntime.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
@@ -32,9 +33,6 @@ namespace {
 class AnalyticsWiringTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::current_path() / "runtime" / info->name();
-        std::filesystem::remove_all(folder);
         options.PreferencesFile = folder / "prefs" / "preferences.sqlite";
         options.TemporaryCacheFolder = folder / "cache";
     }
@@ -82,7 +80,8 @@ protected:
 
     static std::unique_ptr<IDeviceInfo> Fake() { return std::make_unique<FakeDeviceInfo>(); }
 
-    std::filesystem::path folder;
+    engine::testing::ScratchFolder scratch;
+    std::filesystem::path folder = scratch.Path();
     TrelkModuleOptions options;
     std::unique_ptr<TrelkRuntime> runtime;
     TrelkModule* module = nullptr;

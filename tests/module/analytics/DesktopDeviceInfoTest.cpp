@@ -2,6 +2,7 @@
 
 #include "engine/base/Screen.h"
 #include "module/analytics/DesktopDeviceInfo.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
@@ -24,13 +25,6 @@ utsname Uname() {
 
 class DesktopDeviceInfoOnAFakeMachine : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::current_path() / "machines" / info->name();
-        fs::remove_all(root);
-        fs::create_directories(root);
-    }
-
     void Write(const fs::path& relative, const std::string& text) {
         fs::create_directories((root / relative).parent_path());
         std::ofstream(root / relative, std::ios::binary) << text;
@@ -38,7 +32,8 @@ protected:
 
     DesktopDeviceInfo Info() { return DesktopDeviceInfo(DesktopDeviceInfo::Options{root, {}}); }
 
-    fs::path root;
+    engine::testing::ScratchFolder scratch;
+    fs::path root = scratch.Path();
 };
 
 TEST(DesktopDeviceInfo, ThisMachineReportsItsKernelDistributionAndMemory) {

@@ -50,10 +50,6 @@ ArModuleTest::ArModuleTest() {
     _savedWidth = engine::Screen::Width();
     _savedHeight = engine::Screen::Height();
     engine::Screen::SetResolution(ScreenWidth, ScreenHeight);
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder = std::filesystem::current_path() / "runtime" /
-             (std::string(info->test_suite_name()) + "." + info->name());
-    std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "pack");
 
     // The pack's AR visuals as they are, and a template object to place.

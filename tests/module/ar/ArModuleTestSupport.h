@@ -12,10 +12,11 @@
 #include "engine/di/SignalBus.h"
 #include "engine/input/InputHub.h"
 #include "engine/input/ScriptedTouches.h"
-#include "engine/ui/EventSystem.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/Runtime.h"
 #include "engine/storage/Preferences.h"
 #include "engine/tween/TweenManager.h"
+#include "engine/ui/EventSystem.h"
 #include "module/analytics/ArAnalyticsManager.h"
 #include "module/analytics/IAnalyticsManager.h"
 #include "module/ar/ARContentPlacement.h"
@@ -26,11 +27,11 @@
 #include "module/core/NativeAPIManagerEditor.h"
 #include "module/core/SceneLoader.h"
 #include "module/core/Settings.h"
-#include "engine/render/Camera.h"
 #include "platform/ar/ArSession.h"
 #include "platform/ar/ArSessionObjects.h"
 #include "platform/ar/ArSessionOrigin.h"
 #include "platform/ar/simulated/SimulatedArDevice.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,8 @@ protected:
     [[nodiscard]] platform::ArPlane* PlaneOn(const std::string& roomPlane) const;
     [[nodiscard]] std::vector<platform::ArPlane*> Planes() const;
 
-    std::filesystem::path folder;
+    engine::testing::ScratchFolder scratch;
+    std::filesystem::path folder = scratch.Path();
     engine::ScopedLogCapture log;
     // The device outlives the runtime, whose teardown still reaches it (anchors leave it).
     std::unique_ptr<platform::SimulatedArDevice> device;

@@ -21,6 +21,7 @@
 #include "platform/ar/ArSessionOrigin.h"
 #include "tests/module/ar/ArModuleTestSupport.h"
 #include "tests/platform/anchors/CloudAnchorTestSupport.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -117,9 +118,7 @@ public:
 
 class CloudAnchorTwoPhonesTest : public ::testing::Test {
 protected:
-    CloudAnchorTwoPhonesTest()
-        : service(std::filesystem::current_path() /
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
+    CloudAnchorTwoPhonesTest() : service(scratch.Path()) {}
 
     // Phone A at the door makes an anchor on the floor, sweeps around it and hosts it; returns
     // the id and the anchor's room pose.
@@ -168,6 +167,7 @@ protected:
     }
 
     engine::ScopedLogCapture log;
+    engine::testing::ScratchFolder scratch;
     platform::testing::LocalCloudAnchorService service;
 };
 

@@ -4,6 +4,7 @@
 #include "engine/base/log.h"
 #include "engine/scene/Runtime.h"
 #include "platform/device/DesktopDevice.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,7 @@ using platform::PermissionStatus;
 class LocationServiceManagerTest : public ::testing::Test {
 protected:
     LocationServiceManagerTest() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::filesystem::path folder =
-            std::filesystem::current_path() / "runtime" /
-            (std::string(info->test_suite_name()) + "." + info->name());
-        std::filesystem::remove_all(folder);
-        device = std::make_unique<platform::DesktopDevice>(folder / "phone");
+        device = std::make_unique<platform::DesktopDevice>(scratch / "phone");
         settings.DesiredAccuracy = 5.0f;
         settings.DesiredUpdateDistance = 12.0f;
     }
@@ -44,6 +40,7 @@ protected:
     }
 
     engine::testing::Runtime runtime{0.1};
+    engine::testing::ScratchFolder scratch;
     std::unique_ptr<platform::DesktopDevice> device;
     AppSettings settings;
     std::unique_ptr<LocationServiceManager> manager;

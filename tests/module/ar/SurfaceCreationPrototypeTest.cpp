@@ -30,6 +30,7 @@
 #include "tests/module/ar/ArModuleTestSupport.h"
 #include "tests/module/support/TestRuntime.h"
 #include "tests/platform/anchors/CloudAnchorTestSupport.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <httplib.h>
 
@@ -49,10 +50,7 @@ namespace Objects = PrototypeObjects;
 
 class SurfaceCreationPrototypeTest : public ::testing::Test {
 protected:
-    SurfaceCreationPrototypeTest()
-        : folder(std::filesystem::current_path() / "runtime" /
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name()),
-          service(folder / "server") {
+    SurfaceCreationPrototypeTest() : service(folder / "server") {
         // The template content comes from the pack's bundles, which the devserver serves.
         service.options.BundlesDir = std::filesystem::path(TRELK_BINARY_DIR) / "assets" / "bundles";
         service.Restart();
@@ -139,7 +137,8 @@ protected:
         })) << "the outcome's overlay never showed";
     }
 
-    std::filesystem::path folder;
+    engine::testing::ScratchFolder scratch;
+    std::filesystem::path folder = scratch.Path();
     platform::testing::LocalCloudAnchorService service;
     TrelkModuleOptions options;
     std::unique_ptr<platform::SimulatedArDevice> device;

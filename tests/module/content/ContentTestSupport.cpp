@@ -70,11 +70,6 @@ void ExpectNear(Vector3 actual, Vector3 expected, float tolerance) {
 }
 
 ContentTest::ContentTest() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder = fs::current_path() / "content" /
-             (std::string(info->test_suite_name()) + "." + info->name());
-    fs::remove_all(folder);
-    fs::create_directories(folder);
     TrelkUtils::SetTemporaryCachePath(folder / "cache");
 
     const fs::path pack = folder / "pack";

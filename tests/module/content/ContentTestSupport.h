@@ -23,6 +23,7 @@
 #include "module/core/Settings.h"
 #include "platform/http/HttpClient.h"
 #include "tests/platform/http/LoopbackServer.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,8 @@ protected:
     std::string ServePhoto(const std::string& name, int width, int height);
     [[nodiscard]] static std::shared_ptr<engine::Texture2D> Picture(int width, int height);
 
-    std::filesystem::path folder;
+    engine::testing::ScratchFolder scratch;
+    std::filesystem::path folder = scratch.Path();
     engine::testing::Runtime runtime;
     engine::ScopedLogCapture log;
     platform::testing::LoopbackServer server;

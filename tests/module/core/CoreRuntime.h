@@ -10,6 +10,7 @@
 #include "module/core/TrelkModule.h"
 #include "module/core/TrelkUtils.h"
 #include "tests/module/support/TestRuntime.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +27,6 @@ protected:
     static constexpr double Delta = 1.0 / 60.0;
 
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::current_path() / "runtime" /
-                 (std::string(info->test_suite_name()) + "." + info->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
         options.PreferencesFile = folder / "prefs" / "preferences.sqlite";
         options.TemporaryCacheFolder = folder / "cache";
     }
@@ -82,7 +78,8 @@ protected:
     }
     [[nodiscard]] std::string ActiveScene() { return Runtime().Scenes().GetActiveScene().Name(); }
 
-    std::filesystem::path folder;
+    engine::testing::ScratchFolder scratch;
+    std::filesystem::path folder = scratch.Path();
     TrelkModuleOptions options;
     std::vector<std::string> loadedScenes;
     std::unique_ptr<TrelkRuntime> runtime;

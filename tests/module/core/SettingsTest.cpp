@@ -1,5 +1,6 @@
 #include "module/core/ProjectConfigurationManager.h"
 #include "module/core/SettingsLoader.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,6 @@ protected:
     static constexpr const char* GeneratorSettings =
         R"({"TrelkSystemTemplate": "Root", "StickerTemplate": "Sprite", "TextTemplate": "Text",
             "ImportedImageTemplate": "Photo"})";
-
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        _folder = fs::current_path() / "settings" / info->name();
-        fs::remove_all(_folder);
-        fs::create_directories(_folder);
-    }
 
     fs::path Write(const std::string& relative, const std::string& text) {
         const fs::path file = _folder / relative;
@@ -45,7 +39,8 @@ protected:
         Write("VideoRecordingSettings/Photosphere.json", "{}");
     }
 
-    fs::path _folder;
+    engine::testing::ScratchFolder scratch;
+    fs::path _folder = scratch.Path();
 };
 
 template <typename Fn>

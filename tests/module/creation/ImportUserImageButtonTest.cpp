@@ -20,6 +20,7 @@
 #include "tests/engine/image/TestImages.h"
 #include "tests/module/analytics/AnalyticsTestSupport.h"
 #include "tests/module/creation/CreationTestSupport.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +35,6 @@ using engine::Vector3;
 class ImportUserImageButtonTest : public ::testing::Test {
 protected:
     ImportUserImageButtonTest() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::current_path() / "runtime" /
-                 (std::string(info->test_suite_name()) + "." + info->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
         device = std::make_unique<platform::DesktopDevice>(folder / "phone");
 
         camera = engine::GameObject::Create("AR Camera");
@@ -88,7 +84,8 @@ protected:
     }
     std::size_t Picks() const { return device->Record().Find("gallery", "pick-image").size(); }
 
-    std::filesystem::path folder;
+    engine::testing::ScratchFolder scratch;
+    std::filesystem::path folder = scratch.Path();
     engine::testing::Runtime runtime;
     std::unique_ptr<platform::DesktopDevice> device;
     engine::Handle<engine::GameObject> camera;

@@ -20,6 +20,7 @@
 #include "module/creation/GenericTemplatePlacementButton.h"
 #include "platform/http/HttpAssetDownloader.h"
 #include "tests/engine/assets/AssetTestSupport.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,11 +36,6 @@ const std::vector<std::string> ButtonKeys = {"TemplateBoxButton", "TemplateBoxSt
 class TemplateFreePlacementTest : public ::testing::Test {
 protected:
     TemplateFreePlacementTest() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::current_path() / "runtime" /
-                 (std::string(info->test_suite_name()) + "." + info->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
         // The content server's folder: the pack's bundles, catalogue and hash.
         std::filesystem::copy(std::filesystem::path(TRELK_BINARY_DIR) / "assets" / "bundles",
                               folder / "server", std::filesystem::copy_options::recursive);
@@ -107,7 +103,8 @@ protected:
         return names;
     }
 
-    std::filesystem::path folder;
+    engine::testing::ScratchFolder scratch;
+    std::filesystem::path folder = scratch.Path();
     std::unique_ptr<engine::testing::BundleServer> server;
     engine::testing::Runtime runtime{0.1};
     engine::TweenManager tweens{runtime.Loop()};

@@ -30,6 +30,7 @@
 #include "platform/device/DesktopDevice.h"
 #include "tests/engine/render/UiGpuTestSupport.h"
 #include "tests/module/analytics/AnalyticsTestSupport.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -50,11 +51,6 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::current_path() / "runtime" /
-                 (std::string(info->test_suite_name()) + "." + info->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
         TrelkUtils::SetTemporaryCachePath(folder / "cache");
         device = std::make_unique<platform::DesktopDevice>(folder / "phone");
 
@@ -151,7 +147,8 @@ protected:
         return sprite;
     }
 
-    std::filesystem::path folder;
+    engine::testing::ScratchFolder scratch;
+    std::filesystem::path folder = scratch.Path();
     std::unique_ptr<platform::DesktopDevice> device;
     testing::RecordingAnalyticsManager analytics;
     std::unique_ptr<engine::DiContext> context;

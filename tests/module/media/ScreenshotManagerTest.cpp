@@ -19,6 +19,7 @@
 #include "platform/device/DesktopDevice.h"
 #include "tests/engine/render/GpuTestSupport.h"
 #include "tests/platform/ar/ArTestSupport.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -53,10 +54,6 @@ class ScreenshotManagerTest : public engine::testing::GpuTest {
 protected:
     void SetUp() override {
         GpuTest::SetUp();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::current_path() / "runtime" /
-                 (std::string(info->test_suite_name()) + "." + info->name());
-        std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder / "pack");
         engine::SavePngFile(folder / "pack" / "Watermark.png", WatermarkPicture());
         std::ofstream(folder / "pack" / "catalog.json") << nlohmann::json{
@@ -118,7 +115,8 @@ protected:
         return device->Gallery().AlbumFiles(std::string(Album));
     }
 
-    std::filesystem::path folder;
+    engine::testing::ScratchFolder scratch;
+    std::filesystem::path folder = scratch.Path();
     std::unique_ptr<engine::AssetCatalog> catalog;
     std::unique_ptr<platform::DesktopDevice> device;
     engine::SignalBus bus;

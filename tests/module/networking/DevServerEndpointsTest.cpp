@@ -16,6 +16,7 @@
 #include "module/records/RecordJson.h"
 #include "tests/module/networking/NetworkingTestSupport.h"
 #include "tests/platform/http/TestCertificates.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -47,9 +48,6 @@ std::string AsText(const std::vector<std::uint8_t>& bytes) {
 class DevServerEndpointsTest : public NetworkingTest {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        sandbox = fs::current_path() / "devserver" / info->name();
-        fs::remove_all(sandbox);
         devserver::DevServerOptions options;
         options.DataDir = sandbox / "data";
         options.Tokens = {HostToken, OtherToken};
@@ -120,7 +118,8 @@ protected:
     }
 
     bool useTls = false;
-    fs::path sandbox;
+    engine::testing::ScratchFolder scratch;
+    fs::path sandbox = scratch.Path();
     platform::testing::TestCertificateFiles certificates;
     platform::HttpClientSettings http;
     std::unique_ptr<devserver::DevServer> server;

@@ -12,6 +12,7 @@
 #include "module/records/WebResponse.h"
 #include "tests/module/networking/NetworkingTestSupport.h"
 #include "tests/platform/http/TestCertificates.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -552,12 +553,9 @@ protected:
         });
         tls.Start();
     }
-    static std::filesystem::path Folder() {
-        return std::filesystem::current_path() / "certificates" /
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    }
+    engine::testing::ScratchFolder scratch;
     platform::testing::TestCertificateFiles certs =
-        platform::testing::WriteTestCertificates(Folder(), {"IP:127.0.0.1"});
+        platform::testing::WriteTestCertificates(scratch.Path(), {"IP:127.0.0.1"});
     LoopbackServer tls{certs.ServerCertificate, certs.ServerKey};
 };
 

@@ -5,6 +5,7 @@
 #include "engine/async/Task.h"
 #include "engine/scene/Runtime.h"
 #include "tests/platform/http/LoopbackServer.h"
+#include "tests/support/RequestLog.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -20,47 +21,8 @@
 
 namespace trelk::testing {
 
-// One request as the server received it.
-struct SeenRequest {
-    std::string Method;
-    std::string Path;    // decoded
-    std::string Target;  // as sent, before decoding
-    std::string Body;
-    std::multimap<std::string, std::string, httplib::detail::ci> Headers;
-
-    [[nodiscard]] std::string Header(const std::string& name) const {
-        auto it = Headers.find(name);
-        return it == Headers.end() ? "<absent>" : it->second;
-    }
-};
-
-class RequestLog {
-public:
-    void Add(const httplib::Request& request) {
-        std::lock_guard lock(_mutex);
-        SeenRequest seen{request.method, request.path, request.target, request.body, {}};
-        for (const auto& [name, value] : request.headers) {
-            seen.Headers.emplace(name, value);
-        }
-        _requests.push_back(std::move(seen));
-    }
-    [[nodiscard]] std::vector<SeenRequest> All() const {
-        std::lock_guard lock(_mutex);
-        return _requests;
-    }
-    [[nodiscard]] SeenRequest Last() const {
-        std::lock_guard lock(_mutex);
-        return _requests.empty() ? SeenRequest{} : _requests.back();
-    }
-    [[nodiscard]] size_t Count() const {
-        std::lock_guard lock(_mutex);
-        return _requests.size();
-    }
-
-private:
-    mutable std::mutex _mutex;
-    std::vector<SeenRequest> _requests;
-};
+using engine::testing::RequestLog;
+using engine::testing::SeenRequest;
 
 class NetworkingTest : public ::testing::Test {
 protected:

@@ -20,6 +20,7 @@
 #include "tests/module/networking/NetworkingTestSupport.h"
 
 #include "tests/module/support/TestRuntime.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +55,6 @@ protected:
     }
 
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::current_path() / "runtime" / info->name();
-        std::filesystem::remove_all(folder);
         options.PreferencesFile = folder / "prefs" / "preferences.sqlite";
         options.TemporaryCacheFolder = folder / "cache";
         server.Server().Get(R"(/v1/posts/spray/(.+)/)", [this](const httplib::Request& request,
@@ -92,7 +90,8 @@ protected:
         runtime->Step();
     }
 
-    std::filesystem::path folder;
+    engine::testing::ScratchFolder scratch;
+    std::filesystem::path folder = scratch.Path();
     TrelkModuleOptions options;
     RequestLog seen;
     platform::testing::LoopbackServer server;

@@ -20,6 +20,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiObjects.h"
 #include "module/scenes/TrelkRuntime.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -38,9 +39,6 @@ protected:
         if (!engine::GraphicsDevice::Exists()) {
             engine::GraphicsDevice::Install(engine::EglPlatform::CreateHeadless(64, 128));
         }
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::current_path() / "runtime" / info->name();
-        std::filesystem::remove_all(folder);
         options.Module.PreferencesFile = folder / "preferences.sqlite";
         options.Module.TemporaryCacheFolder = folder / "cache";
     }
@@ -49,7 +47,8 @@ protected:
         engine::Screen::SetResolution(1080, 2340);
     }
 
-    std::filesystem::path folder;
+    engine::testing::ScratchFolder scratch;
+    std::filesystem::path folder = scratch.Path();
     TrelkRuntimeOptions options;
     std::unique_ptr<TrelkRuntime> runtime;
 };

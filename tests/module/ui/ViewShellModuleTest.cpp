@@ -30,6 +30,7 @@
 #include "module/ui/ViewShellSetup.h"
 
 #include "tests/module/support/TestRuntime.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -81,10 +82,6 @@ private:
 class ViewShellModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::current_path() / "runtime" /
-                 (std::string(info->test_suite_name()) + "." + info->name());
-        std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder / "pack");
         options.PreferencesFile = folder / "prefs" / "preferences.sqlite";
         options.TemporaryCacheFolder = folder / "cache";
@@ -166,7 +163,8 @@ protected:
         return RunUntil([this] { return Host().CountOf("exitArScene") == 1; });
     }
 
-    std::filesystem::path folder;
+    engine::testing::ScratchFolder scratch;
+    std::filesystem::path folder = scratch.Path();
     TrelkModuleOptions options;
     std::unique_ptr<TrelkRuntime> runtime;
     TrelkModule* module = nullptr;

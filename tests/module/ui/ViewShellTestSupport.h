@@ -8,6 +8,7 @@
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiObjects.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +22,7 @@ class ViewShellTest : public ::testing::Test {
 protected:
     static constexpr double Frame = 0.1;
 
-    ViewShellTest() {
-        engine::Screen::SetResolution(1000, 2000);
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::current_path() / "runtime" /
-                 (std::string(info->test_suite_name()) + "." + info->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-    }
+    ViewShellTest() { engine::Screen::SetResolution(1000, 2000); }
     ~ViewShellTest() override { engine::Screen::SetResolution(1080, 2340); }
 
     void Step(int frames = 1) { runtime.RunFrames(frames); }
@@ -44,7 +38,8 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
     }
 
-    std::filesystem::path folder;
+    engine::testing::ScratchFolder scratch;
+    std::filesystem::path folder = scratch.Path();
     engine::testing::Runtime runtime{Frame};
     engine::TweenManager tweens{runtime.Loop()};
     engine::Handle<engine::Canvas> canvas = engine::CreateCanvas("Canvas");

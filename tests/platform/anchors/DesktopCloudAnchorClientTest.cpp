@@ -11,6 +11,7 @@
 #include "platform/ar/ArAnchorManager.h"
 #include "tests/platform/anchors/CloudAnchorTestSupport.h"
 #include "tests/platform/ar/ArTestSupport.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <httplib.h>
 
@@ -29,9 +30,7 @@ const Vector3 FloorPoint{0.0f, 0.0f, 0.3f};
 
 class DesktopCloudAnchorClientTest : public ::testing::Test {
 protected:
-    DesktopCloudAnchorClientTest()
-        : service(std::filesystem::current_path() /
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
+    DesktopCloudAnchorClientTest() : service(scratch.Path()) {}
     ~DesktopCloudAnchorClientTest() override {
         scene.reset();
         DesktopCloudAnchorClient::Uninstall();
@@ -72,6 +71,7 @@ protected:
     }
 
     engine::ScopedLogCapture log;
+    engine::testing::ScratchFolder scratch;
     LocalCloudAnchorService service;
     std::unique_ptr<ArScene> scene;
     DesktopCloudAnchorClient* client = nullptr;

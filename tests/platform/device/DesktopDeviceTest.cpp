@@ -5,6 +5,7 @@
 #include "platform/device/DesktopDevice.h"
 #include "platform/device/DesktopDeviceScript.h"
 #include "tests/engine/image/TestImages.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 class DesktopDeviceTest : public ::testing::Test {
 protected:
-    DesktopDeviceTest() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::current_path() / "runtime" /
-                 (std::string(info->test_suite_name()) + "." + info->name());
-        std::filesystem::remove_all(folder);
-        device = std::make_unique<DesktopDevice>(folder / "phone");
-    }
+    DesktopDeviceTest() { device = std::make_unique<DesktopDevice>(folder / "phone"); }
     ~DesktopDeviceTest() override {
         // The device goes before the runtime, whose teardown unwinds what still waits.
         device.reset();
@@ -54,7 +49,8 @@ protected:
                    static_cast<std::streamsize>(bytes.size()));
     }
 
-    std::filesystem::path folder;
+    engine::testing::ScratchFolder scratch;
+    std::filesystem::path folder = scratch.Path();
     engine::testing::Runtime runtime;
     std::unique_ptr<DesktopDevice> device;
 };

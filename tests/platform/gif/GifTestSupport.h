@@ -5,6 +5,7 @@
 #include "engine/image/Image.h"
 #include "platform/gif/GifEncoder.h"
 #include "platform/gif/GifError.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -50,18 +51,7 @@ inline constexpr engine::Rgba8 Clear{0, 0, 0, 0};
 [[nodiscard]] std::vector<std::uint8_t> RepeatFirstFrame(const std::vector<std::uint8_t>& gif,
                                                          int frames);
 
-// A folder of its own under the system's temporary folder, removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    [[nodiscard]] const std::filesystem::path& Path() const { return _path; }
-
-private:
-    std::filesystem::path _path;
-};
+using ScratchFolder = engine::testing::ScratchFolder;
 
 void WriteBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
 

@@ -4,6 +4,8 @@
 #include "tests/engine/async/AsyncTestRuntime.h"
 #include "tests/platform/http/LoopbackServer.h"
 #include "tests/platform/http/TestCertificates.h"
+#include "tests/support/RequestLog.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,47 +25,8 @@ using testing::Gate;
 using testing::LoopbackServer;
 using testing::RawHttpServer;
 
-// What a test server saw of one request.
-struct SeenRequest {
-    std::string Method;
-    std::string Path;
-    std::string Body;
-    std::multimap<std::string, std::string, httplib::detail::ci> Headers;
-
-    [[nodiscard]] std::string Header(const std::string& name) const {
-        auto it = Headers.find(name);
-        return it == Headers.end() ? "<absent>" : it->second;
-    }
-};
-
-class RequestLog {
-public:
-    void Add(const httplib::Request& request) {
-        std::lock_guard lock(_mutex);
-        SeenRequest seen{request.method, request.path, request.body, {}};
-        for (const auto& [name, value] : request.headers) {
-            seen.Headers.emplace(name, value);
-        }
-        _requests.push_back(std::move(seen));
-    }
-    [[nodiscard]] std::vector<SeenRequest> All() const {
-        std::lock_guard lock(_mutex);
-        return _requests;
-    }
-    [[nodiscard]] SeenRequest ForPath(const std::string& path) const {
-        std::lock_guard lock(_mutex);
-        for (const auto& request : _requests) {
-            if (request.Path == path) {
-                return request;
-            }
-        }
-        return {};
-    }
-
-private:
-    mutable std::mutex _mutex;
-    std::vector<SeenRequest> _requests;
-};
+using engine::testing::RequestLog;
+using engine::testing::SeenRequest;
 
 // Where and when an awaited request resumed its task.
 struct Observed {
@@ -399,14 +362,11 @@ TEST_F(HttpClientTest, NoLineLoggedNamesTheAuthorizationHeader) {
 
 class HttpsTest : public HttpClientTest {
 protected:
-    static std::filesystem::path Folder() {
-        return std::filesystem::current_path() /
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    }
+    engine::testing::ScratchFolder scratch;
     testing::TestCertificateFiles certs =
-        testing::WriteTestCertificates(Folder() / "ip", {"IP:127.0.0.1"});
+        testing::WriteTestCertificates(scratch / "ip", {"IP:127.0.0.1"});
     testing::TestCertificateFiles otherHost =
-        testing::WriteTestCertificates(Folder() / "other", {"DNS:other-host.example"});
+        testing::WriteTestCertificates(scratch / "other", {"DNS:other-host.example"});
 
     static std::unique_ptr<LoopbackServer> StartTls(const testing::TestCertificateFiles& files) {
         auto tls = std::make_unique<LoopbackServer>(files.ServerCertificate, files.ServerKey);
@@ -442,9 +402,9 @@ TEST_F(HttpsTest, ACertificateForAnotherHostNameIsRefusedEvenFromATrustedCa) {
 
 TEST_F(HttpsTest, AnUnusableExtraCaFileFailsHttpsRequestsNamingTheFile) {
     auto tls = StartTls(certs);
-    const std::filesystem::path notPem = Folder() / "not-a-certificate.pem";
+    const std::filesystem::path notPem = scratch / "not-a-certificate.pem";
     { std::ofstream(notPem) << "hello"; }
-    for (const std::filesystem::path& file : {Folder() / "missing.pem", notPem}) {
+    for (const std::filesystem::path& file : {scratch / "missing.pem", notPem}) {
         SCOPED_TRACE(file.string());
         engine::ScopedLogCapture capture;
         HttpClient misconfigured(queue, WithExtraCa(file));

@@ -2,30 +2,14 @@
 
 #include "platform/video/Mp4Recorder.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
-#include <system_error>
 #include <thread>
-#include <unistd.h>
 
 namespace platform::testing {
-
-ScratchFolder::ScratchFolder() {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::random_device random;
-    std::string name = test != nullptr ? std::string(test->name()) : std::string("scratch");
-    std::replace(name.begin(), name.end(), '/', '_');
-    _path = std::filesystem::current_path() / (name + "-" + std::to_string(random()));
-    std::filesystem::create_directories(_path);
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code error;
-    std::filesystem::remove_all(_path, error);
-}
 
 engine::Rgba8 TopColor() {
     return {230, 40, 40, 255};

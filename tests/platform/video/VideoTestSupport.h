@@ -7,6 +7,7 @@
 #include "engine/image/Image.h"
 #include "engine/scene/Runtime.h"
 #include "platform/video/IMediaRecorder.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,18 +18,7 @@
 
 namespace platform::testing {
 
-// A fresh folder per test under the test's work folder, removed afterwards.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    [[nodiscard]] const std::filesystem::path& Path() const { return _path; }
-
-private:
-    std::filesystem::path _path;
-};
+using ScratchFolder = engine::testing::ScratchFolder;
 
 // Frame `index` of a test clip: the upper half TopColor, the lower half BottomColor(index), so a
 // decoded frame tells its index and whether it came out upside down. Rows bottom-up.
