@@ -8,6 +8,7 @@
 #include "jni/test/TestSupport.h"
 #include "module/core/NativeController.h"
 #include "module/core/SettingsLoader.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -49,9 +50,6 @@ bool RunOnModuleThread(ModuleRunner& runner, const std::function<void()>& work) 
 class ModuleRunnerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::current_path() / "runs" / info->name();
-        std::filesystem::remove_all(folder);
         options.Module.PreferencesFile = folder / "prefs" / "preferences.sqlite";
         options.Module.TemporaryCacheFolder = folder / "cache";
         options.Module.RunningOnAndroid = true;
@@ -60,7 +58,8 @@ protected:
         };
     }
 
-    std::filesystem::path folder;
+    engine::testing::ScratchFolder scratch;
+    std::filesystem::path folder = scratch.Path();
     std::shared_ptr<HostRecord> host = std::make_shared<HostRecord>();
     ModuleRunnerOptions options;
 };

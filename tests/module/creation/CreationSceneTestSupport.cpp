@@ -22,10 +22,6 @@
 namespace trelk::testing {
 
 CreationSceneTest::CreationSceneTest() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder = std::filesystem::temp_directory_path() / "trelk-creation-tests" /
-             (std::string(info->test_suite_name()) + "." + info->name());
-    std::filesystem::remove_all(folder);
     options.PreferencesFile = folder / "prefs" / "preferences.sqlite";
     options.TemporaryCacheFolder = folder / "cache";
 }
@@ -37,8 +33,6 @@ CreationSceneTest::~CreationSceneTest() {
     device.reset();
     RestoreScreen();
     ClearWiring();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 }
 
 void CreationSceneTest::OpenCreationScene(const std::string& viewpoint) {

@@ -10,6 +10,7 @@
 #include "module/creation/TrelkObjectManipulationManager.h"
 #include "module/scenes/TrelkRuntime.h"
 #include "platform/ar/simulated/SimulatedArDevice.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,8 @@ protected:
     [[nodiscard]] std::vector<std::string> ToolsOf(const std::string& eventName);
     [[nodiscard]] int GraphEventsNamed(const std::string& name) const;
 
-    std::filesystem::path folder;
+    engine::testing::ScratchFolder scratch;
+    std::filesystem::path folder = scratch.Path();
     TrelkModuleOptions options;
     // Set before StartCreating: the phone draws its camera picture (for pictures of the screen),
     // and a screen other than the small test screen (the graphics device must match it).

@@ -19,9 +19,7 @@
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
-#include <atomic>
 #include <fstream>
 #include <sstream>
 
@@ -42,19 +40,6 @@ bool IsLocal(const NullableString& url) {
 }
 
 }  // namespace
-
-ScratchFolder::ScratchFolder(const std::string& name) {
-    static std::atomic<int> made{0};
-    _path = std::filesystem::temp_directory_path() /
-            ("trelk-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(made++));
-    std::filesystem::remove_all(_path);
-    std::filesystem::create_directories(_path);
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(_path, ignored);
-}
 
 LocalBackend::LocalBackend(const std::filesystem::path& folder) : anchors(folder / "server") {
     // The template content comes from the pack's bundles, which the devserver serves.

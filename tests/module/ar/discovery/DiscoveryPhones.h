@@ -21,6 +21,7 @@
 #include "platform/ar/simulated/SimulatedArDevice.h"
 #include "platform/device/DesktopDevice.h"
 #include "tests/platform/anchors/CloudAnchorTestSupport.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <filesystem>
 #include <functional>
@@ -34,18 +35,7 @@ struct AppSettings;
 
 namespace trelk::testing {
 
-// A fresh folder under the system's temporary folder, removed with the object.
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const std::string& name);
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    [[nodiscard]] const std::filesystem::path& Path() const { return _path; }
-
-private:
-    std::filesystem::path _path;
-};
+using ScratchFolder = engine::testing::ScratchFolder;
 
 class LocalBackend {
 public:
