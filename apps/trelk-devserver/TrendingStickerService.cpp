@@ -1,13 +1,11 @@
 #include "apps/trelk-devserver/TrendingStickerService.h"
 
-#include "platform/gif/GifEncoder.h"
+#include "platform/gif/GifSamples.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <charconv>
-#include <cmath>
-#include <numbers>
 #include <optional>
 
 namespace trelk::devserver {
@@ -35,14 +33,6 @@ std::optional<int> WholeNumber(const std::string& text, int minimum, int maximum
     return value;
 }
 
-engine::Rgba8 HueColour(double hue) {
-    const auto channel = [hue](double shift) {
-        const double value = 0.5 + 0.5 * std::cos(2.0 * std::numbers::pi * (hue + shift));
-        return static_cast<std::uint8_t>(std::lround(40 + 215 * value));
-    };
-    return {channel(0.0), channel(-1.0 / 3.0), channel(1.0 / 3.0), 255};
-}
-
 }  // namespace
 
 TrendingStickerService::TrendingStickerService(const ServerAddress& address,
@@ -55,34 +45,7 @@ std::string TrendingStickerService::StickerId(int index) {
 }
 
 std::vector<std::uint8_t> TrendingStickerService::SampleGif(int index, int size) {
-    const engine::Rgba8 colour = HueColour(index * 0.137);
-    const engine::Rgba8 ring = HueColour(index * 0.137 + 0.5);
-    const double centre = (size - 1) / 2.0;
-    const double orbit = size * 0.3;
-    const double disc = size * 0.16;
-    std::vector<platform::GifEncodeFrame> frames;
-    for (int f = 0; f < Frames; ++f) {
-        const double angle = 2.0 * std::numbers::pi * f / Frames;
-        const double x0 = centre + orbit * std::cos(angle);
-        const double y0 = centre + orbit * std::sin(angle);
-        platform::GifEncodeFrame frame;
-        frame.Pixels = engine::Image(size, size, engine::PixelFormat::RGBA8);
-        frame.Pixels.Fill({0, 0, 0, 0});
-        for (int y = 0; y < size; ++y) {
-            for (int x = 0; x < size; ++x) {
-                const double fromCentre = std::hypot(x - centre, y - centre);
-                if (std::hypot(x - x0, y - y0) <= disc) {
-                    frame.Pixels.SetPixel(x, y, colour);
-                } else if (std::abs(fromCentre - orbit) <= size * 0.03) {
-                    frame.Pixels.SetPixel(x, y, ring);
-                }
-            }
-        }
-        frame.DelayCentiseconds = 8;
-        frame.Disposal = platform::GifDisposal::Background;
-        frames.push_back(std::move(frame));
-    }
-    return platform::EncodeGif(size, size, frames);
+    return platform::SampleStickerGif(index, size, Frames);
 }
 
 const std::vector<std::uint8_t>& TrendingStickerService::Cached(int index, int size) {

@@ -19,6 +19,7 @@
 #include "engine/image/Image.h"
 #include "engine/image/ImageCodec.h"
 #include "engine/image/ImageOps.h"
+#include "platform/gif/GifSamples.h"
 #include "platform/video/Mp4Recorder.h"
 #include "platform/video/VideoDecoder.h"
 
@@ -497,6 +498,9 @@ public:
         Templates(description.at("templates"));
         Videos(description.at("videos"));
         JsonData(description.at("json"));
+        if (description.contains("gifs")) {
+            Gifs(description.at("gifs"));
+        }
         Settings(description.at("settings"));
         WriteCatalogs(description.at("contentVersion").get<std::string>());
     }
@@ -648,6 +652,20 @@ private:
             AddEntry(std::move(entry), ReadFile(file));
         }
         fs::remove_all(scratch);
+    }
+
+    // Animated GIFs the app ships, drawn here: binary entries, local (never in a bundle), so
+    // that each is also a plain file under the catalogue folder, the app's read-only content.
+    void Gifs(const Json& items) {
+        for (const auto& item : items) {
+            engine::CatalogEntry entry;
+            entry.Key = item.at("key").get<std::string>();
+            entry.Type = engine::AssetType::Binary;
+            entry.File = item.at("file").get<std::string>();
+            entry.Labels = Labels(item);
+            AddEntry(std::move(entry),
+                     platform::SampleStickerGif(item.value("sample", 0), item.value("size", 160)));
+        }
     }
 
     void JsonData(const Json& items) {

@@ -151,7 +151,11 @@ void ARContentPlacement::AssignRuntimeKey(engine::GameObject& object,
                                           const AssetReference& assetReference) {
     engine::Handle<TrelkTemplateStickerObject> sticker =
         object.GetComponent<TrelkTemplateStickerObject>();
-    TemplateSticker* content = sticker ? sticker->TemplateStickerContent() : nullptr;
+    if (!sticker) {
+        // Not trelk content (a placed GIF): it has no record to carry the key.
+        return;
+    }
+    TemplateSticker* content = sticker->TemplateStickerContent();
     if (content == nullptr) {
         Log.Error("Template '{}' has no template sticker to record its key", assetReference.Key);
         return;

@@ -83,4 +83,17 @@ struct VideoRecordingSettings {
     int32_t videoHeight = 1280;
 };
 
+// The trending-sticker client's query. The key is a secret: sent, never logged.
+struct GiphySettings {
+    // Ends with "/"; empty: the configuration's server address + "/giphy/v1/" (the local
+    // backend's stand-in).
+    std::string BaseAddress;
+    std::string ApiKey;
+    // Results per request, 1 to 50, from Offset (>= 0).
+    int32_t Limit = 25;
+    int32_t Offset = 0;
+    std::string Rating = "g";
+    std::string Language = "en";
+};
+
 }  // namespace trelk

@@ -254,6 +254,28 @@ TrelkContentSystemGeneratorSettings LoadContentSystemGeneratorSettings(
     return s;
 }
 
+GiphySettings LoadGiphySettings(const std::filesystem::path& file) {
+    const Json json = ReadObject(file);
+    const FieldReader reader(file, json);
+    GiphySettings s;
+    reader.Read("BaseAddress", s.BaseAddress);
+    reader.Read("ApiKey", s.ApiKey);
+    reader.Read("Limit", s.Limit);
+    reader.Read("Offset", s.Offset);
+    reader.Read("Rating", s.Rating);
+    reader.Read("Language", s.Language);
+    if (s.Limit < 1 || s.Limit > 50) {
+        reader.Fail("Limit", "must be from 1 to 50");
+    }
+    if (s.Offset < 0) {
+        reader.Fail("Offset", "must not be negative");
+    }
+    if (!s.BaseAddress.empty() && s.BaseAddress.back() != '/') {
+        reader.Fail("BaseAddress", "must end with '/'");
+    }
+    return s;
+}
+
 ModuleSettings LoadModuleSettings(const std::filesystem::path& folder) {
     ModuleSettings settings;
     settings.App = LoadAppSettings(folder / "AppSettings.json");
@@ -291,6 +313,9 @@ ModuleSettings LoadModuleSettings(const std::filesystem::path& folder) {
     std::sort(files.begin(), files.end());
     for (const auto& file : files) {
         settings.VideoRecording[file.stem().string()] = LoadVideoRecordingSettings(file);
+    }
+    if (std::filesystem::exists(folder / "GiphySettings.json", error)) {
+        settings.Giphy = LoadGiphySettings(folder / "GiphySettings.json");
     }
     return settings;
 }

@@ -8,6 +8,7 @@
 //   ScreenshotManagerSettings.json        ScreenshotManagerSettings
 //   TrelkContentSystemGeneratorSettings.json  TrelkContentSystemGeneratorSettings
 //   VideoRecordingSettings/<id>.json      VideoRecordingSettings bound under <id>
+//   GiphySettings.json                    GiphySettings (optional: defaults when absent)
 //
 // Each file is one JSON object whose keys are field names. Missing keys keep their defaults and
 // unknown keys are ignored; a missing file, malformed JSON, a value of the wrong type or out of
@@ -40,6 +41,7 @@ struct ModuleSettings {
     TrelkContentSystemGeneratorSettings ContentGenerator;
     // By identifier (file name without ".json"), in name order.
     std::map<std::string, VideoRecordingSettings> VideoRecording;
+    GiphySettings Giphy;
 };
 
 [[nodiscard]] AppSettings LoadAppSettings(const std::filesystem::path& file);
@@ -52,6 +54,7 @@ struct ModuleSettings {
 // Every template key is required.
 [[nodiscard]] TrelkContentSystemGeneratorSettings LoadContentSystemGeneratorSettings(
     const std::filesystem::path& file);
+[[nodiscard]] GiphySettings LoadGiphySettings(const std::filesystem::path& file);
 
 // Reads the whole folder laid out as above. The current configuration's name must be a plain
 // file name (letters, digits, '-', '_', '.'; no separators, not "." or ".."), so a settings file

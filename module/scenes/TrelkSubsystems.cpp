@@ -7,10 +7,12 @@
 #include "module/content/TrelkContentSystemGeneratorInstaller.h"
 #include "module/core/TrelkModule.h"
 #include "module/creation/CreationToolsInstaller.h"
+#include "module/creation/GifStickersSetup.h"
 #include "module/creation/TemplateContentInstaller.h"
 #include "module/media/MediaInstaller.h"
 #include "module/media/VideoPlayerInstaller.h"
 #include "module/networking/NetworkingInstaller.h"
+#include "module/scenes/GifAdapter.h"
 #include "module/scenes/VideoAdapter.h"
 #include "module/ui/ViewShellSetup.h"
 
@@ -23,9 +25,11 @@ void UseTrelkSubsystems(TrelkModule& module, const TrelkSubsystemsOptions& optio
     UseAr(module);
     UseMedia();
     UseVideoAdapter();
+    UseGifAdapter(module);
     UseVideoPlayback(module);
     UseLocation();
     UseCreationTools(module);
+    UseGifStickers(module);
     UseTemplateContentTools();
     ViewShellOptions shell;
     shell.DiscoveryInitView = AddDiscoveryInitView;

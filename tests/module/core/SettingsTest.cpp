@@ -161,6 +161,28 @@ TEST_F(SettingsTest, RecorderSizesMustSuitTheEncoder) {
               std::string::npos);
 }
 
+TEST_F(SettingsTest, TheGiphySettingsAreOptionalAndChecked) {
+    WriteMinimalFolder();
+    EXPECT_EQ(LoadModuleSettings(_folder).Giphy.Limit, 25) << "no file: the defaults";
+    Write("GiphySettings.json", R"({"BaseAddress": "https://api.example.test/v1/", "ApiKey": "k",
+                                    "Limit": 10, "Offset": 20, "Rating": "pg", "Language": "fr"})");
+    const GiphySettings giphy = LoadModuleSettings(_folder).Giphy;
+    EXPECT_EQ(giphy.BaseAddress, "https://api.example.test/v1/");
+    EXPECT_EQ(giphy.ApiKey, "k");
+    EXPECT_EQ(giphy.Limit, 10);
+    EXPECT_EQ(giphy.Offset, 20);
+    EXPECT_EQ(giphy.Rating, "pg");
+    EXPECT_EQ(giphy.Language, "fr");
+    for (const char* bad : {R"({"Limit": 0})", R"({"Limit": 51})", R"({"Offset": -1})",
+                            R"({"BaseAddress": "https://api.example.test/v1"})",
+                            R"({"ApiKey": 5})"}) {
+        SCOPED_TRACE(bad);
+        Write("GiphySettings.json", bad);
+        EXPECT_NE(ErrorOf([&] { (void)LoadModuleSettings(_folder); }).find("GiphySettings.json"),
+                  std::string::npos);
+    }
+}
+
 TEST_F(SettingsTest, CurrentConfigurationCannotLeaveTheFolder) {
     WriteMinimalFolder();
     Write("../Evil.json", R"({"ServerAddress": "https://attacker.test"})");
