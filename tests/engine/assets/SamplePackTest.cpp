@@ -54,7 +54,12 @@ const std::vector<std::string> ModuleComponents = {"TrelkTemplateStickerObject",
                                                    "ArPlaneMeshVisualizer",
                                                    "ARPlaneColorHandler",
                                                    "ARPlaneMeshFader",
-                                                   "ARAllPointCloudPointsParticleVisualizer"};
+                                                   "ARAllPointCloudPointsParticleVisualizer",
+                                                   "Button",
+                                                   "RawImage",
+                                                   "GiphyListItemLoader",
+                                                   "GifPlayer",
+                                                   "LocalGifLoader"};
 
 class SamplePackTest : public ::testing::Test {
 protected:
