@@ -2,9 +2,11 @@
 // rings with a sprite moving over it, every frame full size with a colour table of its own) is
 // decoded by the project's GifDecoder on one thread and, in the same run, by Debian's ffmpeg
 // (one thread, to raw RGBA frames thrown away). It reports:
-//   fps, ffmpeg_fps   frames per CPU second of each (process CPU of the decode for ours, the
-//                     child's CPU for ffmpeg, start-up included)
-//   ratio             ours / ffmpeg's (the goal: at least 1)
+//   fps, ffmpeg_fps   frames per CPU second of each (the decoding thread's CPU for ours, the
+//                     child's CPU for ffmpeg, its start-up included)
+//   ffmpeg_startup_ms, ffmpeg_decode_fps  ffmpeg on a one-frame GIF of the same size, and its
+//                     frames per CPU second with that start-up taken off
+//   ratio             fps / ffmpeg_decode_fps (the goal: at least 1)
 //   file_kb           the GIF's size
 // BM_DecodeSmallPreview is the panel's case: a 100 x 100 sticker of 8 frames, per frame.
 //
@@ -16,18 +18,18 @@
 #include "platform/gif/GifEncoder.h"
 #include "platform/gif/GifSamples.h"
 
+#include "bench/BenchCpu.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -73,18 +75,8 @@ const std::vector<std::uint8_t>& Animation() {
     return gif;
 }
 
-double ProcessCpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
-double ThreadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using bench::ProcessCpuSeconds;
+using bench::ThreadCpuSeconds;
 
 std::string FindOnPath(const std::string& program) {
     const char* path = std::getenv("PATH");
@@ -126,12 +118,23 @@ double DecodeWithFfmpeg(const std::filesystem::path& file) {
     return ProcessCpuSeconds(RUSAGE_CHILDREN) - before;
 }
 
-void BM_Decode200Frames480x270(benchmark::State& state) {
-    const std::vector<std::uint8_t>& gif = Animation();
+std::filesystem::path WriteScratch(const std::string& name, const std::vector<std::uint8_t>& gif) {
     const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       ("trelk-bench-gif-" + std::to_string(::getpid()) + ".gif");
+                                       ("trelk-bench-gif-" + std::to_string(::getpid()) + name);
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(gif.data()), static_cast<std::streamsize>(gif.size()));
+    return file;
+}
+
+void BM_Decode200Frames480x270(benchmark::State& state) {
+    const std::vector<std::uint8_t>& gif = Animation();
+    const std::filesystem::path file = WriteScratch(".gif", gif);
+    // ffmpeg's start-up, measured on a one-frame GIF of the same size, is taken off its figure.
+    std::vector<platform::GifEncodeFrame> one(1);
+    one[0].Pixels = engine::Image(Width, Height, engine::PixelFormat::RGBA8);
+    one[0].Pixels.Fill({10, 20, 30, 255});
+    const std::filesystem::path still =
+        WriteScratch("-still.gif", platform::EncodeGif(Width, Height, one));
     for (auto _ : state) {
         const double start = ThreadCpuSeconds();
         auto decoder = platform::GifDecoder::Open(gif);
@@ -143,14 +146,22 @@ void BM_Decode200Frames480x270(benchmark::State& state) {
         benchmark::DoNotOptimize(frame.Pixels.Pixels().data());
         const double ours = ThreadCpuSeconds() - start;
         const double theirs = DecodeWithFfmpeg(file);
+        const double startup = DecodeWithFfmpeg(still);
+        const double theirsDecoding = theirs - startup;
         state.SetIterationTime(ours);
         state.counters["frames"] = decoded;
         state.counters["fps"] = decoded / ours;
         state.counters["ffmpeg_fps"] = theirs > 0 ? Frames / theirs : 0.0;
-        state.counters["ratio"] = theirs > 0 ? (decoded / ours) / (Frames / theirs) : 0.0;
+        state.counters["ffmpeg_startup_ms"] = startup > 0 ? startup * 1000 : 0.0;
+        state.counters["ffmpeg_decode_fps"] =
+            theirs > 0 && startup > 0 && theirsDecoding > 0 ? (Frames - 1) / theirsDecoding : 0.0;
+        state.counters["ratio"] = theirs > 0 && startup > 0 && theirsDecoding > 0
+                                      ? (decoded / ours) / ((Frames - 1) / theirsDecoding)
+                                      : 0.0;
         state.counters["file_kb"] = static_cast<double>(gif.size()) / 1024;
     }
     std::filesystem::remove(file);
+    std::filesystem::remove(still);
 }
 BENCHMARK(BM_Decode200Frames480x270)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -29,6 +29,8 @@
 #include "platform/video/VideoDecoder.h"
 #include "tests/platform/video/VideoTestSupport.h"
 
+#include "bench/BenchCpu.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -114,18 +116,8 @@ const engine::Image& Frame(int index) {
                                 : SourceFrames()[Frames - 1 - index];
 }
 
-double ProcessCpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
-double ThreadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using bench::ProcessCpuSeconds;
+using bench::ThreadCpuSeconds;
 
 std::filesystem::path Scratch() {
     static const std::filesystem::path folder = [] {
