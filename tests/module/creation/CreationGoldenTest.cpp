@@ -42,10 +42,6 @@ protected:
         screenWidth = Width;
         screenHeight = Height;
     }
-    static bool Shown(const char* view) {
-        engine::Handle<engine::View> found = engine::View::Find(view);
-        return found && found->State() == engine::ViewState::Visible;
-    }
 };
 
 TEST_F(CreationGoldenTest, ThreeStickersWithTheStickerMenuOpen) {
@@ -77,27 +73,16 @@ TEST_F(CreationGoldenTest, ThreeStickersWithTheStickerMenuOpen) {
         t.SetPosition(t.Position() + system.GetTransform().Rotation() * engine::Vector3(offsets[i], 0, 0.5f));
     }
 
-    auto& button = *engine::World::Current()
-                        ->Find(Objects::Canvas)
-                        ->GetTransform()
-                        .Find(std::string(Objects::ToolsView) + "/" + Objects::ToolBar + "/" +
-                              Objects::StickerMenuButton)
-                        ->GetComponent<engine::Button>();
+    auto& button = *Find(std::string(Objects::ToolsView) + "/" + Objects::ToolBar + "/" +
+                         Objects::StickerMenuButton)
+                        .GetComponent<engine::Button>();
     button.Press();
-    auto& menu = *engine::World::Current()
-                      ->Find(Objects::Canvas)
-                      ->GetTransform()
-                      .Find(std::string(Objects::StickerMenuView) + "/StickerMenu")
-                      ->GetComponent<StickerMenu>();
+    auto& menu =
+        *Find(std::string(Objects::StickerMenuView) + "/StickerMenu").GetComponent<StickerMenu>();
     // Shown, listed, and the list cross-faded in (the frame that got there has been drawn).
     const std::string panels = std::string(Objects::StickerMenuView) + "/StickerMenu/";
     auto alpha = [&](const std::string& panel) {
-        return engine::World::Current()
-            ->Find(Objects::Canvas)
-            ->GetTransform()
-            .Find(panels + panel)
-            ->GetComponent<engine::CanvasGroup>()
-            ->Alpha();
+        return Find(panels + panel).GetComponent<engine::CanvasGroup>()->Alpha();
     };
     ASSERT_TRUE(Run([&] {
         return Shown(Objects::StickerMenuView) && !menu.IsLoadingContent() &&

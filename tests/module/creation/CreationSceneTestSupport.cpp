@@ -5,6 +5,10 @@
 #include "engine/scene/Transform.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/FlowGraphController.h"
+#include "engine/ui/View.h"
+#include "engine/scene/World.h"
+#include "engine/scene/GameObject.h"
+#include "module/creation/CreationSceneObjects.h"
 #include "module/ar/ARCreationManager.h"
 #include "module/core/NativeAPIManagerEditor.h"
 #include "module/core/NativeController.h"
@@ -18,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace trelk::testing {
 
@@ -148,6 +153,22 @@ std::vector<std::string> CreationSceneTest::ToolsOf(const std::string& eventName
 
 int CreationSceneTest::GraphEventsNamed(const std::string& name) const {
     return static_cast<int>(std::count(graphEvents.begin(), graphEvents.end(), name));
+}
+
+engine::Transform& CreationSceneTest::Find(const std::string& path) {
+    engine::Transform* found = runtime->GetWorld()
+                                   .Find(CreationObjects::Canvas)
+                                   ->GetTransform()
+                                   .Find(path);
+    if (found == nullptr) {
+        throw std::runtime_error("nothing at " + path + " on the creation canvas");
+    }
+    return *found;
+}
+
+bool CreationSceneTest::Shown(const char* view) {
+    engine::Handle<engine::View> found = engine::View::Find(view);
+    return found && found->State() == engine::ViewState::Visible;
 }
 
 }  // namespace trelk::testing

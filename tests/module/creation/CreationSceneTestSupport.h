@@ -56,6 +56,10 @@ protected:
     // The "tool" parameters of the host's events of that name, in order.
     [[nodiscard]] std::vector<std::string> ToolsOf(const std::string& eventName);
     [[nodiscard]] int GraphEventsNamed(const std::string& name) const;
+    // A piece of the creation tools' canvas by its path below the canvas (hidden ones too).
+    [[nodiscard]] engine::Transform& Find(const std::string& path);
+    // Whether the view of that name has finished showing (it then takes input).
+    [[nodiscard]] static bool Shown(const char* view);
 
     engine::testing::ScratchFolder scratch;
     std::filesystem::path folder = scratch.Path();

@@ -26,23 +26,13 @@ using namespace TrelkSignals::CreationTools;
 
 class CreationViewsTest : public CreationSceneTest {
 protected:
-    engine::Transform& Find(const std::string& path) {
-        engine::Transform* found =
-            engine::World::Current()->Find(CreationObjects::Canvas)->GetTransform().Find(path);
-        EXPECT_NE(found, nullptr) << path;
-        return *found;
-    }
     bool Active(const std::string& path) { return Find(path).GetGameObject().ActiveInHierarchy(); }
-    bool Visible(const char* view) {
-        engine::Handle<engine::View> found = engine::View::Find(view);
-        return found && found->State() == engine::ViewState::Visible;
-    }
 };
 
 TEST_F(CreationViewsTest, TheOnboardingPagerSaysOkOnItsSecondPageAndLeadsToScanning) {
     OpenCreationScene();
     ASSERT_EQ(GraphEventsNamed("ShowFirstTimeScanningView"), 1) << "a first scan";
-    ASSERT_TRUE(Run([&] { return Visible(CreationObjects::FirstTimeScanningView); }));
+    ASSERT_TRUE(Run([&] { return Shown(CreationObjects::FirstTimeScanningView); }));
     const std::string root = CreationObjects::FirstTimeScanningView;
     auto& pager = *Find(root + "/Pages").GetComponent<engine::PagedScroller>();
     auto& next = *Find(root + "/NextButton").GetComponent<engine::Button>();
@@ -59,7 +49,7 @@ TEST_F(CreationViewsTest, TheOnboardingPagerSaysOkOnItsSecondPageAndLeadsToScann
     ASSERT_TRUE(Run([&] { return pager.CurrentPage() == 1; }));
     next.Press();
     EXPECT_EQ(GraphEventsNamed("ShowScanningView"), 1);
-    ASSERT_TRUE(Run([&] { return Visible(CreationObjects::ScanningView); }));
+    ASSERT_TRUE(Run([&] { return Shown(CreationObjects::ScanningView); }));
     EXPECT_FALSE(Active(CreationObjects::FirstTimeScanningView));
 }
 
@@ -67,7 +57,7 @@ TEST_F(CreationViewsTest, AFirstPlaneBeforeTheDelayEndsTheOnboardingWithoutItsSe
     OpenCreationScene();
     const std::string root = CreationObjects::ScanningView;
     engine::FlowGraphController::Broadcast("ShowScanningView");
-    ASSERT_TRUE(Run([&] { return Visible(CreationObjects::ScanningView); }));
+    ASSERT_TRUE(Run([&] { return Shown(CreationObjects::ScanningView); }));
     EXPECT_TRUE(Active(root + "/FirstTimeOnboardingStatePanel/FirstInfoOverlay"));
     EXPECT_FALSE(Active(root + "/ScanningStatePanel"));
     auto& view = *Find(root).GetComponent<CreationScanningView>();
@@ -95,7 +85,7 @@ TEST_F(CreationViewsTest, AFirstPlaneBeforeTheDelayEndsTheOnboardingWithoutItsSe
 
 TEST_F(CreationViewsTest, TheToolBarFadesOutWhileContentIsDraggedAndBackAfter) {
     StartCreating();
-    ASSERT_TRUE(Run([&] { return Visible(CreationObjects::ToolsView); }));
+    ASSERT_TRUE(Run([&] { return Shown(CreationObjects::ToolsView); }));
     EXPECT_FALSE(Active(CreationObjects::ScanningView));
     auto& bar = *Find(std::string(CreationObjects::ToolsView) + "/" + CreationObjects::ToolBar)
                      .GetComponent<engine::CanvasGroup>();

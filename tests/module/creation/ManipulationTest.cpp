@@ -41,10 +41,7 @@ protected:
     void SetUp() override {
         StartCreating();
         // The tool bar takes touches once its view has finished showing.
-        ASSERT_TRUE(Run([&] {
-            engine::Handle<engine::View> tools = engine::View::Find(CreationObjects::ToolsView);
-            return tools && tools->State() == engine::ViewState::Visible;
-        }));
+        ASSERT_TRUE(Run([&] { return Shown(CreationObjects::ToolsView); }));
     }
     engine::ScriptedTouches& Touches() { return runtime->Touches(); }
     void Step() { runtime->Step(); }
@@ -153,16 +150,9 @@ TEST_F(ManipulationTest, TappingEmptySpaceDeselectsAndHidesTheTextToolButAButton
     graphEvents.clear();
 
     // The text tool's own font button: over the UI.
-    ASSERT_TRUE(Run([&] {
-        engine::Handle<engine::View> tool = engine::View::Find(CreationObjects::TextToolView);
-        return tool && tool->State() == engine::ViewState::Visible;
-    }));
-    engine::Transform* font = engine::World::Current()
-                                  ->Find(CreationObjects::Canvas)
-                                  ->GetTransform()
-                                  .Find(std::string(CreationObjects::TextToolView) + "/" +
-                                        CreationObjects::FontButton);
-    ASSERT_NE(font, nullptr);
+    ASSERT_TRUE(Run([&] { return Shown(CreationObjects::TextToolView); }));
+    engine::Transform* font =
+        &Find(std::string(CreationObjects::TextToolView) + "/" + CreationObjects::FontButton);
     const engine::Rect button = font->GetGameObject().GetComponent<engine::RectTransform>()->GetScreenRect();
     Tap(button.Center());
     EXPECT_EQ(GraphEventsNamed("HideTextToolView"), 0) << "the text tool stays for its buttons";
@@ -220,12 +210,8 @@ class TrashCanTest : public ManipulationTest {
 protected:
     void SetUp() override {
         ManipulationTest::SetUp();
-        engine::Transform* can = engine::World::Current()
-                                     ->Find(CreationObjects::Canvas)
-                                     ->GetTransform()
-                                     .Find(std::string(CreationObjects::ToolsView) + "/" +
-                                           CreationObjects::TrashCan);
-        ASSERT_NE(can, nullptr);
+        engine::Transform* can =
+            &Find(std::string(CreationObjects::ToolsView) + "/" + CreationObjects::TrashCan);
         trash = can->GetComponent<TrashCan>().Get();
         canCenter = can->GetGameObject().GetComponent<engine::RectTransform>()->GetScreenRect().Center();
     }

@@ -45,16 +45,6 @@ protected:
         StartCreating();
         ASSERT_TRUE(Run([&] { return Shown(Objects::ToolsView); }));
     }
-    static bool Shown(const char* view) {
-        engine::Handle<engine::View> found = engine::View::Find(view);
-        return found && found->State() == engine::ViewState::Visible;
-    }
-    engine::Transform& Find(const std::string& path) {
-        engine::Transform* found =
-            engine::World::Current()->Find(Objects::Canvas)->GetTransform().Find(path);
-        EXPECT_NE(found, nullptr) << path;
-        return *found;
-    }
     StickerMenu& Menu() {
         return *Find(std::string(Objects::StickerMenuView) + "/StickerMenu").GetComponent<StickerMenu>();
     }

@@ -41,17 +41,7 @@ protected:
         // Buttons take presses once their views have finished showing.
         ASSERT_TRUE(Run([&] { return Shown(Objects::ToolsView); }));
     }
-    static bool Shown(const char* view) {
-        engine::Handle<engine::View> found = engine::View::Find(view);
-        return found && found->State() == engine::ViewState::Visible;
-    }
 
-    engine::Transform& Find(const std::string& path) {
-        engine::Transform* found =
-            engine::World::Current()->Find(Objects::Canvas)->GetTransform().Find(path);
-        EXPECT_NE(found, nullptr) << path;
-        return *found;
-    }
     TextToolInputView& Input() { return *Find(Objects::TextInputView).GetComponent<TextToolInputView>(); }
     engine::InputField& Field() {
         return *Find(std::string(Objects::TextInputView) + "/TextInput").GetComponent<engine::InputField>();
