@@ -36,6 +36,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -92,8 +94,10 @@ struct CreationScene {
         if (!engine::GraphicsDevice::Exists()) {
             engine::GraphicsDevice::Install(engine::EglPlatform::CreateHeadless(Width, Height));
         }
-        folder = std::filesystem::temp_directory_path() / "trelk-bench-creation";
-        std::filesystem::remove_all(folder);
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "trelk-bench-creation-XXXXXX").string();
+        Require(mkdtemp(pattern.data()) != nullptr);
+        folder = pattern;
         trelk::TrelkRuntimeOptions options;
         options.Module.PreferencesFile = folder / "prefs.sqlite";
         options.Module.TemporaryCacheFolder = folder / "cache";

@@ -27,6 +27,8 @@
 #include "module/creation/StickerRowView.h"
 #include "module/creation/StickerMenu.h"
 #include "module/creation/StickerThemeButton.h"
+#include "module/creation/DynamicTemplateButtonsLoader.h"
+#include "module/creation/TemplateFreePlacementView.h"
 #include "module/creation/TextToolInputView.h"
 #include "module/creation/ViewButton.h"
 #include "module/creation/ViewGraphEventButton.h"
@@ -309,6 +311,31 @@ void BuildStickerMenuView(engine::GameObject& root) {
     object.SetActive(false);
 }
 
+// Shown by the tool bar's template button where the project allows it.
+void BuildTemplatePlacementView(engine::GameObject& root) {
+    engine::GameObject& object = Area(root, TemplatePlacementView, {0.0f, 0.0f}, {1.0f, 0.3f});
+    TemplateFreePlacementView& view = *object.AddComponent<TemplateFreePlacementView>();
+    Image(object, {0.08f, 0.08f, 0.1f, 0.9f}, true);
+    engine::GameObject& buttons = Area(object, "Buttons", {0.0f, 0.2f}, {1.0f, 1.0f});
+    DynamicTemplateButtonsLoader& loader = *buttons.AddComponent<DynamicTemplateButtonsLoader>();
+    loader.templateButtonsDataRef.Key = "TemplateContentButtons";
+    loader.buttonSize = {48.0f, 48.0f};
+    loader.contentRoot = &Full(buttons, "Content");
+    engine::GameObject& loading = Full(buttons, "Loading");
+    Label(loading, "Loading...");
+    loader.loadingContainer = loading.AddComponent<engine::CanvasGroup>();
+    view.buttonsLoader = &loader;
+    engine::GameObject& downloading = Full(object, "Downloading");
+    Label(downloading, "Downloading...");
+    view.downloadingContentPanel = downloading.AddComponent<engine::CanvasGroup>();
+    view.contentToDownload = {"TemplateContent", "TemplateButtons"};
+    engine::GameObject& close = Area(object, "CloseButton", {0.35f, 0.02f}, {0.65f, 0.18f});
+    Image(close, {0.3f, 0.3f, 0.3f, 1.0f}, true);
+    Label(close, "Done");
+    close.AddComponent<ViewButton>()->SetTarget(&view.View(), false);
+    object.SetActive(false);
+}
+
 void BuildToolsView(engine::GameObject& root) {
     engine::GameObject& object = Full(root, ToolsView);
     CreationToolsView& view = *object.AddComponent<CreationToolsView>();
@@ -320,6 +347,7 @@ void BuildToolsView(engine::GameObject& root) {
     ToolButton(bar, TextButton, 1, "Text").AddComponent<ViewButton>();
     ToolButton(bar, ImportPhotoButton, 2, "Photo").AddComponent<ImportUserImageButton>();
     engine::GameObject& placement = ToolButton(bar, TemplatePlacementButton, 3, "Objects");
+    placement.AddComponent<ViewButton>();
 
     engine::GameObject& trash = Area(object, TrashCan, {0.4f, 0.82f}, {0.6f, 0.92f});
     Image(trash, {0.9f, 0.2f, 0.2f, 0.9f}, true);
@@ -347,11 +375,17 @@ void Build() {
     BuildToolsView(root);
     BuildTextToolView(root);
     BuildStickerMenuView(root);
+    BuildTemplatePlacementView(root);
     BuildTextInputView(root, root);
     // The text button opens the input view.
     engine::Transform* text = root.GetTransform().Find(std::string(ToolsView) + "/" + ToolBar + "/" + TextButton);
     engine::Handle<engine::View> input = root.GetTransform().Find(TextInputView)->GetComponent<engine::View>();
     text->GetComponent<ViewButton>()->SetTarget(input.Get(), true);
+    // The template button opens the free-placement view.
+    engine::Transform* placement =
+        root.GetTransform().Find(std::string(ToolsView) + "/" + ToolBar + "/" + TemplatePlacementButton);
+    engine::Handle<engine::View> free = root.GetTransform().Find(TemplatePlacementView)->GetComponent<engine::View>();
+    placement->GetComponent<ViewButton>()->SetTarget(free.Get(), true);
 }
 
 }  // namespace trelk::CreationObjects

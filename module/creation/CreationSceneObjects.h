@@ -22,6 +22,8 @@ inline constexpr const char* ColorPalette = "ColorPalette";
 // The sticker menu (shown by the graph on ShowStickerMenu): "StickerMenu" below it holds the
 // menu, its "Tabs" (one "Tab" + theme per theme) and "ContentPanel/StickerList".
 inline constexpr const char* StickerMenuView = "StickerMenuView";
+// The template free-placement view (opened by TemplatePlacementButton where the project allows).
+inline constexpr const char* TemplatePlacementView = "TemplateFreePlacementView";
 // Below ToolsView.
 inline constexpr const char* ToolBar = "ToolBar";
 inline constexpr const char* TrashCan = "TrashCan";

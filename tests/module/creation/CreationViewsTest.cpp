@@ -90,6 +90,9 @@ TEST_F(CreationViewsTest, TheToolBarFadesOutWhileContentIsDraggedAndBackAfter) {
     auto& bar = *Find(std::string(CreationObjects::ToolsView) + "/" + CreationObjects::ToolBar)
                      .GetComponent<engine::CanvasGroup>();
     ASSERT_EQ(bar.Alpha(), 1.0f);
+    EXPECT_FALSE(Active(std::string(CreationObjects::ToolsView) + "/" + CreationObjects::ToolBar + "/" +
+                        CreationObjects::TemplatePlacementButton))
+        << "the project configuration does not allow the free-placement view";
     Bus().Fire(TrelkObjectDragStartedSignal{});
     ASSERT_TRUE(Run([&] { return bar.Alpha() <= 0.0f; }));
     Bus().Fire(TrelkObjectDragStoppedSignal{});

@@ -174,6 +174,23 @@ TEST_F(TextToolTest, FontClicksCycleFromTheDefaultAndAnActivatedTextOnlyShowsIts
     EXPECT_EQ(button.CurrentFontAsset()->Name(), "Serif");
 }
 
+TEST_F(TextToolTest, WithoutItsFontsTheButtonSaysSoAndAClickChangesNothing) {
+    engine::ScopedLogCapture capture;
+    engine::Handle<engine::GameObject> object = engine::GameObject::Create("LostFonts");
+    FontSelectionButton& button = *object->AddComponent<FontSelectionButton>();
+    button.SetFontData({"Font_Missing", "NoSuchFontLabel"});
+    button.Inject(*runtime->Module().SceneContext());
+    ASSERT_TRUE(Run([&] { return button.IsLoaded(); }));
+    EXPECT_TRUE(capture.Contains(engine::LogLevel::Error, "Could not load fonts for user selection"));
+    EXPECT_TRUE(button.SelectableFonts().empty());
+    int announced = 0;
+    engine::Connection onFont = Bus().Subscribe<FontSelectionChangedSignal>([&] { ++announced; });
+    ASSERT_TRUE(button.BaseButton()->IsInteractable()) << "interactive again after the load";
+    button.BaseButton()->Press();
+    EXPECT_EQ(button.CurrentFontAsset(), nullptr);
+    EXPECT_EQ(announced, 0);
+}
+
 TEST(FontSelectionButton, AShortFontNameIsItsFirstCapitalisedWord) {
     const std::pair<const char*, const char*> cases[] = {
         {"SunnyHandBold", "Sunny"}, {"BoldSans", "Bold"}, {"mono", "mono"},
