@@ -145,6 +145,29 @@ TEST_F(ManipulationTest, ATwistOfThirtyDegreesTurnsTheStickerAboutItsOwnZAxis) {
     Lift();
 }
 
+TEST_F(ManipulationTest, TouchingAStickerRaisesItAboveTheOthers) {
+    TrelkObject& first = AddSticker();
+    TrelkObject& second = AddSticker();
+    TrelkObject& third = AddSticker();
+    EXPECT_EQ(first.Content()->OrderInLayer, 1);
+    EXPECT_EQ(third.Content()->OrderInLayer, 3);
+    // Apart on the floor, small, so that a touch finds the first alone.
+    TrelkContentSystem& system = *Tools().ActiveTrelkContentSystem();
+    const float offsets[] = {-0.4f, 0.0f, 0.4f};
+    TrelkObject* stickers[] = {&first, &second, &third};
+    for (int i = 0; i < 3; ++i) {
+        engine::Transform& t = stickers[i]->GetTransform();
+        t.SetLocalScale({0.2f, 0.2f, 0.2f});
+        t.SetPosition(t.Position() + system.GetTransform().Rotation() * Vector3(offsets[i], 0, 0));
+    }
+    Step();
+    Tap(ScreenPointOf(first.GetTransform()));
+    EXPECT_EQ(Manipulation().SelectedTrelkObject(), &first);
+    EXPECT_EQ(first.Content()->OrderInLayer, 4) << "the count plus one";
+    EXPECT_EQ(second.Content()->OrderInLayer, 1);
+    EXPECT_EQ(third.Content()->OrderInLayer, 2);
+}
+
 TEST_F(ManipulationTest, TappingEmptySpaceDeselectsAndHidesTheTextToolButAButtonDoesNot) {
     ASSERT_TRUE(Tools().AddTextToTrelkContentSystem("Hello"));
     graphEvents.clear();
