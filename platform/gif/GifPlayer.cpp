@@ -115,6 +115,7 @@ void GifPlayer::Reset(std::string source) {
     _loading = false;
     _playing = false;
     _failed = false;
+    _pendingError.reset();
 }
 
 void GifPlayer::LoadUrl(std::string url) {
@@ -175,7 +176,8 @@ void GifPlayer::Fail(const std::string& message) {
     _playing = false;
     _failed = true;
     Log.Warning("{}", message);
-    _error.Raise(message);
+    // Raised from Update, never from inside the call that found the fault.
+    _pendingError = message;
 }
 
 bool GifPlayer::NextFrame() {
@@ -231,6 +233,12 @@ bool GifPlayer::IsNextFrameAvailable() const {
 }
 
 void GifPlayer::Update() {
+    if (_pendingError) {
+        const std::string message = std::move(*_pendingError);
+        _pendingError.reset();
+        _error.Raise(message);
+        return;
+    }
     if (!_stream && !_replaying) {
         return;
     }

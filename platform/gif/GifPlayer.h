@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,7 @@ private:
     bool _loading = false;
     bool _playing = false;
     bool _failed = false;
+    std::optional<std::string> _pendingError;  // raised by the next Update
 
     engine::UiEvent<int, int> _firstFrame;
     engine::UiEvent<const std::string&> _error;

@@ -181,6 +181,7 @@ TEST_F(GifPlayerTest, BadSourcesRaiseTheErrorAndShowNothing) {
         firstFrames.clear();
         GifPlayer& player = NewPlayer();
         c.load(player);
+        EXPECT_TRUE(errors.empty()) << "raised from Update, never inside the call";
         ASSERT_TRUE(runtime->RunUntil([&] { return !errors.empty(); }, 50'000'000));
         EXPECT_NE(errors[0].find(c.cause), std::string::npos) << errors[0];
         EXPECT_TRUE(player.HasFailed());
