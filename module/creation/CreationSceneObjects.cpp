@@ -46,13 +46,7 @@ using engine::Vector2;
 // A child of `parent` covering the part of it between the two anchors (fractions of its size).
 engine::GameObject& Area(engine::GameObject& parent, const std::string& name, Vector2 min,
                          Vector2 max) {
-    engine::Handle<engine::GameObject> object = engine::CreateUiObject(name, parent);
-    engine::RectTransform& rect = *object->GetComponent<engine::RectTransform>();
-    rect.SetAnchors(min, max);
-    rect.SetPivot({0.5f, 0.5f});
-    rect.SetAnchoredPosition({0.0f, 0.0f});
-    rect.SetSizeDelta({0.0f, 0.0f});
-    return *object;
+    return engine::CreateUiArea(name, parent, min, max);
 }
 
 engine::GameObject& Full(engine::GameObject& parent, const std::string& name) {
