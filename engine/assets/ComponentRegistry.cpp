@@ -1,164 +1,98 @@
 #include "engine/assets/ComponentRegistry.h"
 
 #include "engine/assets/AssetError.h"
+#include "engine/base/JsonReader.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/scene/Transform.h"
 
 #include <fmt/format.h>
 
-#include <cmath>
-
 namespace engine {
 
 namespace {
 
-bool IsFiniteNumber(const nlohmann::ordered_json& value) {
-    return value.is_number() && std::isfinite(value.get<double>());
+// A field that is there must have its type: the refusal is an instantiation error naming the
+// field ("fields.speed: expected a finite number within the float range, got a string").
+template <typename T, typename ReadValue>
+T ReadField(const nlohmann::ordered_json& fields, std::string_view name, T fallback,
+            ReadValue read) {
+    if (!fields.is_object()) {
+        return fallback;
+    }
+    try {
+        const auto field = OrderedJsonReader(fields, "fields").Find(name);
+        return field ? read(*field) : std::move(fallback);
+    } catch (const JsonReadError& error) {
+        throw AssetError(AssetErrorKind::Instantiate, error.what());
+    }
 }
 
 }  // namespace
 
-const nlohmann::ordered_json* ComponentFields::Find(std::string_view name) const {
-    auto it = _fields.find(std::string(name));
-    if (it == _fields.end() || it->is_null()) {
-        return nullptr;
-    }
-    return &*it;
-}
-
 bool ComponentFields::Has(std::string_view name) const {
-    return Find(name) != nullptr;
-}
-
-void ComponentFields::Fail(std::string_view name, const char* expected) const {
-    throw AssetError(AssetErrorKind::Instantiate,
-                     fmt::format("field \"{}\" must be {}", name, expected));
+    return _fields.is_object() && OrderedJsonReader(_fields).Has(name);
 }
 
 bool ComponentFields::Bool(std::string_view name, bool fallback) const {
-    const auto* value = Find(name);
-    if (value == nullptr) {
-        return fallback;
-    }
-    if (!value->is_boolean()) {
-        Fail(name, "true or false");
-    }
-    return value->get<bool>();
+    return ReadField(_fields, name, fallback,
+                     [](const OrderedJsonReader& field) { return field.Bool(); });
 }
 
 int ComponentFields::Int(std::string_view name, int fallback) const {
-    const auto* value = Find(name);
-    if (value == nullptr) {
-        return fallback;
-    }
-    if (!value->is_number_integer() || value->get<std::int64_t>() < INT32_MIN ||
-        value->get<std::int64_t>() > INT32_MAX) {
-        Fail(name, "a 32-bit integer");
-    }
-    return value->get<int>();
+    return ReadField(_fields, name, fallback,
+                     [](const OrderedJsonReader& field) { return field.Int(); });
 }
 
 float ComponentFields::Float(std::string_view name, float fallback) const {
-    const auto* value = Find(name);
-    if (value == nullptr) {
-        return fallback;
-    }
-    if (!IsFiniteNumber(*value)) {
-        Fail(name, "a finite number");
-    }
-    return value->get<float>();
+    return ReadField(_fields, name, fallback,
+                     [](const OrderedJsonReader& field) { return field.Float(); });
 }
 
 std::string ComponentFields::String(std::string_view name, std::string fallback) const {
-    const auto* value = Find(name);
-    if (value == nullptr) {
-        return fallback;
-    }
-    if (!value->is_string()) {
-        Fail(name, "a string");
-    }
-    return value->get<std::string>();
+    return ReadField(_fields, name, std::move(fallback),
+                     [](const OrderedJsonReader& field) { return field.String(); });
 }
 
 std::vector<std::string> ComponentFields::Strings(std::string_view name) const {
-    const auto* value = Find(name);
-    std::vector<std::string> out;
-    if (value == nullptr) {
-        return out;
-    }
-    if (!value->is_array()) {
-        Fail(name, "an array of strings");
-    }
-    for (const auto& item : *value) {
-        if (!item.is_string()) {
-            Fail(name, "an array of strings");
+    return ReadField(_fields, name, std::vector<std::string>{}, [](const OrderedJsonReader& field) {
+        std::vector<std::string> out;
+        for (const OrderedJsonReader& item : field.Items()) {
+            out.push_back(item.String());
         }
-        out.push_back(item.get<std::string>());
-    }
-    return out;
+        return out;
+    });
 }
 
 Vector2 ComponentFields::Vec2(std::string_view name, Vector2 fallback) const {
-    const auto* value = Find(name);
-    if (value == nullptr) {
-        return fallback;
-    }
-    if (!value->is_array() || value->size() != 2 || !IsFiniteNumber((*value)[0]) ||
-        !IsFiniteNumber((*value)[1])) {
-        Fail(name, "[x, y]");
-    }
-    return {(*value)[0].get<float>(), (*value)[1].get<float>()};
+    return ReadField(_fields, name, fallback, [](const OrderedJsonReader& field) {
+        const auto v = field.Floats(2);
+        return Vector2{v[0], v[1]};
+    });
 }
 
 Vector3 ComponentFields::Vec3(std::string_view name, Vector3 fallback) const {
-    const auto* value = Find(name);
-    if (value == nullptr) {
-        return fallback;
-    }
-    if (!value->is_array() || value->size() != 3) {
-        Fail(name, "[x, y, z]");
-    }
-    for (const auto& item : *value) {
-        if (!IsFiniteNumber(item)) {
-            Fail(name, "[x, y, z]");
-        }
-    }
-    return {(*value)[0].get<float>(), (*value)[1].get<float>(), (*value)[2].get<float>()};
+    return ReadField(_fields, name, fallback, [](const OrderedJsonReader& field) {
+        const auto v = field.Floats(3);
+        return Vector3{v[0], v[1], v[2]};
+    });
 }
 
 Quaternion ComponentFields::Quat(std::string_view name, Quaternion fallback) const {
-    const auto* value = Find(name);
-    if (value == nullptr) {
-        return fallback;
-    }
-    if (!value->is_array() || value->size() != 4) {
-        Fail(name, "[x, y, z, w]");
-    }
-    for (const auto& item : *value) {
-        if (!IsFiniteNumber(item)) {
-            Fail(name, "[x, y, z, w]");
-        }
-    }
-    return Quaternion::Normalize({(*value)[0].get<float>(), (*value)[1].get<float>(),
-                                  (*value)[2].get<float>(), (*value)[3].get<float>()});
+    return ReadField(_fields, name, fallback, [](const OrderedJsonReader& field) {
+        const auto v = field.Floats(4);
+        return Quaternion::Normalize({v[0], v[1], v[2], v[3]});
+    });
 }
 
 engine::Color ComponentFields::Color(std::string_view name, engine::Color fallback) const {
-    const auto* value = Find(name);
-    if (value == nullptr) {
-        return fallback;
-    }
-    if (!value->is_array() || (value->size() != 3 && value->size() != 4)) {
-        Fail(name, "[r, g, b] or [r, g, b, a]");
-    }
-    float c[4] = {0, 0, 0, 1};
-    for (size_t i = 0; i < value->size(); ++i) {
-        if (!IsFiniteNumber((*value)[i])) {
-            Fail(name, "[r, g, b] or [r, g, b, a]");
+    return ReadField(_fields, name, fallback, [](const OrderedJsonReader& field) {
+        field.RequireArray(3, 4);
+        float c[4] = {0, 0, 0, 1};
+        for (size_t i = 0; i < field.Size(); ++i) {
+            c[i] = field.At(i).Float();
         }
-        c[i] = (*value)[i].get<float>();
-    }
-    return {c[0], c[1], c[2], c[3]};
+        return engine::Color{c[0], c[1], c[2], c[3]};
+    });
 }
 
 GameObject* ComponentFields::Resolve(std::string_view field, const std::string& path) const {
@@ -167,22 +101,17 @@ GameObject* ComponentFields::Resolve(std::string_view field, const std::string& 
     }
     Transform* found = _root.GetTransform().Find(path);
     if (found == nullptr) {
-        throw AssetError(
-            AssetErrorKind::Instantiate,
-            fmt::format("field \"{}\" names \"{}\", which is not in the instance", field, path));
+        throw AssetError(AssetErrorKind::Instantiate,
+                         fmt::format("fields.{}: \"{}\" is not in the instance", field, path));
     }
     return &found->GetGameObject();
 }
 
 GameObject* ComponentFields::Object(std::string_view name) const {
-    const auto* value = Find(name);
-    if (value == nullptr) {
+    if (!Has(name)) {
         return nullptr;
     }
-    if (!value->is_string()) {
-        Fail(name, "a path string");
-    }
-    return Resolve(name, value->get<std::string>());
+    return Resolve(name, String(name));
 }
 
 std::vector<GameObject*> ComponentFields::Objects(std::string_view name) const {

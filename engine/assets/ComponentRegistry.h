@@ -56,8 +56,6 @@ public:
     [[nodiscard]] std::vector<GameObject*> Objects(std::string_view name) const;
 
 private:
-    [[nodiscard]] const nlohmann::ordered_json* Find(std::string_view name) const;
-    [[noreturn]] void Fail(std::string_view name, const char* expected) const;
     [[nodiscard]] GameObject* Resolve(std::string_view field, const std::string& path) const;
 
     const nlohmann::ordered_json& _fields;

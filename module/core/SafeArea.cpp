@@ -1,8 +1,7 @@
 #include "module/core/SafeArea.h"
 
+#include "engine/base/JsonReader.h"
 #include "engine/base/Screen.h"
-
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <limits>
@@ -10,42 +9,23 @@
 
 namespace trelk {
 
-namespace {
-
-int ReadInset(const nlohmann::json& json, const char* key) {
-    auto it = json.find(key);
-    if (it == json.end()) {
-        throw SafeAreaError(std::string("safe insets lack \"") + key + "\"");
-    }
-    if (!it->is_number_integer()) {
-        throw SafeAreaError(std::string("safe inset \"") + key + "\" is not an integer");
-    }
-    const auto value = it->get<int64_t>();
-    if (value < 0 || value > std::numeric_limits<int>::max()) {
-        throw SafeAreaError(std::string("safe inset \"") + key + "\" is out of range");
-    }
-    return static_cast<int>(value);
-}
-
-}  // namespace
-
 SafeInsets ParseSafeInsets(std::string_view json) {
-    nlohmann::json parsed;
     try {
-        parsed = nlohmann::json::parse(json);
-    } catch (const nlohmann::json::exception& error) {
-        // Not only parse_error: a number too large for a double is out_of_range.
-        throw SafeAreaError(std::string("safe insets are not valid JSON: ") + error.what());
+        const auto parsed = engine::JsonReader::Parse(json);
+        const engine::JsonReader root(parsed);
+        root.RequireObject();
+        const auto inset = [&](const char* key) {
+            return root.Get(key).Int(0, std::numeric_limits<int>::max());
+        };
+        SafeInsets insets;
+        insets.left = inset("left");
+        insets.right = inset("right");
+        insets.top = inset("top");
+        insets.bottom = inset("bottom");
+        return insets;
+    } catch (const engine::JsonReadError& error) {
+        throw SafeAreaError(std::string("safe insets: ") + error.what());
     }
-    if (!parsed.is_object()) {
-        throw SafeAreaError("safe insets are not a JSON object");
-    }
-    SafeInsets insets;
-    insets.left = ReadInset(parsed, "left");
-    insets.right = ReadInset(parsed, "right");
-    insets.top = ReadInset(parsed, "top");
-    insets.bottom = ReadInset(parsed, "bottom");
-    return insets;
 }
 
 engine::Rect SafeAreaFromInsets(const SafeInsets& insets, const DisplaySizes& sizes) {

@@ -461,7 +461,7 @@ TEST_F(AssetCatalogTest, FailedInstantiationsNameTemplateNodeAndComponentAndLeav
     auto badField = Done(_catalog->Instantiate("BadField"));
     EXPECT_FALSE(badField.Succeeded());
     EXPECT_THAT(badField.Error(), HasSubstr("component \"Spinner\""));
-    EXPECT_THAT(badField.Error(), HasSubstr("field \"speed\" must be a finite number"));
+    EXPECT_THAT(badField.Error(), HasSubstr("fields.speed: expected a finite number"));
 
     auto notTemplate = Done(_catalog->Instantiate("Data"));
     EXPECT_EQ(notTemplate.ErrorKind(), AssetErrorKind::WrongType);

@@ -55,12 +55,15 @@ TEST(SafeArea, BadInsetsFallBackToTheEngineAreaWithAnErrorLine) {
         const char* fragment;
     };
     const Case cases[] = {
-        {R"({"left":0,"right":0,"top":0})", "lack \"bottom\""},
-        {R"({"left":0,"right":0,"top":0,"bottom":"12"})", "\"bottom\" is not an integer"},
-        {R"({"left":0.5,"right":0,"top":0,"bottom":0})", "\"left\" is not an integer"},
-        {R"({"left":-3,"right":0,"top":0,"bottom":0})", "\"left\" is out of range"},
+        {R"({"left":0,"right":0,"top":0})", "safe insets: bottom: missing"},
+        {R"({"left":0,"right":0,"top":0,"bottom":"12"})",
+         "bottom: expected an integer from 0 to 2147483647, got a string"},
+        {R"({"left":0.5,"right":0,"top":0,"bottom":0})",
+         "left: expected an integer from 0 to 2147483647, got a number"},
+        {R"({"left":-3,"right":0,"top":0,"bottom":0})",
+         "left: expected an integer from 0 to 2147483647, got -3"},
         {"not json", "not valid JSON"},
-        {"[]", "not a JSON object"},
+        {"[]", "safe insets: expected an object, got an array"},
         {R"({"left":600,"right":600,"top":0,"bottom":0})", "cover the whole screen"},
         // Each alone larger than an int once scaled: refused before any rounding.
         {R"({"left":2147483647,"right":0,"top":0,"bottom":0})", "cover the whole screen"},

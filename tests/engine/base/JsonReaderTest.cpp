@@ -1,0 +1,117 @@
+#include "engine/base/JsonReader.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+namespace {
+
+using Json = JsonReader::Json;
+
+// The message of the JsonReadError `read` throws, or "<no error>".
+std::string ErrorOf(const std::function<void()>& read) {
+    try {
+        read();
+    } catch (const JsonReadError& error) {
+        return error.what();
+    }
+    return "<no error>";
+}
+
+TEST(JsonReader, ReadsTypedValuesAlongKeyPaths) {
+    const Json doc = JsonReader::Parse(R"({
+        "name": "Lamp", "visible": true, "count": 3, "scale": 0.5,
+        "position": [1, 2.5, -3], "frames": [{"name": "a"}, {"name": "b"}], "note": null})");
+    const JsonReader root(doc);
+    EXPECT_EQ(root.Get("name").String(), "Lamp");
+    EXPECT_TRUE(root.Get("visible").Bool());
+    EXPECT_EQ(root.Get("count").Int(0, 10), 3);
+    EXPECT_FLOAT_EQ(root.Get("scale").Float(), 0.5f);
+    EXPECT_EQ(root.Get("position").Floats(3), (std::vector<float>{1.0f, 2.5f, -3.0f}));
+    std::vector<std::string> names;
+    for (const JsonReader& frame : root.Get("frames").Items()) {
+        names.push_back(frame.Get("name").String());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(root.Get("frames").At(1).Get("name").Path(), "frames[1].name");
+    // Optional members: absent and null give the fallback, a present one must have the type.
+    EXPECT_EQ(root.String("note", "none"), "none");
+    EXPECT_EQ(root.Int("absent", 7), 7);
+    EXPECT_FALSE(root.Has("note"));
+    EXPECT_FALSE(root.Find("note").has_value());
+    EXPECT_TRUE(root.Get("note").IsNull());
+    EXPECT_EQ(ErrorOf([&] { (void)root.String("count", "x"); }),
+              "count: expected a string, got an integer");
+}
+
+TEST(JsonReader, RefusalsNameThePathAndWhatWasExpected) {
+    const Json doc = JsonReader::Parse(R"({
+        "entries": [{"rect": [0, 0, 4]}, {"size": -1, "alpha": 1.5, "width": 2.5, "big": 1e300,
+                     "huge": 18446744073709551615, "flag": "yes", "label": null}],
+        "weird key\n": 1})");
+    const JsonReader root(doc);
+    const JsonReader second = root.Get("entries").At(1);
+    struct Case {
+        std::function<void()> read;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {[&] { (void)root.Get("entries").At(0).Get("rect").Floats(4); },
+         "entries[0].rect: expected an array of 4 items, got 3 items"},
+        {[&] { (void)root.Get("entries").At(0).Get("name"); }, "entries[0].name: missing"},
+        {[&] { (void)root.Get("entries").At(2); }, "entries[2]: missing"},
+        {[&] { (void)second.Get("size").Int(0, 100); },
+         "entries[1].size: expected an integer from 0 to 100, got -1"},
+        {[&] { (void)second.Get("width").Int(); },
+         "entries[1].width: expected an integer, got a number"},
+        {[&] { (void)second.Get("huge").Int(); },
+         "entries[1].huge: expected an integer from -2147483648 to 2147483647, got "
+         "18446744073709551615"},
+        {[&] { (void)second.Get("alpha").Float(0.0f, 1.0f); },
+         "entries[1].alpha: expected a number from 0 to 1, got 1.5"},
+        // Finite as a double, infinite as a float.
+        {[&] { (void)second.Get("big").Float(); },
+         "entries[1].big: expected a finite number within the float range, got 1e+300"},
+        {[&] { (void)second.Get("flag").Bool(); },
+         "entries[1].flag: expected true or false, got a string"},
+        {[&] { (void)second.Get("label").String(); },
+         "entries[1].label: expected a string, got null"},
+        {[&] { (void)second.Get("flag").Get("x"); },
+         "entries[1].flag: expected an object, got a string"},
+        {[&] { (void)second.Size(); }, "entries[1]: expected an array, got an object"},
+        // A key from outside is quoted, control characters escaped.
+        {[&] { root.RequireOnlyKeys({"entries"}); }, "[\"weird key\\n\"]: unknown key"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ErrorOf(c.read), c.message);
+    }
+}
+
+TEST(JsonReader, ErrorsKeepPathAndProblemApart) {
+    const Json doc = Json::parse(R"({"a": {"b": "x"}})");
+    try {
+        (void)JsonReader(doc, "settings").Get("a").Get("b").Int();
+        FAIL() << "accepted";
+    } catch (const JsonReadError& error) {
+        EXPECT_EQ(error.Path(), "settings.a.b");
+        EXPECT_EQ(error.Problem(), "expected an integer, got a string");
+    }
+}
+
+TEST(JsonReader, ParseRefusesBadTextHugeNumbersAndDeepNesting) {
+    EXPECT_EQ(ErrorOf([] { (void)JsonReader::Parse("{\"a\": 1,}"); }).rfind("not valid JSON: ", 0),
+              0u);
+    // nlohmann reports these as out_of_range rather than as a parse error.
+    EXPECT_EQ(ErrorOf([] { (void)JsonReader::Parse("[1e999]"); }).rfind("not valid JSON: ", 0), 0u);
+    const std::string deep = std::string(10, '[') + std::string(10, ']');
+    EXPECT_EQ(ErrorOf([&] { (void)JsonReader::Parse(deep, 9); }), "nests deeper than 9 levels");
+    EXPECT_EQ(JsonReader::Parse(deep, 10).size(), 1u);
+    const std::string objects = R"({"a":{"a":{"a":{}}}})";
+    EXPECT_EQ(ErrorOf([&] { (void)JsonReader::Parse(objects, 3); }), "nests deeper than 3 levels");
+}
+
+}  // namespace
+}  // namespace engine
