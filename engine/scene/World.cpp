@@ -4,6 +4,7 @@
 #include "engine/base/log.h"
 #include "engine/scene/SceneRegistry.h"
 #include "engine/scene/Transform.h"
+#include "engine/scene/detail/ComponentSnapshot.h"
 
 #include <algorithm>
 #include <exception>
@@ -43,15 +44,6 @@ void CollectSubtree(GameObject& object, std::vector<GameObject*>& out) {
     for (int i = 0; i < t.ChildCount(); ++i) {
         CollectSubtree(t.GetChild(i)->GetGameObject(), out);
     }
-}
-
-std::vector<Component*> SnapshotComponents(const GameObject& object) {
-    std::vector<Component*> snapshot;
-    snapshot.reserve(object.Components().size());
-    for (const auto& component : object.Components()) {
-        snapshot.push_back(component.get());
-    }
-    return snapshot;
 }
 
 // Scenes re-check for objects created by callbacks while they were being emptied; this many
@@ -345,83 +337,6 @@ void World::Invoke(Component& component, void (Component::*callback)(), const ch
     --_busy;
 }
 
-void World::RefreshActive(GameObject& object) {
-    if (object._destroyed) {
-        return;
-    }
-    Transform* parent = object._transform->_parent;
-    bool parentActive = parent == nullptr || parent->GetGameObject()._activeInHierarchy;
-    bool active = parentActive && object._activeSelf && !object._destroying;
-    if (active == object._activeInHierarchy) {
-        return;  // the children's state depends only on ours and theirs: unchanged too
-    }
-    object._activeInHierarchy = active;
-    ++_busy;
-    for (Component* component : SnapshotComponents(object)) {
-        if (object._activeInHierarchy != active) {
-            break;  // a callback flipped the object again; that nested refresh did the rest
-        }
-        if (active) {
-            ActivateComponent(*component);
-        } else {
-            DeactivateComponent(*component);
-        }
-    }
-    std::vector<Transform*> children = object._transform->_children;
-    for (Transform* child : children) {
-        // A child moved elsewhere by a callback was refreshed by that move.
-        if (child->_parent == object._transform) {
-            RefreshActive(child->GetGameObject());
-        }
-    }
-    --_busy;
-}
-
-void World::ActivateComponent(Component& component) {
-    if (component._destroying || component._destroyed) {
-        return;
-    }
-    if (!component._awakeCalled) {
-        component._awakeCalled = true;
-        Invoke(component, &Component::Awake, "Awake");
-        if (component._destroying || component._destroyed ||
-            !component._gameObject->_activeInHierarchy) {
-            return;
-        }
-    }
-    if (component._enabled) {
-        EnableComponent(component);
-    }
-}
-
-void World::EnableComponent(Component& component) {
-    if (component._enabledCalled || component._destroying || component._destroyed) {
-        return;
-    }
-    component._enabledCalled = true;
-    if (component._wantsUpdate) {
-        _updateList.Add(component);
-    }
-    if (component._wantsLateUpdate) {
-        _lateUpdateList.Add(component);
-    }
-    if (component._wantsStart && !component._startCalled) {
-        _startList.Add(component);
-    }
-    Invoke(component, &Component::OnEnable, "OnEnable");
-}
-
-void World::DeactivateComponent(Component& component) {
-    if (!component._enabledCalled) {
-        return;
-    }
-    component._enabledCalled = false;
-    _updateList.Remove(component);
-    _lateUpdateList.Remove(component);
-    _startList.Remove(component);
-    Invoke(component, &Component::OnDisable, "OnDisable");
-}
-
 void World::Destroy(Object& object, float delaySeconds) {
     if (object._block->object == nullptr) {
         return;
@@ -496,7 +411,7 @@ void World::DestroyGameObjectNow(GameObject& object) {
     }
     RefreshActive(object);  // OnDisable through the subtree, parent first
     for (GameObject* member : subtree) {
-        for (Component* component : SnapshotComponents(*member)) {
+        for (Component* component : detail::SnapshotComponents(*member)) {
             if (component->_destroying || component->_destroyed) {
                 continue;
             }
