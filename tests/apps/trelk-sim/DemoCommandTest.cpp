@@ -3,12 +3,12 @@
 // elsewhere fails a check and the demo exits non-zero; a malformed scenario is refused naming
 // its step.
 #include "tests/apps/support/RunProgram.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,17 +23,6 @@ using trelk::testing::ReadWholeFile;
 
 class DemoCommandTest : public ::testing::Test {
 protected:
-    DemoCommandTest() {
-        std::string pattern = (fs::temp_directory_path() / "trelk-sim-demo-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            folder = pattern;
-        }
-    }
-    ~DemoCommandTest() override {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-
     ProgramResult Demo(std::vector<std::string> args) {
         args.insert(args.begin(), {"demo", "--out", (folder / "out").string(), "--screen",
                                    "180x390"});
@@ -53,7 +42,8 @@ protected:
         return file;
     }
 
-    fs::path folder;
+    engine::testing::ScratchFolder scratch;
+    fs::path folder = scratch.Path();
 };
 
 TEST_F(DemoCommandTest, TheBuiltInScenarioPassesWithEveryCheckHeld) {

@@ -2,12 +2,12 @@
 // and exit code. The example scenario of the source tree runs to its end; scenarios that name
 // what does not exist, or wait for what never comes, fail naming the step and its line.
 #include "tests/apps/support/RunProgram.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,17 +22,6 @@ using trelk::testing::ReadWholeFile;
 
 class RunCommandTest : public ::testing::Test {
 protected:
-    RunCommandTest() {
-        std::string pattern = (fs::temp_directory_path() / "trelk-sim-run-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            folder = pattern;
-        }
-    }
-    ~RunCommandTest() override {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-
     ProgramResult Run(const fs::path& scenario) {
         return trelk::testing::RunProgram(
             TRELK_SIM, {"run", scenario.string(), "--out", (folder / "out").string()},
@@ -47,7 +36,8 @@ protected:
         return nlohmann::json::parse(ReadWholeFile((folder / "out" / "report.json").string()));
     }
 
-    fs::path folder;
+    engine::testing::ScratchFolder scratch;
+    fs::path folder = scratch.Path();
 };
 
 TEST_F(RunCommandTest, TheExampleScenarioAnchorsOnTheFloorAndReportsWhatHappened) {
