@@ -75,9 +75,9 @@ struct LeftOut {
 };
 const std::vector<LeftOut>& LeftOutOfTheDemo() {
     static const std::vector<LeftOut> list = {
-        {"phone A: a template object and a GIF",
-         "the creation tools view has no GIF stickers yet, and its template placement button is "
-         "off in the project's configuration"},
+        {"phone A: a template object",
+         "the creation tools view's template placement button is off in the project's "
+         "configuration"},
         {"phone A: done, tutorial clip, photosphere sweep, hosting, photo, publish; the host's "
          "upload",
          "the creation scene has no publishing flow yet (done button, photosphere, hosting, "

@@ -34,7 +34,7 @@
 //   twist       {"center": [x,y], "radius": R, "degrees": A, "seconds": S}
 //   press       {"view": NAME, "button": PATH}: clicks the button (or flips the toggle) at
 //               PATH below the view (or below the canvas of that name, for controls outside any
-//               view) once the view is shown and the control is there and interactable, waiting
+//               view; "*" in PATH is the first active child, a list's first item) once the view is shown and the control is there and interactable, waiting
 //               as a user does, at most "within" game seconds (default waitLimitSeconds)
 //   type        {"view": NAME, "field": PATH, "text": T, "submit": true}, waiting as press does
 //   device      a device script (permission, gallery pick, share and location answers; see

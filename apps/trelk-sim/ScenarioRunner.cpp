@@ -519,6 +519,32 @@ private:
     // The control at the step's path below its view, once the view is shown and `usable` holds:
     // like a user, the step waits (at most its limit) for the view, the control (a list's cells
     // appear once loaded) and its readiness; what never came is named.
+    // The object at `path` below `root`, one name per level; "*" stands for the first active
+    // child (a list's first item, whose name the scenario cannot know).
+    static engine::Transform* FindPath(engine::Transform& root, const std::string& path) {
+        engine::Transform* at = &root;
+        size_t start = 0;
+        while (at != nullptr && start <= path.size()) {
+            const size_t slash = path.find('/', start);
+            const std::string name =
+                path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+            engine::Transform* next = nullptr;
+            for (int i = 0; i < at->ChildCount() && next == nullptr; ++i) {
+                engine::Transform* child = at->GetChild(i);
+                if (child != nullptr && (name == "*" ? child->GetGameObject().ActiveInHierarchy()
+                                                     : child->GetGameObject().Name() == name)) {
+                    next = child;
+                }
+            }
+            at = next;
+            if (slash == std::string::npos) {
+                break;
+            }
+            start = slash + 1;
+        }
+        return at;
+    }
+
     // A view of that name, or else a canvas of that name (controls outside any view, such as a
     // screen canvas's corner button); null when neither exists.
     engine::GameObject* FindScreen(const std::string& name, bool& shown) {
@@ -546,7 +572,7 @@ private:
         engine::Handle<TControl> control;
         const bool ready = FramesUntil(step, [&] {
             view = FindScreen(step.View, shown);
-            found = view != nullptr ? view->GetTransform().Find(step.Control) : nullptr;
+            found = view != nullptr ? FindPath(view->GetTransform(), step.Control) : nullptr;
             control = found != nullptr ? found->GetGameObject().GetComponent<TControl>()
                                        : engine::Handle<TControl>();
             return control && shown && control->GetGameObject().ActiveInHierarchy() &&
