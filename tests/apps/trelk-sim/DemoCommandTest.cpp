@@ -1,7 +1,8 @@
 // `trelk-sim demo` as its users run it, on a small screen: the built-in scenario passes with
 // every check held and the report says what could not run; a scenario whose phone aims
 // elsewhere fails a check and the demo exits non-zero; a malformed scenario is refused naming
-// its step.
+// its step. The first two play the whole demo scenario on a 180 x 390 screen (several seconds
+// each): the demo itself belongs in the suite.
 #include "tests/apps/support/RunProgram.h"
 #include "tests/support/ScratchFolder.h"
 
