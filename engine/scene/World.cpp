@@ -286,43 +286,6 @@ void World::RunStarts() {
     --_busy;
 }
 
-void World::RunPendingLoads() {
-    if (_pendingLoads.empty()) {
-        return;
-    }
-    int64_t frame = Time::FrameCount();
-    std::vector<PendingLoad> ready;
-    std::vector<PendingLoad> waiting;
-    for (auto& load : _pendingLoads) {
-        (load.dueFrame <= frame ? ready : waiting).push_back(std::move(load));
-    }
-    _pendingLoads = std::move(waiting);
-    for (auto& load : ready) {
-        SceneRegistry::Build build;
-        try {
-            build = SceneRegistry::Get(load.name);
-        } catch (const SceneNotFoundError& error) {
-            // Unregistered between the request and its frame.
-            Log::Error("[SceneManager] {}", error.what());
-            if (load.operation) {
-                load.operation->Complete(error.what());
-            }
-            continue;
-        }
-        if (load.operation) {
-            LoadSceneNow(load.name, build, load.operation);
-            continue;
-        }
-        try {
-            LoadSceneNow(load.name, build, nullptr);
-        } catch (...) {
-            // Logged by the load; nobody waits on a synchronous load asked for during a frame.
-        }
-    }
-}
-
-// --- lifecycle -------------------------------------------------------------------------------
-
 void World::Invoke(Component& component, void (Component::*callback)(), const char* what) {
     ++_busy;
     try {
@@ -512,67 +475,6 @@ void World::UnloadScene(Scene& scene) {
             "behind",
             scene.Name(), scene._objects.size());
     }
-}
-
-void World::LoadSceneNow(const std::string& name, const std::function<void(Scene&)>& build,
-                         const std::shared_ptr<AsyncOperation>& operation) {
-    if (_loading) {
-        _queuedLoads.push_back({name, build, operation});
-        return;
-    }
-    struct LoadingScope {
-        World& world;
-        explicit LoadingScope(World& w) : world(w) {
-            world._loading = true;
-            ++world._busy;
-        }
-        ~LoadingScope() {
-            world._loading = false;
-            --world._busy;
-        }
-    };
-    {
-        LoadingScope scope(*this);
-        Scene& old = *_activeScene;
-        _sceneManager._sceneUnloaded.Raise(old);
-        UnloadScene(old);
-        _deadScenes.push_back(std::move(_activeScene));
-        _activeScene.reset(new Scene(*this, name, false));
-
-        std::string error;
-        std::exception_ptr failure;
-        try {
-            build(*_activeScene);
-        } catch (const std::exception& e) {
-            error = e.what();
-            failure = std::current_exception();
-        } catch (...) {
-            error = "a non-standard exception";
-            failure = std::current_exception();
-        }
-        if (failure) {
-            Log::Error("[SceneManager] Building scene '{}' failed: {}", name, error);
-            if (!operation) {
-                if (!_queuedLoads.empty()) {
-                    Log::Warning(
-                        "[SceneManager] {} load(s) asked for while building '{}' are dropped",
-                        _queuedLoads.size(), name);
-                    _queuedLoads.clear();
-                }
-                std::rethrow_exception(failure);
-            }
-        }
-        _sceneManager._sceneLoaded.Raise(*_activeScene);
-        if (operation) {
-            operation->Complete(error);
-        }
-    }
-    while (!_queuedLoads.empty() && !_loading) {
-        QueuedLoad next = std::move(_queuedLoads.front());
-        _queuedLoads.erase(_queuedLoads.begin());
-        LoadSceneNow(next.name, next.build, next.operation);
-    }
-    ReleaseIfIdle();
 }
 
 }  // namespace engine
