@@ -5,9 +5,11 @@
 #include "engine/render/Readback.h"
 #include "engine/render/TextRenderer.h"
 #include "engine/scene/Transform.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -181,15 +183,17 @@ TEST(Font, LoadsFromSharedBytesUnderTheGivenName) {
 }
 
 TEST(Font, FilesThatAreNotFontsAreRefused) {
-    const std::string notAFont = "not-a-font.ttf";
+    const testing::ScratchFolder folder;
+    const std::string notAFont = (folder / "not-a-font.ttf").string();
     std::ofstream(notAFont) << "this is text, not a font";
-    for (const std::string& path : {notAFont, std::string("missing-font.ttf")}) {
+    for (const std::string& path : {notAFont, (folder / "missing-font.ttf").string()}) {
         try {
             (void)Font::Load(path);
             ADD_FAILURE() << path << " was accepted";
         } catch (const GraphicsError& error) {
             EXPECT_EQ(error.Kind(), GraphicsErrorKind::FontLoad) << path;
-            EXPECT_NE(std::string(error.what()).find(path.substr(0, 5)), std::string::npos)
+            EXPECT_NE(std::string(error.what()).find(std::filesystem::path(path).stem().string()),
+                      std::string::npos)
                 << error.what();
         }
     }
