@@ -414,11 +414,11 @@ public:
         if (result.Uploads.empty()) {
             _notRun.push_back({"the record the host received reads back with the module's reader "
                                "and trelk-record validate",
-                               "no record was handed to the host: the creation scene has no "
-                               "publishing flow yet"});
+                               "no record was handed to the host in this run: the scenario does "
+                               "not publish yet"});
             _notRun.push_back({"the sweep video decodes to the expected size and about 10 s",
-                               "no photosphere sweep ran: the creation scene has no publishing "
-                               "flow yet"});
+                               "no photosphere sweep ran in this run: the scenario does not "
+                               "publish yet"});
         } else {
             _published = KeepPublished(result.Uploads.back(), _environment.Environment());
             RecordChecks(result.Uploads.back(), checks);
@@ -804,8 +804,8 @@ private:
             AnchorDistanceLimit * 100.0f, AnchorAngleLimit);
         if (_scenario.Phones.size() < 2) {
             notRun.push_back({fmt::format(fmt::runtime(what), "B", "A"),
-                              "the scenario has no second phone: there is no publishing flow "
-                              "to hand phone A's trelk over yet"});
+                              "the scenario has no second phone: it does not publish phone A's "
+                              "trelk yet"});
             return;
         }
         const std::string& first = _scenario.Phones.front().Name;
