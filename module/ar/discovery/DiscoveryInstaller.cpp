@@ -62,6 +62,18 @@ engine::GameObject& Child(engine::GameObject& parent, const std::string& name,
     return *object;
 }
 
+// A part of a screen that covers `size` (fractions of its parent) around `centre`, so that the
+// screens keep their layout on every screen size.
+engine::GameObject& Part(engine::GameObject& parent, const std::string& name,
+                         engine::Vector2 centre, engine::Vector2 size) {
+    engine::Handle<engine::GameObject> object = engine::CreateUiObject(name, parent);
+    engine::RectTransform& rect = engine::RequireRectTransform(*object);
+    rect.SetAnchors(centre - size * 0.5f, centre + size * 0.5f);
+    rect.SetOffsetMin({0.0f, 0.0f});
+    rect.SetOffsetMax({0.0f, 0.0f});
+    return *object;
+}
+
 engine::Text& Label(engine::GameObject& parent, const std::string& text) {
     engine::Handle<engine::GameObject> object = engine::CreateUiObject("Label", parent);
     Stretch(*object);
@@ -70,13 +82,23 @@ engine::Text& Label(engine::GameObject& parent, const std::string& text) {
     return label;
 }
 
-engine::Button& AddButton(engine::GameObject& parent, const std::string& name,
-                          const std::string& label, engine::Vector2 anchor,
-                          engine::Vector2 size = {240, 96}) {
-    engine::GameObject& object = Child(parent, name, anchor, size);
+engine::Button& Finish(engine::GameObject& object, const std::string& label) {
     object.AddComponent<engine::UiImage>();
     (void)Label(object, label);
     return *object.AddComponent<engine::Button>();
+}
+
+// A popup's button (pixels, as the shell's popups are laid out).
+engine::Button& AddButton(engine::GameObject& parent, const std::string& name,
+                          const std::string& label, engine::Vector2 anchor) {
+    return Finish(Child(parent, name, anchor, {240, 96}), label);
+}
+
+// A screen's button covering `size` of its parent around `centre`.
+engine::Button& AddPartButton(engine::GameObject& parent, const std::string& name,
+                              const std::string& label, engine::Vector2 centre,
+                              engine::Vector2 size) {
+    return Finish(Part(parent, name, centre, size), label);
 }
 
 engine::GameObject& HiddenView(engine::GameObject& canvas, const std::string& name) {
@@ -89,18 +111,19 @@ engine::GameObject& HiddenView(engine::GameObject& canvas, const std::string& na
 void BuildScanningView(engine::GameObject& canvas) {
     engine::GameObject& view = HiddenView(canvas, O::ScanningView);
     // The hint picture covers its frame; the frame clips nothing, it only gives the size.
-    engine::GameObject& frame = Child(view, "HintFrame", {0.5f, 0.6f}, {480, 640});
+    engine::GameObject& frame = Part(view, "HintFrame", {0.5f, 0.6f}, {0.8f, 0.5f});
     engine::Handle<engine::GameObject> hint = engine::CreateUiObject("HintImage", frame);
     Stretch(*hint);
     engine::RawImage& hintImage = *hint->AddComponent<engine::RawImage>();
 
-    engine::GameObject& phone = Child(view, "PhoneScanningImage", {0.5f, 0.2f}, {160, 160});
+    engine::GameObject& phone = Part(view, "PhoneScanningImage", {0.5f, 0.25f}, {0.2f, 0.08f});
     phone.AddComponent<engine::UiImage>();
     engine::CanvasGroup& phoneGroup = *phone.AddComponent<engine::CanvasGroup>();
 
     engine::Button& play =
-        AddButton(view, "PlayVideoHintButton", "Watch the video", {0.5f, 0.08f});
-    engine::GameObject& info = Child(view, "VideoHintInfo", {0.5f, 0.13f}, {480, 60});
+        AddPartButton(view, "PlayVideoHintButton", "Watch the video", {0.5f, 0.06f},
+                      {0.6f, 0.05f});
+    engine::GameObject& info = Part(view, "VideoHintInfo", {0.5f, 0.12f}, {0.9f, 0.04f});
     (void)Label(info, "Not sure where to look? Watch how the trelk was made.");
     engine::CanvasGroup& infoGroup = *info.AddComponent<engine::CanvasGroup>();
 
@@ -110,20 +133,20 @@ void BuildScanningView(engine::GameObject& canvas) {
 
 void BuildDiscoveredView(engine::GameObject& canvas) {
     engine::GameObject& view = HiddenView(canvas, O::DiscoveredView);
-    engine::Button& photo = AddButton(view, "PhotoButton", "Photo", {0.5f, 0.08f}, {160, 160});
+    engine::Button& photo = AddPartButton(view, "PhotoButton", "Photo", {0.5f, 0.06f}, {0.18f, 0.07f});
 
-    engine::GameObject& like = Child(view, "LikeToggle", {0.85f, 0.08f}, {120, 120});
+    engine::GameObject& like = Part(view, "LikeToggle", {0.85f, 0.06f}, {0.14f, 0.06f});
     like.AddComponent<engine::UiImage>();
     engine::Toggle& toggle = *like.AddComponent<engine::Toggle>();
     like.AddComponent<LikeSprayToggle>()->SetToggle(&toggle);
 
-    engine::GameObject& charity = Child(view, "CharityPanel", {0.5f, 0.9f}, {480, 160});
+    engine::GameObject& charity = Part(view, "CharityPanel", {0.5f, 0.88f}, {0.9f, 0.1f});
     charity.AddComponent<engine::UiImage>();
-    engine::GameObject& name = Child(charity, "CharityName", {0.5f, 0.7f}, {440, 48});
+    engine::GameObject& name = Part(charity, "CharityName", {0.5f, 0.72f}, {0.9f, 0.3f});
     engine::Text& nameText = *name.AddComponent<engine::Text>();
-    engine::Button& donate = AddButton(charity, "DonateButton", "Donate", {0.5f, 0.25f});
+    engine::Button& donate = AddPartButton(charity, "DonateButton", "Donate", {0.5f, 0.28f}, {0.5f, 0.4f});
 
-    engine::GameObject& tips = Child(view, "CharityTipsPanel", {0.5f, 0.75f}, {480, 200});
+    engine::GameObject& tips = Part(view, "CharityTipsPanel", {0.5f, 0.76f}, {0.9f, 0.1f});
     tips.AddComponent<engine::UiImage>();
     (void)Label(tips, "Part of every donation goes to the trelk's charity.");
 
@@ -135,13 +158,13 @@ void BuildDiscoveredView(engine::GameObject& canvas) {
 // flashes) and the captured view with the photo, save, share and the way back.
 void BuildPhotoViews(engine::GameObject& canvas) {
     engine::GameObject& capture = HiddenView(canvas, O::PhotoCaptureView);
-    engine::Button& shoot = AddButton(capture, "CaptureButton", "", {0.5f, 0.08f}, {160, 160});
+    engine::Button& shoot = AddPartButton(capture, "CaptureButton", "", {0.5f, 0.06f}, {0.18f, 0.07f});
     engine::Handle<engine::GameObject> flash = engine::CreateUiObject("Flash", capture);
     Stretch(*flash);
     flash->AddComponent<engine::UiImage>();
     engine::CanvasGroup& flashGroup = *flash->AddComponent<engine::CanvasGroup>();
     flashGroup.SetBlocksRaycasts(false);
-    (void)AddButton(capture, "BackButton", "Back", {0.15f, 0.93f}, {160, 80})
+    (void)AddPartButton(capture, "BackButton", "Back", {0.15f, 0.95f}, {0.2f, 0.04f})
         .GetGameObject()
         .AddComponent<BackToDiscoveredTrelkButton>();
     PhotoCaptureView& captureView = *capture.AddComponent<PhotoCaptureView>();
@@ -149,15 +172,15 @@ void BuildPhotoViews(engine::GameObject& canvas) {
     captureView.flashPanel = &flashGroup;
 
     engine::GameObject& captured = HiddenView(canvas, O::PhotoCapturedView);
-    engine::GameObject& photo = Child(captured, "Photo", {0.5f, 0.55f}, {480, 800});
+    engine::GameObject& photo = Part(captured, "Photo", {0.5f, 0.55f}, {0.8f, 0.7f});
     engine::UiImage& photoImage = *photo.AddComponent<engine::UiImage>();
-    (void)AddButton(captured, "SaveButton", "Save", {0.3f, 0.08f}, {160, 120})
+    (void)AddPartButton(captured, "SaveButton", "Save", {0.3f, 0.08f}, {0.25f, 0.06f})
         .GetGameObject()
         .AddComponent<SaveScreenshotButton>();
-    (void)AddButton(captured, "ShareButton", "Share", {0.7f, 0.08f}, {160, 120})
+    (void)AddPartButton(captured, "ShareButton", "Share", {0.7f, 0.08f}, {0.25f, 0.06f})
         .GetGameObject()
         .AddComponent<ShareScreenshotButton>();
-    (void)AddButton(captured, "BackButton", "Done", {0.15f, 0.93f}, {160, 80})
+    (void)AddPartButton(captured, "BackButton", "Done", {0.15f, 0.95f}, {0.2f, 0.04f})
         .GetGameObject()
         .AddComponent<BackToDiscoveredTrelkButton>();
     captured.AddComponent<PhotoCapturedView>()->screenshotImage = &photoImage;

@@ -59,7 +59,7 @@ constexpr int Width = 108;
 constexpr int Height = 234;
 // Summed RGB difference over 5 x 5 pixels between a frame and the same frame drawn again without
 // the trelk that says the trelk is drawn there: 5 levels a channel on average (the floor's plane
-// visual washes the stickers out on the second phone). Elsewhere the two frames are equal.
+// visual lies over the stickers). Elsewhere the two frames are equal.
 constexpr int MinDifference = 3 * 25 * 5;
 // A spot of wall at the top left of both phones' screens, where nothing of the trelk is.
 const Vector3 Wall{4.0f, static_cast<float>(Height - 4), 0.0f};
@@ -295,7 +295,8 @@ TEST_F(DiscoveryTwoPhonesTest, TheOtherPhoneRebuildsEveryStickerAtItsRoomPoseSho
     b.Find<engine::Button>(std::string(ViewShellObjects::Canvas) + "/" + ViewShellObjects::Popups +
                            "/DiscoveredSprayPopup/Positive")
         .Press();
-    ASSERT_TRUE(b.Run([&] { return !found.IsVisible(); }));
+    // Gone for good: a popup still fading out would differ between the two frames compared below.
+    ASSERT_TRUE(b.Run([&] { return found.State() == engine::ViewState::Hidden; }));
     const engine::Image screenB = b.Screenshot();
     system->GetGameObject().SetActive(false);
     const engine::Image bareB = b.Screenshot();
