@@ -7,7 +7,8 @@
 // Writes OUT/pack (catalog.json and the files of local entries) and OUT/bundles (the bundles,
 // the same catalog.json and catalog.hash), the folder the devserver serves as remote content.
 // Sticker sheets are drawn from the colour emoji font (a CBDT bitmap font, rendered at its fixed
-// strike size), the watermark from a DejaVu font; the tutorial clips are drawn here and encoded
+// strike size), the watermark from a DejaVu font, the photosphere's pictures from simple shapes;
+// the tutorial clips are drawn here and encoded
 // by the module's MP4 recorder. Every catalogue, template and JSON file is
 // checked with the engine's own parsers, so a broken source fails the build here.
 
@@ -318,6 +319,67 @@ engine::Image RenderWatermark(FreeType& freeType, const fs::path& fontFile, cons
     return image;
 }
 
+// --- pictures of the photosphere ---------------------------------------------------------------
+
+// A white shape with soft edges on a transparent ground, for the photosphere's indicators and its
+// guide line: "ring", "disc", "check" (a disc with a check mark cut out) or "chevrons" (arrow
+// heads pointing along +x, one per square of the picture's height, for a texture that tiles).
+engine::Image DrawShape(const std::string& shape, int width, int height) {
+    if (width < 4 || height < 4) {
+        throw GeneratorError("the picture " + shape + " is too small");
+    }
+    engine::Image image(width, height, engine::PixelFormat::RGBA8);
+    const float radius = 0.5f * static_cast<float>(std::min(width, height));
+    const float cx = 0.5f * static_cast<float>(width);
+    const float cy = 0.5f * static_cast<float>(height);
+    // Coverage of a pixel whose signed distance to the shape's edge is `d` (inside < 0).
+    auto cover = [](float d) { return std::clamp(0.5f - d, 0.0f, 1.0f); };
+    // Distance from (px, py) to the segment a-b.
+    auto segment = [](float px, float py, float ax, float ay, float bx, float by) {
+        const float vx = bx - ax;
+        const float vy = by - ay;
+        const float t = std::clamp(((px - ax) * vx + (py - ay) * vy) / (vx * vx + vy * vy), 0.0f,
+                                   1.0f);
+        return std::hypot(px - ax - t * vx, py - ay - t * vy);
+    };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const float px = static_cast<float>(x) + 0.5f;
+            const float py = static_cast<float>(y) + 0.5f;
+            const float r = std::hypot(px - cx, py - cy);
+            float alpha = 0.0f;
+            if (shape == "ring") {
+                const float thickness = radius * 0.16f;
+                alpha = cover(std::abs(r - (radius - thickness)) - thickness * 0.5f);
+            } else if (shape == "disc") {
+                alpha = cover(r - (radius - 1.0f));
+            } else if (shape == "check") {
+                // Rows grow upwards here (Image rows are bottom-up).
+                const float stroke = radius * 0.12f;
+                const float mark = std::min(
+                    segment(px, py, cx - radius * 0.45f, cy, cx - radius * 0.1f, cy - radius * 0.35f),
+                    segment(px, py, cx - radius * 0.1f, cy - radius * 0.35f, cx + radius * 0.5f,
+                            cy + radius * 0.35f));
+                alpha = cover(r - (radius - 1.0f)) * (1.0f - cover(mark - stroke));
+            } else if (shape == "chevrons") {
+                const float cell = static_cast<float>(height);
+                const float u = std::fmod(px, cell);
+                const float stroke = cell * 0.1f;
+                const float d = std::min(segment(u, py, cell * 0.3f, cell * 0.15f, cell * 0.7f,
+                                                 cell * 0.5f),
+                                         segment(u, py, cell * 0.7f, cell * 0.5f, cell * 0.3f,
+                                                 cell * 0.85f));
+                alpha = cover(d - stroke);
+            } else {
+                throw GeneratorError("unknown picture shape " + shape);
+            }
+            image.SetPixel(x, y, {255, 255, 255,
+                                  static_cast<std::uint8_t>(std::lround(255.0f * alpha))});
+        }
+    }
+    return image;
+}
+
 // --- tutorial clips ---------------------------------------------------------------------------
 
 // What a tutorial clip shows: the view of a phone turning on the spot (a panorama of landmarks
@@ -495,6 +557,7 @@ public:
         Stickers(description.at("stickers"));
         Fonts(description.at("fonts"));
         Watermark(description.at("watermark"));
+        Pictures(description.at("pictures"));
         Templates(description.at("templates"));
         Videos(description.at("videos"));
         JsonData(description.at("json"));
@@ -613,6 +676,20 @@ private:
         entry.File = "textures/" + entry.Key + ".png";
         entry.Labels = Labels(watermark);
         AddEntry(std::move(entry), engine::EncodePng(image));
+    }
+
+    void Pictures(const Json& pictures) {
+        for (const auto& item : pictures) {
+            engine::CatalogEntry entry;
+            entry.Key = item.at("key").get<std::string>();
+            entry.Type = engine::AssetType::Texture;
+            entry.File = "textures/" + entry.Key + ".png";
+            entry.Labels = Labels(item);
+            AddEntry(std::move(entry),
+                     engine::EncodePng(DrawShape(item.at("shape").get<std::string>(),
+                                                 item.at("width").get<int>(),
+                                                 item.at("height").get<int>())));
+        }
     }
 
     void Templates(const Json& templates) {

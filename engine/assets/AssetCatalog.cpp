@@ -981,6 +981,27 @@ Handle<GameObject> BuildInstance(const ObjectTemplate& objectTemplate,
     return root;
 }
 
+// Builds the instance of a template whose entry `impl` holds one reference for; from here the
+// instance holds that reference and gives it back when it goes.
+Handle<GameObject> BuildHeldInstance(const ImplPtr& impl, const CatalogEntry& entry,
+                                     const Payload& payload,
+                                     const InstantiateParameters& parameters) {
+    Handle<GameObject> instance;
+    try {
+        instance = BuildInstance(*payload.objectTemplate, parameters, impl->registry);
+    } catch (const AssetError& error) {
+        throw AssetError(error.Kind(), fmt::format("{}: {}", Describe(entry), error.what()));
+    }
+    std::weak_ptr<AssetCatalog::Impl> weak = impl;
+    instance->AddComponent<TemplateInstance>(entry.Key, impl.get(),
+                                             [weak](const std::string& key) {
+                                                 if (auto alive = weak.lock()) {
+                                                     alive->ReleaseEntry(key);
+                                                 }
+                                             });
+    return instance;
+}
+
 using InstantiateState = detail::AssetOperationState<Handle<GameObject>>;
 
 void ReportInstantiateFailure(const std::shared_ptr<InstantiateState>& state,
@@ -1007,20 +1028,7 @@ void InstantiateFromPayload(const ImplPtr& impl, const std::shared_ptr<Instantia
             }
             parameters.Parent = parent.Get();
         }
-        Handle<GameObject> instance;
-        try {
-            instance = BuildInstance(*payload.objectTemplate, parameters, impl->registry);
-        } catch (const AssetError& error) {
-            throw AssetError(error.Kind(), fmt::format("{}: {}", Describe(entry), error.what()));
-        }
-        // From here the instance holds the reference and gives it back when it goes.
-        std::weak_ptr<AssetCatalog::Impl> weak = impl;
-        instance->AddComponent<TemplateInstance>(entry.Key, impl.get(),
-                                                 [weak](const std::string& key) {
-                                                     if (auto alive = weak.lock()) {
-                                                         alive->ReleaseEntry(key);
-                                                     }
-                                                 });
+        Handle<GameObject> instance = BuildHeldInstance(impl, entry, payload, parameters);
         holding = false;
         state->result = instance;
         state->Finish(AssetStatus::Succeeded);
@@ -1393,6 +1401,53 @@ AssetOperation<Handle<GameObject>> AssetCatalog::Instantiate(std::string_view ke
     }
     Forget(RunInstantiate(_impl, state, *entry, parameters, parent), "AssetCatalog");
     return AssetOperation<Handle<GameObject>>(state);
+}
+
+Handle<GameObject> AssetCatalog::InstantiateNow(std::string_view key,
+                                                InstantiateParameters parameters) {
+    _impl->ThrowIfClosed();
+    const CatalogEntry* found = _impl->catalog.Find(key);
+    if (found == nullptr) {
+        throw AssetError(AssetErrorKind::UnknownKey,
+                         fmt::format("no catalogue entry has the key \"{}\"", key));
+    }
+    if (found->Type != AssetType::Template) {
+        throw AssetError(AssetErrorKind::WrongType,
+                         fmt::format("\"{}\" is a {} entry, not a template", key,
+                                     ToString(found->Type)));
+    }
+    const CatalogEntry entry = *found;
+    std::shared_ptr<Payload> payload;
+    if (auto slot = _impl->slots.find(entry.Key); slot != _impl->slots.end()) {
+        payload = slot->second.payload;
+    }
+    if (!payload) {
+        if (!entry.Bundle.empty()) {
+            throw AssetError(AssetErrorKind::NotCached,
+                             fmt::format("{}: a template in a bundle is built at once only while "
+                                         "it is loaded",
+                                         Describe(entry)));
+        }
+        try {
+            Source source;
+            source.localFile = _impl->settings.CatalogFolder / entry.File;
+            payload = MakePayload(entry, DecodeOnWorker(entry, source, {}));
+        } catch (const AssetError& error) {
+            throw AssetError(error.Kind(), fmt::format("{}: {}", Describe(entry), error.what()));
+        } catch (const std::exception& error) {
+            throw AssetError(AssetErrorKind::CorruptFile,
+                             fmt::format("{}: {}", Describe(entry), error.what()));
+        }
+        // A load of the same entry still on its way replaces this payload with an equal one.
+        _impl->slots[entry.Key].payload = payload;
+    }
+    ++_impl->slots[entry.Key].refs;
+    try {
+        return BuildHeldInstance(_impl, entry, *payload, parameters);
+    } catch (...) {
+        _impl->ReleaseEntry(entry.Key);
+        throw;
+    }
 }
 
 void AssetCatalog::ReleaseState(const std::shared_ptr<detail::AssetOperationStateBase>& state) {

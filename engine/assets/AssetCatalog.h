@@ -139,6 +139,12 @@ public:
     // otherwise). Fails when the parent is destroyed before the template is ready.
     [[nodiscard]] AssetOperation<Handle<GameObject>> Instantiate(
         std::string_view key, InstantiateParameters parameters = {});
+    // The same, built before it returns: for wiring that needs the object at once (a scene's
+    // services created eagerly from a component of a template instance). A template nobody holds
+    // yet is read and parsed on the calling thread, so only local entries qualify; one in a
+    // bundle must be loaded (held) already. Throws AssetError naming the entry where Instantiate
+    // would fail its operation (NotCached for a bundled template not loaded yet).
+    Handle<GameObject> InstantiateNow(std::string_view key, InstantiateParameters parameters = {});
 
     // Gives up what a load holds (a second release of the same operation is ignored with a
     // warning). Releasing an operation still running releases it when it completes.

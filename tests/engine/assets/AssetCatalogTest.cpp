@@ -480,6 +480,55 @@ TEST_F(AssetCatalogTest, FailedInstantiationsNameTemplateNodeAndComponentAndLeav
     EXPECT_EQ(_catalog->LoadedEntryCount(), 0);
 }
 
+TEST_F(AssetCatalogTest, InstantiateNowBuildsBeforeItReturnsAndSharesTheEntryWithLoads) {
+    Handle<GameObject> first = _catalog->InstantiateNow("Box");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->GetComponent<Spinner>()->speed, 90.0f);
+    EXPECT_EQ(first->GetComponent<Spinner>()->target->Name(), "Lid");
+    EXPECT_EQ(_catalog->ReferenceCount("Box"), 1);
+
+    // A load of the same entry takes the parsed template instead of reading it again.
+    auto load = _catalog->LoadAsset<ObjectTemplate>("Box");
+    EXPECT_TRUE(load.IsDone());
+    EXPECT_EQ(_catalog->ReferenceCount("Box"), 2);
+    Handle<GameObject> second = _catalog->InstantiateNow("Box");
+    EXPECT_EQ(_catalog->ReferenceCount("Box"), 3);
+
+    EXPECT_TRUE(_catalog->ReleaseInstance(first));
+    Object::Destroy(second);
+    _catalog->Release(load);
+    _runtime.Step();
+    EXPECT_EQ(_catalog->ReferenceCount("Box"), 0);
+    EXPECT_EQ(_catalog->LoadedEntryCount(), 0);
+}
+
+TEST_F(AssetCatalogTest, InstantiateNowThrowsWhatInstantiateReportsAndLeavesNothing) {
+    const int objectsBefore = _runtime.Engine().GetWorld().ObjectCount();
+    struct Case {
+        const char* key;
+        AssetErrorKind kind;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Nothing", AssetErrorKind::UnknownKey, "no catalogue entry has the key \"Nothing\""},
+        {"Data", AssetErrorKind::WrongType, "is a json entry, not a template"},
+        {"Odd", AssetErrorKind::Instantiate, "\"Teleporter\" is not registered"},
+        {"BadField", AssetErrorKind::Instantiate, "field \"speed\" must be a finite number"},
+    };
+    for (const Case& item : cases) {
+        try {
+            (void)_catalog->InstantiateNow(item.key);
+            ADD_FAILURE() << item.key << " was built";
+        } catch (const AssetError& error) {
+            EXPECT_EQ(error.Kind(), item.kind) << item.key;
+            EXPECT_THAT(error.what(), HasSubstr(item.message)) << item.key;
+        }
+    }
+    _runtime.Step();
+    EXPECT_EQ(_runtime.Engine().GetWorld().ObjectCount(), objectsBefore);
+    EXPECT_EQ(_catalog->LoadedEntryCount(), 0);
+}
+
 TEST_F(AssetCatalogTest, InstancesGiveTheirTemplateBackHoweverTheyAreDestroyed) {
     auto operation = Done(_catalog->Instantiate("Box"));
     ASSERT_TRUE(operation.Succeeded());
