@@ -13,8 +13,6 @@
 
 #include <fmt/format.h>
 
-#include <ctime>
-#include <random>
 
 namespace trelk {
 namespace {
@@ -140,27 +138,11 @@ engine::Task<void> TrelkContentSystemSerializer::SerializeImportedImageStickers(
 
 std::string TrelkContentSystemSerializer::PhotoFileName(int index, const std::string& stem,
                                                         std::chrono::system_clock::time_point now) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const auto milliseconds =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
-        1000;
-    return fmt::format("userPicture{}_{}_{:04}{:02}{:02}{:02}{:02}{:02}{:03}.png", index, stem,
-                       local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                       local.tm_min, local.tm_sec,
-                       milliseconds < 0 ? milliseconds + 1000 : milliseconds);
+    return fmt::format("userPicture{}_{}_{}.png", index, stem, TrelkUtils::LocalFileTimeStamp(now));
 }
 
 std::string TrelkContentSystemSerializer::RandomFileStem() {
-    static constexpr char Alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof(Alphabet)) - 2);
-    std::string stem(8, 'a');
-    for (char& c : stem) {
-        c = Alphabet[pick(generator)];
-    }
-    return stem;
+    return TrelkUtils::RandomFileStem();
 }
 
 }  // namespace trelk

@@ -23,6 +23,7 @@ constexpr std::array<std::string_view, TrelkConstants::PopupNameCount> PopupName
     "ErrorCollectingTrelk",   "ErrorSavingScreenshot",      "ErrorSharingScreenshot",
     "ScreenshotSharedPopup",  "VideoPlaybackErrorPopup",    "ExitCreationPopup",
     "VideoSavedResultPopup",
+    "PublishFailurePopup",
 };
 
 template <typename Enum, size_t N>

@@ -64,8 +64,10 @@ enum class PopupName : int32_t {
     VideoPlaybackErrorPopup,
     ExitCreationPopup,
     VideoSavedResultPopup,
+    // A record that could not be written for the hand-over to the host.
+    PublishFailurePopup,
 };
-inline constexpr int PopupNameCount = 16;
+inline constexpr int PopupNameCount = 17;
 
 // Analytics event names as the host's analytics service receives them.
 namespace Analytics {

@@ -2,6 +2,11 @@
 
 #include "engine/async/Forget.h"
 
+#include <fmt/format.h>
+
+#include <ctime>
+#include <random>
+
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
@@ -100,6 +105,32 @@ std::filesystem::path TrelkUtils::SaveImageLocally(const std::filesystem::path& 
                                                 std::make_error_code(std::errc::io_error));
     }
     return file;
+}
+
+std::string TrelkUtils::LocalFileTimeStamp(std::chrono::system_clock::time_point time) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    auto milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() %
+        1000;
+    if (milliseconds < 0) {
+        milliseconds += 1000;
+    }
+    return fmt::format("{:04}{:02}{:02}{:02}{:02}{:02}{:03}", local.tm_year + 1900,
+                       local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                       milliseconds);
+}
+
+std::string TrelkUtils::RandomFileStem() {
+    static constexpr char Alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof(Alphabet)) - 2);
+    std::string stem(8, 'a');
+    for (char& c : stem) {
+        c = Alphabet[pick(generator)];
+    }
+    return stem;
 }
 
 }  // namespace trelk

@@ -8,6 +8,7 @@
 
 #include "engine/async/Task.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -57,6 +58,11 @@ public:
                                                   const std::string& directoryName,
                                                   const std::string& imageName,
                                                   std::span<const uint8_t> bytes);
+
+    // `time` as local time in the form of local file names: yyyyMMddHHmmssfff (17 digits).
+    [[nodiscard]] static std::string LocalFileTimeStamp(std::chrono::system_clock::time_point time);
+    // Eight random lower-case letters or digits, a fresh one at each call (any thread).
+    [[nodiscard]] static std::string RandomFileStem();
 
 private:
     static inline bool _isEditor = false;

@@ -26,7 +26,7 @@ class AppController;
 class ArAnalyticsManager;
 class IActiveTrelkIdHolder;
 
-class PhotoCaptureView final : public BaseUIView, public engine::IInjectable {
+class PhotoCaptureView : public BaseUIView, public engine::IInjectable {
 public:
     static constexpr float ViewFadeDuration = 0.25f;
     static constexpr float FlashFadeDuration = 0.5f;
@@ -56,8 +56,11 @@ protected:
     void OnEnable() override;
     void OnDestroy() override;
 
+    // The photo has been taken: controls back, flash, then "OnPhotoCaptured". Views built on this
+    // one add their steps after calling it.
+    virtual void OnScreenshotCaptureComplete();
+
 private:
-    void OnScreenshotCaptureComplete();
     void StopListening();
 
     engine::Handle<engine::CanvasGroup> _group;

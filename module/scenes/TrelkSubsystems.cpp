@@ -4,11 +4,13 @@
 #include "module/ar/ArInstallers.h"
 #include "module/ar/LocationInstaller.h"
 #include "module/ar/discovery/DiscoveryInstaller.h"
+#include "module/ar/publishing/PublishingInstaller.h"
 #include "module/content/TrelkContentSystemGeneratorInstaller.h"
 #include "module/core/TrelkModule.h"
 #include "module/creation/CreationToolsInstaller.h"
 #include "module/creation/GifStickersSetup.h"
 #include "module/creation/TemplateContentInstaller.h"
+#include "module/mapping/MappingInstaller.h"
 #include "module/media/MediaInstaller.h"
 #include "module/media/VideoPlayerInstaller.h"
 #include "module/networking/NetworkingInstaller.h"
@@ -36,6 +38,10 @@ void UseTrelkSubsystems(TrelkModule& module, const TrelkSubsystemsOptions& optio
     UseViewShell(module, shell);
     // After the view shell, whose canvas and popups the discovery scene builds on.
     UseDiscovery(module);
+    // After the view shell too: its popup database takes the photosphere's and publishing's
+    // popups.
+    UseMapping(module);
+    UsePublishing(module);
 }
 
 }  // namespace trelk

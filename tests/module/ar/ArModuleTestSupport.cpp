@@ -52,12 +52,15 @@ ArModuleTest::ArModuleTest() {
     engine::Screen::SetResolution(ScreenWidth, ScreenHeight);
     std::filesystem::create_directories(folder / "pack");
 
-    // The pack's AR visuals as they are, and a template object to place.
+    // The pack's AR visuals, content system, text sticker and photosphere as they are, and a
+    // template object to place.
     const std::filesystem::path templates =
         std::filesystem::path(TRELK_SOURCE_DIR) / "assets/sources/templates";
     std::string entries;
     for (const char* key :
-         {"ARPlaneVisual", "ARPointCloudVisual", "ARFocalTargetFinding", "ARFocalTargetFound"}) {
+         {"ARPlaneVisual", "ARPointCloudVisual", "ARFocalTargetFinding", "ARFocalTargetFound",
+          "TrelkContentSystem", "TrelkTextSticker", "TrelkSpriteSticker", "TrelkImportedImageSticker",
+          "PhotosphereMappingSystem"}) {
         std::filesystem::copy_file(templates / (std::string(key) + ".json"),
                                    folder / "pack" / (std::string(key) + ".json"));
         entries += std::string(R"({"key": ")") + key + R"(", "type": "template", "file": ")" +
@@ -123,6 +126,9 @@ void ArModuleTest::Build(platform::SimulatedRoom room, platform::Pose start, boo
     });
     app->BindSingle<ArAnalyticsManager>(
         [this](engine::Resolver&) { return std::make_unique<ArAnalyticsManager>(analytics); });
+    if (appBindings) {
+        appBindings(*app);
+    }
     app->Build();
     appController = &app->Resolve<AppController>();
 

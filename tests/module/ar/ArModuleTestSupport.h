@@ -91,6 +91,9 @@ protected:
     [[nodiscard]] platform::ArPlane* PlaneOn(const std::string& roomPlane) const;
     [[nodiscard]] std::vector<platform::ArPlane*> Planes() const;
 
+    // More app-wide bindings, made by Build before it builds the app-wide context.
+    std::function<void(engine::DiContext&)> appBindings;
+
     engine::testing::ScratchFolder scratch;
     std::filesystem::path folder = scratch.Path();
     engine::ScopedLogCapture log;

@@ -32,7 +32,7 @@ TEST(TrelkConstants, PopupNamesFollowTheirValues) {
         "HostFailurePopup",       "DiscoveryFailurePopup",      "ErrorDownloadingSprayDataPopup",
         "ErrorCollectingTrelk",   "ErrorSavingScreenshot",      "ErrorSharingScreenshot",
         "ScreenshotSharedPopup",  "VideoPlaybackErrorPopup",    "ExitCreationPopup",
-        "VideoSavedResultPopup"};
+        "VideoSavedResultPopup",  "PublishFailurePopup"};
     ASSERT_EQ(std::size(expected), static_cast<size_t>(TrelkConstants::PopupNameCount));
     for (int i = 0; i < TrelkConstants::PopupNameCount; ++i) {
         const auto popup = static_cast<PopupName>(i);

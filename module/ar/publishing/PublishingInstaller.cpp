@@ -1,0 +1,120 @@
+#include "module/ar/publishing/PublishingInstaller.h"
+
+#include "engine/di/DiContext.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/PopupManager.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiObjects.h"
+#include "module/ar/ARCreationManager.h"
+#include "module/ar/IPersistentCloudAnchorsManager.h"
+#include "module/ar/publishing/ARPublishingManager.h"
+#include "module/ar/publishing/CreationDoneButton.h"
+#include "module/ar/publishing/HostingFailurePopup.h"
+#include "module/ar/publishing/PublishFailurePopup.h"
+#include "module/ar/publishing/PublishingManager.h"
+#include "module/content/IActiveContentSystemSource.h"
+#include "module/content/ITrelkContentSystemSerializer.h"
+#include "module/core/AppController.h"
+#include "module/core/INativeAPIManager.h"
+#include "module/core/TrelkConstants.h"
+#include "module/core/TrelkModule.h"
+#include "module/core/WiringSlots.h"
+#include "module/mapping/IMappingSystem.h"
+#include "module/media/ScreenshotManager.h"
+#include "module/networking/TrelkDataManager.h"
+#include "module/ui/ViewShellSetup.h"
+#include "platform/ar/ArCameraBackground.h"
+
+#include <memory>
+#include <string>
+
+namespace trelk {
+
+void PublishingInstaller::InstallBindings(engine::DiContext& context) {
+    context.BindSingle<PublishingManager>([](engine::Resolver& resolver) {
+        return std::make_unique<PublishingManager>(resolver.Resolve<engine::SignalBus>(),
+                                                   resolver.Resolve<INativeAPIManager>(),
+                                                   resolver.Resolve<AppController>());
+    });
+    context.BindSingle<ARPublishingManager>([](engine::Resolver& resolver) {
+        return std::make_unique<ARPublishingManager>(
+            resolver.Resolve<engine::SignalBus>(),
+            resolver.Resolve<IPersistentCloudAnchorsManager>(),
+            resolver.TryResolve<ARCreationManager>(), resolver.TryResolve<IMappingSystem>(),
+            resolver.Resolve<TrelkDataManager>(), resolver.Resolve<PublishingManager>(),
+            resolver.TryResolve<IActiveContentSystemSource>(),
+            resolver.Resolve<ScreenshotManager>(),
+            resolver.TryResolve<platform::ArCameraBackground>(),
+            resolver.Resolve<ITrelkContentSystemSerializer>());
+    });
+}
+
+namespace {
+
+engine::Button& AddButton(engine::GameObject& parent, const std::string& name,
+                          const std::string& label) {
+    engine::Handle<engine::GameObject> object = engine::CreateUiObject(name, parent);
+    engine::Handle<engine::GameObject> text = engine::CreateUiObject(name + "Label", *object);
+    text->AddComponent<engine::Text>()->SetText(label);
+    return *object->AddComponent<engine::Button>();
+}
+
+template <typename TPopup>
+void AddPopup(engine::PopupManager& popups, PopupName name, const std::string& message,
+              const std::string& positive, const std::string& negative) {
+    engine::GameObject& parent = popups.GetGameObject();
+    engine::Handle<engine::GameObject> object =
+        engine::CreateUiObject(std::string(ToString(name)), parent);
+    object->SetActive(false);
+    engine::Handle<engine::GameObject> text = engine::CreateUiObject("Message", *object);
+    text->AddComponent<engine::Text>()->SetText(message);
+    TPopup& popup = *object->AddComponent<TPopup>();
+    popup.SetElements(text->GetComponent<engine::Text>().Get(),
+                      &AddButton(*object, "Positive", positive),
+                      &AddButton(*object, "Negative", negative));
+    popups.AddPopup(popup);
+}
+
+}  // namespace
+
+void BuildPublishingObjects() {
+    engine::Handle<engine::Canvas> canvas = engine::CreateCanvas(PublishingObjects::Canvas);
+    engine::GameObject& root = canvas->GetGameObject();
+    engine::Handle<engine::GameObject> done =
+        engine::CreateUiObject(PublishingObjects::DoneButton, root);
+    engine::Handle<engine::GameObject> label = engine::CreateUiObject("Label", *done);
+    label->AddComponent<engine::Text>()->SetText("Done");
+    done->AddComponent<engine::Button>();
+    done->AddComponent<CreationDoneButton>();
+
+    engine::PopupManager* popups = nullptr;
+    if (engine::World* world = engine::World::Current()) {
+        if (engine::GameObject* shell = world->Find(ViewShellObjects::Popups).Get()) {
+            popups = shell->GetComponent<engine::PopupManager>().Get();
+        }
+    }
+    if (popups == nullptr) {
+        engine::Handle<engine::GameObject> own = engine::CreateUiObject("Popups", root);
+        popups = own->AddComponent<engine::PopupManager>().Get();
+    }
+    AddPopup<HostingFailurePopup>(*popups, PopupName::HostFailurePopup,
+                                  "The place could not be saved.", "Try again", "Skip");
+    AddPopup<PublishFailurePopup>(*popups, PopupName::PublishFailurePopup,
+                                  "The trelk could not be published.", "OK", "Close");
+}
+
+void UsePublishingWiring() {
+    SetWiring(WiringSlot::CreationManagers, "publishing",
+              [] { return std::make_unique<PublishingInstaller>(); });
+}
+
+void UsePublishing(TrelkModule& module) {
+    UsePublishingWiring();
+    module.DefineScene(std::string(TrelkConstants::CreationSceneName))
+        .objects.push_back([](engine::Scene&) { BuildPublishingObjects(); });
+}
+
+}  // namespace trelk

@@ -1,0 +1,13 @@
+#pragma once
+// The photosphere's place in the module (call UseMapping before UsePublishing, before the module
+// starts): among the creation scene's managers, the mapping system (PhotosphereInstaller).
+
+namespace trelk {
+
+class TrelkModule;
+
+void UseMapping(TrelkModule& module);
+// The wiring part of UseMapping alone (tests that build their own contexts).
+void UseMappingWiring();
+
+}  // namespace trelk
