@@ -6,7 +6,9 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/PopupManager.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiImage.h"
 #include "engine/ui/UiObjects.h"
 #include "module/ar/ARCreationManager.h"
 #include "module/ar/IPersistentCloudAnchorsManager.h"
@@ -22,6 +24,7 @@
 #include "module/core/TrelkConstants.h"
 #include "module/core/TrelkModule.h"
 #include "module/core/WiringSlots.h"
+#include "module/creation/CreationSceneObjects.h"
 #include "module/mapping/IMappingSystem.h"
 #include "module/media/ScreenshotManager.h"
 #include "module/networking/TrelkDataManager.h"
@@ -78,17 +81,43 @@ void AddPopup(engine::PopupManager& popups, PopupName name, const std::string& m
     popups.AddPopup(popup);
 }
 
+// The done button: in the last slot of the creation tools' bar when the scene has one, otherwise
+// in the bottom right corner of `root`, clear of the centre where the user taps to place.
+void AddDoneButton(engine::GameObject& root) {
+    engine::GameObject* parent = &root;
+    engine::Vector2 min{0.8f, 0.02f};
+    engine::Vector2 max{0.98f, 0.1f};
+    if (engine::World* world = engine::World::Current()) {
+        const std::string bar = std::string(CreationObjects::Canvas) + "/" +
+                                CreationObjects::ToolsView + "/" + CreationObjects::ToolBar;
+        if (engine::GameObject* found = world->Find(bar).Get()) {
+            parent = found;
+            min = {0.81f, 0.1f};
+            max = {0.99f, 0.9f};
+        }
+    }
+    engine::Handle<engine::GameObject> done =
+        engine::CreateUiObject(PublishingObjects::DoneButton, *parent);
+    engine::RectTransform& rect = *done->GetComponent<engine::RectTransform>();
+    rect.SetAnchors(min, max);
+    rect.SetAnchoredPosition({0.0f, 0.0f});
+    rect.SetSizeDelta({0.0f, 0.0f});
+    engine::UiImage& image = *done->AddComponent<engine::UiImage>();
+    image.SetColor({0.2f, 0.6f, 0.3f, 0.9f});
+    engine::Handle<engine::GameObject> label = engine::CreateUiObject("Label", *done);
+    engine::Text& text = *label->AddComponent<engine::Text>();
+    text.SetText("Done");
+    text.SetRaycastTarget(false);
+    done->AddComponent<engine::Button>();
+    done->AddComponent<CreationDoneButton>();
+}
+
 }  // namespace
 
 void BuildPublishingObjects() {
     engine::Handle<engine::Canvas> canvas = engine::CreateCanvas(PublishingObjects::Canvas);
     engine::GameObject& root = canvas->GetGameObject();
-    engine::Handle<engine::GameObject> done =
-        engine::CreateUiObject(PublishingObjects::DoneButton, root);
-    engine::Handle<engine::GameObject> label = engine::CreateUiObject("Label", *done);
-    label->AddComponent<engine::Text>()->SetText("Done");
-    done->AddComponent<engine::Button>();
-    done->AddComponent<CreationDoneButton>();
+    AddDoneButton(root);
 
     engine::PopupManager* popups = nullptr;
     if (engine::World* world = engine::World::Current()) {
