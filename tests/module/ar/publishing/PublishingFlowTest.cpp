@@ -229,7 +229,7 @@ TEST_F(PublishingFlowTest, SkippingHostingAfterAFailurePublishesWithoutACloudAnc
     EXPECT_EQ(record.CloudAnchorId, TrelkData{}.CloudAnchorId);
     EXPECT_EQ(appController->GetExitReason(), ExitReason::Publish);
     ASSERT_EQ(record.StickersTextInformation.value().size(), 1u);
-    EXPECT_EQ(record.StickersTextInformation.value()[0].Text, "Hello trelk");
+    EXPECT_EQ(record.StickersTextInformation.value()[0]->Text, "Hello trelk");
     // No photo was taken and there is no camera here: both slots keep what they had.
     EXPECT_TRUE(log.Contains("[PublishingManager] Screenshot null cannot save locally"));
     EXPECT_TRUE(log.Contains("[PublishingManager] CameraTexture null cannot save locally"));
