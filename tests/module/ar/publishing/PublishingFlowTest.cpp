@@ -26,6 +26,7 @@
 #include "module/content/TrelkContentSystem.h"
 #include "module/content/TrelkContentSystemGeneratorInstaller.h"
 #include "module/content/TrelkTextStickerObject.h"
+#include "module/core/SettingsLoader.h"
 #include "module/core/TrelkSignals.h"
 #include "module/core/TrelkUtils.h"
 #include "module/core/WiringSlots.h"
@@ -89,6 +90,9 @@ protected:
         appBindings = [this](engine::DiContext& context) {
             context.BindInstance<NativeAPIManagerEditor, INativeAPIManager>(host);
             context.BindSingle<TrelkDataManager>();
+            context.BindInstance(std::make_unique<TrelkContentSystemGeneratorSettings>(
+                LoadContentSystemGeneratorSettings(DefaultSettingsFolder() /
+                                                   "TrelkContentSystemGeneratorSettings.json")));
             context.BindSingle<ScreenshotManager>([this](engine::Resolver&) {
                 return std::make_unique<ScreenshotManager>(bus, ScreenshotManagerSettings{},
                                                            catalog.get(), nullptr, nullptr);
