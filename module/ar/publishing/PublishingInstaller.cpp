@@ -2,6 +2,7 @@
 
 #include "engine/di/DiContext.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -88,10 +89,13 @@ void AddDoneButton(engine::GameObject& root) {
     engine::Vector2 min{0.8f, 0.02f};
     engine::Vector2 max{0.98f, 0.1f};
     if (engine::World* world = engine::World::Current()) {
-        const std::string bar = std::string(CreationObjects::Canvas) + "/" +
-                                CreationObjects::ToolsView + "/" + CreationObjects::ToolBar;
-        if (engine::GameObject* found = world->Find(bar).Get()) {
-            parent = found;
+        // The tools view is built hidden: look below its canvas, inactive objects included.
+        const std::string bar = std::string(CreationObjects::ToolsView) + "/" +
+                                CreationObjects::ToolBar;
+        engine::GameObject* canvas = world->Find(CreationObjects::Canvas).Get();
+        if (engine::Transform* found = canvas != nullptr ? canvas->GetTransform().Find(bar)
+                                                         : nullptr) {
+            parent = &found->GetGameObject();
             min = {0.81f, 0.1f};
             max = {0.99f, 0.9f};
         }
@@ -105,6 +109,10 @@ void AddDoneButton(engine::GameObject& root) {
     engine::UiImage& image = *done->AddComponent<engine::UiImage>();
     image.SetColor({0.2f, 0.6f, 0.3f, 0.9f});
     engine::Handle<engine::GameObject> label = engine::CreateUiObject("Label", *done);
+    engine::RectTransform& labelRect = *label->GetComponent<engine::RectTransform>();
+    labelRect.SetAnchors({0.0f, 0.0f}, {1.0f, 1.0f});
+    labelRect.SetAnchoredPosition({0.0f, 0.0f});
+    labelRect.SetSizeDelta({0.0f, 0.0f});
     engine::Text& text = *label->AddComponent<engine::Text>();
     text.SetText("Done");
     text.SetRaycastTarget(false);
