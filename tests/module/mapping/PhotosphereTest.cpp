@@ -24,6 +24,7 @@
 #include "module/mapping/PhotosphereInstaller.h"
 #include "module/mapping/PhotosphereRaycastListener.h"
 #include "module/mapping/PhotosphereRaycasting.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -43,11 +44,7 @@ namespace Signals = TrelkSignals::Photosphere;
 class PhotosphereSweepTest : public ::testing::Test {
 protected:
     void Build(double delta = engine::testing::Runtime::DefaultDelta) {
-        folder = std::filesystem::temp_directory_path() /
-                 ("trelk-photosphere-" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = scratch.Path();
         std::filesystem::copy_file(std::filesystem::path(TRELK_SOURCE_DIR) /
                                        "assets/sources/templates/PhotosphereMappingSystem.json",
                                    folder / "PhotosphereMappingSystem.json");
@@ -89,7 +86,6 @@ protected:
         animators.reset();
         runtime.reset();
         catalog.reset();
-        std::filesystem::remove_all(folder);
     }
 
     // Places the sweep for content `distance` metres ahead of a camera at the origin looking
@@ -123,6 +119,7 @@ protected:
 
     PhotosphereRaycastListener& Indicator(int index) { return *raycasting->Listeners().at(index); }
 
+    engine::testing::ScratchFolder scratch;
     std::filesystem::path folder;
     engine::ScopedLogCapture log;
     std::unique_ptr<engine::testing::Runtime> runtime;
