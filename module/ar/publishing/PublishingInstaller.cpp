@@ -82,22 +82,22 @@ void AddPopup(engine::PopupManager& popups, PopupName name, const std::string& m
     popups.AddPopup(popup);
 }
 
-// The done button: in the last slot of the creation tools' bar when the scene has one, otherwise
-// in the bottom right corner of `root`, clear of the centre where the user taps to place.
+// The done button: just above the right end of the creation tools' bar when the scene has one
+// (it shows and hides with the tools view), otherwise in the bottom right corner of `root`; either
+// way clear of the centre, where the user taps to place.
 void AddDoneButton(engine::GameObject& root) {
     engine::GameObject* parent = &root;
-    engine::Vector2 min{0.8f, 0.02f};
-    engine::Vector2 max{0.98f, 0.1f};
+    engine::Vector2 min{0.78f, 0.02f};
+    engine::Vector2 max{0.98f, 0.08f};
     if (engine::World* world = engine::World::Current()) {
         // The tools view is built hidden: look below its canvas, inactive objects included.
-        const std::string bar = std::string(CreationObjects::ToolsView) + "/" +
-                                CreationObjects::ToolBar;
         engine::GameObject* canvas = world->Find(CreationObjects::Canvas).Get();
-        if (engine::Transform* found = canvas != nullptr ? canvas->GetTransform().Find(bar)
-                                                         : nullptr) {
+        if (engine::Transform* found =
+                canvas != nullptr ? canvas->GetTransform().Find(CreationObjects::ToolsView)
+                                  : nullptr) {
             parent = &found->GetGameObject();
-            min = {0.81f, 0.1f};
-            max = {0.99f, 0.9f};
+            min = {0.78f, 0.13f};
+            max = {0.98f, 0.19f};
         }
     }
     engine::Handle<engine::GameObject> done =

@@ -2,9 +2,9 @@
 // Publishing's place in the module (call UsePublishing after UseViewShell, before the module
 // starts):
 //   - among the creation scene's managers: PublishingManager and ARPublishingManager;
-//   - the creation scene's objects: the done button in the last slot of the creation tools' bar
-//     (call UsePublishing after UseCreationTools; without the bar it goes into the bottom right
-//     corner of a screen canvas "Publishing"), and the "HostFailurePopup" and
+//   - the creation scene's objects: the done button just above the right end of the creation
+//     tools' bar (call UsePublishing after UseCreationTools; without the tools view it goes into
+//     the bottom right corner of a screen canvas "Publishing"), and the "HostFailurePopup" and
 //     "PublishFailurePopup" in the view shell's popup database.
 
 #include "engine/di/Installer.h"
