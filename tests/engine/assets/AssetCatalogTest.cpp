@@ -513,7 +513,7 @@ TEST_F(AssetCatalogTest, InstantiateNowThrowsWhatInstantiateReportsAndLeavesNoth
         {"Nothing", AssetErrorKind::UnknownKey, "no catalogue entry has the key \"Nothing\""},
         {"Data", AssetErrorKind::WrongType, "is a json entry, not a template"},
         {"Odd", AssetErrorKind::Instantiate, "\"Teleporter\" is not registered"},
-        {"BadField", AssetErrorKind::Instantiate, "field \"speed\" must be a finite number"},
+        {"BadField", AssetErrorKind::Instantiate, "fields.speed: expected a finite number"},
     };
     for (const Case& item : cases) {
         try {
