@@ -12,7 +12,10 @@ bash "$root/scripts/build.sh" "$@"
 if [ -n "${CI:-}" ] && [ "${1:-}" != "--sanitize" ]; then
   bash "$root/scripts/check-naming.sh"
 fi
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+# intercept_tls_get_addr=0: the leak checker otherwise walks the dynamic TLS of libraries the GL
+# driver loads, and one of its ranges is bogus there ("DTLS 28 at 0x10d1-0x18000021d3", then
+# "Tracer caught signal 11" and a fatal error after the test passed).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0}
 ctest --test-dir "$buildDir" --output-on-failure --parallel "${TRELK_JOBS:-$(nproc)}"
