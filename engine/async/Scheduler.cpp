@@ -87,15 +87,14 @@ std::optional<uint64_t> Scheduler::BeginWorkerWait() {
 }
 
 void Scheduler::FinishWorkerWait(uint64_t sequence, std::function<void()> resumption) {
+    // The hand-over and the count's drop happen under one lock, so that a waiter cannot miss the
+    // notification; the count drops last: once it reaches zero a shutting-down scheduler may go.
+    std::lock_guard lock(_workersMutex);
     if (_workersInLockstep) {
-        std::lock_guard lock(_workersMutex);
         _finishedWorkers.emplace_back(sequence, std::move(resumption));
     } else {
         _queue.Post(std::move(resumption));
     }
-    // The count drops under the lock so that a waiter cannot miss the notification, and last:
-    // once it reaches zero a shutting-down scheduler may be gone.
-    std::lock_guard lock(_workersMutex);
     _workerWaits.fetch_sub(1);
     _workerFinished.notify_all();
 }
