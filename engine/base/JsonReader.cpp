@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace engine {
 
@@ -32,6 +33,42 @@ std::string Join(const std::string& path, const std::string& message) {
     return path.empty() ? message : path + ": " + message;
 }
 
+std::string KeyPath(const std::string& path, std::string_view key) {
+    const std::string text = KeyText(key);
+    if (path.empty() || text.front() == '[') {
+        return path + text;
+    }
+    return path + "." + text;
+}
+
+std::string IndexPath(const std::string& path, std::size_t index) {
+    return fmt::format("{}[{}]", path, index);
+}
+
+// Where the parser is, so that a repeated key can be named by its path: one frame per open
+// object or array.
+struct ParseFrame {
+    bool object = false;
+    std::string path;
+    std::string key;          // objects: the key whose value is being read
+    std::size_t count = 0;    // arrays: the items read so far
+    std::set<std::string> keys;
+};
+
+std::string NextItemPath(const std::vector<ParseFrame>& frames) {
+    if (frames.empty()) {
+        return {};
+    }
+    const ParseFrame& top = frames.back();
+    return top.object ? KeyPath(top.path, top.key) : IndexPath(top.path, top.count);
+}
+
+void ItemDone(std::vector<ParseFrame>& frames) {
+    if (!frames.empty() && !frames.back().object) {
+        ++frames.back().count;
+    }
+}
+
 }  // namespace
 
 JsonReadError::JsonReadError(std::string path, std::string problem)
@@ -46,17 +83,40 @@ BasicJsonReader<J>::BasicJsonReader(const Json& value, std::string path)
 }
 
 template <typename J>
-typename BasicJsonReader<J>::Json BasicJsonReader<J>::Parse(std::string_view text, int maxDepth) {
-    const auto limitDepth = [maxDepth](int depth, typename Json::parse_event_t event, Json&) {
-        if ((event == Json::parse_event_t::object_start ||
-             event == Json::parse_event_t::array_start) &&
-            depth >= maxDepth) {
+typename BasicJsonReader<J>::Json BasicJsonReader<J>::Parse(std::string_view text, int maxDepth,
+                                                             RepeatedKeys repeated) {
+    using Event = typename Json::parse_event_t;
+    const bool refuseRepeats = repeated == RepeatedKeys::Refuse;
+    std::vector<ParseFrame> frames;
+    const auto check = [&](int depth, Event event, Json& parsed) {
+        const bool opens = event == Event::object_start || event == Event::array_start;
+        if (opens && depth >= maxDepth) {
             throw JsonReadError({}, fmt::format("nests deeper than {} levels", maxDepth));
+        }
+        if (!refuseRepeats) {
+            return true;
+        }
+        if (opens) {
+            ParseFrame frame;
+            frame.object = event == Event::object_start;
+            frame.path = NextItemPath(frames);
+            frames.push_back(std::move(frame));
+        } else if (event == Event::object_end || event == Event::array_end) {
+            frames.pop_back();
+            ItemDone(frames);
+        } else if (event == Event::key && !frames.empty()) {
+            ParseFrame& top = frames.back();
+            top.key = parsed.template get<std::string>();
+            if (!top.keys.insert(top.key).second) {
+                throw JsonReadError(KeyPath(top.path, top.key), "repeated key");
+            }
+        } else if (event == Event::value) {
+            ItemDone(frames);
         }
         return true;
     };
     try {
-        return Json::parse(text.begin(), text.end(), limitDepth);
+        return Json::parse(text.begin(), text.end(), check);
     } catch (const typename Json::exception& error) {
         // Not only parse_error: a number too large for a double is out_of_range.
         throw JsonReadError({}, std::string("not valid JSON: ") + error.what());
@@ -94,6 +154,23 @@ void BasicJsonReader<J>::Fail(std::string_view problem) const {
 template <typename J>
 void BasicJsonReader<J>::Expected(std::string_view what) const {
     Fail(fmt::format("expected {}, got {}", what, KindName(*_value)));
+}
+
+template <typename J>
+void BasicJsonReader<J>::Refuse(std::string_view what) const {
+    std::string shown;
+    if (_value->is_string()) {
+        const auto& text = _value->template get_ref<const typename Json::string_t&>();
+        shown = Json(text.substr(0, 40)).dump(-1, ' ', false, Json::error_handler_t::replace);
+        if (text.size() > 40) {
+            shown.insert(shown.size() - 1, "...");
+        }
+    } else if (_value->is_structured()) {
+        shown = KindName(*_value);
+    } else {
+        shown = _value->dump();
+    }
+    Fail(fmt::format("expected {}, got {}", what, shown));
 }
 
 template <typename J>
@@ -141,6 +218,17 @@ std::optional<BasicJsonReader<J>> BasicJsonReader<J>::Find(std::string_view key)
         return std::nullopt;
     }
     return BasicJsonReader(*it, ChildPath(key));
+}
+
+template <typename J>
+std::vector<std::pair<std::string, BasicJsonReader<J>>> BasicJsonReader<J>::Members() const {
+    RequireObject();
+    std::vector<std::pair<std::string, BasicJsonReader>> members;
+    members.reserve(_value->size());
+    for (auto it = _value->begin(); it != _value->end(); ++it) {
+        members.emplace_back(it.key(), BasicJsonReader(*it, ChildPath(it.key())));
+    }
+    return members;
 }
 
 template <typename J>
@@ -286,6 +374,28 @@ std::vector<float> BasicJsonReader<J>::Floats(std::size_t count) const {
 }
 
 template <typename J>
+std::size_t BasicJsonReader<J>::Choice(std::initializer_list<std::string_view> names) const {
+    std::string what;
+    std::size_t index = 0;
+    for (const std::string_view name : names) {
+        if (index > 0) {
+            what += index + 1 == names.size() ? " or " : ", ";
+        }
+        what += fmt::format("\"{}\"", name);
+        ++index;
+    }
+    if (!_value->is_string()) {
+        Expected(what);
+    }
+    const auto& text = _value->template get_ref<const typename Json::string_t&>();
+    const auto found = std::find(names.begin(), names.end(), text);
+    if (found == names.end()) {
+        Refuse(what);
+    }
+    return static_cast<std::size_t>(found - names.begin());
+}
+
+template <typename J>
 std::string BasicJsonReader<J>::String(std::string_view key, std::string fallback) const {
     const auto member = Find(key);
     return member ? member->String() : std::move(fallback);
@@ -311,16 +421,12 @@ float BasicJsonReader<J>::Float(std::string_view key, float fallback) const {
 
 template <typename J>
 std::string BasicJsonReader<J>::ChildPath(std::string_view key) const {
-    const std::string text = KeyText(key);
-    if (_path.empty() || text.front() == '[') {
-        return _path + text;
-    }
-    return _path + "." + text;
+    return KeyPath(_path, key);
 }
 
 template <typename J>
 std::string BasicJsonReader<J>::ChildPath(std::size_t index) const {
-    return fmt::format("{}[{}]", _path, index);
+    return IndexPath(_path, index);
 }
 
 template class BasicJsonReader<nlohmann::json>;

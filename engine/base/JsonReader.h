@@ -5,6 +5,7 @@
 //   "<path>: expected <what>, got <kind>"   (a wrong type or a value out of range)
 //   "<path>: missing"                       (a required key that is absent)
 //   "<path>: unknown key"                   (a key the reader does not know, where that is refused)
+//   "<path>: repeated key"                  (a key twice in one object, where that is refused)
 // thrown as a JsonReadError; callers that have their own error type wrap it with their prefix
 // ("catalogue pack/catalog.json: entries[3].rect: expected ..."). Nothing is converted silently:
 // an integer reader refuses 2.5, a float reader a number past the float range, a string reader
@@ -23,6 +24,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -40,6 +42,10 @@ private:
     std::string _problem;
 };
 
+// Whether Parse lets the last of two same keys in one object win (nlohmann's way) or refuses the
+// text. Files people write by hand refuse them: a repeated key is nearly always a mistake.
+enum class RepeatedKeys { LastWins, Refuse };
+
 template <typename JsonType>
 class BasicJsonReader {
 public:
@@ -51,8 +57,10 @@ public:
     // Parses `text` as one JSON value that nests at most `maxDepth` arrays and objects deep, so
     // that no input can exhaust the stack. Throws JsonReadError with an empty path:
     // "not valid JSON: <where the parser stopped>" (also for numbers too large for a double),
-    // "nests deeper than <maxDepth> levels".
-    [[nodiscard]] static Json Parse(std::string_view text, int maxDepth = 64);
+    // "nests deeper than <maxDepth> levels"; with RepeatedKeys::Refuse also
+    // "<path of the second>: repeated key".
+    [[nodiscard]] static Json Parse(std::string_view text, int maxDepth = 64,
+                                    RepeatedKeys repeated = RepeatedKeys::LastWins);
 
     // "null", "true or false", "an integer", "a number", "a string", "an array", "an object".
     [[nodiscard]] static std::string_view KindName(const Json& value);
@@ -64,6 +72,9 @@ public:
     [[noreturn]] void Fail(std::string_view problem) const;
     // "<path>: expected <what>, got <kind of this value>".
     [[noreturn]] void Expected(std::string_view what) const;
+    // "<path>: expected <what>, got <this value>" (strings quoted and cut short): for a value of
+    // the right kind that a check of the caller's refuses.
+    [[noreturn]] void Refuse(std::string_view what) const;
 
     // Objects. Each requires this value to be an object.
     const BasicJsonReader& RequireObject() const;
@@ -75,6 +86,8 @@ public:
     [[nodiscard]] BasicJsonReader Get(std::string_view key) const;
     // The member `key`, or nothing when it is absent or null.
     [[nodiscard]] std::optional<BasicJsonReader> Find(std::string_view key) const;
+    // Every member in the document's order (ordered_json) or key order (json).
+    [[nodiscard]] std::vector<std::pair<std::string, BasicJsonReader>> Members() const;
 
     // Arrays. Each requires this value to be an array.
     const BasicJsonReader& RequireArray() const;
@@ -102,6 +115,8 @@ public:
                               float max = std::numeric_limits<float>::max()) const;
     // An array of exactly `count` finite floats ("[x, y, z]").
     [[nodiscard]] std::vector<float> Floats(std::size_t count) const;
+    // The index of this string among `names`: "expected \"a\", \"b\" or \"c\", got \"d\"".
+    [[nodiscard]] std::size_t Choice(std::initializer_list<std::string_view> names) const;
 
     // Optional members: the fallback when `key` is absent or null, the typed value otherwise.
     [[nodiscard]] std::string String(std::string_view key, std::string fallback) const;

@@ -1,12 +1,12 @@
 #include "module/core/SettingsLoader.h"
 
-#include <nlohmann/json.hpp>
+#include "engine/base/JsonReader.h"
 
 #include <algorithm>
-#include <cmath>
 #include <fstream>
-#include <limits>
+#include <optional>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace trelk {
@@ -19,124 +19,107 @@ std::string Describe(const std::filesystem::path& file, const std::string& probl
     return "settings file '" + file.string() + "': " + problem;
 }
 
-Json ReadObject(const std::filesystem::path& file) {
+std::string ReadText(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         throw SettingsError(file, "cannot be opened (missing or unreadable)");
     }
     std::stringstream buffer;
     buffer << in.rdbuf();
-    Json json;
-    try {
-        json = Json::parse(buffer.str());
-    } catch (const Json::exception& error) {
-        // Not only parse_error: a number too large for a double is out_of_range.
-        throw SettingsError(file, std::string("is not valid JSON: ") + error.what());
-    }
-    if (!json.is_object()) {
-        throw SettingsError(file, "must hold one JSON object");
-    }
-    return json;
+    return buffer.str();
 }
 
 // Copies present keys into fields, checking each value's type; absent keys leave the default.
+// Each Read returns the member it read (nothing when the key is absent), and the checked forms
+// refuse a value that `valid` does not accept, naming `what` was expected.
 class FieldReader {
 public:
-    FieldReader(const std::filesystem::path& file, const Json& json) : _file(file), _json(json) {}
+    explicit FieldReader(const engine::JsonReader& root) : _root(root) {}
 
-    void Read(const char* key, std::string& field) const {
-        const Json* value = Find(key);
-        if (value == nullptr) {
-            return;
+    // A null text is an empty one.
+    std::optional<engine::JsonReader> Read(const char* key, std::string& field) const {
+        auto member = Member(key);
+        if (member) {
+            field = member->IsNull() ? std::string() : Text(*member);
         }
-        if (value->is_null()) {
-            field.clear();
-        } else if (value->is_string()) {
-            field = value->get<std::string>();
-        } else {
-            Fail(key, "must be a text or null");
+        return member;
+    }
+
+    std::optional<engine::JsonReader> Read(const char* key, bool& field) const {
+        auto member = Member(key);
+        if (member) {
+            field = member->Bool();
+        }
+        return member;
+    }
+
+    std::optional<engine::JsonReader> Read(const char* key, int32_t& field) const {
+        auto member = Member(key);
+        if (member) {
+            field = member->Int();
+        }
+        return member;
+    }
+
+    std::optional<engine::JsonReader> Read(const char* key, double& field) const {
+        auto member = Member(key);
+        if (member) {
+            field = member->Number();
+        }
+        return member;
+    }
+
+    std::optional<engine::JsonReader> Read(const char* key, float& field) const {
+        auto member = Member(key);
+        if (member) {
+            field = member->Float();
+        }
+        return member;
+    }
+
+    template <typename T, typename Valid>
+    void Read(const char* key, T& field, Valid valid, std::string_view what) const {
+        if (const auto member = Read(key, field); member && !valid(field)) {
+            member->Refuse(what);
         }
     }
 
-    void Read(const char* key, bool& field) const {
-        const Json* value = Find(key);
-        if (value == nullptr) {
-            return;
+    static std::string Text(const engine::JsonReader& member) {
+        if (!member.IsNull() && !member.Value().is_string()) {
+            member.Expected("a string or null");
         }
-        if (!value->is_boolean()) {
-            Fail(key, "must be true or false");
-        }
-        field = value->get<bool>();
+        return member.IsNull() ? std::string() : member.String();
     }
 
-    void Read(const char* key, int32_t& field) const {
-        const Json* value = Find(key);
-        if (value == nullptr) {
-            return;
-        }
-        if (!value->is_number_integer()) {
-            Fail(key, "must be an integer");
-        }
-        if (value->is_number_unsigned()) {
-            const auto v = value->get<uint64_t>();
-            if (v > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-                Fail(key, "is out of the 32-bit integer range");
-            }
-            field = static_cast<int32_t>(v);
-            return;
-        }
-        const auto v = value->get<int64_t>();
-        if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
-            Fail(key, "is out of the 32-bit integer range");
-        }
-        field = static_cast<int32_t>(v);
-    }
-
-    void Read(const char* key, double& field) const {
-        const Json* value = Find(key);
-        if (value == nullptr) {
-            return;
-        }
-        if (!value->is_number()) {
-            Fail(key, "must be a number");
-        }
-        field = value->get<double>();
-    }
-
-    void Read(const char* key, float& field) const {
-        double v = field;
-        Read(key, v);
-        if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max()) {
-            Fail(key, "is out of the 32-bit float range");
-        }
-        field = static_cast<float>(v);
-    }
-
-    [[noreturn]] void Fail(const char* key, const std::string& problem) const {
-        throw SettingsError(_file, std::string("key \"") + key + "\" " + problem);
-    }
+    [[nodiscard]] const engine::JsonReader& Root() const { return _root; }
 
 private:
-    const Json* Find(const char* key) const {
-        auto it = _json.find(key);
-        return it == _json.end() ? nullptr : &*it;
+    // Present, null included (a null text clears it; other kinds refuse null).
+    std::optional<engine::JsonReader> Member(const char* key) const {
+        if (!_root.Value().contains(key)) {
+            return std::nullopt;
+        }
+        return _root.Get(key);
     }
 
-    const std::filesystem::path& _file;
-    const Json& _json;
+    const engine::JsonReader& _root;
 };
 
-void CheckPositive(const FieldReader& reader, const char* key, float value) {
-    if (!(value > 0.0f)) {
-        reader.Fail(key, "must be greater than zero");
+// Reads `file` as one JSON object with `read`; every refusal names the file.
+template <typename Read>
+auto ReadSettingsFile(const std::filesystem::path& file, Read read) {
+    const std::string text = ReadText(file);
+    try {
+        const Json json = engine::JsonReader::Parse(text);
+        const engine::JsonReader root(json);
+        root.RequireObject();
+        return read(FieldReader(root));
+    } catch (const engine::JsonReadError& error) {
+        throw SettingsError(file, error.what());
     }
 }
 
-void CheckPositive(const FieldReader& reader, const char* key, int32_t value) {
-    if (value <= 0) {
-        reader.Fail(key, "must be greater than zero");
-    }
-}
+constexpr auto Positive = [](auto value) { return value > 0; };
 
 bool IsPlainName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") {
@@ -155,140 +138,135 @@ SettingsError::SettingsError(const std::filesystem::path& file, const std::strin
 }
 
 AppSettings LoadAppSettings(const std::filesystem::path& file) {
-    const Json json = ReadObject(file);
-    const FieldReader reader(file, json);
-    AppSettings s;
-    reader.Read("DebugAuthToken", s.DebugAuthToken);
-    reader.Read("TestSprayID", s.TestSprayID);
-    reader.Read("AutoResolveCloudAnchorInEditor", s.AutoResolveCloudAnchorInEditor);
-    reader.Read("AutoHostCloudAnchorsInEditor", s.AutoHostCloudAnchorsInEditor);
-    reader.Read("UserImportedImage", s.UserImportedImage);
-    reader.Read("UserImportedImageMaxFileSize", s.UserImportedImageMaxFileSize);
-    reader.Read("MaxTextureSize", s.MaxTextureSize);
-    reader.Read("EditorLatitude", s.EditorLatitude);
-    reader.Read("EditorLongitude", s.EditorLongitude);
-    reader.Read("DesiredUpdateDistance", s.DesiredUpdateDistance);
-    reader.Read("DesiredAccuracy", s.DesiredAccuracy);
-    reader.Read("LocationUpdateRate", s.LocationUpdateRate);
-    // Both divide or bound picture sizes later; zero or less would only fail far from here.
-    CheckPositive(reader, "UserImportedImageMaxFileSize", s.UserImportedImageMaxFileSize);
-    CheckPositive(reader, "MaxTextureSize", s.MaxTextureSize);
-    return s;
+    return ReadSettingsFile(file, [](const FieldReader& reader) {
+        AppSettings s;
+        reader.Read("DebugAuthToken", s.DebugAuthToken);
+        reader.Read("TestSprayID", s.TestSprayID);
+        reader.Read("AutoResolveCloudAnchorInEditor", s.AutoResolveCloudAnchorInEditor);
+        reader.Read("AutoHostCloudAnchorsInEditor", s.AutoHostCloudAnchorsInEditor);
+        reader.Read("UserImportedImage", s.UserImportedImage);
+        // Both divide or bound picture sizes later; zero or less would only fail far from here.
+        reader.Read("UserImportedImageMaxFileSize", s.UserImportedImageMaxFileSize, Positive,
+                    "an integer greater than zero");
+        reader.Read("MaxTextureSize", s.MaxTextureSize, Positive, "a number greater than zero");
+        reader.Read("EditorLatitude", s.EditorLatitude);
+        reader.Read("EditorLongitude", s.EditorLongitude);
+        reader.Read("DesiredUpdateDistance", s.DesiredUpdateDistance);
+        reader.Read("DesiredAccuracy", s.DesiredAccuracy);
+        reader.Read("LocationUpdateRate", s.LocationUpdateRate);
+        return s;
+    });
 }
 
 ProjectConfiguration LoadProjectConfiguration(const std::filesystem::path& file) {
-    const Json json = ReadObject(file);
-    const FieldReader reader(file, json);
-    ProjectConfiguration c;
-    reader.Read("ConfigurationName", c.ConfigurationName);
-    reader.Read("ServerAddress", c.ServerAddress);
-    reader.Read("ApiVersion", c.ApiVersion);
-    reader.Read("IsMergedBuild", c.IsMergedBuild);
-    reader.Read("AllowAnalytics", c.AllowAnalytics);
-    reader.Read("AllowLogTracking", c.AllowLogTracking);
-    reader.Read("AllowDynamicContentPlacementView", c.AllowDynamicContentPlacementView);
-    reader.Read("AssetCatalogueProfile", c.AssetCatalogueProfile);
-    return c;
+    return ReadSettingsFile(file, [](const FieldReader& reader) {
+        ProjectConfiguration c;
+        reader.Read("ConfigurationName", c.ConfigurationName);
+        reader.Read("ServerAddress", c.ServerAddress);
+        reader.Read("ApiVersion", c.ApiVersion);
+        reader.Read("IsMergedBuild", c.IsMergedBuild);
+        reader.Read("AllowAnalytics", c.AllowAnalytics);
+        reader.Read("AllowLogTracking", c.AllowLogTracking);
+        reader.Read("AllowDynamicContentPlacementView", c.AllowDynamicContentPlacementView);
+        reader.Read("AssetCatalogueProfile", c.AssetCatalogueProfile);
+        return c;
+    });
 }
 
 ARCreationManagerSettings LoadARCreationManagerSettings(const std::filesystem::path& file) {
-    const Json json = ReadObject(file);
-    const FieldReader reader(file, json);
-    ARCreationManagerSettings s;
-    reader.Read("PlaneFadeDuration", s.PlaneFadeDuration);
-    if (s.PlaneFadeDuration < 0.0f) {
-        reader.Fail("PlaneFadeDuration", "must not be negative");
-    }
-    return s;
+    return ReadSettingsFile(file, [](const FieldReader& reader) {
+        ARCreationManagerSettings s;
+        reader.Read(
+            "PlaneFadeDuration", s.PlaneFadeDuration, [](float v) { return v >= 0.0f; },
+            "a number of seconds, 0 or more");
+        return s;
+    });
 }
 
 ScreenshotManagerSettings LoadScreenshotManagerSettings(const std::filesystem::path& file) {
-    const Json json = ReadObject(file);
-    const FieldReader reader(file, json);
-    ScreenshotManagerSettings s;
-    reader.Read("WatermarkTexture", s.WatermarkTexture);
-    reader.Read("SavedImagesFolderName", s.SavedImagesFolderName);
-    // The album name becomes a folder name on the device.
-    const std::string& album = s.SavedImagesFolderName;
-    if (album.empty() || album == "." || album == ".." ||
-        album.find_first_of("/\\") != std::string::npos) {
-        reader.Fail("SavedImagesFolderName", "must be a folder name without path separators");
-    }
-    return s;
+    return ReadSettingsFile(file, [](const FieldReader& reader) {
+        ScreenshotManagerSettings s;
+        reader.Read("WatermarkTexture", s.WatermarkTexture);
+        // The album name becomes a folder name on the device.
+        reader.Read(
+            "SavedImagesFolderName", s.SavedImagesFolderName,
+            [](const std::string& album) {
+                return !album.empty() && album != "." && album != ".." &&
+                       album.find_first_of("/\\") == std::string::npos;
+            },
+            "a folder name without path separators");
+        return s;
+    });
 }
 
 VideoRecordingSettings LoadVideoRecordingSettings(const std::filesystem::path& file) {
-    const Json json = ReadObject(file);
-    const FieldReader reader(file, json);
-    VideoRecordingSettings s;
-    reader.Read("maxRecordingTime", s.maxRecordingTime);
-    reader.Read("videoWidth", s.videoWidth);
-    reader.Read("videoHeight", s.videoHeight);
-    CheckPositive(reader, "maxRecordingTime", s.maxRecordingTime);
-    CheckPositive(reader, "videoWidth", s.videoWidth);
-    CheckPositive(reader, "videoHeight", s.videoHeight);
-    // The encoder takes yuv420p, which needs even frame sizes.
-    if (s.videoWidth % 2 != 0 || s.videoHeight % 2 != 0) {
-        reader.Fail("videoWidth", "and videoHeight must be even");
-    }
-    return s;
+    return ReadSettingsFile(file, [](const FieldReader& reader) {
+        VideoRecordingSettings s;
+        reader.Read("maxRecordingTime", s.maxRecordingTime, Positive,
+                    "a number of seconds greater than zero");
+        // The encoder takes yuv420p, which needs even frame sizes.
+        const auto evenSize = [](int32_t v) { return v > 0 && v % 2 == 0; };
+        reader.Read("videoWidth", s.videoWidth, evenSize, "an even number of pixels above zero");
+        reader.Read("videoHeight", s.videoHeight, evenSize, "an even number of pixels above zero");
+        return s;
+    });
 }
 
 TrelkContentSystemGeneratorSettings LoadContentSystemGeneratorSettings(
     const std::filesystem::path& file) {
-    const Json json = ReadObject(file);
-    const FieldReader reader(file, json);
-    TrelkContentSystemGeneratorSettings s;
-    const std::pair<const char*, std::string*> keys[] = {
-        {"TrelkSystemTemplate", &s.TrelkSystemTemplate},
-        {"StickerTemplate", &s.StickerTemplate},
-        {"TextTemplate", &s.TextTemplate},
-        {"ImportedImageTemplate", &s.ImportedImageTemplate},
-    };
-    for (const auto& [key, field] : keys) {
-        reader.Read(key, *field);
-        if (field->empty()) {
-            reader.Fail(key, "must name an object template of the catalogue");
+    return ReadSettingsFile(file, [](const FieldReader& reader) {
+        TrelkContentSystemGeneratorSettings s;
+        const std::pair<const char*, std::string*> keys[] = {
+            {"TrelkSystemTemplate", &s.TrelkSystemTemplate},
+            {"StickerTemplate", &s.StickerTemplate},
+            {"TextTemplate", &s.TextTemplate},
+            {"ImportedImageTemplate", &s.ImportedImageTemplate},
+        };
+        for (const auto& [key, field] : keys) {
+            const engine::JsonReader member = reader.Root().Get(key);
+            *field = FieldReader::Text(member);
+            if (field->empty()) {
+                member.Refuse("the name of an object template of the catalogue");
+            }
         }
-    }
-    return s;
+        return s;
+    });
 }
 
 GiphySettings LoadGiphySettings(const std::filesystem::path& file) {
-    const Json json = ReadObject(file);
-    const FieldReader reader(file, json);
-    GiphySettings s;
-    reader.Read("BaseAddress", s.BaseAddress);
-    reader.Read("ApiKey", s.ApiKey);
-    reader.Read("Limit", s.Limit);
-    reader.Read("Offset", s.Offset);
-    reader.Read("Rating", s.Rating);
-    reader.Read("Language", s.Language);
-    if (s.Limit < 1 || s.Limit > 50) {
-        reader.Fail("Limit", "must be from 1 to 50");
-    }
-    if (s.Offset < 0) {
-        reader.Fail("Offset", "must not be negative");
-    }
-    if (!s.BaseAddress.empty() && s.BaseAddress.back() != '/') {
-        reader.Fail("BaseAddress", "must end with '/'");
-    }
-    return s;
+    return ReadSettingsFile(file, [](const FieldReader& reader) {
+        GiphySettings s;
+        reader.Read(
+            "BaseAddress", s.BaseAddress,
+            [](const std::string& address) { return address.empty() || address.back() == '/'; },
+            "an address ending with '/' (or empty)");
+        reader.Read("ApiKey", s.ApiKey);
+        reader.Read(
+            "Limit", s.Limit, [](int32_t v) { return v >= 1 && v <= 50; },
+            "an integer from 1 to 50");
+        reader.Read(
+            "Offset", s.Offset, [](int32_t v) { return v >= 0; }, "an integer, 0 or more");
+        reader.Read("Rating", s.Rating);
+        reader.Read("Language", s.Language);
+        return s;
+    });
 }
 
 ModuleSettings LoadModuleSettings(const std::filesystem::path& folder) {
     ModuleSettings settings;
     settings.App = LoadAppSettings(folder / "AppSettings.json");
 
-    const auto managerFile = folder / "ProjectConfigurationManager.json";
-    const Json manager = ReadObject(managerFile);
-    std::string current;
-    FieldReader(managerFile, manager).Read("CurrentConfiguration", current);
-    if (!IsPlainName(current)) {
-        throw SettingsError(managerFile,
-                            "key \"CurrentConfiguration\" must name a configuration file in "
-                            "ProjectConfigurations/ (a plain name without separators)");
-    }
+    const std::string current = ReadSettingsFile(
+        folder / "ProjectConfigurationManager.json", [](const FieldReader& reader) {
+            const engine::JsonReader member = reader.Root().Get("CurrentConfiguration");
+            std::string name = FieldReader::Text(member);
+            if (!IsPlainName(name)) {
+                member.Refuse(
+                    "the name of a configuration file in ProjectConfigurations/ (a plain name "
+                    "without separators)");
+            }
+            return name;
+        });
     settings.Project =
         LoadProjectConfiguration(folder / "ProjectConfigurations" / (current + ".json"));
 

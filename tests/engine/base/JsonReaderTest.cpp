@@ -113,5 +113,43 @@ TEST(JsonReader, ParseRefusesBadTextHugeNumbersAndDeepNesting) {
     EXPECT_EQ(ErrorOf([&] { (void)JsonReader::Parse(objects, 3); }), "nests deeper than 3 levels");
 }
 
+TEST(JsonReader, RepeatedKeysAreRefusedWithTheirPathWhenAsked) {
+    const std::string text = R"({"a": [1, {"b": 2}, [3, {"c": 4, "c": 5}]], "d": 6})";
+    EXPECT_EQ(JsonReader::Parse(text)["a"][2][1]["c"], 5) << "by default the last one wins";
+    EXPECT_EQ(ErrorOf([&] { (void)JsonReader::Parse(text, 64, RepeatedKeys::Refuse); }),
+              "a[2][1].c: repeated key");
+    EXPECT_EQ(ErrorOf([] {
+                  (void)OrderedJsonReader::Parse(R"({"x": {"y": 1}, "x": 2})", 64,
+                                                 RepeatedKeys::Refuse);
+              }),
+              "x: repeated key");
+    // The same key in two objects is no repeat.
+    const Json fine = JsonReader::Parse(R"([{"k": 1}, {"k": 2, "l": {"k": 3}}])", 64,
+                                        RepeatedKeys::Refuse);
+    EXPECT_EQ(fine[1]["l"]["k"], 3);
+}
+
+TEST(JsonReader, ChoicesMembersAndTheCallersOwnChecks) {
+    const OrderedJsonReader::Json doc =
+        OrderedJsonReader::Parse(R"({"zeta": "box", "alpha": "cone", "mid": 3,
+                                     "long": "0123456789012345678901234567890123456789xyz"})");
+    const OrderedJsonReader root(doc);
+    EXPECT_EQ(root.Get("zeta").Choice({"quad", "box"}), 1u);
+    EXPECT_EQ(ErrorOf([&] { (void)root.Get("alpha").Choice({"quad", "box", "plane"}); }),
+              "alpha: expected \"quad\", \"box\" or \"plane\", got \"cone\"");
+    EXPECT_EQ(ErrorOf([&] { (void)root.Get("mid").Choice({"quad"}); }),
+              "mid: expected \"quad\", got an integer");
+    EXPECT_EQ(ErrorOf([&] { root.Get("mid").Refuse("an even number"); }),
+              "mid: expected an even number, got 3");
+    EXPECT_EQ(ErrorOf([&] { root.Get("long").Refuse("a short name"); }),
+              "long: expected a short name, got \"0123456789012345678901234567890123456789...\"");
+    std::vector<std::string> order;
+    for (const auto& [key, member] : root.Members()) {
+        order.push_back(key + "=" + member.Path());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"zeta=zeta", "alpha=alpha", "mid=mid",
+                                               "long=long"}));
+}
+
 }  // namespace
 }  // namespace engine

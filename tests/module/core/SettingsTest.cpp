@@ -125,20 +125,27 @@ TEST_F(SettingsTest, FileOverridesOnlyTheKeysItNamesAndIgnoresUnknownOnes) {
 TEST_F(SettingsTest, BadFilesAreErrorsThatNameTheFileAndKey) {
     struct Case {
         const char* content;  // nullptr: the file is missing
-        const char* fragment;
+        const char* problem;  // what follows the file's name (its start, for the parser's words)
     };
     const Case cases[] = {
-        {nullptr, "cannot be opened"},
-        {"{\"TestSprayID\": ", "is not valid JSON"},
-        {R"({"MaxTextureSize": 1e400})", "is not valid JSON"},
-        {"[1, 2]", "must hold one JSON object"},
-        {R"({"MaxTextureSize": "big"})", "key \"MaxTextureSize\" must be a number"},
-        {R"({"AutoHostCloudAnchorsInEditor": 1})", "key \"AutoHostCloudAnchorsInEditor\""},
-        {R"({"UserImportedImageMaxFileSize": 2.5})", "key \"UserImportedImageMaxFileSize\""},
-        {R"({"UserImportedImageMaxFileSize": 5000000000})", "out of the 32-bit integer range"},
-        {R"({"UserImportedImageMaxFileSize": 0})", "must be greater than zero"},
-        {R"({"MaxTextureSize": 1e300})", "out of the 32-bit float range"},
-        {R"({"DebugAuthToken": 17})", "key \"DebugAuthToken\" must be a text"},
+        {nullptr, "cannot be opened (missing or unreadable)"},
+        {"{\"TestSprayID\": ", "not valid JSON: "},
+        {R"({"MaxTextureSize": 1e400})", "not valid JSON: "},
+        {"[1, 2]", "expected an object, got an array"},
+        {R"({"MaxTextureSize": "big"})",
+         "MaxTextureSize: expected a finite number within the float range, got a string"},
+        {R"({"AutoHostCloudAnchorsInEditor": 1})",
+         "AutoHostCloudAnchorsInEditor: expected true or false, got an integer"},
+        {R"({"UserImportedImageMaxFileSize": 2.5})",
+         "UserImportedImageMaxFileSize: expected an integer, got a number"},
+        {R"({"UserImportedImageMaxFileSize": 5000000000})",
+         "UserImportedImageMaxFileSize: expected an integer from -2147483648 to 2147483647, got "
+         "5000000000"},
+        {R"({"UserImportedImageMaxFileSize": 0})",
+         "UserImportedImageMaxFileSize: expected an integer greater than zero, got 0"},
+        {R"({"MaxTextureSize": 1e300})",
+         "MaxTextureSize: expected a finite number within the float range, got 1e+300"},
+        {R"({"DebugAuthToken": 17})", "DebugAuthToken: expected a string or null, got an integer"},
     };
     for (const Case& c : cases) {
         const fs::path file = _folder / "AppSettings.json";
@@ -147,17 +154,19 @@ TEST_F(SettingsTest, BadFilesAreErrorsThatNameTheFileAndKey) {
             Write("AppSettings.json", c.content);
         }
         const std::string error = ErrorOf([&] { (void)LoadAppSettings(file); });
-        EXPECT_NE(error.find(file.string()), std::string::npos) << error;
-        EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
+        const std::string expected = "settings file '" + file.string() + "': " + c.problem;
+        EXPECT_EQ(error.substr(0, expected.size()), expected);
     }
 }
 
 TEST_F(SettingsTest, RecorderSizesMustSuitTheEncoder) {
     const fs::path file = Write("Video.json", R"({"videoWidth": 721})");
-    EXPECT_NE(ErrorOf([&] { (void)LoadVideoRecordingSettings(file); }).find("must be even"),
+    EXPECT_NE(ErrorOf([&] { (void)LoadVideoRecordingSettings(file); })
+                  .find("videoWidth: expected an even number of pixels above zero, got 721"),
               std::string::npos);
     Write("Video.json", R"({"maxRecordingTime": 0})");
-    EXPECT_NE(ErrorOf([&] { (void)LoadVideoRecordingSettings(file); }).find("maxRecordingTime"),
+    EXPECT_NE(ErrorOf([&] { (void)LoadVideoRecordingSettings(file); })
+                  .find("maxRecordingTime: expected a number of seconds greater than zero, got 0"),
               std::string::npos);
 }
 
@@ -215,8 +224,13 @@ TEST_F(SettingsTest, TheGeneratorsTemplatesComeFromTheirFileAndAllAreRequired) {
     const fs::path file = _folder / "TrelkContentSystemGeneratorSettings.json";
     const std::pair<const char*, const char*> cases[] = {
         {R"({"TrelkSystemTemplate": "Root", "StickerTemplate": "Sprite", "TextTemplate": "Text"})",
-         "key \"ImportedImageTemplate\" must name an object template"},
-        {R"({"TrelkSystemTemplate": 3})", "key \"TrelkSystemTemplate\" must be a text"},
+         "ImportedImageTemplate: missing"},
+        {R"({"TrelkSystemTemplate": 3, "StickerTemplate": "Sprite", "TextTemplate": "Text",
+            "ImportedImageTemplate": "Photo"})",
+         "TrelkSystemTemplate: expected a string or null, got an integer"},
+        {R"({"TrelkSystemTemplate": "Root", "StickerTemplate": "", "TextTemplate": "Text",
+            "ImportedImageTemplate": "Photo"})",
+         "StickerTemplate: expected the name of an object template of the catalogue, got \"\""},
     };
     for (const auto& [content, fragment] : cases) {
         Write("TrelkContentSystemGeneratorSettings.json", content);
