@@ -1,8 +1,12 @@
 #include "module/mapping/MappingInstaller.h"
 
+#include "module/core/TrelkConstants.h"
 #include "module/core/TrelkModule.h"
 #include "module/core/WiringSlots.h"
+#include "module/mapping/MappingSceneObjects.h"
 #include "module/mapping/PhotosphereInstaller.h"
+
+#include <string>
 
 #include <memory>
 
@@ -13,8 +17,10 @@ void UseMappingWiring() {
               [] { return std::make_unique<PhotosphereInstaller>(); });
 }
 
-void UseMapping(TrelkModule& /*module*/) {
+void UseMapping(TrelkModule& module) {
     UseMappingWiring();
+    module.DefineScene(std::string(TrelkConstants::CreationSceneName))
+        .objects.push_back([](engine::Scene&) { MappingObjects::Build(); });
 }
 
 }  // namespace trelk
