@@ -50,6 +50,7 @@ void PhotosphereCaptureView::Inject(engine::Resolver& resolver) {
 }
 
 void PhotosphereCaptureView::OnShowStarted() {
+    ++_showStarts;
     if (engine::CanvasGroup* skip = skipPhotosphereButton.Get()) {
         skip->GetGameObject().SetActive(false);
         skip->SetAlpha(0.0f);
@@ -98,8 +99,13 @@ void PhotosphereCaptureView::OnPhotosphereCompleted() {
 }
 
 void PhotosphereCaptureView::OnRestartPhotosphere() {
+    const int shows = _showStarts;
     SendViewGraphEvent(ViewGraphEvent::RestartHosting);
-    StartMappingSystem();
+    // The creation graph answers "RestartHosting" by showing this view again, and its show start
+    // has started the sweep already; a second start would announce the sweep twice.
+    if (_showStarts == shows) {
+        StartMappingSystem();
+    }
 }
 
 void PhotosphereCaptureView::StartSkipButtonDelay() {

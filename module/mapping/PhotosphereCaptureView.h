@@ -3,7 +3,8 @@
 // the mapping system around the reticle (PhotosphereStartedSignal, which also starts the sweep's
 // recording) and offers the skip button only after SkipButtonShowDelay; each time it starts to
 // hide it switches the mapping system and the recording off. A restart after a failed hosting
-// sends "RestartHosting" and starts the mapping system again. The sweep's completion and duration
+// sends "RestartHosting" and starts the mapping system again, once: when the graph answers the
+// event by showing the view again, that show has started it. The sweep's completion and duration
 // go to analytics.
 //
 // A view component; its collaborators come from the creation scene's context (the reticle, the
@@ -70,6 +71,8 @@ private:
     ArAnalyticsManager* _arAnalyticsManager = nullptr;
     PhotosphereVideoRecorder* _photosphereVideoRecorder = nullptr;
     double _photosphereStartTime = 0.0;
+    // Show starts so far; tells a restart whether the graph's answer showed the view again.
+    int _showStarts = 0;
     std::shared_ptr<engine::CancellationTokenSource> _skipButtonDelay;
     std::vector<engine::Connection> _connections;
 };

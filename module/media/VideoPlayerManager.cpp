@@ -278,6 +278,8 @@ void VideoPlayerManager::OnError(const std::string& message) {
 
 void VideoPlayerManager::OnHideStarted() {
     ++*_generation;
+    // The scene's graph decides what follows a clip (the sweep follows the tutorial before it).
+    (void)engine::FlowGraphController::Broadcast(std::string(HiddenEvent));
     if (platform::IVideoPlayer* player = _videoPlayer.Get()) {
         player->Stop();
     }

@@ -6,7 +6,8 @@
 // "ShowVideoPlayer", to which it answers by showing itself (whatever state the scene's view graph
 // is in: the video is an overlay, not a step of the flow). Playback starts once the view has
 // finished showing; the replay button appears at the end; hiding the view stops the player (and
-// unloads a clip it loaded by asset reference); disabling it releases the render texture.
+// unloads a clip it loaded by asset reference) and sends the graph event HiddenEvent, on which a
+// graph that waits for a clip to be over moves on; disabling it releases the render texture.
 //
 // A record without a video entry gets the same error popup as a null record: there is nothing to
 // play, and a spinner would otherwise turn for ever. A thumbnail that arrives after the first
@@ -25,6 +26,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace engine {
 class AssetCache;
@@ -46,6 +48,9 @@ class IPictureDownloader;
 
 class VideoPlayerManager final : public BaseUIView, public engine::IInjectable {
 public:
+    // Sent to the flow graphs each time the view starts to hide.
+    static constexpr std::string_view HiddenEvent = "VideoPlayerHidden";
+
     VideoPlayerManager();
 
     // `videoPlayer` (a component of the view's objects) and the rest are the view's scene data;

@@ -48,7 +48,8 @@ void CreationDoneButton::HandleButtonClick() {
         _arAnalyticsManager->CreationDoneTapped();
     }
     if (_videoPlayerManager != nullptr) {
-        _videoPlayerManager->PlayVideo(photosphereTutorialVideo, false);
+        // With its skip button: closing the clip is what leads on to the sweep.
+        _videoPlayerManager->PlayVideo(photosphereTutorialVideo, true);
     }
     if (_signalBus != nullptr) {
         _signalBus->Fire(TrelkSignals::CreationTools::SetManipulationStateSignal(false));

@@ -2,8 +2,8 @@
 // The button that ends composing and starts publishing. It can be pressed only while the content
 // being edited holds at least RequiredStickerCount objects (checked at start and after every
 // content change). A press hides the text tool ("HideTextToolView"), reports the tap, plays the
-// photosphere tutorial clip, turns gestures off and hides the locked reticle; the flow graph then
-// leads on to the photosphere.
+// photosphere tutorial clip (with its skip button), turns gestures off and hides the locked
+// reticle. The scene's flow graph leads on to the photosphere when the clip's view closes.
 //
 // A button component; its collaborators come from the scene's context (all but the event bus may
 // be missing, and the steps that need them are then left out).

@@ -1,0 +1,223 @@
+// Publishing as the user goes through it: the running module on the simulated phone in the living
+// room, the creation scene's own flow graph leading from the done button through the tutorial
+// clip, the photosphere sweep (gazed at indicator by indicator), the hosting against a local cloud
+// anchor service and the photo, to the record handed to the host.
+
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/FlowGraphController.h"
+#include "engine/ui/Popup.h"
+#include "engine/ui/View.h"
+#include "module/ar/publishing/PublishingInstaller.h"
+#include "module/content/ITrelkContentSystemGenerator.h"
+#include "module/content/TrelkContentSystem.h"
+#include "module/core/NativeAPIManagerEditor.h"
+#include "module/core/TrelkConstants.h"
+#include "module/core/TrelkSignals.h"
+#include "module/mapping/MappingSceneObjects.h"
+#include "module/mapping/Photosphere.h"
+#include "module/mapping/PhotosphereRaycastListener.h"
+#include "module/mapping/PhotosphereRaycasting.h"
+#include "module/media/VideoPlayerInstaller.h"
+#include "module/records/RecordJson.h"
+#include "module/ui/GenericPopup.h"
+#include "module/ui/ViewShellPopups.h"
+#include "platform/anchors/DesktopCloudAnchorClient.h"
+#include "platform/ar/ArSessionOrigin.h"
+#include "tests/module/creation/CreationSceneTestSupport.h"
+#include "tests/platform/anchors/CloudAnchorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace trelk::testing {
+namespace {
+
+namespace Photosphere = TrelkSignals::Photosphere;
+
+class PublishingSceneTest : public CreationSceneTest {
+protected:
+    PublishingSceneTest() : anchors(folder / "anchors") {}
+    ~PublishingSceneTest() override {
+        _connections.clear();
+        runtime.reset();
+        platform::DesktopCloudAnchorClient::Uninstall();
+    }
+
+    // Composing done: a text in the content system, and the creation tools on screen. The cloud
+    // anchor service fails the first `hostFailures` hostings.
+    void Compose(int hostFailures = 0) {
+        if (hostFailures > 0) {
+            platform::CloudAnchorProtocol::FaultRequest fault;
+            fault.Operation = "host";
+            fault.State = platform::CloudAnchorState::ErrorHostingServiceUnavailable;
+            fault.Count = hostFailures;
+            anchors.options.CloudAnchorFaults = {fault};
+            anchors.Restart();
+        }
+        platform::DesktopCloudAnchorClient::Install(anchors.ClientSettings());
+        StartCreating();
+        ASSERT_FALSE(HasFatalFailure());
+        auto& generator = runtime->Module().Resolve<ITrelkContentSystemGenerator>();
+        TrelkContentSystem& system = *Tools().ActiveTrelkContentSystem();
+        HitData hit;
+        hit.Position = system.GetTransform().Position();
+        hit.Normal = engine::Vector3::Up();
+        ASSERT_TRUE(generator.AddText(system, "Hello trelk", hit));
+        Bus().Fire(TrelkSignals::CreationTools::TrelkContentSystemContentUpdatedSignal(nullptr));
+        ASSERT_TRUE(Run([] { return State() == "CreationTools"; })) << State();
+        _connections.push_back(Bus().Subscribe<Photosphere::PhotosphereStartedSignal>(
+            [this](const Photosphere::PhotosphereStartedSignal&) {
+                // What the graph had heard when the sweep started.
+                startedAfter.push_back(graphEvents);
+            }));
+        _connections.push_back(Bus().Subscribe<Photosphere::IndicatorDiscoveredSignal>(
+            [this](const Photosphere::IndicatorDiscoveredSignal&) { ++discoveries; }));
+    }
+
+    static std::string State() {
+        engine::Handle<engine::FlowGraphController> graph = engine::FlowGraphController::Find(
+            std::string(TrelkConstants::CreationSceneName));
+        return graph ? graph->CurrentState() : std::string("(no graph)");
+    }
+
+    engine::Button& ButtonAt(const std::string& name) {
+        engine::Handle<engine::GameObject> object = runtime->GetWorld().Find(name);
+        if (!object || !object->GetComponent<engine::Button>()) {
+            throw std::runtime_error("no button " + name);
+        }
+        return *object->GetComponent<engine::Button>();
+    }
+    // Presses the button once it takes presses (its view shown, its group interactive).
+    void Press(const std::string& name) {
+        engine::Button& button = ButtonAt(name);
+        ASSERT_TRUE(Run([&] {
+            return button.GetGameObject().ActiveInHierarchy() && button.IsInteractable();
+        })) << name;
+        button.Press();
+    }
+
+    // The done button, then the tutorial clip closed with its skip button: the sweep's view.
+    void OpenSweep() {
+        Press(PublishingObjects::DoneButton);
+        ASSERT_TRUE(Run([] { return Shown(VideoPlayerObjects::View.data()); }))
+            << "the tutorial clip did not come up; state " << State();
+        EXPECT_EQ(State(), "PhotosphereTutorial");
+        EXPECT_TRUE(startedAfter.empty()) << "the sweep started under the clip";
+        Press(std::string(VideoPlayerObjects::SkipButton));
+        ASSERT_TRUE(Run([] { return Shown(MappingObjects::CaptureView); })) << State();
+        EXPECT_EQ(State(), "Photosphere");
+    }
+
+    // The hosting failure's popup while it is on screen.
+    static GenericPopup* FailurePopup() {
+        engine::Popup* popup = ViewShellPopups::Get(PopupName::HostFailurePopup).Get();
+        return popup != nullptr && popup->GetGameObject().ActiveInHierarchy()
+                   ? dynamic_cast<GenericPopup*>(popup)
+                   : nullptr;
+    }
+
+    PhotosphereRaycasting& Raycasting() {
+        return *runtime->Module().Resolve<trelk::Photosphere>().Raycasting();
+    }
+
+    // Turns the phone, where it stands, towards the indicator and holds it there until it fills.
+    void Gaze(int index) {
+        PhotosphereRaycastListener& indicator = *Raycasting().Listeners().at(index);
+        const engine::Vector3 target = device->SessionToRoomPoint(
+            platform::ArSessionOrigin::Active()->WorldToSessionPoint(
+                indicator.GetTransform().Position()));
+        device->SetCameraPose(platform::testing::LookingAt(device->CameraRoomPose().position, target));
+        const int before = discoveries;
+        ASSERT_TRUE(Run([&] { return discoveries > before; }, 600))
+            << "indicator " << index << " never filled";
+    }
+    // The whole sweep: the first indicator, then right, then left.
+    void SweepAll() {
+        for (int index = 0; index < 3; ++index) {
+            Gaze(index);
+        }
+    }
+
+    platform::testing::LocalCloudAnchorService anchors;
+    // For each PhotosphereStartedSignal, the graph events sent before it.
+    std::vector<std::vector<std::string>> startedAfter;
+    int discoveries = 0;
+
+private:
+    std::vector<engine::Connection> _connections;
+};
+
+TEST_F(PublishingSceneTest, TheGraphLeadsFromTheDoneButtonThroughSweepAndHostingToTheHandOver) {
+    Compose();
+    ASSERT_FALSE(HasFatalFailure());
+    OpenSweep();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(startedAfter.size(), 1u);
+
+    SweepAll();
+    ASSERT_FALSE(HasFatalFailure());
+    // Completion hosts the session anchor; success brings the photo step.
+    ASSERT_TRUE(Run([] { return Shown(MappingObjects::CaptureHintView); })) << State();
+    EXPECT_EQ(State(), "PhotoCapture");
+    EXPECT_FALSE(engine::View::Find(MappingObjects::CaptureView)->IsVisible());
+    EXPECT_EQ(GraphEventsNamed("PhotosphereComplete"), 1);
+    EXPECT_EQ(GraphEventsNamed("CloudAnchorHostingSuccess"), 1);
+
+    Press(MappingObjects::CaptureButton);
+    ASSERT_TRUE(Run([&] { return Host().CountOf("goToPublish") > 0; })) << State();
+    // The flash over, the graph hears of the photo.
+    EXPECT_TRUE(Run([] { return State() == "Publishing"; })) << State();
+    const std::vector<HostCall> calls = Host().CallsTo("goToPublish");
+    ASSERT_EQ(calls.size(), 1u);
+    const TrelkData record = FromPublishedJson(calls[0].arguments.at(0));
+    ASSERT_TRUE(record.CloudAnchorId.has_value());
+    EXPECT_FALSE(record.CloudAnchorId->empty());
+    ASSERT_TRUE(record.StickersTextInformation.has_value());
+    ASSERT_EQ(record.StickersTextInformation->size(), 1u);
+    EXPECT_EQ(record.StickersTextInformation->at(0)->Text, "Hello trelk");
+    ASSERT_TRUE(record.SprayThumbnail.has_value());
+    EXPECT_TRUE(std::filesystem::exists(record.SprayThumbnail->Url.value()));
+    EXPECT_EQ(startedAfter.size(), 1u);
+}
+
+TEST_F(PublishingSceneTest, ARestartAfterAFailedHostingSendsRestartHostingThenStartsTheSweepOnce) {
+    Compose(1);
+    ASSERT_FALSE(HasFatalFailure());
+    OpenSweep();
+    ASSERT_FALSE(HasFatalFailure());
+    SweepAll();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(Run([&] { return FailurePopup() != nullptr || State() != "Hosting"; }));
+    ASSERT_EQ(State(), "Hosting");
+    ASSERT_NE(FailurePopup(), nullptr);
+    graphEvents.clear();
+    engine::Button& retry = *FailurePopup()->PositiveButton();
+    ASSERT_TRUE(Run([&] { return retry.IsInteractable(); }));
+    retry.Press();
+    ASSERT_TRUE(Run([] { return Shown(MappingObjects::CaptureView); })) << State();
+    EXPECT_EQ(State(), "Photosphere");
+    ASSERT_EQ(startedAfter.size(), 2u) << "one start per show, one more per restart";
+    const std::vector<std::string>& before = startedAfter[1];
+    EXPECT_NE(std::find(before.begin(), before.end(), "RestartHosting"), before.end());
+
+    // The restarted sweep is a clean one, and this time hosting succeeds.
+    for (const auto& indicator : Raycasting().Listeners()) {
+        EXPECT_FALSE(indicator->IsDiscovered());
+    }
+    SweepAll();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(Run([] { return Shown(MappingObjects::CaptureHintView); })) << State();
+    EXPECT_EQ(startedAfter.size(), 2u);
+}
+
+}  // namespace
+}  // namespace trelk::testing
