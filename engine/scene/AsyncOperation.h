@@ -1,8 +1,8 @@
 #pragma once
-// The progress of a scene load started with SceneManager::LoadSceneAsync. The world performs the
-// load during a later frame (the first Update phase of a frame after the request); then IsDone
-// turns true, Progress reaches 1 and the completion handlers run, after SceneLoaded.
-// Shared between the world and whoever asked, so it outlives both.
+// The progress of a scene load started with SceneManager::LoadSceneAsync. The scene manager
+// performs the load during a later frame (the first Update phase of a frame after the request);
+// then IsDone turns true, Progress reaches 1 and the completion handlers run, after SceneLoaded.
+// Shared between the scene manager and whoever asked, so it outlives both.
 
 #include "engine/base/Connection.h"
 #include "engine/base/Event.h"
@@ -34,7 +34,7 @@ public:
     [[nodiscard]] Connection OnCompleted(Callback callback);
 
 private:
-    friend class World;
+    friend class SceneManager;
     void Complete(std::string error);
 
     std::string _sceneName;

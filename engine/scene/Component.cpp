@@ -7,7 +7,7 @@
 
 namespace engine {
 
-Component::Component() : _gameObject(GameObject::s_constructingOwner) {
+Component::Component() : _gameObject(s_constructingOwner) {
 }
 
 Component::~Component() = default;
@@ -40,15 +40,14 @@ void Component::SetEnabled(bool enabled) {
     if (_destroying || _destroyed || _gameObject == nullptr) {
         return;
     }
-    World& world = _gameObject->GetWorld();
     if (enabled) {
         if (_awakeCalled && _gameObject->ActiveInHierarchy()) {
-            world.EnableComponent(*this);
+            Enable();
         }
     } else {
-        world.DeactivateComponent(*this);
+        Deactivate();
     }
-    world.ReleaseIfIdle();
+    _gameObject->GetWorld().ReleaseIfIdle();
 }
 
 }  // namespace engine

@@ -70,9 +70,18 @@ private:
     friend class GameObject;
     friend class World;
     friend struct ComponentTraits;
-    friend class ComponentList;
 
     enum ListSlot { UpdateSlot, LateUpdateSlot, StartSlot, SlotCount };
+
+    // The activation walk's steps for this component (Activation.cpp): Awake once, then OnEnable
+    // and joining the world's walks when enabled / leaving them and OnDisable.
+    void Activate();
+    void Enable();
+    void Deactivate();
+
+    // Set while a component constructor runs inside AddComponent, so the base constructor can pick
+    // up its owner. Main thread only, like everything in the scene.
+    static inline GameObject* s_constructingOwner = nullptr;
 
     GameObject* _gameObject = nullptr;
     int _listIndex[SlotCount] = {-1, -1, -1};

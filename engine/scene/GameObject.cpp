@@ -20,10 +20,10 @@ World& CurrentWorld(const char* caller) {
 }  // namespace
 
 GameObject::GameObject(World& world, std::string name) : _world(&world), _name(std::move(name)) {
-    GameObject* previous = s_constructingOwner;
-    s_constructingOwner = this;
+    GameObject* previous = Component::s_constructingOwner;
+    Component::s_constructingOwner = this;
     auto* transform = new Transform();
-    s_constructingOwner = previous;
+    Component::s_constructingOwner = previous;
     transform->_wantsStart = false;
     _transform = transform;
     _components.emplace_back(transform);
@@ -56,7 +56,7 @@ void GameObject::SetActive(bool active) {
     if (_destroying || _destroyed) {
         return;
     }
-    _world->RefreshActive(*this);
+    RefreshActive();
     _world->ReleaseIfIdle();
 }
 
@@ -84,7 +84,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> component, bool want
     Component& added = *component;
     _components.push_back(std::move(component));
     if (_activeInHierarchy) {
-        _world->ActivateComponent(added);
+        added.Activate();
     }
     _world->ReleaseIfIdle();
 }

@@ -43,6 +43,8 @@ public:
     [[nodiscard]] bool ActiveSelf() const { return _activeSelf; }
     // Active itself and all its ancestors active.
     [[nodiscard]] bool ActiveInHierarchy() const { return _activeInHierarchy; }
+    // Walks the subtree (RefreshActive, in Activation.cpp): components of objects that become
+    // active get Awake/OnEnable, those of objects that become inactive OnDisable.
     void SetActive(bool active);
 
     // 0..31; throws std::out_of_range otherwise.
@@ -93,7 +95,6 @@ private:
     friend class World;
     friend class Scene;
     friend class Transform;
-    friend class Component;
 
     GameObject(World& world, std::string name);
     void AttachComponent(std::unique_ptr<Component> component, bool wantsUpdate,
@@ -102,9 +103,9 @@ private:
     template <typename T>
     void CollectInChildren(std::vector<Handle<T>>& out, bool includeInactive, bool firstOnly) const;
 
-    // Set while a component constructor runs inside AddComponent, so the base constructor can pick
-    // up its owner. Main thread only, like everything in the scene.
-    static inline GameObject* s_constructingOwner = nullptr;
+    // Brings the active state in the hierarchy of this object and its subtree up to date, running
+    // the components' Awake/OnEnable/OnDisable (Activation.cpp).
+    void RefreshActive();
 
     World* _world;
     Scene* _scene = nullptr;
@@ -129,16 +130,16 @@ Handle<T> GameObject::AddComponent(Args&&... args) {
     if (!CanAddComponent()) {
         return {};
     }
-    GameObject* previous = s_constructingOwner;
-    s_constructingOwner = this;
+    GameObject* previous = Component::s_constructingOwner;
+    Component::s_constructingOwner = this;
     std::unique_ptr<T> component;
     try {
         component = std::make_unique<T>(std::forward<Args>(args)...);
     } catch (...) {
-        s_constructingOwner = previous;
+        Component::s_constructingOwner = previous;
         throw;
     }
-    s_constructingOwner = previous;
+    Component::s_constructingOwner = previous;
     T* raw = component.get();
     Handle<T> handle(raw);
     AttachComponent(std::move(component), ComponentTraits::OverridesUpdate<T>(),

@@ -40,7 +40,8 @@ public:
     // Unique among all objects created by this process.
     [[nodiscard]] int64_t GetInstanceID() const { return _instanceId; }
 
-    // Null is ignored, as is an object already destroyed or queued.
+    // Null is ignored, as is an object already destroyed or queued. Queued by World::Destroy and
+    // carried out by World::OnDestroyPhase (World.cpp) at the end of the frame.
     static void Destroy(Object* object, float delaySeconds = 0.0f);
     template <typename T>
     static void Destroy(const Handle<T>& handle, float delaySeconds = 0.0f);

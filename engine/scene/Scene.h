@@ -31,9 +31,8 @@ public:
     [[nodiscard]] int ObjectCount() const { return static_cast<int>(_objects.size()); }
 
 private:
-    friend class World;
-    friend class Transform;
-    friend class GameObject;
+    friend class World;      // owns the scenes and their objects
+    friend class Transform;  // keeps the order of the roots
 
     Scene(World& world, std::string name, bool persistent);
     void Adopt(std::unique_ptr<GameObject> object);

@@ -30,14 +30,14 @@ SceneManager::SceneManager(World& world)
 
 void SceneManager::LoadScene(const std::string& name) {
     SceneRegistry::Build build = SceneRegistry::Get(name);
-    // During a load (a build function asking for the next scene) the World queues it right after.
-    if (_world.GetFrameLoop().InFrame() && !_world._loading) {
+    // During a load (a build function asking for the next scene) it is queued right after.
+    if (_world.GetFrameLoop().InFrame() && !_loading) {
         const FramePhase phase = _world.GetFrameLoop().CurrentPhase();
         const bool updateDone = static_cast<int>(phase) >= static_cast<int>(FramePhase::Update);
-        _world._pendingLoads.push_back({name, nullptr, Time::FrameCount() + (updateDone ? 1 : 0)});
+        _pendingLoads.push_back({name, nullptr, Time::FrameCount() + (updateDone ? 1 : 0)});
         return;
     }
-    _world.LoadSceneNow(name, build, nullptr);
+    LoadSceneNow(name, build, nullptr);
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& name) {
@@ -45,7 +45,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
         throw SceneNotFoundError(name);
     }
     auto operation = std::make_shared<AsyncOperation>(name);
-    _world._pendingLoads.push_back({name, operation, Time::FrameCount() + 1});
+    _pendingLoads.push_back({name, operation, Time::FrameCount() + 1});
     return operation;
 }
 
@@ -53,10 +53,7 @@ Scene& SceneManager::GetActiveScene() const {
     return _world.ActiveScene();
 }
 
-// The load state machine. The world runs it (it owns the scenes and the frame phases), so these
-// are World's members; they live here beside the scene manager that asks for the loads.
-
-void World::RunPendingLoads() {
+void SceneManager::RunPendingLoads() {
     if (_pendingLoads.empty()) {
         return;
     }
@@ -91,37 +88,35 @@ void World::RunPendingLoads() {
     }
 }
 
-// --- lifecycle -------------------------------------------------------------------------------
-
-void World::LoadSceneNow(const std::string& name, const std::function<void(Scene&)>& build,
-                         const std::shared_ptr<AsyncOperation>& operation) {
+void SceneManager::LoadSceneNow(const std::string& name, const std::function<void(Scene&)>& build,
+                                const std::shared_ptr<AsyncOperation>& operation) {
     if (_loading) {
         _queuedLoads.push_back({name, build, operation});
         return;
     }
-    struct LoadingScope {
-        World& world;
-        explicit LoadingScope(World& w) : world(w) {
-            world._loading = true;
-            ++world._busy;
-        }
-        ~LoadingScope() {
-            world._loading = false;
-            --world._busy;
-        }
-    };
     {
+        // Destroyed objects stay in memory until the load is over: callbacks of the old scene may
+        // still be on the stack.
+        struct LoadingScope {
+            SceneManager& manager;
+            World::BusyScope busy;
+            explicit LoadingScope(SceneManager& m) : manager(m), busy(m._world) {
+                manager._loading = true;
+            }
+            ~LoadingScope() { manager._loading = false; }
+            LoadingScope(const LoadingScope&) = delete;
+            LoadingScope& operator=(const LoadingScope&) = delete;
+        };
         LoadingScope scope(*this);
-        Scene& old = *_activeScene;
-        _sceneManager._sceneUnloaded.Raise(old);
-        UnloadScene(old);
-        _deadScenes.push_back(std::move(_activeScene));
-        _activeScene.reset(new Scene(*this, name, false));
+        Scene& old = _world.ActiveScene();
+        _sceneUnloaded.Raise(old);
+        Unload(old);
+        Scene& scene = _world.ReplaceActiveScene(name);
 
         std::string error;
         std::exception_ptr failure;
         try {
-            build(*_activeScene);
+            build(scene);
         } catch (const std::exception& e) {
             error = e.what();
             failure = std::current_exception();
@@ -141,7 +136,7 @@ void World::LoadSceneNow(const std::string& name, const std::function<void(Scene
                 std::rethrow_exception(failure);
             }
         }
-        _sceneManager._sceneLoaded.Raise(*_activeScene);
+        _sceneLoaded.Raise(_world.ActiveScene());
         if (operation) {
             operation->Complete(error);
         }
@@ -151,7 +146,17 @@ void World::LoadSceneNow(const std::string& name, const std::function<void(Scene
         _queuedLoads.erase(_queuedLoads.begin());
         LoadSceneNow(next.name, next.build, next.operation);
     }
-    ReleaseIfIdle();
+    _world.ReleaseIfIdle();
+}
+
+void SceneManager::Unload(Scene& scene) {
+    const int left = _world.UnloadScene(scene);
+    if (left > 0) {
+        Log::Error(
+            "[SceneManager] Callbacks kept creating objects in '{}' while it unloaded; {} left "
+            "behind",
+            scene.Name(), left);
+    }
 }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
-// Loads scenes by name, in single mode: the active scene is replaced. Owned by the World.
+// Loads scenes by name, in single mode: the active scene is replaced. Owned by the World, which
+// runs the loads that wait for a frame from its Update phase.
 //
 // A load: SceneUnloaded is raised for the old scene (services of its context dispose here), the old
 // scene's objects are destroyed (OnDisable, OnDestroy), the new scene is created and made active,
@@ -44,11 +45,36 @@ public:
     [[nodiscard]] EventView<Scene&>& SceneUnloaded() { return _sceneUnloaded; }
 
 private:
-    friend class World;  // raises the two events as it performs a load
+    friend class World;  // runs the waiting loads in its Update phase, drops them when torn down
+
+    // A load waiting for the Update phase of frame `dueFrame` or later: asynchronous ones (with
+    // their operation) from the frame after the request, synchronous ones asked for during a frame
+    // (no operation) from the next Update phase.
+    struct PendingLoad {
+        std::string name;
+        std::shared_ptr<AsyncOperation> operation;
+        int64_t dueFrame;
+    };
+    // A load asked for while another one ran, performed right after it.
+    struct QueuedLoad {
+        std::string name;
+        std::function<void(Scene&)> build;
+        std::shared_ptr<AsyncOperation> operation;
+    };
+
+    void RunPendingLoads();
+    void DropPendingLoads() { _pendingLoads.clear(); }
+    // `operation` is null for a synchronous load, which rethrows a failing build.
+    void LoadSceneNow(const std::string& name, const std::function<void(Scene&)>& build,
+                      const std::shared_ptr<AsyncOperation>& operation);
+    void Unload(Scene& scene);
 
     World& _world;
     Event<Scene&> _sceneLoaded;
     Event<Scene&> _sceneUnloaded;
+    std::vector<PendingLoad> _pendingLoads;
+    std::vector<QueuedLoad> _queuedLoads;
+    bool _loading = false;
 };
 
 }  // namespace engine

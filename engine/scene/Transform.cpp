@@ -322,7 +322,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         }
     }
     MarkDirty();
-    self.GetWorld().RefreshActive(self);
+    self.RefreshActive();
     self.GetWorld().ReleaseIfIdle();
 }
 

@@ -112,7 +112,6 @@ public:
 private:
     friend class GameObject;
     friend class World;
-    friend class Scene;
 
     Transform() = default;
     void MarkDirty();

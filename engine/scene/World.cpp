@@ -2,7 +2,6 @@
 
 #include "engine/base/Time.h"
 #include "engine/base/log.h"
-#include "engine/scene/SceneRegistry.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/detail/ComponentSnapshot.h"
 
@@ -54,7 +53,7 @@ constexpr int MaxEmptyingRounds = 16;
 
 // --- ComponentList --------------------------------------------------------------------------
 
-void ComponentList::Add(Component& component) {
+void World::ComponentList::Add(Component& component) {
     if (component._listIndex[_slot] >= 0) {
         return;
     }
@@ -65,7 +64,7 @@ void ComponentList::Add(Component& component) {
     _items.push_back(&component);
 }
 
-void ComponentList::Remove(Component& component) {
+void World::ComponentList::Remove(Component& component) {
     int index = component._listIndex[_slot];
     if (index < 0) {
         return;
@@ -75,7 +74,7 @@ void ComponentList::Remove(Component& component) {
     _holes = true;
 }
 
-void ComponentList::EndWalk() {
+void World::ComponentList::EndWalk() {
     if (_walks > 0) {
         --_walks;
     }
@@ -84,7 +83,7 @@ void ComponentList::EndWalk() {
     }
 }
 
-void ComponentList::Compact() {
+void World::ComponentList::Compact() {
     size_t kept = 0;
     for (Component* item : _items) {
         if (item != nullptr) {
@@ -130,7 +129,7 @@ World::~World() {
     }
     --_busy;
     _pendingDestroys.clear();
-    _pendingLoads.clear();
+    _sceneManager.DropPendingLoads();
     ReleaseDestroyed();
     for (FrameLoop::HandlerId id : _handlers) {
         _loop.Remove(id);
@@ -165,7 +164,7 @@ Handle<GameObject> World::CreateGameObject(std::string name, Transform* parent) 
     scene.Adopt(std::move(owned));
     object._transform->Attach(parent, -1);
     Handle<GameObject> handle(&object);
-    RefreshActive(object);
+    object.RefreshActive();
     ReleaseIfIdle();
     return handle;
 }
@@ -219,7 +218,7 @@ Handle<GameObject> World::Find(const std::string& nameOrPath) const {
 // --- frame phases ----------------------------------------------------------------------------
 
 void World::OnUpdatePhase() {
-    RunPendingLoads();
+    _sceneManager.RunPendingLoads();
     RunStarts();
     ++_busy;
     _updateList.BeginWalk();
@@ -343,7 +342,7 @@ void World::DestroyComponentNow(Component& component) {
     }
     ++_busy;
     component._destroying = true;
-    DeactivateComponent(component);
+    component.Deactivate();
     if (component._awakeCalled) {
         Invoke(component, &Component::OnDestroy, "OnDestroy");
     }
@@ -372,7 +371,7 @@ void World::DestroyGameObjectNow(GameObject& object) {
     for (GameObject* member : subtree) {
         member->_destroying = true;
     }
-    RefreshActive(object);  // OnDisable through the subtree, parent first
+    object.RefreshActive();  // OnDisable through the subtree, parent first
     for (GameObject* member : subtree) {
         for (Component* component : detail::SnapshotComponents(*member)) {
             if (component->_destroying || component->_destroyed) {
@@ -461,7 +460,13 @@ void World::MoveToScene(GameObject& object, Scene& scene) {
     }
 }
 
-void World::UnloadScene(Scene& scene) {
+Scene& World::ReplaceActiveScene(const std::string& name) {
+    _deadScenes.push_back(std::move(_activeScene));
+    _activeScene.reset(new Scene(*this, name, false));
+    return *_activeScene;
+}
+
+int World::UnloadScene(Scene& scene) {
     scene._loaded = false;
     for (int round = 0; round < MaxEmptyingRounds && !scene._objects.empty(); ++round) {
         std::vector<Transform*> roots = scene._roots;
@@ -469,12 +474,7 @@ void World::UnloadScene(Scene& scene) {
             DestroyNow(root->GetGameObject());
         }
     }
-    if (!scene._objects.empty()) {
-        Log::Error(
-            "[SceneManager] Callbacks kept creating objects in '{}' while it unloaded; {} left "
-            "behind",
-            scene.Name(), scene._objects.size());
-    }
+    return scene.ObjectCount();
 }
 
 }  // namespace engine

@@ -27,27 +27,6 @@
 
 namespace engine {
 
-// Components taking part in one walk, with holes for the ones removed while it runs.
-class ComponentList {
-public:
-    explicit ComponentList(int slot) : _slot(slot) {}
-    void Add(Component& component);
-    void Remove(Component& component);
-    [[nodiscard]] size_t Size() const { return _items.size(); }
-    [[nodiscard]] Component* operator[](size_t index) const { return _items[index]; }
-    // Walks hold the list open; holes are only closed when no walk is running.
-    void BeginWalk() { ++_walks; }
-    void EndWalk();
-
-private:
-    void Compact();
-
-    std::vector<Component*> _items;
-    int _slot;
-    int _walks = 0;
-    bool _holes = false;
-};
-
 class World {
 public:
     // Handlers run at this order within their frame phases.
@@ -93,36 +72,50 @@ private:
     friend class Transform;
     friend class SceneManager;
 
+    // Components taking part in one walk, with holes for the ones removed while it runs.
+    class ComponentList {
+    public:
+        explicit ComponentList(int slot) : _slot(slot) {}
+        void Add(Component& component);
+        void Remove(Component& component);
+        [[nodiscard]] size_t Size() const { return _items.size(); }
+        [[nodiscard]] Component* operator[](size_t index) const { return _items[index]; }
+        // Walks hold the list open; holes are only closed when no walk is running.
+        void BeginWalk() { ++_walks; }
+        void EndWalk();
+
+    private:
+        void Compact();
+
+        std::vector<Component*> _items;
+        int _slot;
+        int _walks = 0;
+        bool _holes = false;
+    };
+
     struct PendingDestroy {
         std::shared_ptr<HandleBlock> block;
         double dueTime;
     };
-    // A load waiting for the Update phase of frame `dueFrame` or later: asynchronous ones (with
-    // their operation) from the frame after the request, synchronous ones asked for during a frame
-    // (no operation) from the next Update phase.
-    struct PendingLoad {
-        std::string name;
-        std::shared_ptr<AsyncOperation> operation;
-        int64_t dueFrame;
-    };
-    struct QueuedLoad {
-        std::string name;
-        std::function<void(Scene&)> build;
-        std::shared_ptr<AsyncOperation> operation;
+    // Holds released memory back while a callback or a walk may still be on the stack.
+    class BusyScope {
+    public:
+        explicit BusyScope(World& world) : _world(world) { ++_world._busy; }
+        ~BusyScope() { --_world._busy; }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        World& _world;
     };
 
     void OnUpdatePhase();
     void OnLateUpdatePhase();
     void OnDestroyPhase();
-    void RunPendingLoads();
     void RunStarts();
 
     // Lifecycle.
     void Invoke(Component& component, void (Component::*callback)(), const char* what);
-    void RefreshActive(GameObject& object);
-    void ActivateComponent(Component& component);
-    void DeactivateComponent(Component& component);
-    void EnableComponent(Component& component);
     void DestroyNow(Object& object);
     void DestroyComponentNow(Component& component);
     void DestroyGameObjectNow(GameObject& object);
@@ -130,11 +123,13 @@ private:
     void ReleaseIfIdle();
     void ReleaseDestroyed();
 
-    // Scenes.
-    // `operation` is null for a synchronous load, which rethrows a failing build.
-    void LoadSceneNow(const std::string& name, const std::function<void(Scene&)>& build,
-                      const std::shared_ptr<AsyncOperation>& operation);
-    void UnloadScene(Scene& scene);
+    // Scenes (the scene manager's loads use these).
+    // Retires the active scene (released at the next release point) and makes a new empty one
+    // named `name` active.
+    Scene& ReplaceActiveScene(const std::string& name);
+    // Marks the scene unloaded and destroys its objects; returns how many callbacks kept
+    // creating anew.
+    int UnloadScene(Scene& scene);
     void MoveToScene(GameObject& object, Scene& scene);
 
     FrameLoop& _loop;
@@ -148,9 +143,6 @@ private:
     ComponentList _lateUpdateList{Component::LateUpdateSlot};
     ComponentList _startList{Component::StartSlot};
     std::vector<PendingDestroy> _pendingDestroys;
-    std::vector<PendingLoad> _pendingLoads;
-    std::vector<QueuedLoad> _queuedLoads;  // asked for while a load ran
-    bool _loading = false;
 
     // Destroyed but not yet released: freed when no callback or walk runs and no frame is running,
     // or at the end of the frame's Destroy phase.
