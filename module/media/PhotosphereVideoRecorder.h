@@ -58,6 +58,9 @@ public:
     // Ends this service's recording, if one runs (the capture view calls it when it switches
     // mapping off). A stop after the recording has ended does nothing.
     void StopRecording();
+    // True from the end of this service's recording until its file is finished and the video
+    // entry made (or the stop has failed): a record handed over before then would lack its video.
+    [[nodiscard]] bool IsFinishing() const { return _awaitingFinish && !_recording; }
 
     // The video entry a recording of `shootingTime` seconds into `path` gets on a screen of
     // `screenWidth` x `screenHeight` pixels.

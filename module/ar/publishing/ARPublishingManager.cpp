@@ -12,6 +12,7 @@
 #include "module/core/TrelkConstants.h"
 #include "module/core/TrelkSignals.h"
 #include "module/mapping/IMappingSystem.h"
+#include "module/media/PhotosphereVideoRecorder.h"
 #include "module/media/ScreenshotManager.h"
 #include "module/networking/TrelkDataManager.h"
 #include "module/ui/ViewShellPopups.h"
@@ -184,6 +185,17 @@ engine::Task<void> ARPublishingManager::PublishTrelkAsync() {
     }
     if (!*alive) {
         co_return;
+    }
+    // The sweep's recording ends as its view hides, and its file is finished a little later; a
+    // photo taken at once must not publish the trelk without its video.
+    if (_photosphereVideoRecorder != nullptr && _photosphereVideoRecorder->IsFinishing()) {
+        Log.Info("Waiting for the photosphere video to be finished");
+        PhotosphereVideoRecorder* recorder = _photosphereVideoRecorder;
+        const auto finished = [alive, recorder] { return !*alive || !recorder->IsFinishing(); };
+        co_await engine::WaitUntil(finished);
+        if (!*alive) {
+            co_return;
+        }
     }
     Log.Info("Calling PublishingManager to publish Trelk");
     _publishingManager.PublishTrelk(*record, std::move(watermarked), std::move(cameraImage));

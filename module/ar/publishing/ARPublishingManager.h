@@ -37,6 +37,7 @@ class IActiveContentSystemSource;
 class IMappingSystem;
 class IPersistentCloudAnchorsManager;
 class ITrelkContentSystemSerializer;
+class PhotosphereVideoRecorder;
 class PublishingManager;
 class ScreenshotManager;
 class TrelkDataManager;
@@ -73,6 +74,12 @@ public:
     void PublishTrelk();
     [[nodiscard]] engine::Task<void> PublishTrelkAsync();
 
+    // The sweep's recorder (optional): the hand-over waits for the sweep's video file, so that the
+    // record carries its video entry.
+    void SetPhotosphereVideoRecorder(PhotosphereVideoRecorder* recorder) {
+        _photosphereVideoRecorder = recorder;
+    }
+
     // Times the session anchor was handed to hosting (diagnostics and tests).
     [[nodiscard]] int HostingAttempts() const { return _hostingAttempts; }
 
@@ -87,6 +94,7 @@ private:
     ScreenshotManager& _screenshotManager;
     platform::ArCameraBackground* _arCameraBackground;
     ITrelkContentSystemSerializer& _trelkContentSystemSerializer;
+    PhotosphereVideoRecorder* _photosphereVideoRecorder = nullptr;
     std::vector<engine::Connection> _subscriptions;
     int _hostingAttempts = 0;
     // Cleared by Dispose; a publish still running then stops at its next step.

@@ -27,6 +27,7 @@
 #include "module/core/WiringSlots.h"
 #include "module/creation/CreationSceneObjects.h"
 #include "module/mapping/IMappingSystem.h"
+#include "module/media/PhotosphereVideoRecorder.h"
 #include "module/media/ScreenshotManager.h"
 #include "module/networking/TrelkDataManager.h"
 #include "module/ui/ViewShellSetup.h"
@@ -44,7 +45,7 @@ void PublishingInstaller::InstallBindings(engine::DiContext& context) {
                                                    resolver.Resolve<AppController>());
     });
     context.BindSingle<ARPublishingManager>([](engine::Resolver& resolver) {
-        return std::make_unique<ARPublishingManager>(
+        auto manager = std::make_unique<ARPublishingManager>(
             resolver.Resolve<engine::SignalBus>(),
             resolver.Resolve<IPersistentCloudAnchorsManager>(),
             resolver.TryResolve<ARCreationManager>(), resolver.TryResolve<IMappingSystem>(),
@@ -53,6 +54,8 @@ void PublishingInstaller::InstallBindings(engine::DiContext& context) {
             resolver.Resolve<ScreenshotManager>(),
             resolver.TryResolve<platform::ArCameraBackground>(),
             resolver.Resolve<ITrelkContentSystemSerializer>());
+        manager->SetPhotosphereVideoRecorder(resolver.TryResolve<PhotosphereVideoRecorder>());
+        return manager;
     });
 }
 

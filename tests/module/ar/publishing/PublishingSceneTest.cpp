@@ -3,6 +3,7 @@
 // clip, the photosphere sweep (gazed at indicator by indicator), the hosting against a local cloud
 // anchor service and the photo, to the record handed to the host.
 
+#include "engine/base/Time.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/World.h"
@@ -19,6 +20,7 @@
 #include "module/core/TrelkSignals.h"
 #include "module/mapping/MappingSceneObjects.h"
 #include "module/mapping/Photosphere.h"
+#include "module/mapping/PhotosphereCaptureView.h"
 #include "module/mapping/PhotosphereRaycastListener.h"
 #include "module/mapping/PhotosphereRaycasting.h"
 #include "module/media/VideoPlayerInstaller.h"
@@ -27,12 +29,15 @@
 #include "module/ui/ViewShellPopups.h"
 #include "platform/anchors/DesktopCloudAnchorClient.h"
 #include "platform/ar/ArSessionOrigin.h"
+#include "platform/video/VideoDecoder.h"
 #include "tests/module/creation/CreationSceneTestSupport.h"
 #include "tests/platform/anchors/CloudAnchorTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -76,8 +81,14 @@ protected:
         ASSERT_TRUE(Run([] { return State() == "CreationTools"; })) << State();
         _connections.push_back(Bus().Subscribe<Photosphere::PhotosphereStartedSignal>(
             [this](const Photosphere::PhotosphereStartedSignal&) {
-                // What the graph had heard when the sweep started.
+                // What the graph had heard when the sweep started, and when.
                 startedAfter.push_back(graphEvents);
+                startedAt.push_back(engine::Time::GetTime());
+                discoveries = 0;
+            }));
+        _connections.push_back(Bus().Subscribe<Photosphere::PhotosphereCompletedSignal>(
+            [this](const Photosphere::PhotosphereCompletedSignal&) {
+                completedAt.push_back(engine::Time::GetTime());
             }));
         _connections.push_back(Bus().Subscribe<Photosphere::IndicatorDiscoveredSignal>(
             [this](const Photosphere::IndicatorDiscoveredSignal&) { ++discoveries; }));
@@ -129,15 +140,15 @@ protected:
         return *runtime->Module().Resolve<trelk::Photosphere>().Raycasting();
     }
 
-    // Turns the phone, where it stands, towards the indicator and holds it there until it fills.
+    // Turns the phone, where it stands, towards the indicator and holds it there until it fills
+    // (the first one may have filled already: the sweep starts looking at it).
     void Gaze(int index) {
         PhotosphereRaycastListener& indicator = *Raycasting().Listeners().at(index);
         const engine::Vector3 target = device->SessionToRoomPoint(
             platform::ArSessionOrigin::Active()->WorldToSessionPoint(
                 indicator.GetTransform().Position()));
         device->SetCameraPose(platform::testing::LookingAt(device->CameraRoomPose().position, target));
-        const int before = discoveries;
-        ASSERT_TRUE(Run([&] { return discoveries > before; }, 600))
+        ASSERT_TRUE(Run([&] { return discoveries > index; }, 600))
             << "indicator " << index << " never filled";
     }
     // The whole sweep: the first indicator, then right, then left.
@@ -150,6 +161,10 @@ protected:
     platform::testing::LocalCloudAnchorService anchors;
     // For each PhotosphereStartedSignal, the graph events sent before it.
     std::vector<std::vector<std::string>> startedAfter;
+    // Game times of the sweep's starts and completions.
+    std::vector<double> startedAt;
+    std::vector<double> completedAt;
+    // Indicators filled in the current sweep.
     int discoveries = 0;
 
 private:
@@ -187,6 +202,19 @@ TEST_F(PublishingSceneTest, TheGraphLeadsFromTheDoneButtonThroughSweepAndHosting
     ASSERT_TRUE(record.SprayThumbnail.has_value());
     EXPECT_TRUE(std::filesystem::exists(record.SprayThumbnail->Url.value()));
     EXPECT_EQ(startedAfter.size(), 1u);
+
+    // The sweep's recording is the record's video: a file in the cache's video folder, as long
+    // as the sweep took (from its start to its completion, in game time).
+    ASSERT_TRUE(record.Video.has_value());
+    const std::filesystem::path video(record.Video->VideoUrl.value_or(""));
+    EXPECT_EQ(std::filesystem::weakly_canonical(video.parent_path()),
+              std::filesystem::weakly_canonical(folder / "cache" / "Videos"));
+    ASSERT_EQ(completedAt.size(), 1u);
+    const double sweepMs = (completedAt[0] - startedAt[0]) * 1000.0;
+    EXPECT_NEAR(record.Video->Duration, sweepMs, 1000.0 / 30);
+    const auto decoder = platform::VideoDecoder::OpenFile(video);
+    EXPECT_NEAR(decoder->Info().DurationSeconds * 1000.0, record.Video->Duration, 100.0);
+    EXPECT_EQ(record.Video->Height, 1280);
 }
 
 TEST_F(PublishingSceneTest, ARestartAfterAFailedHostingSendsRestartHostingThenStartsTheSweepOnce) {
@@ -217,6 +245,62 @@ TEST_F(PublishingSceneTest, ARestartAfterAFailedHostingSendsRestartHostingThenSt
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(Run([] { return Shown(MappingObjects::CaptureHintView); })) << State();
     EXPECT_EQ(startedAfter.size(), 2u);
+}
+
+TEST_F(PublishingSceneTest, TheSkipButtonComesAFullDelayAfterEachShowAndSkipsTheSweep) {
+    Compose(1);
+    ASSERT_FALSE(HasFatalFailure());
+    OpenSweep();
+    ASSERT_FALSE(HasFatalFailure());
+    engine::Transform* skipAt =
+        engine::View::Find(MappingObjects::CaptureView)->GetTransform().Find(MappingObjects::SkipButton);
+    ASSERT_NE(skipAt, nullptr);
+    engine::GameObject& skip = skipAt->GetGameObject();
+    EXPECT_FALSE(skip.ActiveSelf());
+    // Half the delay on the first show, then the sweep, a failed hosting and a retry.
+    ASSERT_TRUE(Run([&] { return engine::Time::GetTime() >= startedAt[0] + 5.0; }));
+    EXPECT_FALSE(skip.ActiveSelf());
+    SweepAll();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(Run([&] { return FailurePopup() != nullptr; })) << State();
+    // The sweep's time, from the show to its completion, in whole seconds.
+    ASSERT_EQ(completedAt.size(), 1u);
+    const std::vector<HostCall> spent = [&] {
+        std::vector<HostCall> calls;
+        for (const HostCall& call : Host().CallsTo("logEvent")) {
+            if (call.arguments.at(0) == "create_trelk_photosphere_time_spent") {
+                calls.push_back(call);
+            }
+        }
+        return calls;
+    }();
+    ASSERT_EQ(spent.size(), 1u);
+    const nlohmann::json data = nlohmann::json::parse(spent[0].arguments.at(1));
+    EXPECT_EQ(data.at("time"), std::trunc(completedAt[0] - startedAt[0]) * 1000);
+    EXPECT_EQ(data.at("skipped"), false);
+    EXPECT_GE(data.at("time").get<int>(), 5000);
+
+    engine::Button& retry = *FailurePopup()->PositiveButton();
+    ASSERT_TRUE(Run([&] { return retry.IsInteractable(); }));
+    retry.Press();
+    ASSERT_EQ(startedAt.size(), 2u);
+    ASSERT_GE(startedAt[1] - startedAt[0], 5.0);
+    EXPECT_FALSE(skip.ActiveSelf());
+
+    // The first show's delay would end within 5 s of the second show: it must not count.
+    ASSERT_TRUE(Run([&] { return skip.ActiveSelf(); }));
+    const double shownAfter = engine::Time::GetTime() - startedAt[1];
+    EXPECT_GE(shownAfter, PhotosphereCaptureView::SkipButtonShowDelay - 1e-3);
+    EXPECT_LE(shownAfter, PhotosphereCaptureView::SkipButtonShowDelay + 0.05);
+    engine::CanvasGroup& group = *skip.GetComponent<engine::CanvasGroup>();
+    EXPECT_LT(group.Alpha(), 1.0f) << "it fades in";
+
+    // Skipping hosts what the phone has seen; the service now accepts it.
+    engine::Button& button = *skip.GetComponent<engine::Button>();
+    ASSERT_TRUE(Run([&] { return group.Alpha() >= 1.0f && button.IsInteractable(); }));
+    button.Press();
+    ASSERT_TRUE(Run([] { return Shown(MappingObjects::CaptureHintView); })) << State();
+    EXPECT_EQ(GraphEventsNamed("PhotosphereComplete"), 2);
 }
 
 }  // namespace
