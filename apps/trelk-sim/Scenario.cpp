@@ -20,9 +20,12 @@ using platform::detail::StrictJson;
 // Collects the catalogue's names; declares nothing anywhere.
 struct SignalNameCollector {
     std::vector<std::string> names;
+    bool onlyEmpty = false;
     template <typename TSignal>
     void DeclareSignal(engine::MissingSubscriberPolicy) {
-        names.push_back(engine::TypeName<TSignal>());
+        if (!onlyEmpty || std::is_empty_v<TSignal>) {
+            names.push_back(engine::TypeName<TSignal>());
+        }
     }
 };
 
@@ -32,9 +35,9 @@ constexpr std::array<std::string_view, 5> HostMethods = {"exitArScene", "onUnity
                                                          "goToPublish", "logEvent",
                                                          "getSafeInsets"};
 constexpr std::array<std::string_view, 4> Moments = {"pause", "resume", "lowMemory", "quit"};
-constexpr std::array<std::string_view, 14> Actions = {
-    "host",  "wait",  "hold",   "camera",     "tap",       "drag",  "pinch",
-    "twist", "press", "type",   "device",     "screenshot", "lifecycle", "phase"};
+constexpr std::array<std::string_view, 15> Actions = {
+    "host",  "wait",  "hold",   "camera",     "tap",       "drag",  "pinch", "twist",
+    "press", "type",  "device", "screenshot", "lifecycle", "phase", "fire"};
 
 // Screen coordinates and distances are pixels of a phone screen.
 constexpr float PixelLimit = 20000.0f;
@@ -117,7 +120,8 @@ private:
     ScenarioPhone ReadPhone(const Json& value, size_t index) {
         const std::string pointer = fmt::format("/phones/{}", index);
         std::string where = PhoneWhere(index, "");
-        _json.RequireObject(value, where, {"name", "start", "safeInsets", "device", "scannedBefore", "steps"});
+        _json.RequireObject(value, where, {"name", "start", "safeInsets", "device", "scannedBefore",
+                                    "resolveError", "steps"});
         ScenarioPhone phone;
         phone.Line = LineOf(pointer);
         phone.Name = _json.String(value, "name", where, false);
@@ -151,6 +155,10 @@ private:
             phone.DeviceScript = *device;
         }
         phone.ScannedBefore = _json.Bool(value, "scannedBefore", where, false);
+        if (auto error = value.find("resolveError"); error != value.end()) {
+            // A resolve a few metres off is no longer a phone finding the trelk at all.
+            phone.ResolveError = _json.Vec3(*error, where, "\"resolveError\"", 10.0f);
+        }
         const Json& steps = _json.RequireArray(value, "steps", where, MaxSteps);
         for (size_t i = 0; i < steps.size(); ++i) {
             phone.Steps.push_back(ReadStep(steps[i], pointer + fmt::format("/steps/{}", i),
@@ -342,6 +350,16 @@ private:
                 _json.Fail(w, "\"phase\" must be a name of 1 to 80 bytes");
             }
             step.Name = body.get<std::string>();
+        } else if (step.Action == "fire") {
+            step.Kind = StepKind::Fire;
+            _json.RequireObject(value, w, {"fire"});
+            const auto& names = FireableSignalNames();
+            if (!body.is_string() ||
+                !std::binary_search(names.begin(), names.end(), body.get<std::string>())) {
+                _json.Fail(w, "\"fire\" must name a signal of the module's catalogue that "
+                              "carries nothing");
+            }
+            step.Name = body.get<std::string>();
         } else {
             step.Kind = StepKind::Lifecycle;
             _json.RequireObject(value, w, {"lifecycle"});
@@ -441,13 +459,25 @@ void ResizeScreen(Scenario& scenario, int width, int height) {
     scenario.ScreenHeight = height;
 }
 
+namespace {
+
+std::vector<std::string> SortedSignalNames(bool onlyEmpty) {
+    SignalNameCollector collector;
+    collector.onlyEmpty = onlyEmpty;
+    SignalsInstaller::Install(collector);
+    std::sort(collector.names.begin(), collector.names.end());
+    return collector.names;
+}
+
+}  // namespace
+
 const std::vector<std::string>& CatalogueSignalNames() {
-    static const std::vector<std::string> names = [] {
-        SignalNameCollector collector;
-        SignalsInstaller::Install(collector);
-        std::sort(collector.names.begin(), collector.names.end());
-        return collector.names;
-    }();
+    static const std::vector<std::string> names = SortedSignalNames(false);
+    return names;
+}
+
+const std::vector<std::string>& FireableSignalNames() {
+    static const std::vector<std::string> names = SortedSignalNames(true);
     return names;
 }
 

@@ -4,6 +4,10 @@
 // B starts once phone A's timeline has ended); they share the devserver, so what one publishes
 // the next can open.
 //
+// A phone may also take "resolveError": [x, y, z], metres its cloud anchor client puts every
+// resolved anchor off from where the service says it is (a resolve that lands wrong, so that a
+// run can show what checks the rebuilt content catch).
+//
 //   {"name": "one tap on the floor", "room": "LivingRoom", "screen": [360, 780],
 //    "waitLimitSeconds": 120,
 //    "phones": [{"name": "A", "start": "Door", "safeInsets": [0, 48, 0, 0], "scannedBefore": true,
@@ -41,6 +45,9 @@
 //               platform/device/DesktopDeviceScript.h)
 //   screenshot  NAME: the next frame, saved as NAME.png, with the bare camera picture beside it
 //   lifecycle   "pause", "resume", "lowMemory" or "quit"
+//   fire        NAME: a signal of the module's catalogue that carries nothing, fired on the
+//               phone's app-wide bus (what a debug menu does: a step of the app's flow that has
+//               no screen to press)
 //   phase       NAME: the steps from here to the next phase are one phase of the run (its
 //               progress and time are reported under that name)
 //
@@ -81,7 +88,8 @@ enum class StepKind {
     Device,
     Screenshot,
     Lifecycle,
-    Phase
+    Phase,
+    Fire
 };
 
 enum class WaitKind { Signal, Scene, HostCall, View, Planes, Upload, Log };
@@ -127,7 +135,7 @@ struct ScenarioStep {
     std::string Shot;
     // lifecycle: "pause", "resume", "lowMemory", "quit"
     std::string Moment;
-    // phase: its name (also kept in Name)
+    // phase and fire: the phase's or the signal's name (in Name)
 };
 
 struct ScenarioPhone {
@@ -142,6 +150,8 @@ struct ScenarioPhone {
     // The user has scanned for a surface on this phone before (the app skips its first-time
     // scanning tutorial).
     bool ScannedBefore = false;
+    // Metres off that the phone's cloud anchor client resolves anchors (zero: where they are).
+    engine::Vector3 ResolveError = engine::Vector3::Zero();
     std::vector<ScenarioStep> Steps;
 };
 
@@ -167,5 +177,7 @@ void ResizeScreen(Scenario& scenario, int width, int height);
 
 // The signal names a wait may use (the module's whole catalogue), sorted.
 [[nodiscard]] const std::vector<std::string>& CatalogueSignalNames();
+// Those of them that carry nothing, which a "fire" step may fire, sorted.
+[[nodiscard]] const std::vector<std::string>& FireableSignalNames();
 
 }  // namespace trelk::sim

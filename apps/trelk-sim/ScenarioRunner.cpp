@@ -123,6 +123,7 @@ public:
         setup.ScreenHeight = runner._scenario.ScreenHeight;
         setup.SafeInsets = phone.SafeInsets;
         setup.ScannedBefore = phone.ScannedBefore;
+        setup.ResolveError = phone.ResolveError;
         _sim = std::make_unique<SimPhone>(std::move(setup),
                                           [this](SimEvent event) { OnHostEvent(event); });
     }
@@ -298,6 +299,15 @@ private:
                 return Screenshot(step);
             case StepKind::Lifecycle:
                 return Lifecycle(step);
+            case StepKind::Fire:
+                Add("user", "fire:" + step.Name,
+                    fmt::format("[{}] fires {}", _phone.Name, step.Name));
+                if (!_sim->Fire(step.Name)) {
+                    Fail(step, "the module's catalogue has no signal \"" + step.Name +
+                                   "\" that carries nothing");
+                }
+                Frame();
+                return;
             case StepKind::Phase:
                 Add("phase", "phase:" + step.Name,
                     fmt::format("[{}] phase: {}", _phone.Name, step.Name));

@@ -42,6 +42,23 @@ struct SignalCounter {
     }
 };
 
+// Fires the payload-less signal whose name is `name`.
+struct SignalFirer {
+    engine::SignalBus& bus;
+    const std::string& name;
+    bool fired = false;
+
+    template <typename TSignal>
+    void DeclareSignal(engine::MissingSubscriberPolicy) {
+        if constexpr (std::is_empty_v<TSignal>) {
+            if (!fired && engine::TypeName<TSignal>() == name) {
+                fired = true;
+                bus.Fire(TSignal{});
+            }
+        }
+    }
+};
+
 }  // namespace
 
 SimPhone::SimPhone(PhoneSetup setup, ScriptedHost::EventSink sink)
@@ -95,6 +112,7 @@ void SimPhone::Start() {
         platform::DesktopCloudAnchorSettings anchors;
         anchors.ServiceUrl = _setup.CloudAnchorServiceUrl;
         anchors.BearerToken = _setup.Token;
+        anchors.ResolvedPositionError = _setup.ResolveError;
         platform::DesktopCloudAnchorClient::Install(std::move(anchors));
         _installedClient = true;
     }
@@ -131,6 +149,13 @@ void SimPhone::Start() {
 
 void SimPhone::Step() {
     _runtime->Step();
+}
+
+bool SimPhone::Fire(const std::string& signal) {
+    engine::SignalBus& bus = _runtime->Module().AppContext().Resolve<engine::SignalBus>();
+    SignalFirer firer{bus, signal};
+    SignalsInstaller::Install(firer);
+    return firer.fired;
 }
 
 int SimPhone::Count(const std::string& key) const {

@@ -56,6 +56,8 @@ struct PhoneSetup {
     std::optional<engine::Vector4> SafeInsets;
     // The app has been used to scan on this phone before: its preferences say so at start.
     bool ScannedBefore = false;
+    // Metres off (session space) that the cloud anchor client puts resolved anchors.
+    engine::Vector3 ResolveError = engine::Vector3::Zero();
 };
 
 class SimPhone {
@@ -74,6 +76,9 @@ public:
     // How often `key` ("signal:AppInitViewHiddenSignal", "scene:Creation", "call:goToPublish")
     // has happened since the phone started.
     [[nodiscard]] int Count(const std::string& key) const;
+    // Fires the catalogue's signal of that name, which must carry nothing, on the app-wide bus;
+    // false when there is no such signal.
+    bool Fire(const std::string& signal);
     // Game seconds since the phone started.
     [[nodiscard]] double GameTime() const;
 

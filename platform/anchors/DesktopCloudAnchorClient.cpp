@@ -354,7 +354,9 @@ void DesktopCloudAnchorClient::Apply(Operation& operation, HttpResult result) {
     }
     anchor.SetCloudAnchorId(answer.CloudAnchorId);
     if (answer.Pose) {
-        anchor.GetTransform().SetLocalPositionAndRotation(answer.Pose->Position,
+        const engine::Vector3 error =
+            hosting ? engine::Vector3::Zero() : _settings.ResolvedPositionError;
+        anchor.GetTransform().SetLocalPositionAndRotation(answer.Pose->Position + error,
                                                           answer.Pose->Rotation);
     }
     // From here on the session keeps it where it is, as a phone tracks a resolved anchor.

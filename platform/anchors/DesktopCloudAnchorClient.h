@@ -27,6 +27,7 @@
 // its scene) abandons its operations.
 
 #include "engine/async/Task.h"
+#include "engine/base/math.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Handle.h"
 #include "platform/anchors/CloudAnchorState.h"
@@ -57,6 +58,9 @@ struct DesktopCloudAnchorSettings {
     float MapWindowSeconds = 30.0f;
     // Seconds between two kept camera samples.
     float MapSampleSeconds = 1.0f / 30.0f;
+    // Metres (session space) added to where every resolved anchor lands: a resolve that comes
+    // out that far off, for runs that check what users on other phones see. Zero in real use.
+    engine::Vector3 ResolvedPositionError = engine::Vector3::Zero();
 };
 
 class DesktopCloudAnchorClient final : public engine::Component, public ICloudAnchorClient {

@@ -28,7 +28,9 @@ TEST(ScenarioReaderTest, AGoodScenarioReadsToItsStepsAtTheirLines) {
        {"press": {"view": "CreationToolsView", "button": "Done"}}
      ]},
     {"name": "B", "start": {"position": [2, 1.4, -1], "euler": [20, -30, 0]},
-     "steps": [{"host": "LiveViewSpray", "argument": "@uploaded"}, {"screenshot": "found"}]}
+     "resolveError": [0.03, 0, 0],
+     "steps": [{"host": "LiveViewSpray", "argument": "@uploaded"}, {"screenshot": "found"},
+               {"fire": "SkipPhotosphereSignal"}]}
   ]
 })";
     const Scenario scenario = ReadScenario(text, "two.json");
@@ -56,8 +58,12 @@ TEST(ScenarioReaderTest, AGoodScenarioReadsToItsStepsAtTheirLines) {
     const ScenarioPhone& b = scenario.Phones[1];
     EXPECT_TRUE(b.StartViewpoint.empty());
     EXPECT_TRUE(b.Steps[0].ArgumentIsUpload);
-    EXPECT_EQ(b.Steps[1].Line, 15);
+    EXPECT_EQ(b.Steps[1].Line, 16);
     EXPECT_EQ(b.Steps[1].Shot, "found");
+    EXPECT_EQ(b.Steps[2].Kind, StepKind::Fire);
+    EXPECT_EQ(b.Steps[2].Name, "SkipPhotosphereSignal");
+    EXPECT_EQ(b.ResolveError.x, 0.03f);
+    EXPECT_EQ(a.ResolveError.x, 0.0f) << "resolves where the service says by default";
 }
 
 struct Malformed {
@@ -116,7 +122,14 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"StepNotAnObject", R"([1, 2])",
                   "step 1 (?, line 3): a step must be an object"},
         Malformed{"BadCameraPath", R"({"camera": {"path": {"keys": [{"at": 2, "position": [0, 1, 0]}, {"at": 1, "position": [0, 1, 0]}]}}})",
-                  "step 1 (camera, line 3): camera path path: "}),
+                  "step 1 (camera, line 3): camera path path: "},
+        Malformed{"FireUnknownSignal", R"({"hold": 1},
+{"fire": "NoSuchSignal"})",
+                  "phone A, step 2 (fire, line 4): \"fire\" must name a signal of the module's "
+                  "catalogue that carries nothing"},
+        // A signal with a payload cannot be made up by a scenario.
+        Malformed{"FireSignalWithPayload", R"({"fire": "CloudAnchorHostSuccessSignal"})",
+                  "step 1 (fire, line 3): \"fire\" must name a signal"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScenarioReaderTest, AMalformedFileIsRefusedNamingWhatIsWrong) {
@@ -131,6 +144,8 @@ TEST(ScenarioReaderTest, AMalformedFileIsRefusedNamingWhatIsWrong) {
         {"{\"room\": \"LivingRoom\", \"phones\": [{\"start\": \"Door\"},\n {\"name\": \"A\", "
          "\"start\": \"Door\"}]}",
          "phone A (line 2): another phone has the same name"},
+        {R"({"room": "LivingRoom", "phones": [{"start": "Door", "resolveError": [20, 0, 0]}]})",
+         "phone A (line 1): \"resolveError\""},
         {R"({"room": "LivingRoom", "screen": [10, 10], "phones": [{"start": "Door"}]})",
          "\"screen\" (line 1): must be two whole numbers"},
     };
