@@ -9,14 +9,13 @@
 // --write_pictures writes both watermarked PNGs into DIR first, to look at.
 
 #include "bench/BenchPictures.h"
+#include "bench/VipsYardstick.h"
 #include "engine/async/ThreadPool.h"
 #include "engine/image/Image.h"
 #include "engine/image/ImageCodec.h"
 #include "module/media/Watermark.h"
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
-#include <vips/vips.h>
 
 #include <algorithm>
 #include <cmath>
@@ -130,81 +129,10 @@ void BM_Trelk_PublishPictures(benchmark::State& state) {
 
 // ---- libvips ----
 
-// vips keeps rows top-down; the same pictures, flipped once outside the timing.
-std::vector<std::uint8_t> TopDown(const Image& image) {
-    std::vector<std::uint8_t> bytes(image.Pixels().size());
-    for (int y = 0; y < image.Height(); ++y) {
-        std::memcpy(bytes.data() + static_cast<std::size_t>(y) * image.RowBytes(),
-                    image.Row(image.Height() - 1 - y), image.RowBytes());
-    }
-    return bytes;
-}
-
-struct VipsPicture {
-    explicit VipsPicture(const Image& image) : pixels(TopDown(image)) {
-        VipsImage* bands =
-            vips_image_new_from_memory(pixels.data(), pixels.size(), image.Width(), image.Height(),
-                                       image.PixelBytes(), VIPS_FORMAT_UCHAR);
-        // Bare memory is "multiband"; composite needs to know it is sRGB.
-        const int failed = bands == nullptr || vips_copy(bands, &picture, "interpretation",
-                                                         VIPS_INTERPRETATION_sRGB, nullptr) != 0;
-        if (bands != nullptr) {
-            g_object_unref(bands);
-        }
-        if (failed) {
-            throw std::runtime_error(vips_error_buffer());
-        }
-    }
-    ~VipsPicture() { g_object_unref(picture); }
-    VipsPicture(const VipsPicture&) = delete;
-    VipsPicture& operator=(const VipsPicture&) = delete;
-
-    std::vector<std::uint8_t> pixels;
-    VipsImage* picture = nullptr;
-};
-
-[[noreturn]] void VipsFailed(const char* what) {
-    throw std::runtime_error(std::string(what) + ": " + vips_error_buffer());
-}
-
-// Resize (bilinear) and composite, as this project does; the caller unrefs the result.
-VipsImage* VipsWatermarked(VipsImage* capture, VipsImage* watermark) {
-    const double width = vips_image_get_width(watermark);
-    const double height = vips_image_get_height(watermark);
-    const trelk::WatermarkPlacement placement = trelk::PlaceWatermark(
-        CaptureWidth, CaptureHeight, static_cast<int>(width), static_cast<int>(height));
-    VipsImage* scaled = nullptr;
-    if (vips_resize(watermark, &scaled, placement.width / width, "vscale",
-                    placement.height / height, "kernel", VIPS_KERNEL_LINEAR, nullptr) != 0) {
-        VipsFailed("vips_resize");
-    }
-    VipsImage* composed = nullptr;
-    const int failed = vips_composite2(capture, scaled, &composed, VIPS_BLEND_MODE_OVER, "x",
-                                       placement.x, "y", trelk::WatermarkMargin, nullptr);
-    g_object_unref(scaled);
-    if (failed != 0) {
-        VipsFailed("vips_composite2");
-    }
-    VipsImage* bytes = nullptr;
-    if (vips_cast_uchar(composed, &bytes, nullptr) != 0) {
-        VipsFailed("vips_cast_uchar");
-    }
-    g_object_unref(composed);
-    return bytes;
-}
-
-std::size_t VipsSave(VipsImage* image, bool png) {
-    void* buffer = nullptr;
-    std::size_t length = 0;
-    const int failed =
-        png ? vips_pngsave_buffer(image, &buffer, &length, "compression", PngLevel, nullptr)
-            : vips_jpegsave_buffer(image, &buffer, &length, "Q", JpegQuality, nullptr);
-    if (failed != 0) {
-        VipsFailed(png ? "vips_pngsave_buffer" : "vips_jpegsave_buffer");
-    }
-    g_free(buffer);
-    return length;
-}
+using bench::VipsJpeg;
+using bench::VipsPicture;
+using bench::VipsPng;
+using bench::VipsWatermarked;
 
 void BM_Vips_WatermarkAndPng(benchmark::State& state) {
     const VipsPicture capture(Capture());
@@ -212,7 +140,7 @@ void BM_Vips_WatermarkAndPng(benchmark::State& state) {
     std::size_t size = 0;
     for (auto _ : state) {
         VipsImage* stamped = VipsWatermarked(capture.picture, watermark.picture);
-        size = VipsSave(stamped, true);
+        size = VipsPng(stamped, PngLevel);
         g_object_unref(stamped);
     }
     state.counters["pngBytes"] = static_cast<double>(size);
@@ -225,15 +153,10 @@ void BM_Vips_PublishPictures(benchmark::State& state) {
     std::size_t size = 0;
     for (auto _ : state) {
         VipsImage* stamped = VipsWatermarked(capture.picture, watermark.picture);
-        size = VipsSave(stamped, true);
-        // The JPEGs have no alpha.
-        VipsImage* flat = nullptr;
-        if (vips_flatten(stamped, &flat, nullptr) != 0) {
-            VipsFailed("vips_flatten");
-        }
-        size += VipsSave(flat, false);
-        size += VipsSave(camera.picture, false);
-        g_object_unref(flat);
+        size = VipsPng(stamped, PngLevel);
+        // The JPEGs have no alpha: VipsJpeg flattens the stamped photo first.
+        size += VipsJpeg(stamped, JpegQuality);
+        size += VipsJpeg(camera.picture, JpegQuality);
         g_object_unref(stamped);
     }
     state.counters["bytes"] = static_cast<double>(size);
@@ -245,44 +168,20 @@ BENCHMARK(BM_Vips_WatermarkAndPng)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_Trelk_PublishPictures)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Vips_PublishPictures)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each run's time and counters for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    SummaryReporter()
-        : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            Result& result = results[run.run_name.function_name];
-            result.milliseconds = run.GetAdjustedRealTime();
-            for (const auto& [name, counter] : run.counters) {
-                result.counters[name] = counter.value;
-            }
-        }
-    }
-
-    struct Result {
-        double milliseconds = 0.0;
-        std::map<std::string, double> counters;
-    };
-    std::map<std::string, Result> results;
-};
-
-void PrintComparison(const SummaryReporter& reporter, const std::string& trelk,
+void PrintComparison(const bench::SummaryReporter& reporter, const std::string& trelk,
                      const std::string& vips, const std::string& sizeCounter) {
-    const auto ours = reporter.results.find(trelk);
-    const auto theirs = reporter.results.find(vips);
-    if (ours == reporter.results.end() || theirs == reporter.results.end()) {
+    const bench::SummaryReporter::Result* ours = reporter.Find(trelk);
+    const bench::SummaryReporter::Result* theirs = reporter.Find(vips);
+    if (ours == nullptr || theirs == nullptr) {
         return;
     }
-    const double oursSize = ours->second.counters.at(sizeCounter);
-    const double theirsSize = theirs->second.counters.at(sizeCounter);
+    const double oursSize = ours->counters.at(sizeCounter);
+    const double theirsSize = theirs->counters.at(sizeCounter);
     std::printf(
         "%s: %.1f ms, %.0f bytes; libvips %.1f ms, %.0f bytes; time ratio %.2f, size ratio "
         "%.2f\n",
-        trelk.c_str(), ours->second.milliseconds, oursSize, theirs->second.milliseconds, theirsSize,
-        ours->second.milliseconds / theirs->second.milliseconds, oursSize / theirsSize);
+        trelk.c_str(), ours->milliseconds, oursSize, theirs->milliseconds, theirsSize,
+        ours->milliseconds / theirs->milliseconds, oursSize / theirsSize);
 }
 
 void WritePictures(const std::string& folder) {
@@ -292,7 +191,7 @@ void WritePictures(const std::string& folder) {
     VipsImage* stamped = VipsWatermarked(capture.picture, watermark.picture);
     const std::string path = folder + "/vips.png";
     if (vips_pngsave(stamped, path.c_str(), "compression", PngLevel, nullptr) != 0) {
-        VipsFailed("vips_pngsave");
+        bench::VipsFailed("vips_pngsave");
     }
     g_object_unref(stamped);
 }
@@ -300,13 +199,9 @@ void WritePictures(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (VIPS_INIT(argv[0]) != 0) {
-        std::fprintf(stderr, "libvips did not start: %s\n", vips_error_buffer());
+    if (!bench::StartVips(argv[0])) {
         return 1;
     }
-    // Every iteration must do the work; vips would otherwise answer repeated operations from its
-    // cache.
-    vips_cache_set_max(0);
     constexpr std::string_view WriteFlag = "--write_pictures=";
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument(argv[i]);
@@ -318,7 +213,7 @@ int main(int argc, char** argv) {
         }
     }
     benchmark::Initialize(&argc, argv);
-    SummaryReporter reporter;
+    bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintComparison(reporter, "BM_Trelk_WatermarkAndPng", "BM_Vips_WatermarkAndPng", "pngBytes");
     PrintComparison(reporter, "BM_Trelk_PublishPictures", "BM_Vips_PublishPictures", "bytes");

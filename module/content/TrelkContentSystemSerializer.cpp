@@ -13,6 +13,9 @@
 
 #include <fmt/format.h>
 
+#include <exception>
+#include <filesystem>
+
 
 namespace trelk {
 namespace {
@@ -102,6 +105,11 @@ engine::Task<void> TrelkContentSystemSerializer::SerializeImportedImageStickers(
         system.UserImportedImages();
     std::vector<Shared<ImportedImageSticker>> records;
     records.reserve(photos.size());
+    // Each photo's PNG is encoded and written on a worker, all of them at once: a photo of
+    // 2048 pixels takes longer than many frames. The pixels are copied here first, so the
+    // textures may change or go meanwhile.
+    std::vector<engine::Task<std::filesystem::path>> files;
+    const std::filesystem::path cache = TrelkUtils::TemporaryCachePath();
     int index = 0;
     for (const auto& photo : photos) {
         if (!photo) {
@@ -120,18 +128,35 @@ engine::Task<void> TrelkContentSystemSerializer::SerializeImportedImageStickers(
             throw ContentError(fmt::format(
                 "Imported photo {} has no readable picture, so it cannot be saved", index));
         }
-        const std::string fileName =
+        std::string fileName =
             PhotoFileName(index, RandomFileStem(), std::chrono::system_clock::now());
-        const std::vector<std::uint8_t> bytes =
-            engine::EncodePng(record->ImportedTexture->GetImage());
-        const std::filesystem::path path =
-            TrelkUtils::SaveImageLocally(PublishImagesDirectory, fileName, bytes);
-        ImageData picture;
-        picture.Url = path.string();
-        record->UserPicture = picture;
-        Log.Info("Saved user imported image locally: {}", path.string());
+        auto write = [pixels = record->ImportedTexture->GetImage(), cache,
+                      fileName = std::move(fileName)] {
+            return TrelkUtils::SaveImageLocally(cache, PublishImagesDirectory, fileName,
+                                                engine::EncodePng(pixels));
+        };
+        files.push_back(engine::RunOnWorker(std::move(write)));
         records.emplace_back(std::move(record));
         ++index;
+    }
+    // Every file is waited for before the first failure is reported, so none is still being
+    // written when the caller hears of it.
+    std::exception_ptr failure;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        try {
+            const std::filesystem::path path = co_await std::move(files[i]);
+            ImageData picture;
+            picture.Url = path.string();
+            records[i]->UserPicture = picture;
+            Log.Info("Saved user imported image locally: {}", path.string());
+        } catch (...) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
     data.ImportedImages = std::move(records);
 }

@@ -10,7 +10,8 @@
 //
 // Photo files: "PublishImages/userPicture{index}_{stem}_{yyyyMMddHHmmssfff}.png" under the
 // temporary cache, the index counting photos in list order from 0 and the stem eight random
-// lower-case letters or digits.
+// lower-case letters or digits. They are encoded and written on workers, all at once, while frames
+// keep coming; a failing one is reported once every write has ended.
 
 #include "module/content/ITrelkContentSystemSerializer.h"
 

@@ -167,6 +167,28 @@ TEST_F(ContentTest, APhotoIsStoredWithItsRenderersLayer) {
     EXPECT_EQ(data.ImportedImages->at(0)->OrderInLayer, 5);
 }
 
+// The photos are written on workers; a folder that cannot be made fails the kind with the file
+// system's error once every write has ended, and the list keeps its previous value.
+TEST_F(ContentTest, PhotosThatCannotBeWrittenFailTheirKindAndKeepTheList) {
+    Build();
+    auto system = NewSystem();
+    for (int i = 0; i < 2; ++i) {
+        (void)generator->AddImportedImage(*system, Picture(4, 4), HitData::Identity());
+    }
+    std::filesystem::create_directories(folder / "cache");
+    std::ofstream(folder / "cache" / "PublishImages") << "a file where the folder goes";
+    TrelkData data;
+    data.ImportedImages = std::vector<Shared<ImportedImageSticker>>(1);
+    auto serializing = serializer->SerializeTrelkData(*system, data);
+    ASSERT_TRUE(RunUntil([&] { return serializing.IsCompleted(); }));
+    ASSERT_TRUE(serializing.IsFaulted());
+    EXPECT_THROW(std::rethrow_exception(serializing.Exception()),
+                 std::filesystem::filesystem_error);
+    EXPECT_EQ(data.ImportedImages->size(), 1u);
+    EXPECT_FALSE(data.CustomContent.TemplateStickers);
+    EXPECT_FALSE(system->UserImportedImages()[0]->ImportedImageStickerContent()->UserPicture);
+}
+
 TEST_F(ContentTest, APhotoWithoutPictureFailsItsKindAndKeepsTheKindsBefore) {
     Build();
     auto system = NewSystem();
