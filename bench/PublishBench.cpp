@@ -175,9 +175,9 @@ private:
 };
 
 const char* PhaseName(int phase) {
-    static const char* const Names[] = {"Input",     "Update",     "Coroutines", "Tweens",
+    static const char* const names[] = {"Input",     "Update",     "Coroutines", "Tweens",
                                         "LateUpdate", "Render",    "EndOfFrame", "Destroy"};
-    return phase >= 0 && phase < static_cast<int>(std::size(Names)) ? Names[phase] : "?";
+    return phase >= 0 && phase < static_cast<int>(std::size(names)) ? names[phase] : "?";
 }
 
 // The creation scene with the content and the photo, up to the moment the user's photo is taken.
