@@ -4,7 +4,6 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
-#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/UiObjects.h"
@@ -21,27 +20,17 @@ namespace {
 
 using engine::Vector2;
 
-// A child of `parent` covering the part of it between the two anchors (fractions of its size).
-engine::GameObject& Area(engine::GameObject& parent, const std::string& name, Vector2 min,
-                         Vector2 max) {
-    engine::Handle<engine::GameObject> object = engine::CreateUiObject(name, parent);
-    engine::RectTransform& rect = *object->GetComponent<engine::RectTransform>();
-    rect.SetAnchors(min, max);
-    rect.SetAnchoredPosition({0.0f, 0.0f});
-    rect.SetSizeDelta({0.0f, 0.0f});
-    return *object;
-}
-
 void Label(engine::GameObject& parent, const std::string& text) {
     engine::Text& label =
-        *Area(parent, parent.Name() + "Label", {0.0f, 0.0f}, {1.0f, 1.0f}).AddComponent<engine::Text>();
+        *engine::CreateUiArea(parent.Name() + "Label", parent, {0.0f, 0.0f}, {1.0f, 1.0f})
+             .AddComponent<engine::Text>();
     label.SetText(text);
     label.SetRaycastTarget(false);
 }
 
 engine::GameObject& Button(engine::GameObject& parent, const std::string& name, Vector2 min,
                            Vector2 max, const std::string& label) {
-    engine::GameObject& object = Area(parent, name, min, max);
+    engine::GameObject& object = engine::CreateUiArea(name, parent, min, max);
     object.AddComponent<engine::UiImage>()->SetColor({0.1f, 0.1f, 0.12f, 0.8f});
     object.AddComponent<engine::Button>();
     Label(object, label);
@@ -50,9 +39,10 @@ engine::GameObject& Button(engine::GameObject& parent, const std::string& name, 
 
 void BuildCaptureView(engine::GameObject& root) {
     // Touches pass through the view to the scene except on its buttons.
-    engine::GameObject& object = Area(root, CaptureView, {0.0f, 0.0f}, {1.0f, 1.0f});
+    engine::GameObject& object =
+        engine::CreateUiArea(CaptureView, root, {0.0f, 0.0f}, {1.0f, 1.0f});
     PhotosphereCaptureView& view = *object.AddComponent<PhotosphereCaptureView>();
-    Label(Area(object, "Hint", {0.1f, 0.8f}, {0.9f, 0.9f}),
+    Label(engine::CreateUiArea("Hint", object, {0.1f, 0.8f}, {0.9f, 0.9f}),
           "Look at each circle until it fills, turning where the arrows point");
     Button(object, HelpButton, {0.82f, 0.92f}, {0.98f, 0.98f}, "?")
         .AddComponent<PhotosphereHelpButton>();
@@ -64,13 +54,15 @@ void BuildCaptureView(engine::GameObject& root) {
 }
 
 void BuildCaptureHintView(engine::GameObject& root) {
-    engine::GameObject& object = Area(root, CaptureHintView, {0.0f, 0.0f}, {1.0f, 1.0f});
+    engine::GameObject& object =
+        engine::CreateUiArea(CaptureHintView, root, {0.0f, 0.0f}, {1.0f, 1.0f});
     trelk::CaptureHintView& view = *object.AddComponent<trelk::CaptureHintView>();
-    Label(Area(object, "Hint", {0.1f, 0.8f}, {0.9f, 0.9f}), "Take a photo of your trelk");
+    Label(engine::CreateUiArea("Hint", object, {0.1f, 0.8f}, {0.9f, 0.9f}),
+          "Take a photo of your trelk");
     view.screenshotCaptureButton =
         Button(object, CaptureButton, {0.35f, 0.04f}, {0.65f, 0.12f}, "Photo")
             .GetComponent<engine::Button>();
-    engine::GameObject& flash = Area(object, Flash, {0.0f, 0.0f}, {1.0f, 1.0f});
+    engine::GameObject& flash = engine::CreateUiArea(Flash, object, {0.0f, 0.0f}, {1.0f, 1.0f});
     engine::UiImage& white = *flash.AddComponent<engine::UiImage>();
     white.SetColor({1.0f, 1.0f, 1.0f, 1.0f});
     white.SetRaycastTarget(false);

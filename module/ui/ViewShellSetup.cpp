@@ -47,15 +47,6 @@ private:
     bool _creation;
 };
 
-// A button with a label under `parent`.
-engine::Button& AddButton(engine::GameObject& parent, const std::string& name,
-                          const std::string& label) {
-    engine::Handle<engine::GameObject> object = engine::CreateUiObject(name, parent);
-    engine::Handle<engine::GameObject> text = engine::CreateUiObject(name + "Label", *object);
-    text->AddComponent<engine::Text>()->SetText(label);
-    return *object->AddComponent<engine::Button>();
-}
-
 void BuildShell(const ViewShellOptions& options, bool creation) {
     const std::string sceneName(creation ? TrelkConstants::CreationSceneName
                                          : TrelkConstants::DiscoverySceneName);
@@ -88,8 +79,8 @@ void BuildShell(const ViewShellOptions& options, bool creation) {
         engine::Handle<engine::GameObject> message = engine::CreateUiObject("Message", *exitObject);
         ExitCreationPopup& exitPopup = *exitObject->AddComponent<ExitCreationPopup>();
         exitPopup.SetElements(message->AddComponent<engine::Text>().Get(),
-                              &AddButton(*exitObject, "Positive", "Exit"),
-                              &AddButton(*exitObject, "Negative", "Stay"));
+                              &AddLabelledButton(*exitObject, "Positive", "Exit"),
+                              &AddLabelledButton(*exitObject, "Negative", "Stay"));
         popups.AddPopup(exitPopup);
 
         engine::Handle<engine::GameObject> sound =
@@ -99,6 +90,14 @@ void BuildShell(const ViewShellOptions& options, bool creation) {
 }
 
 }  // namespace
+
+engine::Button& AddLabelledButton(engine::GameObject& parent, const std::string& name,
+                                  const std::string& label) {
+    engine::Handle<engine::GameObject> object = engine::CreateUiObject(name, parent);
+    engine::Handle<engine::GameObject> text = engine::CreateUiObject(name + "Label", *object);
+    text->AddComponent<engine::Text>()->SetText(label);
+    return *object->AddComponent<engine::Button>();
+}
 
 void UseViewShell(TrelkModule& module, ViewShellOptions options) {
     for (const bool creation : {true, false}) {

@@ -15,8 +15,9 @@
 #include <string>
 
 namespace engine {
+class Button;
 class GameObject;
-}
+}  // namespace engine
 
 namespace trelk {
 
@@ -35,6 +36,10 @@ struct ViewShellOptions {
 };
 
 void UseViewShell(TrelkModule& module, ViewShellOptions options = {});
+
+// A button under `parent` with its label in a child "<name>Label": the built popups' buttons.
+engine::Button& AddLabelledButton(engine::GameObject& parent, const std::string& name,
+                                  const std::string& label);
 
 // Object names, for runners and tests that look the pieces up.
 namespace ViewShellObjects {

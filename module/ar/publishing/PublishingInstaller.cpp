@@ -61,14 +61,6 @@ void PublishingInstaller::InstallBindings(engine::DiContext& context) {
 
 namespace {
 
-engine::Button& AddButton(engine::GameObject& parent, const std::string& name,
-                          const std::string& label) {
-    engine::Handle<engine::GameObject> object = engine::CreateUiObject(name, parent);
-    engine::Handle<engine::GameObject> text = engine::CreateUiObject(name + "Label", *object);
-    text->AddComponent<engine::Text>()->SetText(label);
-    return *object->AddComponent<engine::Button>();
-}
-
 template <typename TPopup>
 void AddPopup(engine::PopupManager& popups, PopupName name, const std::string& message,
               const std::string& positive, const std::string& negative) {
@@ -80,8 +72,8 @@ void AddPopup(engine::PopupManager& popups, PopupName name, const std::string& m
     text->AddComponent<engine::Text>()->SetText(message);
     TPopup& popup = *object->AddComponent<TPopup>();
     popup.SetElements(text->GetComponent<engine::Text>().Get(),
-                      &AddButton(*object, "Positive", positive),
-                      &AddButton(*object, "Negative", negative));
+                      &AddLabelledButton(*object, "Positive", positive),
+                      &AddLabelledButton(*object, "Negative", negative));
     popups.AddPopup(popup);
 }
 
@@ -95,9 +87,9 @@ void AddDoneButton(engine::GameObject& root) {
     if (engine::World* world = engine::World::Current()) {
         // The tools view is built hidden: look below its canvas, inactive objects included.
         engine::GameObject* canvas = world->Find(CreationObjects::Canvas).Get();
-        if (engine::Transform* found =
-                canvas != nullptr ? canvas->GetTransform().Find(CreationObjects::ToolsView)
-                                  : nullptr) {
+        if (engine::Transform* found = canvas != nullptr
+                                           ? canvas->GetTransform().Find(CreationObjects::ToolsView)
+                                           : nullptr) {
             parent = &found->GetGameObject();
             min = {0.78f, 0.13f};
             max = {0.98f, 0.19f};
