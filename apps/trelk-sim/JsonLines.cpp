@@ -1,5 +1,9 @@
 #include "apps/trelk-sim/JsonLines.h"
 
+#include "engine/base/JsonReader.h"
+
+#include <nlohmann/json.hpp>
+
 #include <cctype>
 
 namespace trelk::sim {
@@ -12,12 +16,13 @@ public:
         : _text(text), _lines(lines) {}
 
     // Returns false when the text cannot be followed.
-    bool Value(const std::string& pointer, int depth) {
+    bool Value(const std::string& path, int depth) {
         SkipSpace();
         if (_at >= _text.size() || depth > 64) {
             return false;
         }
-        _lines.emplace(pointer, _line);
+        // A repeated key names its last value, the one the JSON library keeps.
+        _lines[path] = _line;
         const char c = _text[_at];
         if (c == '{') {
             ++_at;
@@ -29,7 +34,7 @@ public:
             while (true) {
                 SkipSpace();
                 std::string key;
-                if (!String(&key)) {
+                if (!Key(&key)) {
                     return false;
                 }
                 SkipSpace();
@@ -37,7 +42,7 @@ public:
                     return false;
                 }
                 ++_at;
-                if (!Value(pointer + "/" + Escape(key), depth + 1)) {
+                if (!Value(engine::JsonReader::ChildPath(path, key), depth + 1)) {
                     return false;
                 }
                 SkipSpace();
@@ -60,7 +65,7 @@ public:
                 return true;
             }
             for (size_t index = 0;; ++index) {
-                if (!Value(pointer + "/" + std::to_string(index), depth + 1)) {
+                if (!Value(engine::JsonReader::ChildPath(path, index), depth + 1)) {
                     return false;
                 }
                 SkipSpace();
@@ -99,25 +104,16 @@ private:
         }
     }
 
-    // A string's raw text (escapes kept as they are written, which is enough for the keys of
-    // the documents that use this: plain names).
+    // Skips a string; with `out`, its raw text (escapes as written) including the quotes.
     bool String(std::string* out) {
         if (!Peek('"')) {
             return false;
         }
+        const size_t start = _at;
         ++_at;
         while (_at < _text.size() && _text[_at] != '"') {
             if (_text[_at] == '\\') {
-                if (out != nullptr) {
-                    out->push_back(_text[_at]);
-                }
                 ++_at;
-                if (_at >= _text.size()) {
-                    return false;
-                }
-            }
-            if (out != nullptr) {
-                out->push_back(_text[_at]);
             }
             ++_at;
         }
@@ -125,22 +121,24 @@ private:
             return false;
         }
         ++_at;
+        if (out != nullptr) {
+            *out = std::string(_text.substr(start, _at - start));
+        }
         return true;
     }
 
-    // JSON pointer escaping of a key.
-    static std::string Escape(const std::string& key) {
-        std::string escaped;
-        for (char c : key) {
-            if (c == '~') {
-                escaped += "~0";
-            } else if (c == '/') {
-                escaped += "~1";
-            } else {
-                escaped += c;
-            }
+    // A key as the reader names it: the string with its escapes decoded.
+    bool Key(std::string* key) {
+        std::string raw;
+        if (!String(&raw)) {
+            return false;
         }
-        return escaped;
+        try {
+            *key = nlohmann::json::parse(raw).get<std::string>();
+        } catch (const nlohmann::json::exception&) {
+            return false;
+        }
+        return true;
     }
 
     std::string_view _text;

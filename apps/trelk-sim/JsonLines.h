@@ -8,9 +8,9 @@
 
 namespace trelk::sim {
 
-// JSON pointer ("/phones/0/steps/3") to the 1-based line of the value's first character; ""
-// is the whole document. `text` must be JSON the parser accepted; anything the scan cannot
-// follow ends it early (later values then have no line).
+// Key path as engine::JsonReader names it ("phones[0].steps[3]") to the 1-based line of the
+// value's first character; "" is the whole document. `text` must be JSON the parser accepted;
+// anything the scan cannot follow ends it early (later values then have no line).
 [[nodiscard]] std::map<std::string, int> JsonValueLines(std::string_view text);
 
 }  // namespace trelk::sim

@@ -1,21 +1,25 @@
 #include "apps/trelk-sim/Scenario.h"
 
 #include "apps/trelk-sim/JsonLines.h"
+#include "engine/base/JsonReader.h"
 #include "module/core/SignalsInstaller.h"
-#include "platform/ar/simulated/detail/StrictJson.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cmath>
 #include <map>
+#include <type_traits>
 
 namespace trelk::sim {
 
 namespace {
 
 using Json = nlohmann::json;
-using platform::detail::StrictJson;
+using engine::JsonReader;
+using engine::JsonReadError;
 
 // Collects the catalogue's names; declares nothing anywhere.
 struct SignalNameCollector {
@@ -38,11 +42,18 @@ constexpr std::array<std::string_view, 4> Moments = {"pause", "resume", "lowMemo
 constexpr std::array<std::string_view, 15> Actions = {
     "host",  "wait",  "hold",   "camera",     "tap",       "drag",  "pinch", "twist",
     "press", "type",  "device", "screenshot", "lifecycle", "phase", "fire"};
+constexpr std::array<std::string_view, 7> Conditions = {"signal", "scene", "hostCall", "view",
+                                                        "planes", "upload", "log"};
+
+// The project configuration's switches a phone may set; its addresses are the run's.
+constexpr std::array<std::string_view, 4> ConfigurationSwitches = {
+    "AllowDynamicContentPlacementView", "AllowAnalytics", "AllowLogTracking", "IsMergedBuild"};
 
 // Screen coordinates and distances are pixels of a phone screen.
 constexpr float PixelLimit = 20000.0f;
 constexpr float RoomLimit = 1000.0f;
 constexpr float SecondsLimit = 3600.0f;
+constexpr int MaxDepth = 16;
 
 template <size_t N>
 bool OneOf(const std::array<std::string_view, N>& names, std::string_view name) {
@@ -54,386 +65,576 @@ std::string Listed(const std::array<std::string_view, N>& names) {
     return fmt::format("{}", fmt::join(names, ", "));
 }
 
+// Phone and screenshot names become file names: plain names only, so none can leave its folder.
+bool PlainName(const std::string& name, size_t maxSize) {
+    return !name.empty() && name.size() <= maxSize &&
+           std::all_of(name.begin(), name.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
+           });
+}
+
+// "A", "B", ... by its place in the file.
+std::string DefaultPhoneName(size_t index) {
+    return index < 26 ? std::string(1, static_cast<char>('A' + index)) : std::to_string(index + 1);
+}
+
+// "phone A, step 4 (tap, line 12)".
+std::string StepWhere(const std::string& phone, size_t index, const std::string& action,
+                      int line) {
+    return line > 0 ? fmt::format("phone {}, step {} ({}, line {})", phone, index + 1, action, line)
+                    : fmt::format("phone {}, step {} ({})", phone, index + 1, action);
+}
+
+// The one action key of a step, or "?" when it has none or several.
+std::string ActionOf(const Json& step) {
+    std::string found;
+    if (step.is_object()) {
+        for (const auto& [key, member] : step.items()) {
+            (void)member;
+            if (OneOf(Actions, key)) {
+                if (!found.empty()) {
+                    return "?";
+                }
+                found = key;
+            }
+        }
+    }
+    return found.empty() ? "?" : found;
+}
+
+// Reads "[<digits>]" at `at` of `path`; moves `at` past it.
+std::optional<size_t> IndexAt(const std::string& path, size_t& at) {
+    if (at >= path.size() || path[at] != '[') {
+        return std::nullopt;
+    }
+    size_t end = at + 1;
+    size_t index = 0;
+    while (end < path.size() && std::isdigit(static_cast<unsigned char>(path[end])) != 0) {
+        index = index * 10 + static_cast<size_t>(path[end] - '0');
+        ++end;
+    }
+    if (end == at + 1 || end >= path.size() || path[end] != ']' || end - at > 8) {
+        return std::nullopt;
+    }
+    at = end + 1;
+    return index;
+}
+
+// Turns the reader's refusals, which name a key path ("phones[0].steps[3].drag.to"), into the
+// scenario's own wording: the phone, the step with its action and line, what inside the step is
+// wrong, and the line of that element when it is not the step's.
+class ErrorNaming {
+public:
+    ErrorNaming(std::string source, const Json* root, std::map<std::string, int> lines)
+        : _source(std::move(source)), _root(root), _lines(std::move(lines)) {}
+
+    [[nodiscard]] ScenarioError Describe(const JsonReadError& error) const {
+        const std::string& path = error.Path();
+        const int line = LineOf(path);
+        const std::string prefix = "scenario " + _source + ": ";
+        size_t at = 0;
+        std::optional<size_t> phone;
+        if (path.starts_with("phones[")) {
+            at = std::string_view("phones").size();
+            phone = IndexAt(path, at);
+        }
+        if (!phone) {
+            if (path.empty()) {
+                return {prefix + error.Problem(), line};
+            }
+            return {fmt::format("{}{}{}: {}", prefix, path, LineNote(line, 0), error.Problem()),
+                    line};
+        }
+        const Json* phoneJson = Item(Member(_root, "phones"), *phone);
+        const Json* name = Member(phoneJson, "name");
+        const std::string phoneName = name != nullptr && name->is_string() &&
+                                              PlainName(name->get<std::string>(), MaxNameSize)
+                                          ? name->get<std::string>()
+                                          : DefaultPhoneName(*phone);
+        std::optional<size_t> step;
+        const size_t afterPhone = at;
+        if (path.compare(at, 7, ".steps[") == 0) {
+            at += std::string_view(".steps").size();
+            step = IndexAt(path, at);
+        }
+        if (!step) {
+            at = afterPhone;
+            const int phoneLine = LineOf(path.substr(0, at));
+            return {fmt::format("{}{}{}", prefix, phoneLine > 0
+                                                      ? fmt::format("phone {} (line {})",
+                                                                    phoneName, phoneLine)
+                                                      : "phone " + phoneName,
+                                Inside(path, at, line, phoneLine, error.Problem())),
+                    line};
+        }
+        const Json* stepJson = Item(Member(phoneJson, "steps"), *step);
+        const int stepLine = LineOf(path.substr(0, at));
+        return {prefix +
+                    StepWhere(phoneName, *step,
+                              stepJson != nullptr ? ActionOf(*stepJson) : std::string("?"),
+                              stepLine) +
+                    Inside(path, at, line, stepLine, error.Problem()),
+                line};
+    }
+
+    [[nodiscard]] int LineOf(const std::string& path) const {
+        // The value itself, else the nearest enclosing value the text has (a missing key's
+        // object).
+        int line = 0;
+        size_t best = 0;
+        for (const auto& [known, at] : _lines) {
+            const bool encloses =
+                path.starts_with(known) &&
+                (known.size() == path.size() || known.empty() || path[known.size()] == '.' ||
+                 path[known.size()] == '[');
+            if (encloses && (line == 0 || known.size() > best)) {
+                line = at;
+                best = known.size();
+            }
+        }
+        return line;
+    }
+
+    static constexpr size_t MaxNameSize = 32;
+
+private:
+    // ": drag.to (line 7): expected ..." below a phone or a step, "" for the element itself.
+    static std::string Inside(const std::string& path, size_t at, int line, int outerLine,
+                              const std::string& problem) {
+        std::string inner = path.substr(at);
+        if (inner.starts_with('.')) {
+            inner.erase(0, 1);
+        }
+        if (inner.empty()) {
+            return ": " + problem;
+        }
+        return fmt::format(": {}{}: {}", inner, LineNote(line, outerLine), problem);
+    }
+    static std::string LineNote(int line, int outerLine) {
+        return line > 0 && line != outerLine ? fmt::format(" (line {})", line) : std::string();
+    }
+    static const Json* Member(const Json* object, const char* key) {
+        if (object == nullptr || !object->is_object()) {
+            return nullptr;
+        }
+        auto found = object->find(key);
+        return found == object->end() ? nullptr : &*found;
+    }
+    static const Json* Item(const Json* array, size_t index) {
+        return array != nullptr && array->is_array() && index < array->size() ? &(*array)[index]
+                                                                               : nullptr;
+    }
+
+    std::string _source;
+    const Json* _root;
+    std::map<std::string, int> _lines;
+};
+
 class ScenarioReader {
 public:
-    ScenarioReader(std::string_view text, std::string source)
-        : _json("scenario", source, [](const std::string& message) {
-              throw ScenarioError(message);
-          }),
-          _text(text) {}
+    explicit ScenarioReader(std::string_view text) : _text(text) {}
 
-    Scenario Read() {
-        const Json root = _json.Parse(_text);
-        _lines = JsonValueLines(_text);
-        _json.RequireObject(root, "", {"name", "room", "screen", "waitLimitSeconds", "phones"});
-        Scenario scenario;
-        scenario.Name = _json.String(root, "name", "", false);
-        scenario.Room = _json.String(root, "room", "", true);
-        if (scenario.Room.empty()) {
-            _json.Fail(At("/room", "\"room\""), "must name a room");
-        }
-        if (auto screen = root.find("screen"); screen != root.end()) {
-            const engine::Vector2 size = _json.Vec2(*screen, At("/screen", "\"screen\""),
-                                                    "\"screen\"", 8192.0f);
-            if (size.x < 64.0f || size.y < 64.0f || size.x != static_cast<int>(size.x) ||
-                size.y != static_cast<int>(size.y)) {
-                _json.Fail(At("/screen", "\"screen\""),
-                           "must be two whole numbers of pixels from 64 to 8192");
+    Scenario Read(const std::string& source) {
+        Json root;
+        try {
+            root = JsonReader::Parse(_text, MaxDepth, engine::RepeatedKeys::Refuse);
+        } catch (const JsonReadError& error) {
+            if (error.Path().empty()) {
+                throw ScenarioError("scenario " + source + ": " + error.Problem(), 0);
             }
-            scenario.ScreenWidth = static_cast<int>(size.x);
-            scenario.ScreenHeight = static_cast<int>(size.y);
+            // A repeated key: the text is JSON, so read once more as the JSON library does to
+            // name the phone and step it stands in.
+            Json lenient;
+            try {
+                lenient = JsonReader::Parse(_text, MaxDepth);
+            } catch (const JsonReadError&) {
+            }
+            throw ErrorNaming(source, &lenient, JsonValueLines(_text)).Describe(error);
         }
-        scenario.WaitLimitSeconds =
-            _json.Number(root, "waitLimitSeconds", At("/waitLimitSeconds", "\"waitLimitSeconds\""),
-                         0.1f, SecondsLimit, scenario.WaitLimitSeconds);
-        const Json& phones = _json.RequireArray(root, "phones", "", MaxPhones);
-        if (phones.empty()) {
-            _json.Fail("", "\"phones\" must list at least one phone");
+        _lines = JsonValueLines(_text);
+        try {
+            return ReadRoot(JsonReader(root));
+        } catch (const JsonReadError& error) {
+            throw ErrorNaming(source, &root, std::move(_lines)).Describe(error);
         }
-        for (size_t i = 0; i < phones.size(); ++i) {
-            scenario.Phones.push_back(ReadPhone(phones[i], i));
+    }
+
+private:
+    [[nodiscard]] int LineOf(const std::string& path) const {
+        auto found = _lines.find(path);
+        return found == _lines.end() ? 0 : found->second;
+    }
+
+    Scenario ReadRoot(const JsonReader& root) {
+        root.RequireOnlyKeys({"name", "room", "screen", "waitLimitSeconds", "phones"});
+        Scenario scenario;
+        scenario.Name = root.String("name", "");
+        const JsonReader room = root.Get("room");
+        scenario.Room = room.String();
+        if (scenario.Room.empty()) {
+            room.Fail("must name a room");
+        }
+        if (auto screen = root.Find("screen")) {
+            screen->RequireArray(2, 2);
+            scenario.ScreenWidth = screen->At(0).Int(64, 8192);
+            scenario.ScreenHeight = screen->At(1).Int(64, 8192);
+        }
+        if (auto limit = root.Find("waitLimitSeconds")) {
+            scenario.WaitLimitSeconds = limit->Float(0.1f, SecondsLimit);
+        }
+        const JsonReader phones = root.Get("phones");
+        phones.RequireArray(1, MaxPhones);
+        for (size_t i = 0; i < phones.Size(); ++i) {
+            scenario.Phones.push_back(ReadPhone(phones.At(i), i));
             for (size_t j = 0; j < i; ++j) {
                 if (scenario.Phones[j].Name == scenario.Phones[i].Name) {
-                    _json.Fail(PhoneWhere(i, scenario.Phones[i].Name),
-                               "another phone has the same name");
+                    phones.At(i).Fail(fmt::format("another phone is named \"{}\"",
+                                                  scenario.Phones[i].Name));
                 }
             }
         }
         return scenario;
     }
 
-private:
-    // "line 12: WHAT", or WHAT alone when the line is unknown.
-    [[nodiscard]] std::string At(const std::string& pointer, const std::string& what) const {
-        const int line = LineOf(pointer);
-        return line > 0 ? fmt::format("{} (line {})", what, line) : what;
-    }
-    [[nodiscard]] int LineOf(const std::string& pointer) const {
-        auto found = _lines.find(pointer);
-        return found == _lines.end() ? 0 : found->second;
-    }
-    [[nodiscard]] std::string PhoneWhere(size_t index, const std::string& name) const {
-        return At(fmt::format("/phones/{}", index),
-                  name.empty() ? fmt::format("phone {}", index + 1) : "phone " + name);
-    }
-
-    ScenarioPhone ReadPhone(const Json& value, size_t index) {
-        const std::string pointer = fmt::format("/phones/{}", index);
-        std::string where = PhoneWhere(index, "");
-        _json.RequireObject(value, where, {"name", "start", "safeInsets", "device", "scannedBefore",
-                                    "resolveError", "steps"});
+    ScenarioPhone ReadPhone(const JsonReader& value, size_t index) {
+        value.RequireOnlyKeys({"name", "start", "safeInsets", "device", "scannedBefore",
+                               "projectConfiguration", "resolveError", "steps"});
         ScenarioPhone phone;
-        phone.Line = LineOf(pointer);
-        phone.Name = _json.String(value, "name", where, false);
-        if (phone.Name.empty()) {
-            phone.Name = std::string(1, static_cast<char>('A' + index));
-        }
-        where = PhoneWhere(index, phone.Name);
-        if (auto start = value.find("start"); start != value.end()) {
-            if (start->is_string()) {
-                phone.StartViewpoint = start->get<std::string>();
-            } else {
-                phone.StartPose = ReadPose(*start, where + ": \"start\"");
+        phone.Line = LineOf(value.Path());
+        phone.Name = DefaultPhoneName(index);
+        if (auto name = value.Find("name")) {
+            phone.Name = name->String();
+            if (!PlainName(phone.Name, ErrorNaming::MaxNameSize)) {
+                name->Fail("must be a name of 1 to 32 letters, digits, '-' or '_' (it names the "
+                           "phone's folder and files)");
             }
+        }
+        const JsonReader start = value.Get("start");
+        if (start.Value().is_string()) {
+            phone.StartViewpoint = start.String();
         } else {
-            _json.Fail(where, "\"start\" is missing (a viewpoint of the room or a pose)");
+            phone.StartPose = ReadPose(start);
         }
-        if (auto insets = value.find("safeInsets"); insets != value.end()) {
-            if (!insets->is_array() || insets->size() != 4) {
-                _json.Fail(where, "\"safeInsets\" must be [left, top, right, bottom] pixels");
-            }
-            std::array<float, 4> v{};
-            for (size_t i = 0; i < 4; ++i) {
-                v[i] = _json.Number((*insets)[i], where, "\"safeInsets\"", 0.0f, PixelLimit);
-            }
+        if (auto insets = value.Find("safeInsets")) {
+            const std::array<float, 4> v = Numbers<4>(*insets, 0.0f, PixelLimit);
             phone.SafeInsets = engine::Vector4(v[0], v[1], v[2], v[3]);
         }
-        if (auto device = value.find("device"); device != value.end()) {
-            if (!device->is_object()) {
-                _json.Fail(where, "\"device\" must be an object (a device script)");
+        if (auto device = value.Find("device")) {
+            if (!device->Value().is_object()) {
+                device->Expected("an object (a device script)");
             }
-            phone.DeviceScript = *device;
+            phone.DeviceScript = device->Value();
         }
-        phone.ScannedBefore = _json.Bool(value, "scannedBefore", where, false);
-        if (auto error = value.find("resolveError"); error != value.end()) {
+        phone.ScannedBefore = value.Bool("scannedBefore", false);
+        if (auto configuration = value.Find("projectConfiguration")) {
+            configuration->RequireOnlyKeys({ConfigurationSwitches[0], ConfigurationSwitches[1],
+                                            ConfigurationSwitches[2], ConfigurationSwitches[3]});
+            for (std::string_view key : ConfigurationSwitches) {
+                if (auto member = configuration->Find(key)) {
+                    phone.ProjectConfiguration[std::string(key)] = member->Bool();
+                }
+            }
+        }
+        if (auto error = value.Find("resolveError")) {
             // A resolve a few metres off is no longer a phone finding the trelk at all.
-            phone.ResolveError = _json.Vec3(*error, where, "\"resolveError\"", 10.0f);
+            phone.ResolveError = Vec3(*error, 10.0f);
         }
-        const Json& steps = _json.RequireArray(value, "steps", where, MaxSteps);
-        for (size_t i = 0; i < steps.size(); ++i) {
-            phone.Steps.push_back(ReadStep(steps[i], pointer + fmt::format("/steps/{}", i),
-                                           phone.Name, i));
+        if (auto steps = value.Find("steps")) {
+            steps->RequireArray(0, MaxSteps);
+            for (size_t i = 0; i < steps->Size(); ++i) {
+                phone.Steps.push_back(ReadStep(steps->At(i), phone.Name, i));
+            }
         }
         return phone;
     }
 
-    platform::Pose ReadPose(const Json& value, const std::string& where) const {
-        _json.RequireObject(value, where, {"position", "lookAt", "euler", "rotation"});
-        auto position = value.find("position");
-        if (position == value.end()) {
-            _json.Fail(where, "\"position\" is missing");
+    // An array of N numbers, each within [low, high].
+    template <size_t N>
+    static std::array<float, N> Numbers(const JsonReader& value, float low, float high) {
+        value.RequireArray(N, N);
+        std::array<float, N> numbers{};
+        for (size_t i = 0; i < N; ++i) {
+            numbers[i] = value.At(i).Float(low, high);
         }
-        const engine::Vector3 at = _json.Vec3(*position, where, "\"position\"", RoomLimit);
-        if (auto target = value.find("lookAt"); target != value.end()) {
-            if (value.contains("euler") || value.contains("rotation")) {
-                _json.Fail(where, "\"lookAt\" takes no \"euler\" or \"rotation\" beside it");
+        return numbers;
+    }
+    static engine::Vector3 Vec3(const JsonReader& value, float limit) {
+        const auto v = Numbers<3>(value, -limit, limit);
+        return {v[0], v[1], v[2]};
+    }
+    static engine::Vector2 Point(const JsonReader& value) {
+        const auto v = Numbers<2>(value, -PixelLimit, PixelLimit);
+        return {v[0], v[1]};
+    }
+
+    static platform::Pose ReadPose(const JsonReader& value) {
+        value.RequireOnlyKeys({"position", "lookAt", "euler", "rotation"});
+        const engine::Vector3 at = Vec3(value.Get("position"), RoomLimit);
+        if (auto target = value.Find("lookAt")) {
+            if (value.Has("euler") || value.Has("rotation")) {
+                target->Fail("takes no \"euler\" or \"rotation\" beside it");
             }
-            const engine::Vector3 look = _json.Vec3(*target, where, "\"lookAt\"", RoomLimit);
+            const engine::Vector3 look = Vec3(*target, RoomLimit);
             if (engine::Vector3::Distance(look, at) < 1e-3f) {
-                _json.Fail(where, "\"lookAt\" must lie away from \"position\"");
+                target->Fail("must lie away from \"position\"");
             }
             return platform::CameraPath::LookAt(at, look);
         }
-        return {at, _json.Rotation(value, where)};
+        return {at, Rotation(value)};
     }
 
-    engine::Vector2 Point(const Json& value, const std::string& where, const char* what) const {
-        return _json.Vec2(value, where, fmt::format("\"{}\"", what), PixelLimit);
-    }
-    [[nodiscard]] const Json& Member(const Json& object, const char* key,
-                                     const std::string& where) const {
-        auto it = object.find(key);
-        if (it == object.end()) {
-            _json.Fail(where, fmt::format("\"{}\" is missing", key));
+    // "rotation" [x, y, z, w] (normalised; not all zero) or "euler" degrees; identity when
+    // neither is there.
+    static engine::Quaternion Rotation(const JsonReader& pose) {
+        const auto euler = pose.Find("euler");
+        const auto rotation = pose.Find("rotation");
+        if (euler && rotation) {
+            rotation->Fail("give \"rotation\" or \"euler\", not both");
         }
-        return *it;
-    }
-    float Seconds(const Json& object, const std::string& where, float fallback) const {
-        return _json.Number(object, "seconds", where, 0.0f, SecondsLimit, fallback);
+        if (euler) {
+            return engine::Quaternion::Euler(Vec3(*euler, 100000.0f));
+        }
+        if (!rotation) {
+            return engine::Quaternion::Identity();
+        }
+        const auto q = Numbers<4>(*rotation, -1.0e6f, 1.0e6f);
+        const double length = std::sqrt(double(q[0]) * q[0] + double(q[1]) * q[1] +
+                                        double(q[2]) * q[2] + double(q[3]) * q[3]);
+        if (length < 1e-6) {
+            rotation->Fail("must not be all zero");
+        }
+        return {static_cast<float>(q[0] / length), static_cast<float>(q[1] / length),
+                static_cast<float>(q[2] / length), static_cast<float>(q[3] / length)};
     }
 
-    ScenarioStep ReadStep(const Json& value, const std::string& pointer,
-                          const std::string& phoneName, size_t index) {
+    static float Seconds(const JsonReader& body, float fallback) {
+        const auto seconds = body.Find("seconds");
+        return seconds ? seconds->Float(0.0f, SecondsLimit) : fallback;
+    }
+    static std::optional<float> Within(const JsonReader& body) {
+        const auto within = body.Find("within");
+        return within ? std::optional<float>(within->Float(0.0f, SecondsLimit)) : std::nullopt;
+    }
+
+    ScenarioStep ReadStep(const JsonReader& value, const std::string& phoneName, size_t index) {
         ScenarioStep step;
-        step.Line = LineOf(pointer);
-        const auto where = [&](const std::string& action) {
-            return step.Line > 0 ? fmt::format("phone {}, step {} ({}, line {})", phoneName,
-                                               index + 1, action, step.Line)
-                                 : fmt::format("phone {}, step {} ({})", phoneName, index + 1,
-                                               action);
-        };
-        if (!value.is_object()) {
-            _json.Fail(where("?"), "a step must be an object with one action");
+        step.Line = LineOf(value.Path());
+        if (!value.Value().is_object()) {
+            value.Fail("a step must be an object with one action");
         }
         std::vector<std::string> actions;
-        for (const auto& [key, member] : value.items()) {
+        for (const auto& [key, member] : value.Value().items()) {
             (void)member;
             if (OneOf(Actions, key)) {
                 actions.push_back(key);
             }
         }
         if (actions.size() != 1) {
-            _json.Fail(where("?"), actions.empty()
-                                       ? fmt::format("no action; a step takes one of {}",
+            value.Fail(actions.empty() ? fmt::format("no action; a step takes one of {}",
                                                      Listed(Actions))
                                        : fmt::format("more than one action ({})",
                                                      fmt::join(actions, ", ")));
         }
         step.Action = actions.front();
-        step.Where = where(step.Action);
-        const Json& body = value[step.Action];
-        const std::string& w = step.Where;
+        step.Where = StepWhere(phoneName, index, step.Action, step.Line);
+        const JsonReader body = value.Get(step.Action);
 
         if (step.Action == "host") {
             step.Kind = StepKind::Host;
-            _json.RequireObject(value, w, {"host", "argument"});
-            if (!body.is_string() || !OneOf(HostMessages, body.get<std::string>())) {
-                _json.Fail(w, fmt::format("\"host\" must be one of {}", Listed(HostMessages)));
+            value.RequireOnlyKeys({"host", "argument"});
+            step.Method = body.String();
+            if (!OneOf(HostMessages, step.Method)) {
+                body.Fail(fmt::format("must be one of {}", Listed(HostMessages)));
             }
-            step.Method = body.get<std::string>();
-            step.Argument = _json.String(value, "argument", w, false);
+            if (auto argument = value.Find("argument")) {
+                if (step.Method == "SetFirebaseToken") {
+                    argument->Fail("SetFirebaseToken sends the run's token; it takes no argument");
+                }
+                step.Argument = argument->String();
+            }
             step.ArgumentIsUpload = step.Argument == "@uploaded";
-            if (step.Method == "SetFirebaseToken" && value.contains("argument")) {
-                _json.Fail(w, "SetFirebaseToken sends the run's token; it takes no \"argument\"");
-            }
         } else if (step.Action == "wait") {
             step.Kind = StepKind::Wait;
-            _json.RequireObject(value, w, {"wait"});
+            value.RequireOnlyKeys({"wait"});
             ReadWait(body, step);
         } else if (step.Action == "hold") {
             step.Kind = StepKind::Hold;
-            _json.RequireObject(value, w, {"hold"});
-            step.Seconds = _json.Number(body, w, "\"hold\"", 0.0f, SecondsLimit);
+            value.RequireOnlyKeys({"hold"});
+            step.Seconds = body.Float(0.0f, SecondsLimit);
         } else if (step.Action == "camera") {
             step.Kind = StepKind::Camera;
-            _json.RequireObject(value, w, {"camera"});
-            if (body.is_object() && body.contains("viewpoint")) {
-                _json.RequireObject(body, w, {"viewpoint"});
-                step.Viewpoint = _json.String(body, "viewpoint", w, true);
-            } else if (body.is_object() && body.contains("path")) {
-                _json.RequireObject(body, w, {"path"});
+            value.RequireOnlyKeys({"camera"});
+            body.RequireObject();
+            if (auto viewpoint = body.Find("viewpoint")) {
+                body.RequireOnlyKeys({"viewpoint"});
+                step.Viewpoint = viewpoint->String();
+                if (step.Viewpoint.empty()) {
+                    viewpoint->Fail("must name a viewpoint of the room");
+                }
+            } else if (auto path = body.Find("path")) {
+                body.RequireOnlyKeys({"path"});
                 try {
-                    step.Path = platform::ParseCameraPath(body["path"].dump(), "path");
+                    step.Path = platform::ParseCameraPath(path->Value().dump(), "path");
                 } catch (const platform::CameraPathError& error) {
-                    _json.Fail(w, error.what());
+                    path->Fail(error.what());
                 }
                 if (step.Path->Empty()) {
-                    _json.Fail(w, "the camera path has no keys");
+                    path->Fail("the camera path has no keys");
                 }
             } else {
-                step.Pose = ReadPose(body, w);
+                step.Pose = ReadPose(body);
             }
         } else if (step.Action == "tap") {
             step.Kind = StepKind::Tap;
-            _json.RequireObject(value, w, {"tap"});
-            step.At = Point(body, w, "tap");
+            value.RequireOnlyKeys({"tap"});
+            step.At = Point(body);
         } else if (step.Action == "drag") {
             step.Kind = StepKind::Drag;
-            _json.RequireObject(value, w, {"drag"});
-            _json.RequireObject(body, w, {"from", "to", "seconds"});
-            step.At = Point(Member(body, "from", w), w, "from");
-            step.To = Point(Member(body, "to", w), w, "to");
-            step.Seconds = Seconds(body, w, 0.5f);
+            value.RequireOnlyKeys({"drag"});
+            body.RequireOnlyKeys({"from", "to", "seconds"});
+            step.At = Point(body.Get("from"));
+            step.To = Point(body.Get("to"));
+            step.Seconds = Seconds(body, 0.5f);
         } else if (step.Action == "pinch") {
             step.Kind = StepKind::Pinch;
-            _json.RequireObject(value, w, {"pinch"});
-            _json.RequireObject(body, w, {"center", "from", "to", "seconds"});
-            step.At = Point(Member(body, "center", w), w, "center");
-            step.From = _json.Number(Member(body, "from", w), w, "\"from\"", 1.0f, PixelLimit);
-            step.Until = _json.Number(Member(body, "to", w), w, "\"to\"", 1.0f, PixelLimit);
-            step.Seconds = Seconds(body, w, 0.5f);
+            value.RequireOnlyKeys({"pinch"});
+            body.RequireOnlyKeys({"center", "from", "to", "seconds"});
+            step.At = Point(body.Get("center"));
+            step.From = body.Get("from").Float(1.0f, PixelLimit);
+            step.Until = body.Get("to").Float(1.0f, PixelLimit);
+            step.Seconds = Seconds(body, 0.5f);
         } else if (step.Action == "twist") {
             step.Kind = StepKind::Twist;
-            _json.RequireObject(value, w, {"twist"});
-            _json.RequireObject(body, w, {"center", "radius", "degrees", "seconds"});
-            step.At = Point(Member(body, "center", w), w, "center");
-            step.Radius =
-                _json.Number(Member(body, "radius", w), w, "\"radius\"", 1.0f, PixelLimit);
-            step.Degrees =
-                _json.Number(Member(body, "degrees", w), w, "\"degrees\"", -720.0f, 720.0f);
-            step.Seconds = Seconds(body, w, 0.5f);
+            value.RequireOnlyKeys({"twist"});
+            body.RequireOnlyKeys({"center", "radius", "degrees", "seconds"});
+            step.At = Point(body.Get("center"));
+            step.Radius = body.Get("radius").Float(1.0f, PixelLimit);
+            step.Degrees = body.Get("degrees").Float(-720.0f, 720.0f);
+            step.Seconds = Seconds(body, 0.5f);
         } else if (step.Action == "press") {
             step.Kind = StepKind::Press;
-            _json.RequireObject(value, w, {"press"});
-            _json.RequireObject(body, w, {"view", "button", "within"});
-            step.View = _json.String(body, "view", w, true);
-            step.Control = _json.String(body, "button", w, true);
-            if (body.contains("within")) {
-                step.Within = _json.Number(body, "within", w, 0.0f, SecondsLimit, 0.0f);
-            }
+            value.RequireOnlyKeys({"press"});
+            body.RequireOnlyKeys({"view", "button", "within"});
+            step.View = NonEmpty(body.Get("view"));
+            step.Control = NonEmpty(body.Get("button"));
+            step.Within = Within(body);
         } else if (step.Action == "type") {
             step.Kind = StepKind::Type;
-            _json.RequireObject(value, w, {"type"});
-            _json.RequireObject(body, w, {"view", "field", "text", "submit", "within"});
-            if (body.contains("within")) {
-                step.Within = _json.Number(body, "within", w, 0.0f, SecondsLimit, 0.0f);
-            }
-            step.View = _json.String(body, "view", w, true);
-            step.Control = _json.String(body, "field", w, true);
-            step.Text = _json.String(body, "text", w, true);
-            step.Submit = _json.Bool(body, "submit", w, true);
+            value.RequireOnlyKeys({"type"});
+            body.RequireOnlyKeys({"view", "field", "text", "submit", "within"});
+            step.View = NonEmpty(body.Get("view"));
+            step.Control = NonEmpty(body.Get("field"));
+            step.Text = body.Get("text").String();
+            step.Submit = body.Get("submit").Bool();
+            step.Within = Within(body);
         } else if (step.Action == "device") {
             step.Kind = StepKind::Device;
-            _json.RequireObject(value, w, {"device"});
-            if (!body.is_object()) {
-                _json.Fail(w, "\"device\" must be an object (a device script)");
+            value.RequireOnlyKeys({"device"});
+            if (!body.Value().is_object()) {
+                body.Expected("an object (a device script)");
             }
-            step.Script = body;
+            step.Script = body.Value();
         } else if (step.Action == "screenshot") {
             step.Kind = StepKind::Screenshot;
-            _json.RequireObject(value, w, {"screenshot"});
-            step.Shot = body.is_string() ? body.get<std::string>() : std::string();
-            const bool plain = !step.Shot.empty() && step.Shot.size() <= 64 &&
-                               std::all_of(step.Shot.begin(), step.Shot.end(), [](char c) {
-                                   return std::isalnum(static_cast<unsigned char>(c)) != 0 ||
-                                          c == '-' || c == '_';
-                               });
-            if (!plain) {
-                _json.Fail(w, "\"screenshot\" must be a name of 1 to 64 letters, digits, '-' "
-                              "or '_' (it becomes a file name)");
+            value.RequireOnlyKeys({"screenshot"});
+            step.Shot = body.String();
+            if (!PlainName(step.Shot, 64)) {
+                body.Fail("must be a name of 1 to 64 letters, digits, '-' or '_' (it becomes a "
+                          "file name)");
             }
         } else if (step.Action == "phase") {
             step.Kind = StepKind::Phase;
-            _json.RequireObject(value, w, {"phase"});
-            if (!body.is_string() || body.get<std::string>().empty() ||
-                body.get<std::string>().size() > 80) {
-                _json.Fail(w, "\"phase\" must be a name of 1 to 80 bytes");
+            value.RequireOnlyKeys({"phase"});
+            step.Name = body.String();
+            if (step.Name.empty() || step.Name.size() > 80) {
+                body.Fail("must be a name of 1 to 80 bytes");
             }
-            step.Name = body.get<std::string>();
         } else if (step.Action == "fire") {
             step.Kind = StepKind::Fire;
-            _json.RequireObject(value, w, {"fire"});
+            value.RequireOnlyKeys({"fire"});
+            step.Name = body.String();
             const auto& names = FireableSignalNames();
-            if (!body.is_string() ||
-                !std::binary_search(names.begin(), names.end(), body.get<std::string>())) {
-                _json.Fail(w, "\"fire\" must name a signal of the module's catalogue that "
-                              "carries nothing");
+            if (!std::binary_search(names.begin(), names.end(), step.Name)) {
+                body.Fail("must name a signal of the module's catalogue that carries nothing");
             }
-            step.Name = body.get<std::string>();
         } else {
             step.Kind = StepKind::Lifecycle;
-            _json.RequireObject(value, w, {"lifecycle"});
-            if (!body.is_string() || !OneOf(Moments, body.get<std::string>())) {
-                _json.Fail(w, fmt::format("\"lifecycle\" must be one of {}", Listed(Moments)));
+            value.RequireOnlyKeys({"lifecycle"});
+            step.Moment = body.String();
+            if (!OneOf(Moments, step.Moment)) {
+                body.Fail(fmt::format("must be one of {}", Listed(Moments)));
             }
-            step.Moment = body.get<std::string>();
         }
         return step;
     }
 
-    void ReadWait(const Json& body, ScenarioStep& step) const {
-        const std::string& w = step.Where;
-        _json.RequireObject(body, w,
-                            {"signal", "scene", "hostCall", "view", "planes", "upload", "log",
-                             "within"});
-        if (body.contains("within")) {
-            step.Within = _json.Number(body, "within", w, 0.0f, SecondsLimit, 0.0f);
+    static std::string NonEmpty(const JsonReader& value) {
+        std::string text = value.String();
+        if (text.empty()) {
+            value.Fail("must not be empty");
         }
-        const size_t conditions = body.size() - (step.Within ? 1 : 0);
-        if (conditions != 1) {
-            _json.Fail(w, "a wait takes exactly one condition: signal, scene, hostCall, view, "
-                          "planes, upload or log");
+        return text;
+    }
+
+    static void ReadWait(const JsonReader& body, ScenarioStep& step) {
+        body.RequireOnlyKeys({"signal", "scene", "hostCall", "view", "planes", "upload", "log",
+                              "within"});
+        step.Within = Within(body);
+        std::vector<std::string_view> given;
+        for (std::string_view condition : Conditions) {
+            if (body.Value().contains(condition)) {
+                given.push_back(condition);
+            }
         }
-        if (body.contains("signal")) {
+        if (given.size() != 1) {
+            body.Fail(fmt::format("a wait takes exactly one condition: {}", Listed(Conditions)));
+        }
+        const JsonReader condition = body.Get(given.front());
+        if (given.front() == "signal") {
             step.Wait = WaitKind::Signal;
-            step.Name = _json.String(body, "signal", w, true);
+            step.Name = condition.String();
             const auto& names = CatalogueSignalNames();
             if (!std::binary_search(names.begin(), names.end(), step.Name)) {
-                _json.Fail(w, fmt::format("\"{}\" is not a signal of the module's catalogue",
-                                          step.Name));
+                condition.Fail(fmt::format("\"{}\" is not a signal of the module's catalogue",
+                                           step.Name));
             }
-        } else if (body.contains("scene")) {
+        } else if (given.front() == "scene") {
             step.Wait = WaitKind::Scene;
-            step.Name = _json.String(body, "scene", w, true);
-        } else if (body.contains("hostCall")) {
+            step.Name = NonEmpty(condition);
+        } else if (given.front() == "hostCall") {
             step.Wait = WaitKind::HostCall;
-            step.Name = _json.String(body, "hostCall", w, true);
+            step.Name = condition.String();
             if (!OneOf(HostMethods, step.Name)) {
-                _json.Fail(w, fmt::format("\"hostCall\" must be one of {}", Listed(HostMethods)));
+                condition.Fail(fmt::format("must be one of {}", Listed(HostMethods)));
             }
-        } else if (body.contains("view")) {
+        } else if (given.front() == "view") {
             step.Wait = WaitKind::View;
-            step.Name = _json.String(body, "view", w, true);
-        } else if (body.contains("planes")) {
+            step.Name = NonEmpty(condition);
+        } else if (given.front() == "planes") {
             step.Wait = WaitKind::Planes;
-            const float count = _json.Number(body["planes"], w, "\"planes\"", 1.0f, 100.0f);
-            if (count != static_cast<int>(count)) {
-                _json.Fail(w, "\"planes\" must be a whole number");
-            }
-            step.Count = static_cast<int>(count);
-        } else if (body.contains("upload")) {
+            step.Count = condition.Int(1, 100);
+        } else if (given.front() == "upload") {
             step.Wait = WaitKind::Upload;
-            if (!_json.Bool(body, "upload", w, false)) {
-                _json.Fail(w, "\"upload\" can only be true");
+            if (!condition.Bool()) {
+                condition.Fail("can only be true");
             }
         } else {
             step.Wait = WaitKind::Log;
-            step.Name = _json.String(body, "log", w, true);
-            if (step.Name.empty()) {
-                _json.Fail(w, "\"log\" needs a text to look for");
-            }
+            step.Name = NonEmpty(condition);
         }
     }
 
-    StrictJson _json;
     std::string_view _text;
     std::map<std::string, int> _lines;
 };
 
 }  // namespace
 
+ScenarioError::ScenarioError(const std::string& message, int line)
+    : std::runtime_error(message), _line(line) {}
+
 Scenario ReadScenario(std::string_view text, const std::string& source) {
-    return ScenarioReader(text, source).Read();
+    return ScenarioReader(text).Read(source);
 }
 
 void ResizeScreen(Scenario& scenario, int width, int height) {

@@ -12,6 +12,7 @@
 //    "waitLimitSeconds": 120,
 //    "phones": [{"name": "A", "start": "Door", "safeInsets": [0, 48, 0, 0], "scannedBefore": true,
 //                "device": {"permissions": {"camera": "granted"}},
+//                "projectConfiguration": {"AllowDynamicContentPlacementView": true},
 //                "steps": [{"host": "SetFirebaseToken"}, {"host": "CreateSpray"},
 //                          {"wait": {"signal": "AppInitViewHiddenSignal"}},
 //                          {"wait": {"planes": 1}}, {"tap": [180, 390]},
@@ -52,8 +53,10 @@
 //               progress and time are reported under that name)
 //
 // Reading is strict: unknown keys, wrong types, repeated keys, unknown signals or host names
-// are errors naming the step and its line. Views, buttons and viewpoints are checked when the
-// step runs (they exist only then), with the same naming.
+// are errors naming the phone, the step and its line, then the key inside the step
+// ("phone A, step 4 (drag, line 12): drag.to: expected an array of 2 items, got 3 items").
+// Views, buttons and viewpoints are checked when the step runs (they exist only then), with
+// the same naming.
 
 #include "engine/base/math.h"
 #include "platform/ar/ArTypes.h"
@@ -61,6 +64,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -71,7 +75,14 @@ namespace trelk::sim {
 
 class ScenarioError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    ScenarioError(const std::string& message, int line);
+
+    // The line of the scenario's text the message names; 0 when the text is not JSON (the
+    // parser's message says where it stopped).
+    [[nodiscard]] int Line() const { return _line; }
+
+private:
+    int _line;
 };
 
 enum class StepKind {
@@ -150,6 +161,10 @@ struct ScenarioPhone {
     // The user has scanned for a surface on this phone before (the app skips its first-time
     // scanning tutorial).
     bool ScannedBefore = false;
+    // Switches of the project configuration this phone's build has (as a host app's build
+    // settings would give it), by key: "AllowDynamicContentPlacementView", "AllowAnalytics",
+    // "AllowLogTracking", "IsMergedBuild". The rest comes from the settings folder.
+    std::map<std::string, bool> ProjectConfiguration;
     // Metres off that the phone's cloud anchor client resolves anchors (zero: where they are).
     engine::Vector3 ResolveError = engine::Vector3::Zero();
     std::vector<ScenarioStep> Steps;

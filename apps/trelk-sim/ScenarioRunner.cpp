@@ -63,7 +63,8 @@ constexpr double FrameSeconds = 1.0 / 60.0;
 }  // namespace
 
 void CopySettingsForServer(const fs::path& from, const fs::path& to, const std::string& origin,
-                           const std::string& apiVersion) {
+                           const std::string& apiVersion,
+                           const std::map<std::string, bool>& switches) {
     std::error_code error;
     fs::remove_all(to, error);
     fs::create_directories(to);
@@ -75,6 +76,9 @@ void CopySettingsForServer(const fs::path& from, const fs::path& to, const std::
     nlohmann::ordered_json settings = nlohmann::ordered_json::parse(ReadFileText(config));
     settings["ServerAddress"] = origin;
     settings["ApiVersion"] = apiVersion;
+    for (const auto& [key, on] : switches) {
+        settings[key] = on;
+    }
     WriteText(config, settings.dump(2) + "\n");
 }
 
@@ -115,6 +119,12 @@ public:
         fs::remove_all(setup.Folder, ignored);
         fs::create_directories(setup.Folder);
         setup.Settings = settings;
+        if (!phone.ProjectConfiguration.empty()) {
+            // This phone's build has switches of its own.
+            setup.Settings = setup.Folder / "settings";
+            CopySettingsForServer(env.Settings, setup.Settings, env.Origin, env.ApiVersion,
+                                  phone.ProjectConfiguration);
+        }
         setup.Pack = env.Pack;
         setup.AssetRemoteBaseUrl = env.ServesBundles ? env.Origin + "/bundles/" : "";
         setup.CloudAnchorServiceUrl = env.Origin + "/cloud-anchors/";

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -115,9 +116,11 @@ private:
 };
 
 // The settings folder `from` copied to `to`, with the current project configuration's
-// "ServerAddress" set to `origin`. Throws std::runtime_error naming what cannot be read.
+// "ServerAddress" set to `origin` and each of `switches` set as given. Throws
+// std::runtime_error naming what cannot be read.
 void CopySettingsForServer(const std::filesystem::path& from, const std::filesystem::path& to,
-                           const std::string& origin, const std::string& apiVersion);
+                           const std::string& origin, const std::string& apiVersion,
+                           const std::map<std::string, bool>& switches = {});
 
 // The peak resident memory of this process so far, in kB (0 when unknown).
 [[nodiscard]] long PeakResidentKb();

@@ -30,6 +30,11 @@ SimEnvironment::SimEnvironment(const fs::path& out, int screenWidth, int screenH
     std::error_code ignored;
     fs::remove_all(options.DataDir, ignored);
     options.Tokens = {_token};
+    // The devserver makes cloud anchor operations wait on its wall clock; the phones run on a
+    // simulated one, so any wait there would change how many frames a host or resolve takes
+    // from run to run. At 0 s the same scenario plays the same frames.
+    options.AnchorHostingSeconds = 0.0;
+    options.AnchorResolvingSeconds = 0.0;
     // The bundles the build generated beside the pack, when there are any.
     const fs::path bundles = FindPackFolder().parent_path() / "bundles";
     if (fs::exists(bundles / "catalog.json")) {

@@ -319,7 +319,10 @@ std::int64_t BasicJsonReader<J>::IntegerWithin(std::int64_t min, std::int64_t ma
     }
     if (_value->is_number_unsigned()) {
         const auto value = _value->template get<std::uint64_t>();
-        if (max < 0 || value > static_cast<std::uint64_t>(max)) {
+        // A non-negative number is unsigned for the JSON library: it can still fall short of a
+        // positive minimum.
+        if (max < 0 || value > static_cast<std::uint64_t>(max) ||
+            (min > 0 && value < static_cast<std::uint64_t>(min))) {
             Fail(fmt::format("expected {}, got {}", range, value));
         }
         return static_cast<std::int64_t>(value);
@@ -417,6 +420,16 @@ template <typename J>
 float BasicJsonReader<J>::Float(std::string_view key, float fallback) const {
     const auto member = Find(key);
     return member ? member->Float() : fallback;
+}
+
+template <typename J>
+std::string BasicJsonReader<J>::ChildPath(const std::string& parent, std::string_view key) {
+    return KeyPath(parent, key);
+}
+
+template <typename J>
+std::string BasicJsonReader<J>::ChildPath(const std::string& parent, std::size_t index) {
+    return IndexPath(parent, index);
 }
 
 template <typename J>

@@ -62,6 +62,11 @@ public:
     [[nodiscard]] static Json Parse(std::string_view text, int maxDepth = 64,
                                     RepeatedKeys repeated = RepeatedKeys::LastWins);
 
+    // The path text of a member or an item of the value at `parent` ("entries[3].rect"; a key
+    // that is not a plain name is quoted: `labels["two words"]`), as readers and errors name it.
+    [[nodiscard]] static std::string ChildPath(const std::string& parent, std::string_view key);
+    [[nodiscard]] static std::string ChildPath(const std::string& parent, std::size_t index);
+
     // "null", "true or false", "an integer", "a number", "a string", "an array", "an object".
     [[nodiscard]] static std::string_view KindName(const Json& value);
 

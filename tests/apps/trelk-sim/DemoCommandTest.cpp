@@ -18,6 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using trelk::testing::ProgramResult;
 using trelk::testing::ReadWholeFile;
@@ -108,7 +109,7 @@ TEST_F(DemoCommandTest, AMalformedScenarioIsRefusedNamingItsStep) {
     const ProgramResult result = Demo({"--scenario", Write(scenario).string()});
     EXPECT_EQ(result.Status, 2) << result.Out << result.Err;
     EXPECT_THAT(result.Err, HasSubstr("phone A, step 3 (press, line "));
-    EXPECT_THAT(result.Err, HasSubstr("\"button\" is missing"));
+    EXPECT_THAT(result.Err, ContainsRegex(R"(\): press\.button( \(line [0-9]+\))?: missing)"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 namespace trelk::sim {
@@ -20,6 +21,7 @@ TEST(ScenarioReaderTest, AGoodScenarioReadsToItsStepsAtTheirLines) {
   "screen": [270, 585],
   "phones": [
     {"name": "A", "start": "Door", "safeInsets": [0, 24, 0, 0], "scannedBefore": true,
+     "projectConfiguration": {"AllowDynamicContentPlacementView": true},
      "steps": [
        {"host": "SetFirebaseToken"},
        {"wait": {"signal": "AppInitViewHiddenSignal", "within": 5}},
@@ -34,6 +36,9 @@ TEST(ScenarioReaderTest, AGoodScenarioReadsToItsStepsAtTheirLines) {
   ]
 })";
     const Scenario scenario = ReadScenario(text, "two.json");
+    EXPECT_EQ(scenario.Phones[0].ProjectConfiguration,
+              (std::map<std::string, bool>{{"AllowDynamicContentPlacementView", true}}));
+    EXPECT_TRUE(scenario.Phones[1].ProjectConfiguration.empty());
     EXPECT_EQ(scenario.Room, "LivingRoom");
     EXPECT_EQ(scenario.ScreenWidth, 270);
     ASSERT_EQ(scenario.Phones.size(), 2u);
@@ -44,10 +49,10 @@ TEST(ScenarioReaderTest, AGoodScenarioReadsToItsStepsAtTheirLines) {
     EXPECT_EQ(a.SafeInsets->y, 24.0f);
     ASSERT_EQ(a.Steps.size(), 5u);
     EXPECT_EQ(a.Steps[0].Kind, StepKind::Host);
-    EXPECT_EQ(a.Steps[0].Line, 8);
+    EXPECT_EQ(a.Steps[0].Line, 9);
     EXPECT_EQ(a.Steps[1].Wait, WaitKind::Signal);
     EXPECT_EQ(a.Steps[1].Within, 5.0f);
-    EXPECT_EQ(a.Steps[1].Where, "phone A, step 2 (wait, line 9)");
+    EXPECT_EQ(a.Steps[1].Where, "phone A, step 2 (wait, line 10)");
     ASSERT_TRUE(a.Steps[2].Pose);
     EXPECT_LT(engine::Vector3::Distance(a.Steps[2].Pose->position, {0, 1.4f, -2}), 1e-6f);
     EXPECT_EQ(a.Steps[3].Kind, StepKind::Pinch);
@@ -58,7 +63,7 @@ TEST(ScenarioReaderTest, AGoodScenarioReadsToItsStepsAtTheirLines) {
     const ScenarioPhone& b = scenario.Phones[1];
     EXPECT_TRUE(b.StartViewpoint.empty());
     EXPECT_TRUE(b.Steps[0].ArgumentIsUpload);
-    EXPECT_EQ(b.Steps[1].Line, 16);
+    EXPECT_EQ(b.Steps[1].Line, 17);
     EXPECT_EQ(b.Steps[1].Shot, "found");
     EXPECT_EQ(b.Steps[2].Kind, StepKind::Fire);
     EXPECT_EQ(b.Steps[2].Name, "SkipPhotosphereSignal");
@@ -70,6 +75,7 @@ struct Malformed {
     const char* name;
     std::string steps;  // the steps of phone A, each on its own line from line 3
     std::string expected;
+    int line = 3;  // the line the error names
     friend void PrintTo(const Malformed& m, std::ostream* os) { *os << m.name; }
 };
 
@@ -87,8 +93,8 @@ TEST_P(MalformedScenarioTest, IsRefusedNamingTheStepAndItsLine) {
         (void)ReadScenario(WithSteps(GetParam().steps), "bad.json");
         FAIL() << "read without an error";
     } catch (const ScenarioError& error) {
-        EXPECT_THAT(error.what(), HasSubstr("scenario bad.json: "));
-        EXPECT_THAT(error.what(), HasSubstr(GetParam().expected));
+        EXPECT_THAT(error.what(), HasSubstr("scenario bad.json: " + GetParam().expected));
+        EXPECT_EQ(error.Line(), GetParam().line);
     }
 }
 
@@ -97,57 +103,84 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Malformed{"NoAction", R"({"hold": 1},
 {"jump": 3})",
-                  "phone A, step 2 (?, line 4): no action"},
+                  "phone A, step 2 (?, line 4): no action", 4},
         Malformed{"TwoActions", R"({"tap": [1, 2], "hold": 1})",
                   "phone A, step 1 (?, line 3): more than one action (hold, tap)"},
         Malformed{"UnknownSignal", R"({"hold": 1},
 {"hold": 2},
 {"wait": {"signal": "NoSuchSignal"}})",
-                  "phone A, step 3 (wait, line 5): \"NoSuchSignal\" is not a signal"},
+                  "phone A, step 3 (wait, line 5): wait.signal: \"NoSuchSignal\" is not a signal",
+                  5},
         Malformed{"TapNotAPoint", R"({"tap": "middle"})",
-                  "phone A, step 1 (tap, line 3): \"tap\" must be an array of 2 numbers"},
+                  "phone A, step 1 (tap, line 3): tap: expected an array of 2 items, got a "
+                  "string"},
         Malformed{"UnknownOption", R"({"drag": {"from": [0, 0], "to": [5, 5], "speed": 2}})",
-                  "phone A, step 1 (drag, line 3): unknown key \"speed\""},
+                  "phone A, step 1 (drag, line 3): drag.speed: unknown key"},
+        Malformed{"MissingOption", R"({"drag": {"from": [0, 0]}})",
+                  "phone A, step 1 (drag, line 3): drag.to: missing"},
+        // An element on a later line of its step is named with its own line.
+        Malformed{"ElementOnALaterLine", R"({"drag": {"from": [0, 0],
+  "to": [5, 5, 5]}})",
+                  "phone A, step 1 (drag, line 3): drag.to (line 4): expected an array of 2 "
+                  "items, got 3 items",
+                  4},
+        Malformed{"RepeatedKey", R"({"hold": 1},
+{"tap": [1, 2], "tap": [3, 4]})",
+                  "phone A, step 2 (tap, line 4): tap: repeated key", 4},
         Malformed{"TwoConditions", R"({"wait": {"scene": "Creation", "planes": 1}})",
-                  "step 1 (wait, line 3): a wait takes exactly one condition"},
+                  "phone A, step 1 (wait, line 3): wait: a wait takes exactly one condition"},
         Malformed{"UnknownHostCall", R"({"wait": {"hostCall": "uploadEverything"}})",
-                  "\"hostCall\" must be one of"},
+                  "phone A, step 1 (wait, line 3): wait.hostCall: must be one of"},
         Malformed{"UnknownHostMessage", R"({"host": "DeleteSpray"})",
-                  "step 1 (host, line 3): \"host\" must be one of"},
+                  "phone A, step 1 (host, line 3): host: must be one of"},
         Malformed{"ScreenshotNameIsAPath", R"({"screenshot": "../../etc/x"})",
-                  "step 1 (screenshot, line 3): \"screenshot\" must be a name"},
+                  "phone A, step 1 (screenshot, line 3): screenshot: must be a name"},
         Malformed{"TokenGiven", R"({"host": "SetFirebaseToken", "argument": "abc"})",
-                  "it takes no \"argument\""},
-        Malformed{"NegativeHold", R"({"hold": -1})", "\"hold\" must be a number from 0"},
+                  "phone A, step 1 (host, line 3): argument: SetFirebaseToken sends the run's token"},
+        Malformed{"NegativeHold", R"({"hold": -1})",
+                  "phone A, step 1 (hold, line 3): hold: expected a number from 0 to 3600, got -1"},
         Malformed{"StepNotAnObject", R"([1, 2])",
-                  "step 1 (?, line 3): a step must be an object"},
+                  "phone A, step 1 (?, line 3): a step must be an object"},
         Malformed{"BadCameraPath", R"({"camera": {"path": {"keys": [{"at": 2, "position": [0, 1, 0]}, {"at": 1, "position": [0, 1, 0]}]}}})",
-                  "step 1 (camera, line 3): camera path path: "},
+                  "phone A, step 1 (camera, line 3): camera.path: camera path path: "},
         Malformed{"FireUnknownSignal", R"({"hold": 1},
 {"fire": "NoSuchSignal"})",
-                  "phone A, step 2 (fire, line 4): \"fire\" must name a signal of the module's "
-                  "catalogue that carries nothing"},
+                  "phone A, step 2 (fire, line 4): fire: must name a signal of the module's "
+                  "catalogue that carries nothing",
+                  4},
         // A signal with a payload cannot be made up by a scenario.
         Malformed{"FireSignalWithPayload", R"({"fire": "CloudAnchorHostSuccessSignal"})",
-                  "step 1 (fire, line 3): \"fire\" must name a signal"}),
+                  "phone A, step 1 (fire, line 3): fire: must name a signal"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScenarioReaderTest, AMalformedFileIsRefusedNamingWhatIsWrong) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"{\"room\": \"LivingRoom\", \"phones\": [", "not JSON"},
-        {R"({"room": "LivingRoom", "room": "StreetCorner", "phones": []})",
-         "the key \"room\" appears twice"},
-        {R"({"room": "LivingRoom", "phones": []})", "at least one phone"},
-        {R"({"phones": [{"start": "Door"}]})", "\"room\" is missing"},
+        {"{\"room\": \"LivingRoom\", \"phones\": [", "scenario bad.json: not valid JSON"},
+        {"{\"room\": \"LivingRoom\",\n \"room\": \"StreetCorner\", \"phones\": []}",
+         "scenario bad.json: room (line 2): repeated key"},
+        {R"({"room": "LivingRoom", "phones": []})",
+         "phones (line 1): expected an array of 1 to 8 items, got 0 items"},
+        {R"({"phones": [{"start": "Door"}]})", "scenario bad.json: room (line 1): missing"},
         {R"({"room": "LivingRoom", "phones": [{"steps": []}]})",
-         "phone A (line 1): \"start\" is missing"},
+         "scenario bad.json: phone A (line 1): start: missing"},
         {"{\"room\": \"LivingRoom\", \"phones\": [{\"start\": \"Door\"},\n {\"name\": \"A\", "
          "\"start\": \"Door\"}]}",
-         "phone A (line 2): another phone has the same name"},
+         "phone A (line 2): another phone is named \"A\""},
         {R"({"room": "LivingRoom", "phones": [{"start": "Door", "resolveError": [20, 0, 0]}]})",
-         "phone A (line 1): \"resolveError\""},
+         "phone A (line 1): resolveError[0]: expected a number from -10 to 10, got 20"},
         {R"({"room": "LivingRoom", "screen": [10, 10], "phones": [{"start": "Door"}]})",
-         "\"screen\" (line 1): must be two whole numbers"},
+         "screen[0] (line 1): expected an integer from 64 to 8192, got 10"},
+        // A phone's name becomes its folder below the run's: a path is refused.
+        {R"({"room": "LivingRoom", "phones": [{"name": "../../home", "start": "Door", "steps": []}]})",
+         "phone A (line 1): name: must be a name of 1 to 32 letters"},
+        // The run sets the addresses; a phone's build may only switch features.
+        {R"({"room": "LivingRoom", "phones": [{"start": "Door", "projectConfiguration": {"ServerAddress": "http://elsewhere"}}]})",
+         "phone A (line 1): projectConfiguration.ServerAddress: unknown key"},
+        {R"({"room": "LivingRoom", "phones": [{"start": "Door", "projectConfiguration": {"AllowAnalytics": 1}}]})",
+         "phone A (line 1): projectConfiguration.AllowAnalytics: expected true or false, got an integer"},
+        {"{\"room\": \"LivingRoom\", \"phones\": [{\"name\": \"B\", \"start\": \"Door\",\n"
+         "  \"steps\": [], \"steps\": []}]}",
+         "phone B (line 1): steps (line 2): repeated key"},
     };
     for (const auto& [text, expected] : cases) {
         try {
@@ -161,16 +194,19 @@ TEST(ScenarioReaderTest, AMalformedFileIsRefusedNamingWhatIsWrong) {
 
 TEST(JsonLinesTest, LinesFollowStringsThatHoldBracketsQuotesAndNewlineEscapes) {
     const std::string text =
-        "{\"a\": \"x{[\\\"\\n\",\n \"b\": [1,\n  {\"c\": \"]}\"},\n  true],\n \"d/e\": null}";
+        "{\"a\": \"x{[\\\"\\n\",\n \"b\": [1,\n  {\"c\": \"]}\"},\n  true],\n \"d/e\": null,\n"
+        " \"q\\\"\": 0}";
     const auto lines = JsonValueLines(text);
     EXPECT_EQ(lines.at(""), 1);
-    EXPECT_EQ(lines.at("/a"), 1);
-    EXPECT_EQ(lines.at("/b"), 2);
-    EXPECT_EQ(lines.at("/b/0"), 2);
-    EXPECT_EQ(lines.at("/b/1"), 3);
-    EXPECT_EQ(lines.at("/b/1/c"), 3);
-    EXPECT_EQ(lines.at("/b/2"), 4);
-    EXPECT_EQ(lines.at("/d~1e"), 5);
+    EXPECT_EQ(lines.at("a"), 1);
+    EXPECT_EQ(lines.at("b"), 2);
+    EXPECT_EQ(lines.at("b[0]"), 2);
+    EXPECT_EQ(lines.at("b[1]"), 3);
+    EXPECT_EQ(lines.at("b[1].c"), 3);
+    EXPECT_EQ(lines.at("b[2]"), 4);
+    EXPECT_EQ(lines.at("[\"d/e\"]"), 5);
+    // Keys are named decoded, as the reader names them.
+    EXPECT_EQ(lines.at("[\"q\\\"\"]"), 6);
 }
 
 }  // namespace

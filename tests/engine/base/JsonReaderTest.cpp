@@ -65,6 +65,8 @@ TEST(JsonReader, RefusalsNameThePathAndWhatWasExpected) {
         {[&] { (void)root.Get("entries").At(2); }, "entries[2]: missing"},
         {[&] { (void)second.Get("size").Int(0, 100); },
          "entries[1].size: expected an integer from 0 to 100, got -1"},
+        {[&] { (void)root.Get("entries").At(0).Get("rect").At(2).Int(5, 10); },
+         "entries[0].rect[2]: expected an integer from 5 to 10, got 4"},
         {[&] { (void)second.Get("width").Int(); },
          "entries[1].width: expected an integer, got a number"},
         {[&] { (void)second.Get("huge").Int(); },
