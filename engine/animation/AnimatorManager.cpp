@@ -13,11 +13,6 @@ namespace engine {
 
 namespace {
 
-std::vector<AnimatorManager*>& LiveManagers() {
-    static std::vector<AnimatorManager*> managers;
-    return managers;
-}
-
 const Logger ManagerLog("Animator");
 
 }  // namespace
@@ -25,16 +20,16 @@ const Logger ManagerLog("Animator");
 AnimatorManager::AnimatorManager(FrameLoop& loop) : _loop(loop) {
     _handler = _loop.Add(
         FramePhase::LateUpdate, [this] { Update(Time::DeltaTime()); }, PhaseOrder);
-    LiveManagers().push_back(this);
+    _current.Enter(this);
 }
 
 AnimatorManager::~AnimatorManager() {
     _loop.Remove(_handler);
-    std::erase(LiveManagers(), this);
+    _current.Leave();
 }
 
 AnimatorManager* AnimatorManager::Current() {
-    return LiveManagers().empty() ? nullptr : LiveManagers().back();
+    return CurrentInstance<AnimatorManager>::Get();
 }
 
 void AnimatorManager::Update(float deltaSeconds) {

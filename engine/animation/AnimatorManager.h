@@ -5,6 +5,7 @@
 // enabled, by the frame's game delta. One per frame loop; the loop must outlive it.
 // `Current()` is the manager created last and still alive.
 
+#include "engine/base/CurrentInstance.h"
 #include "engine/base/FrameLoop.h"
 
 namespace engine {
@@ -27,6 +28,7 @@ public:
 private:
     FrameLoop& _loop;
     FrameLoop::HandlerId _handler;
+    CurrentInstance<AnimatorManager> _current;
 };
 
 }  // namespace engine

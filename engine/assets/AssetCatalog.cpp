@@ -993,12 +993,11 @@ Handle<GameObject> BuildHeldInstance(const ImplPtr& impl, const CatalogEntry& en
         throw AssetError(error.Kind(), fmt::format("{}: {}", Describe(entry), error.what()));
     }
     std::weak_ptr<AssetCatalog::Impl> weak = impl;
-    instance->AddComponent<TemplateInstance>(entry.Key, impl.get(),
-                                             [weak](const std::string& key) {
-                                                 if (auto alive = weak.lock()) {
-                                                     alive->ReleaseEntry(key);
-                                                 }
-                                             });
+    instance->AddComponent<TemplateInstance>(entry.Key, impl.get(), [weak](const std::string& key) {
+        if (auto alive = weak.lock()) {
+            alive->ReleaseEntry(key);
+        }
+    });
     return instance;
 }
 
@@ -1299,14 +1298,6 @@ Task<std::vector<std::string>> UpdateBody(ImplPtr impl, std::vector<std::string>
 
 // --- AssetCatalog ---------------------------------------------------------------------------
 
-namespace {
-// Live catalogues in creation order; the last is current.
-std::vector<AssetCatalog*>& LiveCatalogs() {
-    static std::vector<AssetCatalog*> catalogs;
-    return catalogs;
-}
-}  // namespace
-
 AssetCatalog::AssetCatalog(AssetCatalogSettings settings, IAssetDownloader* downloader)
     : _impl(std::make_shared<Impl>()) {
     _impl->settings = std::move(settings);
@@ -1343,16 +1334,16 @@ AssetCatalog::AssetCatalog(AssetCatalogSettings settings, IAssetDownloader* down
             }
         }
     }
-    LiveCatalogs().push_back(this);
+    _current.Enter(this);
 }
 
 AssetCatalog::~AssetCatalog() {
-    std::erase(LiveCatalogs(), this);
+    _current.Leave();
     _impl->closed = true;
 }
 
 AssetCatalog* AssetCatalog::Current() {
-    return LiveCatalogs().empty() ? nullptr : LiveCatalogs().back();
+    return CurrentInstance<AssetCatalog>::Get();
 }
 
 ComponentRegistry& AssetCatalog::Components() {
@@ -1412,9 +1403,9 @@ Handle<GameObject> AssetCatalog::InstantiateNow(std::string_view key,
                          fmt::format("no catalogue entry has the key \"{}\"", key));
     }
     if (found->Type != AssetType::Template) {
-        throw AssetError(AssetErrorKind::WrongType,
-                         fmt::format("\"{}\" is a {} entry, not a template", key,
-                                     ToString(found->Type)));
+        throw AssetError(
+            AssetErrorKind::WrongType,
+            fmt::format("\"{}\" is a {} entry, not a template", key, ToString(found->Type)));
     }
     const CatalogEntry entry = *found;
     std::shared_ptr<Payload> payload;

@@ -45,6 +45,7 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/IAssetDownloader.h"
 #include "engine/assets/ObjectTemplate.h"
+#include "engine/base/CurrentInstance.h"
 #include "engine/base/math.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
@@ -195,6 +196,7 @@ private:
     static void ReleaseStateToOrigin(const std::shared_ptr<detail::AssetOperationStateBase>& state);
 
     std::shared_ptr<Impl> _impl;
+    CurrentInstance<AssetCatalog> _current;
 };
 
 // The types the catalogue can load (defined in the .cpp); any other T fails to compile.

@@ -25,10 +25,6 @@ struct MainThreadQueue::State {
     }
 };
 
-namespace {
-std::atomic<MainThreadQueue*> g_current{nullptr};
-}
-
 bool MainThreadQueue::Sender::Post(std::function<void()> item) const {
     auto state = _state.lock();
     return state && state->Post(std::move(item));
@@ -36,12 +32,11 @@ bool MainThreadQueue::Sender::Post(std::function<void()> item) const {
 
 MainThreadQueue::MainThreadQueue()
     : _state(std::make_shared<State>()), _mainThread(std::this_thread::get_id()) {
-    _previous = g_current.exchange(this);
+    _current.Enter(this);
 }
 
 MainThreadQueue::~MainThreadQueue() {
-    MainThreadQueue* self = this;
-    g_current.compare_exchange_strong(self, _previous);
+    _current.Leave();
     std::vector<std::function<void()>> dropped;
     {
         std::lock_guard lock(_state->mutex);
@@ -52,7 +47,7 @@ MainThreadQueue::~MainThreadQueue() {
 }
 
 MainThreadQueue* MainThreadQueue::Current() {
-    return g_current.load();
+    return CurrentInstance<MainThreadQueue>::Get();
 }
 
 void MainThreadQueue::Post(std::function<void()> item) {

@@ -5,6 +5,8 @@
 //
 // Items posted while a drain runs wait for the next drain, so a drain always ends.
 
+#include "engine/base/CurrentInstance.h"
+
 #include <functional>
 #include <memory>
 #include <thread>
@@ -55,7 +57,7 @@ public:
 private:
     std::shared_ptr<State> _state;
     std::thread::id _mainThread;
-    MainThreadQueue* _previous = nullptr;
+    CurrentInstance<MainThreadQueue> _current;
 };
 
 }  // namespace engine

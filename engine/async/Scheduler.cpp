@@ -14,8 +14,6 @@ namespace engine {
 
 namespace {
 
-std::atomic<Scheduler*> g_current{nullptr};
-
 using detail::FrameWait;
 
 // Decides whether a Coroutines-phase wait ends now; sets `wait.error` when it ends in failure.
@@ -50,7 +48,7 @@ Scheduler::Scheduler(FrameLoop& loop, MainThreadQueue& queue) : _loop(loop), _qu
     _inputHandler = _loop.Add(FramePhase::Input, [this] { RunInput(); });
     _coroutinesHandler = _loop.Add(FramePhase::Coroutines, [this] { RunCoroutines(); });
     _endOfFrameHandler = _loop.Add(FramePhase::EndOfFrame, [this] { RunEndOfFrame(); });
-    _previous = g_current.exchange(this);
+    _current.Enter(this);
 }
 
 Scheduler::~Scheduler() {
@@ -74,8 +72,7 @@ Scheduler::~Scheduler() {
             OperationCanceledException("The scheduler shut down while the coroutine waited"));
         wait->handle.resume();
     }
-    Scheduler* self = this;
-    g_current.compare_exchange_strong(self, _previous);
+    _current.Leave();
 }
 
 std::optional<uint64_t> Scheduler::BeginWorkerWait() {
@@ -134,11 +131,11 @@ void Scheduler::ResumeFinishedWorkers() {
 }
 
 Scheduler* Scheduler::TryCurrent() {
-    return g_current.load();
+    return CurrentInstance<Scheduler>::Get();
 }
 
 Scheduler& Scheduler::Current() {
-    Scheduler* current = g_current.load();
+    Scheduler* current = TryCurrent();
     if (!current) {
         detail::AsyncContractFailure(
             "no engine::Scheduler exists: frame waits (NextFrame, Delay, WaitUntil, "

@@ -17,6 +17,7 @@
 // post (host messages, a recorder's events) still arrives when it arrives.
 
 #include "engine/async/Cancellation.h"
+#include "engine/base/CurrentInstance.h"
 #include "engine/base/FrameLoop.h"
 
 #include <atomic>
@@ -123,7 +124,7 @@ private:
     std::condition_variable _workerFinished;
     // Lockstep results not yet resumed, by start order; guarded by _workersMutex.
     std::vector<std::pair<uint64_t, std::function<void()>>> _finishedWorkers;
-    Scheduler* _previous = nullptr;
+    CurrentInstance<Scheduler> _current;
 };
 
 }  // namespace engine

@@ -9,13 +9,6 @@
 namespace engine {
 
 namespace {
-// Live loops in creation order; the last is current. A list rather than a saved "previous"
-// pointer, so that loops destroyed out of order never leave a dead one current.
-std::vector<FrameLoop*>& LiveLoops() {
-    static std::vector<FrameLoop*> loops;
-    return loops;
-}
-
 double SteadySeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -27,16 +20,20 @@ FrameLoop::FrameLoop(Clock realClock) : _realClock(std::move(realClock)) {
         _realClock = SteadySeconds;
     }
     _realStart = _realClock();
-    LiveLoops().push_back(this);
+    _current.Enter(this);
     Time::_deltaTime = 0.0f;
     Time::_time = 0.0;
     Time::_realtime = 0.0;
     Time::_frameCount = 0;
 }
 
-FrameLoop::~FrameLoop() { std::erase(LiveLoops(), this); }
+FrameLoop::~FrameLoop() {
+    _current.Leave();
+}
 
-FrameLoop* FrameLoop::Current() { return LiveLoops().empty() ? nullptr : LiveLoops().back(); }
+FrameLoop* FrameLoop::Current() {
+    return CurrentInstance<FrameLoop>::Get();
+}
 
 FrameLoop::HandlerId FrameLoop::Add(FramePhase phase, Handler handler, int order) {
     HandlerId id{_nextId++};
@@ -62,7 +59,9 @@ void FrameLoop::Remove(HandlerId id) {
     }
 }
 
-double FrameLoop::RealTime() const { return _realClock() - _realStart; }
+double FrameLoop::RealTime() const {
+    return _realClock() - _realStart;
+}
 
 void FrameLoop::RunFrame(double deltaSeconds) {
     assert(!_inFrame && "RunFrame is not re-entrant");
@@ -91,7 +90,8 @@ void FrameLoop::RunPhase(FramePhase phase) {
         ids.push_back(entry.id);
     }
     for (HandlerId id : ids) {
-        auto it = std::find_if(list.begin(), list.end(), [&](const Entry& e) { return e.id == id; });
+        auto it =
+            std::find_if(list.begin(), list.end(), [&](const Entry& e) { return e.id == id; });
         if (it != list.end() && it->handler) {
             Handler handler = it->handler;  // copy: the handler may remove itself
             handler();

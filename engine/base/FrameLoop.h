@@ -15,6 +15,7 @@
 // whoever drives it raises between frames or in the Input phase (ApplicationLifecycle.h).
 
 #include "engine/base/ApplicationLifecycle.h"
+#include "engine/base/CurrentInstance.h"
 
 #include <cstdint>
 #include <functional>
@@ -83,6 +84,7 @@ private:
     bool _inFrame = false;
     FramePhase _phase = FramePhase::Input;
     ApplicationLifecycle _lifecycle;
+    CurrentInstance<FrameLoop> _current;
 };
 
 }  // namespace engine

@@ -15,11 +15,6 @@ namespace {
 
 const Logger GestureLog("GestureLayer");
 
-std::vector<GestureLayer*>& LiveLayers() {
-    static std::vector<GestureLayer*> layers;
-    return layers;
-}
-
 bool OnScene(const Finger& finger) {
     return finger.IsDown() && !finger.StartedOverUi;
 }
@@ -45,12 +40,12 @@ GestureLayer::GestureLayer(FrameLoop& loop, InputHub& input)
       _objectDeselected(LogListenerError<TouchSelectable&>) {
     _handler = _loop.Add(
         FramePhase::Input, [this] { Update(); }, PhaseOrder);
-    LiveLayers().push_back(this);
+    _current.Enter(this);
 }
 
 GestureLayer::~GestureLayer() {
     _loop.Remove(_handler);
-    std::erase(LiveLayers(), this);
+    _current.Leave();
     for (const Handle<TouchSelectable>& selectable : _selected) {
         if (TouchSelectable* live = selectable.Get()) {
             live->_selected = false;
@@ -60,7 +55,7 @@ GestureLayer::~GestureLayer() {
 }
 
 GestureLayer* GestureLayer::Current() {
-    return LiveLayers().empty() ? nullptr : LiveLayers().back();
+    return CurrentInstance<GestureLayer>::Get();
 }
 
 std::vector<TouchSelectable*> GestureLayer::Selected() const {

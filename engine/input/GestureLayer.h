@@ -29,6 +29,7 @@
 // rules of engine/base/Event.h). One per frame loop; `Current()` is the layer created last and
 // still alive. Main thread.
 
+#include "engine/base/CurrentInstance.h"
 #include "engine/base/Event.h"
 #include "engine/base/FrameLoop.h"
 #include "engine/base/math.h"
@@ -71,7 +72,9 @@ public:
     // Every finger that touched down, with the frame's snapshot of it.
     [[nodiscard]] EventView<const Finger&>& FingerDown() { return _fingerDown; }
     // A selectable that a touch selected, and the finger that selected it.
-    [[nodiscard]] EventView<TouchSelectable&, const Finger&>& ObjectSelected() { return _objectSelected; }
+    [[nodiscard]] EventView<TouchSelectable&, const Finger&>& ObjectSelected() {
+        return _objectSelected;
+    }
     // A selectable whose selection ended (a lift, another selection, empty space, code).
     [[nodiscard]] EventView<TouchSelectable&>& ObjectDeselected() { return _objectDeselected; }
 
@@ -106,6 +109,7 @@ private:
     Event<const Finger&> _fingerDown;
     Event<TouchSelectable&, const Finger&> _objectSelected;
     Event<TouchSelectable&> _objectDeselected;
+    CurrentInstance<GestureLayer> _current;
 };
 
 }  // namespace engine

@@ -14,11 +14,6 @@ namespace {
 
 const Logger HubLog("InputHub");
 
-std::vector<InputHub*>& LiveHubs() {
-    static std::vector<InputHub*> hubs;
-    return hubs;
-}
-
 bool IsFinite(Vector2 p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
@@ -58,16 +53,16 @@ std::string_view ToString(TouchPhase phase) {
 InputHub::InputHub(FrameLoop& loop, ITouchSource* source) : _loop(loop), _source(source) {
     _handler = _loop.Add(
         FramePhase::Input, [this] { Update(); }, PhaseOrder);
-    LiveHubs().push_back(this);
+    _current.Enter(this);
 }
 
 InputHub::~InputHub() {
     _loop.Remove(_handler);
-    std::erase(LiveHubs(), this);
+    _current.Leave();
 }
 
 InputHub* InputHub::Current() {
-    return LiveHubs().empty() ? nullptr : LiveHubs().back();
+    return CurrentInstance<InputHub>::Get();
 }
 
 void InputHub::SetSource(ITouchSource* source) {

@@ -27,6 +27,7 @@
 // Readers hold no pointer into the snapshot across frames. Main thread. One per frame loop;
 // `Current()` is the hub created last and still alive.
 
+#include "engine/base/CurrentInstance.h"
 #include "engine/base/FrameLoop.h"
 #include "engine/input/Finger.h"
 #include "engine/input/ITouchSource.h"
@@ -92,6 +93,7 @@ private:
     std::set<int> _settled;
     std::optional<Vector2> _mousePosition;
     int64_t _snapshotFrame = 0;
+    CurrentInstance<InputHub> _current;
 };
 
 }  // namespace engine

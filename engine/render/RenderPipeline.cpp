@@ -23,8 +23,6 @@ namespace engine {
 
 namespace {
 
-RenderPipeline* g_current = nullptr;
-
 struct SortedItem {
     const DrawItem* item;
     int queue;
@@ -42,24 +40,21 @@ RenderPipeline::RenderPipeline(FrameLoop& loop)
         FramePhase::Render, [this] { RenderFrame(); }, RenderOrder);
     _presentHandler = _loop.Add(
         FramePhase::EndOfFrame, [this] { _device.Present(); }, PresentOrder);
-    _previous = g_current;
-    g_current = this;
+    _current.Enter(this);
 }
 
 RenderPipeline::~RenderPipeline() {
     _loop.Remove(_pollHandler);
     _loop.Remove(_renderHandler);
     _loop.Remove(_presentHandler);
-    if (g_current == this) {
-        g_current = _previous;
-    }
-    if (g_current == nullptr) {
+    _current.Leave();
+    if (Current() == nullptr) {
         AsyncGPUReadback::AbandonPending();
     }
 }
 
 RenderPipeline* RenderPipeline::Current() {
-    return g_current;
+    return CurrentInstance<RenderPipeline>::Get();
 }
 
 void RenderPipeline::RenderFrame() {

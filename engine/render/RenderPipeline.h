@@ -14,6 +14,7 @@
 // and distance from the camera, far to near.
 // One per frame loop; creating it makes the GraphicsDevice (GraphicsError when there is no GPU).
 
+#include "engine/base/CurrentInstance.h"
 #include "engine/base/FrameLoop.h"
 
 #include <cstdint>
@@ -63,7 +64,7 @@ private:
     FrameStats _stats;
     std::unique_ptr<CanvasRenderer> _canvases;
     bool _screenDrawn = false;
-    RenderPipeline* _previous = nullptr;
+    CurrentInstance<RenderPipeline> _current;
 };
 
 }  // namespace engine

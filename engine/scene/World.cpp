@@ -19,11 +19,6 @@ namespace engine {
 
 namespace {
 
-std::vector<World*>& LiveWorlds() {
-    static std::vector<World*> worlds;
-    return worlds;
-}
-
 std::string TypeName(const Component& component) {
     const char* mangled = typeid(component).name();
 #if defined(__GNUG__)
@@ -100,7 +95,7 @@ void World::ComponentList::Compact() {
 World::World(FrameLoop& loop) : _loop(loop) {
     _activeScene.reset(new Scene(*this, "Untitled", false));
     _persistentScene.reset(new Scene(*this, "DontDestroyOnLoad", true));
-    LiveWorlds().push_back(this);
+    _current.Enter(this);
     _handlers.push_back(_loop.Add(
         FramePhase::Update, [this] { OnUpdatePhase(); }, PhaseOrder));
     _handlers.push_back(_loop.Add(
@@ -134,11 +129,11 @@ World::~World() {
     for (FrameLoop::HandlerId id : _handlers) {
         _loop.Remove(id);
     }
-    std::erase(LiveWorlds(), this);
+    _current.Leave();
 }
 
 World* World::Current() {
-    return LiveWorlds().empty() ? nullptr : LiveWorlds().back();
+    return CurrentInstance<World>::Get();
 }
 
 int World::ObjectCount() const {

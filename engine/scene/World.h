@@ -13,6 +13,7 @@
 // from the next walk (a component enabled during Update gets LateUpdate in the same frame once it
 // has started), removed ones are skipped at once.
 
+#include "engine/base/CurrentInstance.h"
 #include "engine/base/FrameLoop.h"
 #include "engine/scene/Fwd.h"
 #include "engine/scene/GameObject.h"
@@ -133,7 +134,7 @@ private:
     void MoveToScene(GameObject& object, Scene& scene);
 
     FrameLoop& _loop;
-    World* _previous = nullptr;
+    CurrentInstance<World> _current;
     SceneManager _sceneManager{*this};
     std::unique_ptr<Scene> _activeScene;
     std::unique_ptr<Scene> _persistentScene;

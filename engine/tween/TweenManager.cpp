@@ -6,10 +6,6 @@
 
 namespace engine {
 
-namespace {
-TweenManager* g_current = nullptr;
-}
-
 TweenManager::TweenManager(FrameLoop& loop) : _loop(loop), _lastRealTime(loop.RealTime()) {
     _handler = _loop.Add(
         FramePhase::Tweens,
@@ -20,8 +16,7 @@ TweenManager::TweenManager(FrameLoop& loop) : _loop(loop), _lastRealTime(loop.Re
             Update(Time::DeltaTime(), static_cast<float>(real));
         },
         PhaseOrder);
-    _previous = g_current;
-    g_current = this;
+    _current.Enter(this);
 }
 
 TweenManager::~TweenManager() {
@@ -30,13 +25,11 @@ TweenManager::~TweenManager() {
         tween->KillSilently();
     }
     _tweens.clear();
-    if (g_current == this) {
-        g_current = _previous;
-    }
+    _current.Leave();
 }
 
 TweenManager* TweenManager::Current() {
-    return g_current;
+    return CurrentInstance<TweenManager>::Get();
 }
 
 void TweenManager::Register(const std::shared_ptr<Tween>& tween) {

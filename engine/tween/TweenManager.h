@@ -10,6 +10,7 @@
 //   fade->SetEase(Ease::OutCubic).SetTarget(&group).OnComplete([] { ... });
 //   tweens.KillTweens(&group);   // stops it where it is
 
+#include "engine/base/CurrentInstance.h"
 #include "engine/base/FrameLoop.h"
 #include "engine/base/math.h"
 #include "engine/tween/Ease.h"
@@ -81,7 +82,7 @@ private:
     double _lastRealTime = 0.0;
     Ease _defaultEase = Ease::OutQuad;
     int _updating = 0;
-    TweenManager* _previous = nullptr;
+    CurrentInstance<TweenManager> _current;
 };
 
 template <typename T>

@@ -18,7 +18,6 @@ namespace engine {
 
 namespace {
 
-EventSystem* g_current = nullptr;
 const Logger EventLog("EventSystem");
 
 // Handlers of type H on `object`, taken before any is called (a handler may change the object).
@@ -174,20 +173,17 @@ EventSystem::EventSystem(FrameLoop& loop, InputHub& input) : _loop(loop), _input
     _handler = _loop.Add(
         FramePhase::Input, [this] { Process(); }, PhaseOrder);
     _input.SetUiProbe(this, [this](Vector2 point) { return IsOverUi(point); });
-    _previous = g_current;
-    g_current = this;
+    _current.Enter(this);
 }
 
 EventSystem::~EventSystem() {
     _loop.Remove(_handler);
     _input.ClearUiProbe(this);
-    if (g_current == this) {
-        g_current = _previous;
-    }
+    _current.Leave();
 }
 
 EventSystem* EventSystem::Current() {
-    return g_current;
+    return CurrentInstance<EventSystem>::Get();
 }
 
 std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screenPosition) const {

@@ -38,6 +38,7 @@
 // One per frame loop; `Current()` is the one created last and still alive. Handlers run on the
 // main thread; an exception escaping one is logged and the dispatch goes on.
 
+#include "engine/base/CurrentInstance.h"
 #include "engine/base/FrameLoop.h"
 #include "engine/input/InputHub.h"
 #include "engine/scene/Handle.h"
@@ -107,7 +108,7 @@ private:
     Handle<GameObject> _selected;
     bool _selecting = false;
     float _dragThreshold = DefaultDragThreshold;
-    EventSystem* _previous = nullptr;
+    CurrentInstance<EventSystem> _current;
 };
 
 }  // namespace engine

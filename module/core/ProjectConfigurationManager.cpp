@@ -3,15 +3,13 @@
 namespace trelk {
 
 ProjectConfigurationManager::ProjectConfigurationManager(ProjectConfiguration current)
-    : _current(std::move(current)), _previous(_instance) {
-    _instance = this;
+    : _current(std::move(current)) {
+    _currentInstance.Enter(this);
 }
 
 ProjectConfigurationManager::~ProjectConfigurationManager() {
-    // Tests build several app-wide contexts one after another; restore the outer one.
-    if (_instance == this) {
-        _instance = _previous;
-    }
+    // Tests build several app-wide contexts one after another: the outer one is found again.
+    _currentInstance.Leave();
 }
 
 }  // namespace trelk

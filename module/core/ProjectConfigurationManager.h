@@ -2,6 +2,7 @@
 // Holds the project configuration (deployment target) the module runs against. One lives in the
 // app-wide context, which owns it; `Instance` reaches it from code that is not injected.
 
+#include "engine/base/CurrentInstance.h"
 #include "module/core/Settings.h"
 
 namespace trelk {
@@ -19,12 +20,13 @@ public:
     }
 
     // The manager created last and still alive; null before one exists. Main thread only.
-    [[nodiscard]] static ProjectConfigurationManager* Instance() { return _instance; }
+    [[nodiscard]] static ProjectConfigurationManager* Instance() {
+        return engine::CurrentInstance<ProjectConfigurationManager>::Get();
+    }
 
 private:
     ProjectConfiguration _current;
-    ProjectConfigurationManager* _previous;
-    static inline ProjectConfigurationManager* _instance = nullptr;
+    engine::CurrentInstance<ProjectConfigurationManager> _currentInstance;
 };
 
 }  // namespace trelk

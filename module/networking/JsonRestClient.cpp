@@ -114,15 +114,12 @@ JsonRestClient::JsonRestClient(engine::MainThreadQueue& queue,
       _mainThreadSender(queue.GetSender()),
       _mainThread(queue.MainThreadId()),
       _api(std::make_unique<platform::HttpClient>(queue, settings)),
-      _download(std::make_unique<platform::HttpClient>(queue, settings)),
-      _previous(_instance) {
-    _instance = this;
+      _download(std::make_unique<platform::HttpClient>(queue, settings)) {
+    _current.Enter(this);
 }
 
 JsonRestClient::~JsonRestClient() {
-    if (_instance == this) {
-        _instance = _previous;
-    }
+    _current.Leave();
 }
 
 void JsonRestClient::Initialize() {

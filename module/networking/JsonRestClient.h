@@ -19,6 +19,7 @@
 
 #include "engine/async/MainThreadQueue.h"
 #include "engine/async/Task.h"
+#include "engine/base/CurrentInstance.h"
 #include "engine/base/log.h"
 #include "engine/di/Lifecycle.h"
 #include "module/records/RecordJson.h"
@@ -245,7 +246,9 @@ public:
     [[nodiscard]] platform::HttpClient& DownloadClient() { return *_download; }
 
     // The client created last and still alive; null before one exists. Main thread only.
-    [[nodiscard]] static JsonRestClient* Instance() { return _instance; }
+    [[nodiscard]] static JsonRestClient* Instance() {
+        return engine::CurrentInstance<JsonRestClient>::Get();
+    }
 
 private:
     static platform::HttpRequest Request(platform::HttpMethod method, std::string url,
@@ -272,8 +275,7 @@ private:
     std::thread::id _mainThread;
     std::unique_ptr<platform::HttpClient> _api;
     std::unique_ptr<platform::HttpClient> _download;
-    JsonRestClient* _previous = nullptr;
-    static inline JsonRestClient* _instance = nullptr;
+    engine::CurrentInstance<JsonRestClient> _current;
 };
 
 }  // namespace trelk

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -350,6 +351,15 @@ TEST_F(TweenTest, DestroyingTheManagerLeavesHeldTweensInert) {
     EXPECT_TRUE(tween->IsKilled());
     Step(0.5);
     EXPECT_EQ(x, 0.0f);
+}
+
+TEST_F(TweenTest, ManagersDestroyedOutOfOrderNeverLeaveADeadOneCurrent) {
+    auto first = std::make_unique<TweenManager>(loop);
+    auto second = std::make_unique<TweenManager>(loop);
+    first.reset();
+    EXPECT_EQ(TweenManager::Current(), second.get());
+    second.reset();
+    EXPECT_EQ(TweenManager::Current(), &tweens);
 }
 
 }  // namespace
