@@ -5,6 +5,7 @@
 #include "apps/trelk-sim/ScenarioRunner.h"
 #include "apps/trelk-sim/SimEnvironment.h"
 #include "apps/trelk-sim/SimPhone.h"
+#include "engine/base/JsonReader.h"
 #include "engine/base/Time.h"
 #include "engine/image/ImageCodec.h"
 #include "engine/render/Camera.h"
@@ -74,18 +75,8 @@ struct LeftOut {
     const char* why;
 };
 const std::vector<LeftOut>& LeftOutOfTheDemo() {
-    static const std::vector<LeftOut> list = {
-        {"phone A: a template object",
-         "the creation tools view's template placement button is off in the project's "
-         "configuration"},
-        {"phone A: done, tutorial clip, photosphere sweep, hosting, photo, publish; the host's "
-         "upload",
-         "the creation scene has no publishing flow yet (done button, photosphere, hosting, "
-         "capture hint, publishing); the host's upload is ready and runs after any goToPublish"},
-        {"phone B: discover elsewhere in the room (download, resolve, rebuild), like, the "
-         "trelk's video, photo",
-         "there is no published trelk to open without the publishing flow"},
-    };
+    // Empty: the built-in scenario plays the whole story.
+    static const std::vector<LeftOut> list = {};
     return list;
 }
 
@@ -414,11 +405,9 @@ public:
         if (result.Uploads.empty()) {
             _notRun.push_back({"the record the host received reads back with the module's reader "
                                "and trelk-record validate",
-                               "no record was handed to the host in this run: the scenario does "
-                               "not publish yet"});
+                               "no record was handed to the host in this run"});
             _notRun.push_back({"the sweep video decodes to the expected size and about 10 s",
-                               "no photosphere sweep ran in this run: the scenario does not "
-                               "publish yet"});
+                               "no trelk was published in this run"});
         } else {
             _published = KeepPublished(result.Uploads.back(), _environment.Environment());
             RecordChecks(result.Uploads.back(), checks);
@@ -750,12 +739,14 @@ private:
         checks.push_back(check);
     }
 
-    // The sweep video the host uploaded decodes, every frame, to the size the record gives and
-    // lasts about 10 s.
+    // The sweep video the host uploaded decodes, every frame, to the size the photosphere's
+    // recording settings encode at, and lasts about 10 s; the record's entry gives the length
+    // and the screen's shape (width = screen width x its height / screen height), not the
+    // encoded size.
     void VideoCheck(const UploadRecord& upload, std::vector<Check>& checks) const {
         Check check;
-        check.Name = fmt::format("the sweep video decodes to the size the record gives and lasts "
-                                 "{} to {} s",
+        check.Name = fmt::format("the sweep video decodes to the size of the photosphere's "
+                                 "recording settings and lasts {} to {} s, as its record says",
                                  VideoSecondsLow, VideoSecondsHigh);
         std::optional<fs::path> file;
         for (const auto& [part, path] : _published.Files) {
@@ -773,6 +764,24 @@ private:
             checks.push_back(check);
             return;
         }
+        int encodedWidth = 0;
+        int encodedHeight = 0;
+        try {
+            const nlohmann::json parsed = engine::JsonReader::Parse(
+                ReadFileText(_environment.Environment().Settings / "VideoRecordingSettings" /
+                             "Photosphere.json"));
+            const engine::JsonReader settings(parsed);
+            encodedWidth = settings.Get("videoWidth").Int(1, 8192);
+            encodedHeight = settings.Get("videoHeight").Int(1, 8192);
+        } catch (const std::exception& error) {
+            check.Detail = std::string("the photosphere's recording settings cannot be read: ") +
+                           error.what();
+            checks.push_back(check);
+            return;
+        }
+        const int screenWidth = _scenario.ScreenWidth;
+        const int screenHeight = _scenario.ScreenHeight;
+        const int recordWidth = screenWidth * record.Video->Height / screenHeight;
         try {
             auto decoder = platform::VideoDecoder::OpenFile(*file);
             platform::VideoFrame frame;
@@ -782,14 +791,17 @@ private:
             }
             const platform::VideoInfo& info = decoder->Info();
             const double seconds = info.DurationSeconds > 0.0 ? info.DurationSeconds : last;
-            check.Held = info.Width == record.Video->Width &&
-                         info.Height == record.Video->Height && seconds >= VideoSecondsLow &&
-                         seconds <= VideoSecondsHigh;
+            const double recordSeconds = record.Video->Duration / 1000.0;
+            check.Held = info.Width == encodedWidth && info.Height == encodedHeight &&
+                         record.Video->Width == recordWidth &&
+                         record.Video->Height == encodedHeight && seconds >= VideoSecondsLow &&
+                         seconds <= VideoSecondsHigh && std::fabs(seconds - recordSeconds) <= 0.5;
             check.Detail = fmt::format(
-                "{}: {} x {} ({} x {} in the record), {:.2f} s ({} ms in the record), {} frames "
-                "decoded",
-                file->filename().string(), info.Width, info.Height, record.Video->Width,
-                record.Video->Height, seconds, record.Video->Duration, decoder->FramesRead());
+                "{}: {} x {} (settings {} x {}), {:.2f} s, {} frames decoded; the record: {} x {} "
+                "(the {} x {} screen's shape: {} x {}), {} ms",
+                file->filename().string(), info.Width, info.Height, encodedWidth, encodedHeight,
+                seconds, decoder->FramesRead(), record.Video->Width, record.Video->Height,
+                screenWidth, screenHeight, recordWidth, encodedHeight, record.Video->Duration);
         } catch (const std::exception& error) {
             check.Detail = std::string("the video does not decode: ") + error.what();
         }
@@ -804,8 +816,7 @@ private:
             AnchorDistanceLimit * 100.0f, AnchorAngleLimit);
         if (_scenario.Phones.size() < 2) {
             notRun.push_back({fmt::format(fmt::runtime(what), "B", "A"),
-                              "the scenario has no second phone: it does not publish phone A's "
-                              "trelk yet"});
+                              "the scenario has no second phone"});
             return;
         }
         const std::string& first = _scenario.Phones.front().Name;

@@ -104,6 +104,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "StartPublishFlowSignal; it never came"},
         RunFailure{"UnknownViewpoint", R"(    {"camera": {"viewpoint": "Attic"}})",
                    "phone A, step 6 (camera, line 9): the room has no viewpoint \"Attic\""},
+        // A phone that opens "the trelk just uploaded" when nothing was.
+        RunFailure{"OpensAnUploadThatNeverHappened",
+                   R"(    {"host": "LiveViewSpray", "argument": "@uploaded"})",
+                   "phone A, step 6 (host, line 9): \"@uploaded\" names the last upload's "
+                   "trelk id, but no upload of this run succeeded"},
         RunFailure{"TapOffTheScreen", R"(    {"tap": [500, 20]})",
                    "phone A, step 6 (tap, line 9): (500, 20) lies outside the 180 x 390 "
                    "screen"}),
