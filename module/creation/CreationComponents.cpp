@@ -1,10 +1,8 @@
 #include "module/creation/CreationComponents.h"
 
 #include "engine/assets/ComponentRegistry.h"
-#include "engine/ui/RectTransform.h"
-#include "engine/ui/Text.h"
-#include "engine/ui/UiImage.h"
 #include "module/creation/GenericTemplatePlacementButton.h"
+#include "module/ui/UiTemplateComponents.h"
 
 namespace trelk {
 
@@ -19,26 +17,7 @@ void RegisterCreationComponents(engine::ComponentRegistry& registry) {
                 fields.Vec3("placementParticleEffectOffset", engine::Vector3::Zero());
             button.canPlayPlacementSfx = fields.Bool("canPlayPlacementSfx", true);
         });
-    if (!registry.Contains("RectTransform")) {
-        registry.Register<engine::RectTransform>(
-            "RectTransform",
-            [](engine::RectTransform& rect, const engine::ComponentFields& fields) {
-                rect.SetSizeDelta(fields.Vec2("size", rect.SizeDelta()));
-            });
-    }
-    if (!registry.Contains("UiImage")) {
-        registry.Register<engine::UiImage>(
-            "UiImage", [](engine::UiImage& image, const engine::ComponentFields& fields) {
-                image.SetColor(fields.Color("color", engine::Color::White()));
-            });
-    }
-    if (!registry.Contains("Text")) {
-        registry.Register<engine::Text>(
-            "Text", [](engine::Text& text, const engine::ComponentFields& fields) {
-                text.SetText(fields.String("text"));
-                text.SetFontSize(fields.Int("fontSize", text.FontSize()));
-            });
-    }
+    RegisterUiTemplateComponents(registry);
 }
 
 }  // namespace trelk

@@ -1,7 +1,7 @@
 #pragma once
 // The components the template-button templates of the asset pack name: the placement button and
-// the few UI pieces a button template is made of ("RectTransform" size, "UiImage" colour, "Text"
-// text and size). Registering again replaces them.
+// the UI pieces a button template is made of (RegisterUiTemplateComponents). Registering again
+// replaces the placement button.
 
 namespace engine {
 class ComponentRegistry;

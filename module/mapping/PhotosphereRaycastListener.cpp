@@ -33,6 +33,13 @@ void PhotosphereRaycastListener::SetImages(engine::UiImage* fillingImage,
     _indicatorImage = indicatorImage;
     _fillComplete = std::move(fillComplete);
     _fillingSprite = fillingImage != nullptr ? fillingImage->GetSprite() : nullptr;
+    // Pictures that arrive during a sweep show where it stands.
+    if (_fillingImage) {
+        _fillingImage->SetFillAmount(_fill);
+        if (IsDiscovered() && _fillComplete) {
+            _fillingImage->SetSprite(_fillComplete);
+        }
+    }
 }
 
 void PhotosphereRaycastListener::SetCamera(engine::Camera* camera) {

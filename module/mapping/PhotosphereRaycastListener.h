@@ -35,6 +35,8 @@ public:
     // Template data.
     void SetBoxColliderEnabledAtStart(bool enabled) { _boxColliderEnabled = enabled; }
     [[nodiscard]] bool BoxColliderEnabledAtStart() const { return _boxColliderEnabled; }
+    // The filling image shows the fill amount; the picture it has now is the one a reset puts
+    // back, and `fillComplete` replaces it once full. Images given mid-sweep show where it stands.
     void SetImages(engine::UiImage* fillingImage, engine::UiImage* indicatorImage,
                    std::shared_ptr<engine::Sprite> fillComplete);
 

@@ -33,6 +33,7 @@ public:
 const std::vector<std::string> ModuleComponents = {"TrelkTemplateStickerObject",
                                                    "GenericTemplatePlacementButton",
                                                    "RectTransform",
+                                                   "Canvas",
                                                    "UiImage",
                                                    "Text",
                                                    "MeshFilter",
