@@ -165,10 +165,12 @@ void BasicJsonReader<J>::Refuse(std::string_view what) const {
         if (text.size() > 40) {
             shown.insert(shown.size() - 1, "...");
         }
-    } else if (_value->is_structured()) {
-        shown = KindName(*_value);
     } else {
-        shown = _value->dump();
+        // A short array or object is shown whole ("[1, 0, 1]"), a long one by its kind.
+        shown = _value->dump(-1, ' ', false, Json::error_handler_t::replace);
+        if (shown.size() > 60) {
+            shown = KindName(*_value);
+        }
     }
     Fail(fmt::format("expected {}, got {}", what, shown));
 }
@@ -377,7 +379,7 @@ std::vector<float> BasicJsonReader<J>::Floats(std::size_t count) const {
 }
 
 template <typename J>
-std::size_t BasicJsonReader<J>::Choice(std::initializer_list<std::string_view> names) const {
+std::size_t BasicJsonReader<J>::Choice(const std::vector<std::string_view>& names) const {
     std::string what;
     std::size_t index = 0;
     for (const std::string_view name : names) {

@@ -77,8 +77,9 @@ public:
     [[noreturn]] void Fail(std::string_view problem) const;
     // "<path>: expected <what>, got <kind of this value>".
     [[noreturn]] void Expected(std::string_view what) const;
-    // "<path>: expected <what>, got <this value>" (strings quoted and cut short): for a value of
-    // the right kind that a check of the caller's refuses.
+    // "<path>: expected <what>, got <this value>" (strings quoted and cut short, arrays and
+    // objects shown whole when short, by their kind otherwise): for a value of the right kind
+    // that a check of the caller's refuses.
     [[noreturn]] void Refuse(std::string_view what) const;
 
     // Objects. Each requires this value to be an object.
@@ -121,7 +122,7 @@ public:
     // An array of exactly `count` finite floats ("[x, y, z]").
     [[nodiscard]] std::vector<float> Floats(std::size_t count) const;
     // The index of this string among `names`: "expected \"a\", \"b\" or \"c\", got \"d\"".
-    [[nodiscard]] std::size_t Choice(std::initializer_list<std::string_view> names) const;
+    [[nodiscard]] std::size_t Choice(const std::vector<std::string_view>& names) const;
 
     // Optional members: the fallback when `key` is absent or null, the typed value otherwise.
     [[nodiscard]] std::string String(std::string_view key, std::string fallback) const;

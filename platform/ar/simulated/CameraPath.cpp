@@ -1,7 +1,7 @@
 #include "platform/ar/simulated/CameraPath.h"
 
 #include "platform/ar/simulated/SimulatedRoom.h"
-#include "platform/ar/simulated/detail/StrictJson.h"
+#include "platform/ar/simulated/detail/RoomJson.h"
 
 #include <fmt/format.h>
 
@@ -44,46 +44,40 @@ Pose CameraPath::Sample(double seconds) const {
 }
 
 CameraPath ParseCameraPath(std::string_view json, const std::string& source) {
-    const detail::StrictJson reader(
-        "camera path", source, [](const std::string& message) { throw CameraPathError(message); });
-    const detail::Json document = reader.Parse(json);
-    reader.RequireObject(document, "", {"keys"});
-    const detail::Json& keys = reader.RequireArray(document, "keys", "", CameraPath::MaxKeys);
-    if (keys.empty()) {
-        reader.Fail("", "\"keys\" must hold at least one key");
-    }
-    std::vector<CameraPathKey> out;
-    out.reserve(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i) {
-        const std::string where = detail::ElementWhere("keys", i);
-        const detail::Json& key = keys[i];
-        reader.RequireObject(key, where, {"at", "position", "lookAt", "euler", "rotation"});
-        if (!key.contains("at") || !key.contains("position")) {
-            reader.Fail(where, "\"at\" and \"position\" are required");
-        }
-        CameraPathKey parsed;
-        parsed.at = reader.Number(key["at"], where, "\"at\"", 0.0f, 1.0e7f);
-        parsed.pose.position =
-            reader.Vec3(key["position"], where, "\"position\"", SimulatedRoom::MaxExtent);
-        if (key.contains("lookAt")) {
-            if (key.contains("euler") || key.contains("rotation")) {
-                reader.Fail(where, "give one of \"lookAt\", \"euler\" and \"rotation\"");
+    return detail::ReadJsonDocument<CameraPathError>(
+        "camera path", source, json, [](const engine::JsonReader& document) {
+            document.RequireOnlyKeys({"keys"});
+            const engine::JsonReader keys = document.Get("keys");
+            keys.RequireArray(1, CameraPath::MaxKeys);
+            std::vector<CameraPathKey> out;
+            out.reserve(keys.Size());
+            for (const engine::JsonReader& key : keys.Items()) {
+                key.RequireOnlyKeys({"at", "position", "lookAt", "euler", "rotation"});
+                const engine::JsonReader at = key.Get("at");
+                CameraPathKey parsed;
+                parsed.at = at.Float(0.0f, 1.0e7f);
+                parsed.pose.position =
+                    detail::ReadVector3(key.Get("position"), SimulatedRoom::MaxExtent);
+                if (const auto lookAt = key.Find("lookAt")) {
+                    if (key.Has("euler") || key.Has("rotation")) {
+                        key.Fail("give one of \"lookAt\", \"euler\" and \"rotation\"");
+                    }
+                    const engine::Vector3 target =
+                        detail::ReadVector3(*lookAt, SimulatedRoom::MaxExtent);
+                    if ((target - parsed.pose.position).Magnitude() < 1e-4f) {
+                        lookAt->Refuse("a point other than the position");
+                    }
+                    parsed.pose = CameraPath::LookAt(parsed.pose.position, target);
+                } else {
+                    parsed.pose.rotation = detail::ReadRotation(key);
+                }
+                if (!out.empty() && !(parsed.at > out.back().at)) {
+                    at.Refuse("a time after the previous key's");
+                }
+                out.push_back(parsed);
             }
-            const engine::Vector3 target =
-                reader.Vec3(key["lookAt"], where, "\"lookAt\"", SimulatedRoom::MaxExtent);
-            if ((target - parsed.pose.position).Magnitude() < 1e-4f) {
-                reader.Fail(where, "\"lookAt\" must not be the position itself");
-            }
-            parsed.pose = CameraPath::LookAt(parsed.pose.position, target);
-        } else {
-            parsed.pose.rotation = reader.Rotation(key, where);
-        }
-        if (i > 0 && !(parsed.at > out.back().at)) {
-            reader.Fail(where, "keys must come in increasing time");
-        }
-        out.push_back(parsed);
-    }
-    return CameraPath(std::move(out));
+            return CameraPath(std::move(out));
+        });
 }
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 #include "platform/ar/simulated/SimulatedRoom.h"
 
-#include "platform/ar/simulated/detail/StrictJson.h"
+#include "platform/ar/simulated/detail/RoomJson.h"
 
 #include <fmt/format.h>
 
@@ -13,9 +13,7 @@ namespace platform {
 
 namespace {
 
-using detail::ElementWhere;
-using detail::Json;
-using detail::StrictJson;
+using engine::JsonReader;
 
 constexpr float Extent = SimulatedRoom::MaxExtent;
 // Surfaces and planes smaller than a millimetre are mistakes, not furniture.
@@ -49,27 +47,22 @@ constexpr NamedPattern Patterns[] = {{"checker", SurfacePatternKind::Checker},
                                      {"bricks", SurfacePatternKind::Bricks},
                                      {"noise", SurfacePatternKind::Noise}};
 
+// The entry of `table` whose name `value` holds.
 template <typename Table, size_t N>
-auto Lookup(const StrictJson& reader, const Table (&table)[N], const std::string& text,
-            std::string_view where, std::string_view what) {
-    for (const auto& entry : table) {
-        if (entry.name == text) {
-            return entry;
-        }
+const Table& Lookup(const JsonReader& value, const Table (&table)[N]) {
+    std::vector<std::string_view> names;
+    for (const Table& entry : table) {
+        names.push_back(entry.name);
     }
-    std::string names;
-    for (const auto& entry : table) {
-        names += (names.empty() ? "\"" : ", \"") + std::string(entry.name) + "\"";
-    }
-    reader.Fail(where, fmt::format("{} \"{}\" is not one of {}", what, text, names));
+    return table[value.Choice(names)];
 }
 
-Pose ReadPose(const StrictJson& reader, const Json& object, std::string_view where) {
+Pose ReadPose(const JsonReader& object) {
     Pose pose;
-    if (auto it = object.find("position"); it != object.end()) {
-        pose.position = reader.Vec3(*it, where, "\"position\"", Extent);
+    if (const auto position = object.Find("position")) {
+        pose.position = detail::ReadVector3(*position, Extent);
     }
-    pose.rotation = reader.Rotation(object, where);
+    pose.rotation = detail::ReadRotation(object);
     return pose;
 }
 
@@ -104,82 +97,62 @@ bool IsConvex(const std::vector<engine::Vector2>& polygon) {
     return sign != 0;
 }
 
-RoomSurface ReadSurface(const StrictJson& reader, const Json& value, size_t index) {
-    std::string where = ElementWhere("surfaces", index);
-    reader.RequireObject(value, where,
-                         {"name", "shape", "position", "euler", "rotation", "size", "color",
-                          "pattern", "featureDensity"});
+RoomSurface ReadSurface(const JsonReader& value) {
+    value.RequireOnlyKeys({"name", "shape", "position", "euler", "rotation", "size", "color",
+                           "pattern", "featureDensity"});
     RoomSurface surface;
-    surface.name = reader.String(value, "name", where, true);
-    where = ElementWhere("surfaces", index, surface.name);
-    const std::string shape = reader.String(value, "shape", where, true);
-    if (shape == "quad") {
-        surface.shape = SurfaceShape::Quad;
-    } else if (shape == "box") {
-        surface.shape = SurfaceShape::Box;
-    } else {
-        reader.Fail(where, fmt::format("\"shape\" \"{}\" is not \"quad\" or \"box\"", shape));
-    }
-    surface.pose = ReadPose(reader, value, where);
-    if (!value.contains("size")) {
-        reader.Fail(where, "\"size\" is missing");
-    }
+    surface.name = detail::ReadName(value.Get("name"));
+    surface.shape = value.Get("shape").Choice({"quad", "box"}) == 0 ? SurfaceShape::Quad
+                                                                      : SurfaceShape::Box;
+    surface.pose = ReadPose(value);
+    const JsonReader size = value.Get("size");
     if (surface.shape == SurfaceShape::Quad) {
-        const engine::Vector2 size = reader.Vec2(value["size"], where, "\"size\"", Extent);
-        surface.size = {size.x, 0.0f, size.y};
-        if (size.x < MinSize || size.y < MinSize) {
-            reader.Fail(where, "\"size\" must be at least a millimetre each way");
+        const engine::Vector2 flat = detail::ReadVector2(size, Extent);
+        surface.size = {flat.x, 0.0f, flat.y};
+        if (flat.x < MinSize || flat.y < MinSize) {
+            size.Refuse("a size of at least a millimetre each way");
         }
     } else {
-        surface.size = reader.Vec3(value["size"], where, "\"size\"", Extent);
+        surface.size = detail::ReadVector3(size, Extent);
         if (surface.size.x < MinSize || surface.size.y < MinSize || surface.size.z < MinSize) {
-            reader.Fail(where, "\"size\" must be at least a millimetre each way");
+            size.Refuse("a size of at least a millimetre each way");
         }
     }
-    if (value.contains("color")) {
-        surface.color = reader.Color(value["color"], where, "\"color\"");
+    if (const auto color = value.Find("color")) {
+        surface.color = detail::ReadColor(*color);
     }
-    if (auto it = value.find("pattern"); it != value.end()) {
-        const std::string patternWhere = where + ": pattern";
-        reader.RequireObject(*it, patternWhere, {"kind", "color", "tile"});
+    if (const auto found = value.Find("pattern")) {
+        const JsonReader& it = *found;
+        it.RequireOnlyKeys({"kind", "color", "tile"});
         SurfacePattern pattern;
-        pattern.kind = Lookup(reader, Patterns, reader.String(*it, "kind", patternWhere, true),
-                              patternWhere, "\"kind\"")
-                           .kind;
-        pattern.color = it->contains("color")
-                            ? reader.Color((*it)["color"], patternWhere, "\"color\"")
-                            : surface.color * 0.8f;
+        pattern.kind = Lookup(it.Get("kind"), Patterns).kind;
+        const auto color = it.Find("color");
+        pattern.color = color ? detail::ReadColor(*color) : surface.color * 0.8f;
         pattern.color.a = 1.0f;
-        pattern.tile = reader.Number(*it, "tile", patternWhere, 0.01f, 100.0f, 0.5f);
+        const auto tile = it.Find("tile");
+        pattern.tile = tile ? tile->Float(0.01f, 100.0f) : 0.5f;
         surface.pattern = pattern;
     }
-    surface.featureDensity = reader.Number(value, "featureDensity", where, 0.0f, 400.0f, 8.0f);
+    const auto density = value.Find("featureDensity");
+    surface.featureDensity = density ? density->Float(0.0f, 400.0f) : 8.0f;
     return surface;
 }
 
-RoomPlane ReadPlane(const StrictJson& reader, const Json& value, size_t index) {
-    std::string where = ElementWhere("planes", index);
-    reader.RequireObject(value, where,
-                         {"name", "alignment", "position", "euler", "rotation", "polygon"});
+RoomPlane ReadPlane(const JsonReader& value) {
+    value.RequireOnlyKeys({"name", "alignment", "position", "euler", "rotation", "polygon"});
     RoomPlane plane;
-    plane.name = reader.String(value, "name", where, true);
-    where = ElementWhere("planes", index, plane.name);
-    plane.alignment = Lookup(reader, Alignments, reader.String(value, "alignment", where, true),
-                             where, "\"alignment\"")
-                          .alignment;
-    plane.pose = ReadPose(reader, value, where);
-    const Json& polygon = reader.RequireArray(value, "polygon", where,
-                                              SimulatedRoom::MaxPolygonPoints);
-    if (polygon.size() < 3) {
-        reader.Fail(where, "\"polygon\" needs at least 3 points");
-    }
-    for (size_t i = 0; i < polygon.size(); ++i) {
-        plane.polygon.push_back(
-            reader.Vec2(polygon[i], where, fmt::format("\"polygon\" point {}", i), Extent));
+    plane.name = detail::ReadName(value.Get("name"));
+    const JsonReader alignment = value.Get("alignment");
+    plane.alignment = Lookup(alignment, Alignments).alignment;
+    plane.pose = ReadPose(value);
+    const JsonReader polygon = value.Get("polygon");
+    polygon.RequireArray(3, SimulatedRoom::MaxPolygonPoints);
+    for (const JsonReader& point : polygon.Items()) {
+        plane.polygon.push_back(detail::ReadVector2(point, Extent));
     }
     const double area = SignedArea(plane.polygon);
     if (std::abs(area) < 1e-6 || !IsConvex(plane.polygon)) {
-        reader.Fail(where, "\"polygon\" must be a convex outline with an area");
+        polygon.Refuse("a convex outline with an area");
     }
     if (area < 0) {
         std::reverse(plane.polygon.begin(), plane.polygon.end());
@@ -200,11 +173,21 @@ RoomPlane ReadPlane(const StrictJson& reader, const Json& value, size_t index) {
         return true;
     }();
     if (!agrees) {
-        reader.Fail(where, fmt::format("the pose's normal ({:.3f}, {:.3f}, {:.3f}) does not fit "
-                                       "the alignment",
-                                       normal.x, normal.y, normal.z));
+        alignment.Refuse(fmt::format("an alignment that fits the pose's normal ({:.3f}, {:.3f}, "
+                                     "{:.3f})",
+                                     normal.x, normal.y, normal.z));
     }
     return plane;
+}
+
+// The member `key` as an array of at most `max` items; none when it is absent.
+std::vector<JsonReader> List(const JsonReader& document, std::string_view key, size_t max) {
+    const auto list = document.Find(key);
+    if (!list) {
+        return {};
+    }
+    list->RequireArray(0, max);
+    return list->Items();
 }
 
 }  // namespace
@@ -228,93 +211,75 @@ const RoomViewpoint* SimulatedRoom::FindViewpoint(std::string_view viewpointName
 }
 
 SimulatedRoom ParseRoom(std::string_view json, const std::string& source) {
-    const StrictJson reader("room", source,
-                            [](const std::string& message) { throw RoomFileError(message); });
-    const Json document = reader.Parse(json);
-    reader.RequireObject(document, "",
-                         {"room", "background", "light", "surfaces", "planes", "featurePoints",
-                          "supports", "tracking", "viewpoints"});
-    SimulatedRoom room;
-    room.name = reader.String(document, "room", "", true);
-    if (document.contains("background")) {
-        room.background = reader.Color(document["background"], "", "\"background\"");
-    }
-    if (auto it = document.find("light"); it != document.end()) {
-        reader.RequireObject(*it, "light", {"direction", "ambient"});
-        if (it->contains("direction")) {
-            const engine::Vector3 direction =
-                reader.Vec3((*it)["direction"], "light", "\"direction\"", 1000.0f);
-            if (direction.Magnitude() < 1e-3f) {
-                reader.Fail("light", "\"direction\" must not be zero");
+    return detail::ReadJsonDocument<RoomFileError>("room", source, json, [](const JsonReader& document) {
+        document.RequireOnlyKeys({"room", "background", "light", "surfaces", "planes",
+                                  "featurePoints", "supports", "tracking", "viewpoints"});
+        SimulatedRoom room;
+        room.name = detail::ReadName(document.Get("room"));
+        if (const auto background = document.Find("background")) {
+            room.background = detail::ReadColor(*background);
+        }
+        if (const auto light = document.Find("light")) {
+            light->RequireOnlyKeys({"direction", "ambient"});
+            if (const auto direction = light->Find("direction")) {
+                const engine::Vector3 vector = detail::ReadVector3(*direction, 1000.0f);
+                if (vector.Magnitude() < 1e-3f) {
+                    direction->Refuse("a direction that is not zero");
+                }
+                room.lightDirection = vector.Normalized();
             }
-            room.lightDirection = direction.Normalized();
+            if (const auto ambient = light->Find("ambient")) {
+                room.ambient = ambient->Float(0.0f, 1.0f);
+            }
         }
-        room.ambient = reader.Number(*it, "ambient", "light", 0.0f, 1.0f, room.ambient);
-    }
-
-    const Json& surfaces =
-        reader.RequireArray(document, "surfaces", "", SimulatedRoom::MaxSurfaces);
-    for (size_t i = 0; i < surfaces.size(); ++i) {
-        room.surfaces.push_back(ReadSurface(reader, surfaces[i], i));
-    }
-    const Json& planes = reader.RequireArray(document, "planes", "", SimulatedRoom::MaxPlanes);
-    for (size_t i = 0; i < planes.size(); ++i) {
-        room.planes.push_back(ReadPlane(reader, planes[i], i));
-    }
-    const Json& points =
-        reader.RequireArray(document, "featurePoints", "", SimulatedRoom::MaxFeaturePoints);
-    room.featurePoints.reserve(points.size());
-    for (size_t i = 0; i < points.size(); ++i) {
-        room.featurePoints.push_back(
-            reader.Vec3(points[i], ElementWhere("featurePoints", i), "a point", Extent));
-    }
-    if (auto it = document.find("supports"); it != document.end()) {
-        reader.RequireObject(*it, "supports",
-                             {"environmentDepth", "humanSegmentationStencil",
-                              "humanSegmentationDepth"});
-        room.supports.environmentDepthImage = reader.Bool(*it, "environmentDepth", "supports",
-                                                          false);
-        room.supports.humanSegmentationStencilImage =
-            reader.Bool(*it, "humanSegmentationStencil", "supports", false);
-        room.supports.humanSegmentationDepthImage =
-            reader.Bool(*it, "humanSegmentationDepth", "supports", false);
-    }
-    const Json& tracking =
-        reader.RequireArray(document, "tracking", "", SimulatedRoom::MaxTrackingEvents);
-    for (size_t i = 0; i < tracking.size(); ++i) {
-        const std::string where = ElementWhere("tracking", i);
-        reader.RequireObject(tracking[i], where, {"at", "state"});
-        if (!tracking[i].contains("at")) {
-            reader.Fail(where, "\"at\" is missing");
+        for (const JsonReader& surface : List(document, "surfaces", SimulatedRoom::MaxSurfaces)) {
+            room.surfaces.push_back(ReadSurface(surface));
         }
-        TrackingEvent event;
-        event.at = reader.Number(tracking[i]["at"], where, "\"at\"", 0.0f, 1.0e7f);
-        event.phase = Lookup(reader, Phases, reader.String(tracking[i], "state", where, true),
-                             where, "\"state\"")
-                          .phase;
-        if (i == 0 && event.at != 0.0f) {
-            reader.Fail(where, "the first tracking state must be at 0");
+        for (const JsonReader& plane : List(document, "planes", SimulatedRoom::MaxPlanes)) {
+            room.planes.push_back(ReadPlane(plane));
         }
-        if (i > 0 && event.at <= room.tracking.back().at) {
-            reader.Fail(where, "tracking states must come in increasing time");
+        const auto points = List(document, "featurePoints", SimulatedRoom::MaxFeaturePoints);
+        room.featurePoints.reserve(points.size());
+        for (const JsonReader& point : points) {
+            room.featurePoints.push_back(detail::ReadVector3(point, Extent));
         }
-        room.tracking.push_back(event);
-    }
-    const Json& viewpoints =
-        reader.RequireArray(document, "viewpoints", "", SimulatedRoom::MaxViewpoints);
-    for (size_t i = 0; i < viewpoints.size(); ++i) {
-        std::string where = ElementWhere("viewpoints", i);
-        reader.RequireObject(viewpoints[i], where, {"name", "position", "euler", "rotation"});
-        RoomViewpoint viewpoint;
-        viewpoint.name = reader.String(viewpoints[i], "name", where, true);
-        where = ElementWhere("viewpoints", i, viewpoint.name);
-        if (room.FindViewpoint(viewpoint.name) != nullptr) {
-            reader.Fail(where, "another viewpoint has this name");
+        if (const auto supports = document.Find("supports")) {
+            supports->RequireOnlyKeys(
+                {"environmentDepth", "humanSegmentationStencil", "humanSegmentationDepth"});
+            room.supports.environmentDepthImage = supports->Bool("environmentDepth", false);
+            room.supports.humanSegmentationStencilImage =
+                supports->Bool("humanSegmentationStencil", false);
+            room.supports.humanSegmentationDepthImage =
+                supports->Bool("humanSegmentationDepth", false);
         }
-        viewpoint.pose = ReadPose(reader, viewpoints[i], where);
-        room.viewpoints.push_back(viewpoint);
-    }
-    return room;
+        for (const JsonReader& entry :
+             List(document, "tracking", SimulatedRoom::MaxTrackingEvents)) {
+            entry.RequireOnlyKeys({"at", "state"});
+            const JsonReader at = entry.Get("at");
+            TrackingEvent event;
+            event.at = at.Float(0.0f, 1.0e7f);
+            event.phase = Lookup(entry.Get("state"), Phases).phase;
+            if (room.tracking.empty() && event.at != 0.0f) {
+                at.Refuse("0 for the first tracking state");
+            }
+            if (!room.tracking.empty() && event.at <= room.tracking.back().at) {
+                at.Refuse("a time after the previous tracking state's");
+            }
+            room.tracking.push_back(event);
+        }
+        for (const JsonReader& entry : List(document, "viewpoints", SimulatedRoom::MaxViewpoints)) {
+            entry.RequireOnlyKeys({"name", "position", "euler", "rotation"});
+            const JsonReader name = entry.Get("name");
+            RoomViewpoint viewpoint;
+            viewpoint.name = detail::ReadName(name);
+            if (room.FindViewpoint(viewpoint.name) != nullptr) {
+                name.Refuse("a name no other viewpoint has");
+            }
+            viewpoint.pose = ReadPose(entry);
+            room.viewpoints.push_back(viewpoint);
+        }
+        return room;
+    });
 }
 
 SimulatedRoom LoadRoomFile(const std::filesystem::path& path) {

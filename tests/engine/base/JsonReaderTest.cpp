@@ -145,6 +145,12 @@ TEST(JsonReader, ChoicesMembersAndTheCallersOwnChecks) {
               "mid: expected an even number, got 3");
     EXPECT_EQ(ErrorOf([&] { root.Get("long").Refuse("a short name"); }),
               "long: expected a short name, got \"0123456789012345678901234567890123456789...\"");
+    const Json shapes = Json::parse(R"({"size": [1, 0, 1], "many": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10,
+                                        11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24]})");
+    EXPECT_EQ(ErrorOf([&] { JsonReader(shapes).Get("size").Refuse("no zero size"); }),
+              "size: expected no zero size, got [1,0,1]");
+    EXPECT_EQ(ErrorOf([&] { JsonReader(shapes).Get("many").Refuse("fewer"); }),
+              "many: expected fewer, got an array");
     std::vector<std::string> order;
     for (const auto& [key, member] : root.Members()) {
         order.push_back(key + "=" + member.Path());

@@ -60,66 +60,72 @@ TEST(RoomFile, ReadsPosesShapesAndTimeline) {
 struct BadRoom {
     const char* name;
     const char* json;
-    const char* message;
+    const char* message;  // after "room bad.json: "
 };
 
 const BadRoom BadRooms[] = {
-    {"not json", R"({"room": )", "not JSON"},
-    {"not an object", R"([1, 2])", "must be an object"},
-    {"no name", R"({})", "\"room\" is missing"},
-    {"unknown key", R"({"room": "R", "sufaces": []})", "unknown key \"sufaces\""},
-    {"repeated key", R"({"room": "R", "room": "S"})", "appears twice"},
+    {"not json", R"({"room": )", "not valid JSON: "},
+    {"not an object", R"([1, 2])", "expected an object, got an array"},
+    {"no name", R"({})", "room: missing"},
+    {"unknown key", R"({"room": "R", "sufaces": []})", "sufaces: unknown key"},
+    {"repeated key", R"({"room": "R", "room": "S"})", "room: repeated key"},
     {"too deep", R"({"room": "R", "featurePoints": [[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]})",
-     "nested deeper"},
-    {"wrong type", R"({"room": 5})", "\"room\" must be a string"},
-    {"beyond float", R"({"room": "R", "featurePoints": [[1e39, 0, 0]]})", "featurePoints[0]"},
+     "nests deeper than 16 levels"},
+    {"wrong type", R"({"room": 5})", "room: expected a string, got an integer"},
+    {"beyond float", R"({"room": "R", "featurePoints": [[1e39, 0, 0]]})", 
+     "featurePoints[0][0]: expected a number from -1000 to 1000, got 1e+39"},
     {"bad shape",
      R"({"room": "R", "surfaces": [{"name": "S", "shape": "cone", "size": [1, 1]}]})",
-     "surfaces[0] (\"S\"): \"shape\" \"cone\""},
+     "surfaces[0].shape: expected \"quad\" or \"box\", got \"cone\""},
     {"flat box",
      R"({"room": "R", "surfaces": [{"name": "S", "shape": "box", "size": [1, 0, 1]}]})",
-     "at least a millimetre"},
+     "surfaces[0].size: expected a size of at least a millimetre each way, got [1,0,1]"},
     {"both rotations",
      R"({"room": "R", "surfaces": [{"name": "S", "shape": "quad", "size": [1, 1],
          "euler": [0, 0, 0], "rotation": [0, 0, 0, 1]}]})",
-     "not both"},
+     "surfaces[0]: give \"rotation\" or \"euler\", not both"},
     {"zero rotation",
      R"({"room": "R", "viewpoints": [{"name": "V", "rotation": [0, 0, 0, 0]}]})",
-     "must not be all zero"},
+     "viewpoints[0].rotation: expected a rotation [x, y, z, w] that is not all zero, got "
+     "[0,0,0,0]"},
     {"unknown pattern",
      R"({"room": "R", "surfaces": [{"name": "S", "shape": "quad", "size": [1, 1],
          "pattern": {"kind": "tartan"}}]})",
-     "\"kind\" \"tartan\" is not one of"},
+     "surfaces[0].pattern.kind: expected \"checker\", \"stripes\", \"planks\", \"bricks\" or "
+     "\"noise\", got \"tartan\""},
     {"colour out of range",
      R"({"room": "R", "surfaces": [{"name": "S", "shape": "quad", "size": [1, 1],
          "color": [2, 0, 0]}]})",
-     "\"color\" must be a number from 0 to 1"},
+     "surfaces[0].color[0]: expected a number from 0 to 1, got 2"},
     {"two points",
      R"({"room": "R", "planes": [{"name": "P", "alignment": "horizontalUp",
          "polygon": [[0, 0], [1, 0]]}]})",
-     "at least 3 points"},
+     "planes[0].polygon: expected an array of 3 to 64 items, got 2 items"},
     {"not convex",
      R"({"room": "R", "planes": [{"name": "P", "alignment": "horizontalUp",
          "polygon": [[0, 0], [2, 0], [1, 0.2], [2, 2], [0, 2]]}]})",
-     "convex"},
+     "planes[0].polygon: expected a convex outline with an area, got "
+     "[[0,0],[2,0],[1,0.2],[2,2],[0,2]]"},
     {"no area",
      R"({"room": "R", "planes": [{"name": "P", "alignment": "horizontalUp",
          "polygon": [[0, 0], [1, 0], [2, 0]]}]})",
-     "convex"},
+     "planes[0].polygon: expected a convex outline with an area, got [[0,0],[1,0],[2,0]]"},
     {"alignment against pose",
      R"({"room": "R", "planes": [{"name": "P", "alignment": "vertical",
          "polygon": [[0, 0], [1, 0], [1, 1]]}]})",
-     "does not fit the alignment"},
+     "planes[0].alignment: expected an alignment that fits the pose's normal (0.000, 1.000, "
+     "0.000), got \"vertical\""},
     {"tracking late start", R"({"room": "R", "tracking": [{"at": 1, "state": "tracking"}]})",
-     "first tracking state must be at 0"},
+     "tracking[0].at: expected 0 for the first tracking state, got 1"},
     {"tracking out of order",
      R"({"room": "R", "tracking": [{"at": 0, "state": "tracking"}, {"at": 0, "state": "lost"}]})",
-     "increasing time"},
+     "tracking[1].at: expected a time after the previous tracking state's, got 0"},
     {"unknown state", R"({"room": "R", "tracking": [{"at": 0, "state": "asleep"}]})",
-     "\"state\" \"asleep\""},
+     "tracking[0].state: expected \"initializing\", \"tracking\", \"limited\" or \"lost\", got "
+     "\"asleep\""},
     {"same viewpoint twice",
      R"({"room": "R", "viewpoints": [{"name": "V"}, {"name": "V"}]})",
-     "another viewpoint has this name"},
+     "viewpoints[1].name: expected a name no other viewpoint has, got \"V\""},
 };
 
 class BadRoomTest : public ::testing::TestWithParam<BadRoom> {};
@@ -129,8 +135,9 @@ TEST_P(BadRoomTest, IsRefusedNamingTheProblem) {
         (void)ParseRoom(GetParam().json, "bad.json");
         FAIL() << "accepted";
     } catch (const RoomFileError& error) {
-        EXPECT_THAT(error.what(), HasSubstr("room bad.json: "));
-        EXPECT_THAT(error.what(), HasSubstr(GetParam().message));
+        // The whole message, or its start where the parser's own words follow.
+        const std::string expected = std::string("room bad.json: ") + GetParam().message;
+        EXPECT_EQ(std::string(error.what()).substr(0, expected.size()), expected);
     }
 }
 
@@ -168,18 +175,27 @@ TEST(CameraPath, LookAtFacesTheTargetWithWorldUp) {
     EXPECT_NEAR(pose.Right().y, 0.0f, 1e-5f);
 }
 
-TEST(CameraPath, BrokenPathsAreRefused) {
-    const char* bad[] = {
-        R"({"keys": []})",
-        R"({"keys": [{"at": 0}]})",
-        R"({"keys": [{"at": 1, "position": [0, 0, 0]}, {"at": 1, "position": [0, 0, 0]}]})",
-        R"({"keys": [{"at": 0, "position": [0, 0, 0], "lookAt": [0, 0, 0]}]})",
-        R"({"keys": [{"at": 0, "position": [0, 0, 0], "lookAt": [0, 0, 1], "euler": [0, 0, 0]}]})",
-        R"({"keys": [{"at": 0, "position": [0, 0, 0], "speed": 1}]})",
+TEST(CameraPath, BrokenPathsAreRefusedNamingTheKey) {
+    const std::pair<const char*, const char*> bad[] = {
+        {R"({"keys": []})", "keys: expected an array of 1 to 100000 items, got 0 items"},
+        {R"({"keys": [{"at": 0}]})", "keys[0].position: missing"},
+        {R"({"keys": [{"at": 1, "position": [0, 0, 0]}, {"at": 1, "position": [0, 0, 0]}]})",
+         "keys[1].at: expected a time after the previous key's, got 1"},
+        {R"({"keys": [{"at": 0, "position": [0, 0, 0], "lookAt": [0, 0, 0]}]})",
+         "keys[0].lookAt: expected a point other than the position, got [0,0,0]"},
+        {R"({"keys": [{"at": 0, "position": [0, 0, 0], "lookAt": [0, 0, 1], "euler": [0, 0, 0]}]})",
+         "keys[0]: give one of \"lookAt\", \"euler\" and \"rotation\""},
+        {R"({"keys": [{"at": 0, "position": [0, 0, 0], "speed": 1}]})", "keys[0].speed: unknown key"},
+        {R"({"keys": [{"at": 0, "at": 1, "position": [0, 0, 0]}]})", "keys[0].at: repeated key"},
     };
-    for (const char* json : bad) {
+    for (const auto& [json, message] : bad) {
         SCOPED_TRACE(json);
-        EXPECT_THROW((void)ParseCameraPath(json, "path.json"), CameraPathError);
+        try {
+            (void)ParseCameraPath(json, "path.json");
+            ADD_FAILURE() << "accepted";
+        } catch (const CameraPathError& error) {
+            EXPECT_EQ(error.what(), std::string("camera path path.json: ") + message);
+        }
     }
 }
 
