@@ -404,15 +404,21 @@ TEST_F(DesktopDeviceTest, AScenarioScriptSetsEveryAnswerAndTheRecordReadsBack) {
 
 TEST_F(DesktopDeviceTest, ABadScriptNamesWhatIsWrongAndChangesNothing) {
     const std::pair<const char*, const char*> cases[] = {
-        {R"([])", "\"device\" must be an object"},
-        {R"({"camera": true})", "unknown key \"camera\""},
-        {R"({"shareAnswer": "maybe"})", "\"shareAnswer\" must be"},
-        {R"({"permissions": {"x": 1}})", "\"permissions.x\" must be a string"},
-        {R"({"picks": "a.jpg"})", "\"picks\" must be a list"},
-        {R"({"location": {"start": {"seconds": -1}}})", "\"location.start.seconds\""},
-        {R"({"location": {"reading": {"latitude": 91}}})", "\"location.reading\""},
+        {R"([])", "expected an object, got an array"},
+        {R"({"camera": true})", "camera: unknown key"},
+        {R"({"shareAnswer": "maybe"})",
+         "shareAnswer: expected \"shared\", \"notShared\" or \"unknown\", got \"maybe\""},
+        {R"({"permissions": {"x": 1}})",
+         "permissions.x: expected \"granted\", \"denied\" or \"shouldAsk\", got an integer"},
+        {R"({"picks": "a.jpg"})", "picks: expected an array, got a string"},
+        {R"({"picks": ["a.jpg", 3]})", "picks[1]: expected a path or null, got an integer"},
+        {R"({"location": {"start": {"seconds": -1}}})",
+         "location.start.seconds: expected a number of seconds, 0 or more, got -1"},
+        {R"({"location": {"reading": {"latitude": 91}}})",
+         "location.reading.latitude: expected a number from -90 to 90, got 91"},
         // A good key before a bad one is not applied either.
-        {R"({"shareAnswer": "notShared", "location": {"switch": "off"}})", "\"location.switch\""},
+        {R"({"shareAnswer": "notShared", "location": {"switch": "off"}})",
+         "location.switch: expected true or false, got a string"},
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);
@@ -420,7 +426,7 @@ TEST_F(DesktopDeviceTest, ABadScriptNamesWhatIsWrongAndChangesNothing) {
             ApplyDeviceScript(*device, nlohmann::json::parse(text));
             ADD_FAILURE() << "accepted";
         } catch (const DeviceScriptError& error) {
-            EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+            EXPECT_EQ(error.what(), std::string("device script: ") + message);
         }
     }
     engine::Task<ShareResult> sharing = device->ShareSheet().Share({folder / "none.png", {}, {}});
