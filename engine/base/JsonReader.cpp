@@ -50,8 +50,8 @@ std::string IndexPath(const std::string& path, std::size_t index) {
 struct ParseFrame {
     bool object = false;
     std::string path;
-    std::string key;          // objects: the key whose value is being read
-    std::size_t count = 0;    // arrays: the items read so far
+    std::string key;        // objects: the key whose value is being read
+    std::size_t count = 0;  // arrays: the items read so far
     std::set<std::string> keys;
 };
 
@@ -84,7 +84,7 @@ BasicJsonReader<J>::BasicJsonReader(const Json& value, std::string path)
 
 template <typename J>
 typename BasicJsonReader<J>::Json BasicJsonReader<J>::Parse(std::string_view text, int maxDepth,
-                                                             RepeatedKeys repeated) {
+                                                            RepeatedKeys repeated) {
     using Event = typename Json::parse_event_t;
     const bool refuseRepeats = repeated == RepeatedKeys::Refuse;
     std::vector<ParseFrame> frames;

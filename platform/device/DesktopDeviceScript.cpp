@@ -16,16 +16,16 @@ using Json = nlohmann::json;
 using engine::JsonReader;
 
 PermissionStatus ReadPermission(const JsonReader& value) {
-    constexpr PermissionStatus statuses[] = {PermissionStatus::Granted, PermissionStatus::Denied,
+    constexpr PermissionStatus Statuses[] = {PermissionStatus::Granted, PermissionStatus::Denied,
                                              PermissionStatus::ShouldAsk};
-    return statuses[value.Choice({"granted", "denied", "shouldAsk"})];
+    return Statuses[value.Choice({"granted", "denied", "shouldAsk"})];
 }
 
 LocationServiceStatus ReadStatus(const JsonReader& value) {
-    constexpr LocationServiceStatus statuses[] = {
+    constexpr LocationServiceStatus Statuses[] = {
         LocationServiceStatus::Running, LocationServiceStatus::Failed,
         LocationServiceStatus::Initializing, LocationServiceStatus::Stopped};
-    return statuses[value.Choice({"running", "failed", "initializing", "stopped"})];
+    return Statuses[value.Choice({"running", "failed", "initializing", "stopped"})];
 }
 
 // Reads the script into the steps that apply it, so that a bad script changes nothing.
@@ -40,8 +40,11 @@ std::vector<std::function<void()>> ReadSteps(DesktopDevice& device, const JsonRe
             continue;
         }
         const bool prompt = std::string(table) == "promptAnswers";
-        for (const auto& [name, value] : answers->Members()) {
-            const PermissionStatus status = ReadPermission(value);
+        // A named copy rather than a structured binding: clang before 16 cannot capture
+        // bindings in a lambda, and the fuzz targets and naming check build with clang.
+        for (const auto& member : answers->Members()) {
+            const std::string name = member.first;
+            const PermissionStatus status = ReadPermission(member.second);
             steps.emplace_back([&device, name, status, prompt] {
                 if (prompt) {
                     device.Permissions().SetPromptAnswer(name, status);
@@ -69,9 +72,9 @@ std::vector<std::function<void()>> ReadSteps(DesktopDevice& device, const JsonRe
         steps.emplace_back([&device, error] { device.Gallery().SetSaveError(error); });
     }
     if (const auto shareAnswer = script.Find("shareAnswer")) {
-        constexpr ShareResult answers[] = {ShareResult::Shared, ShareResult::NotShared,
+        constexpr ShareResult Answers[] = {ShareResult::Shared, ShareResult::NotShared,
                                            ShareResult::Unknown};
-        const ShareResult answer = answers[shareAnswer->Choice({"shared", "notShared", "unknown"})];
+        const ShareResult answer = Answers[shareAnswer->Choice({"shared", "notShared", "unknown"})];
         steps.emplace_back([&device, answer] { device.ShareSheet().SetAnswer(answer); });
     }
     const auto location = script.Find("location");
@@ -95,7 +98,8 @@ std::vector<std::function<void()>> ReadSteps(DesktopDevice& device, const JsonRe
                 seconds->Refuse("a number of seconds, 0 or more");
             }
         }
-        steps.emplace_back([&device, startScript] { device.Location().SetStartScript(startScript); });
+        steps.emplace_back(
+            [&device, startScript] { device.Location().SetStartScript(startScript); });
     }
     if (const auto status = location->Find("status")) {
         const LocationServiceStatus forced = ReadStatus(*status);
@@ -107,13 +111,13 @@ std::vector<std::function<void()>> ReadSteps(DesktopDevice& device, const JsonRe
             const auto member = reading->Find(name);
             return member ? member->Number(min, max) : 0.0;
         };
-        constexpr double any = std::numeric_limits<double>::max();
+        constexpr double Any = std::numeric_limits<double>::max();
         LocationReading value;
         value.Latitude = field("latitude", -90.0, 90.0);
         value.Longitude = field("longitude", -180.0, 180.0);
-        value.Altitude = field("altitude", -any, any);
+        value.Altitude = field("altitude", -Any, Any);
         value.HorizontalAccuracy = reading->Float("horizontalAccuracy", 0.0f);
-        value.Timestamp = field("timestamp", -any, any);
+        value.Timestamp = field("timestamp", -Any, Any);
         steps.emplace_back([&device, value] { device.Location().SetReading(value); });
     }
     return steps;

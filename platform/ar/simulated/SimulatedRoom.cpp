@@ -102,8 +102,8 @@ RoomSurface ReadSurface(const JsonReader& value) {
                            "pattern", "featureDensity"});
     RoomSurface surface;
     surface.name = detail::ReadName(value.Get("name"));
-    surface.shape = value.Get("shape").Choice({"quad", "box"}) == 0 ? SurfaceShape::Quad
-                                                                      : SurfaceShape::Box;
+    surface.shape =
+        value.Get("shape").Choice({"quad", "box"}) == 0 ? SurfaceShape::Quad : SurfaceShape::Box;
     surface.pose = ReadPose(value);
     const JsonReader size = value.Get("size");
     if (surface.shape == SurfaceShape::Quad) {
@@ -173,9 +173,10 @@ RoomPlane ReadPlane(const JsonReader& value) {
         return true;
     }();
     if (!agrees) {
-        alignment.Refuse(fmt::format("an alignment that fits the pose's normal ({:.3f}, {:.3f}, "
-                                     "{:.3f})",
-                                     normal.x, normal.y, normal.z));
+        alignment.Refuse(
+            fmt::format("an alignment that fits the pose's normal ({:.3f}, {:.3f}, "
+                        "{:.3f})",
+                        normal.x, normal.y, normal.z));
     }
     return plane;
 }
@@ -211,75 +212,78 @@ const RoomViewpoint* SimulatedRoom::FindViewpoint(std::string_view viewpointName
 }
 
 SimulatedRoom ParseRoom(std::string_view json, const std::string& source) {
-    return detail::ReadJsonDocument<RoomFileError>("room", source, json, [](const JsonReader& document) {
-        document.RequireOnlyKeys({"room", "background", "light", "surfaces", "planes",
-                                  "featurePoints", "supports", "tracking", "viewpoints"});
-        SimulatedRoom room;
-        room.name = detail::ReadName(document.Get("room"));
-        if (const auto background = document.Find("background")) {
-            room.background = detail::ReadColor(*background);
-        }
-        if (const auto light = document.Find("light")) {
-            light->RequireOnlyKeys({"direction", "ambient"});
-            if (const auto direction = light->Find("direction")) {
-                const engine::Vector3 vector = detail::ReadVector3(*direction, 1000.0f);
-                if (vector.Magnitude() < 1e-3f) {
-                    direction->Refuse("a direction that is not zero");
+    return detail::ReadJsonDocument<RoomFileError>(
+        "room", source, json, [](const JsonReader& document) {
+            document.RequireOnlyKeys({"room", "background", "light", "surfaces", "planes",
+                                      "featurePoints", "supports", "tracking", "viewpoints"});
+            SimulatedRoom room;
+            room.name = detail::ReadName(document.Get("room"));
+            if (const auto background = document.Find("background")) {
+                room.background = detail::ReadColor(*background);
+            }
+            if (const auto light = document.Find("light")) {
+                light->RequireOnlyKeys({"direction", "ambient"});
+                if (const auto direction = light->Find("direction")) {
+                    const engine::Vector3 vector = detail::ReadVector3(*direction, 1000.0f);
+                    if (vector.Magnitude() < 1e-3f) {
+                        direction->Refuse("a direction that is not zero");
+                    }
+                    room.lightDirection = vector.Normalized();
                 }
-                room.lightDirection = vector.Normalized();
+                if (const auto ambient = light->Find("ambient")) {
+                    room.ambient = ambient->Float(0.0f, 1.0f);
+                }
             }
-            if (const auto ambient = light->Find("ambient")) {
-                room.ambient = ambient->Float(0.0f, 1.0f);
+            for (const JsonReader& surface :
+                 List(document, "surfaces", SimulatedRoom::MaxSurfaces)) {
+                room.surfaces.push_back(ReadSurface(surface));
             }
-        }
-        for (const JsonReader& surface : List(document, "surfaces", SimulatedRoom::MaxSurfaces)) {
-            room.surfaces.push_back(ReadSurface(surface));
-        }
-        for (const JsonReader& plane : List(document, "planes", SimulatedRoom::MaxPlanes)) {
-            room.planes.push_back(ReadPlane(plane));
-        }
-        const auto points = List(document, "featurePoints", SimulatedRoom::MaxFeaturePoints);
-        room.featurePoints.reserve(points.size());
-        for (const JsonReader& point : points) {
-            room.featurePoints.push_back(detail::ReadVector3(point, Extent));
-        }
-        if (const auto supports = document.Find("supports")) {
-            supports->RequireOnlyKeys(
-                {"environmentDepth", "humanSegmentationStencil", "humanSegmentationDepth"});
-            room.supports.environmentDepthImage = supports->Bool("environmentDepth", false);
-            room.supports.humanSegmentationStencilImage =
-                supports->Bool("humanSegmentationStencil", false);
-            room.supports.humanSegmentationDepthImage =
-                supports->Bool("humanSegmentationDepth", false);
-        }
-        for (const JsonReader& entry :
-             List(document, "tracking", SimulatedRoom::MaxTrackingEvents)) {
-            entry.RequireOnlyKeys({"at", "state"});
-            const JsonReader at = entry.Get("at");
-            TrackingEvent event;
-            event.at = at.Float(0.0f, 1.0e7f);
-            event.phase = Lookup(entry.Get("state"), Phases).phase;
-            if (room.tracking.empty() && event.at != 0.0f) {
-                at.Refuse("0 for the first tracking state");
+            for (const JsonReader& plane : List(document, "planes", SimulatedRoom::MaxPlanes)) {
+                room.planes.push_back(ReadPlane(plane));
             }
-            if (!room.tracking.empty() && event.at <= room.tracking.back().at) {
-                at.Refuse("a time after the previous tracking state's");
+            const auto points = List(document, "featurePoints", SimulatedRoom::MaxFeaturePoints);
+            room.featurePoints.reserve(points.size());
+            for (const JsonReader& point : points) {
+                room.featurePoints.push_back(detail::ReadVector3(point, Extent));
             }
-            room.tracking.push_back(event);
-        }
-        for (const JsonReader& entry : List(document, "viewpoints", SimulatedRoom::MaxViewpoints)) {
-            entry.RequireOnlyKeys({"name", "position", "euler", "rotation"});
-            const JsonReader name = entry.Get("name");
-            RoomViewpoint viewpoint;
-            viewpoint.name = detail::ReadName(name);
-            if (room.FindViewpoint(viewpoint.name) != nullptr) {
-                name.Refuse("a name no other viewpoint has");
+            if (const auto supports = document.Find("supports")) {
+                supports->RequireOnlyKeys(
+                    {"environmentDepth", "humanSegmentationStencil", "humanSegmentationDepth"});
+                room.supports.environmentDepthImage = supports->Bool("environmentDepth", false);
+                room.supports.humanSegmentationStencilImage =
+                    supports->Bool("humanSegmentationStencil", false);
+                room.supports.humanSegmentationDepthImage =
+                    supports->Bool("humanSegmentationDepth", false);
             }
-            viewpoint.pose = ReadPose(entry);
-            room.viewpoints.push_back(viewpoint);
-        }
-        return room;
-    });
+            for (const JsonReader& entry :
+                 List(document, "tracking", SimulatedRoom::MaxTrackingEvents)) {
+                entry.RequireOnlyKeys({"at", "state"});
+                const JsonReader at = entry.Get("at");
+                TrackingEvent event;
+                event.at = at.Float(0.0f, 1.0e7f);
+                event.phase = Lookup(entry.Get("state"), Phases).phase;
+                if (room.tracking.empty() && event.at != 0.0f) {
+                    at.Refuse("0 for the first tracking state");
+                }
+                if (!room.tracking.empty() && event.at <= room.tracking.back().at) {
+                    at.Refuse("a time after the previous tracking state's");
+                }
+                room.tracking.push_back(event);
+            }
+            for (const JsonReader& entry :
+                 List(document, "viewpoints", SimulatedRoom::MaxViewpoints)) {
+                entry.RequireOnlyKeys({"name", "position", "euler", "rotation"});
+                const JsonReader name = entry.Get("name");
+                RoomViewpoint viewpoint;
+                viewpoint.name = detail::ReadName(name);
+                if (room.FindViewpoint(viewpoint.name) != nullptr) {
+                    name.Refuse("a name no other viewpoint has");
+                }
+                viewpoint.pose = ReadPose(entry);
+                room.viewpoints.push_back(viewpoint);
+            }
+            return room;
+        });
 }
 
 SimulatedRoom LoadRoomFile(const std::filesystem::path& path) {

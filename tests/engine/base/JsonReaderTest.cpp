@@ -126,8 +126,8 @@ TEST(JsonReader, RepeatedKeysAreRefusedWithTheirPathWhenAsked) {
               }),
               "x: repeated key");
     // The same key in two objects is no repeat.
-    const Json fine = JsonReader::Parse(R"([{"k": 1}, {"k": 2, "l": {"k": 3}}])", 64,
-                                        RepeatedKeys::Refuse);
+    const Json fine =
+        JsonReader::Parse(R"([{"k": 1}, {"k": 2, "l": {"k": 3}}])", 64, RepeatedKeys::Refuse);
     EXPECT_EQ(fine[1]["l"]["k"], 3);
 }
 
@@ -137,7 +137,9 @@ TEST(JsonReader, ChoicesMembersAndTheCallersOwnChecks) {
                                      "long": "0123456789012345678901234567890123456789xyz"})");
     const OrderedJsonReader root(doc);
     EXPECT_EQ(root.Get("zeta").Choice({"quad", "box"}), 1u);
-    EXPECT_EQ(ErrorOf([&] { (void)root.Get("alpha").Choice({"quad", "box", "plane"}); }),
+    EXPECT_EQ(ErrorOf([&] {
+                  (void)root.Get("alpha").Choice({"quad", "box", "plane"});
+              }),
               "alpha: expected \"quad\", \"box\" or \"plane\", got \"cone\"");
     EXPECT_EQ(ErrorOf([&] { (void)root.Get("mid").Choice({"quad"}); }),
               "mid: expected \"quad\", got an integer");
@@ -155,8 +157,8 @@ TEST(JsonReader, ChoicesMembersAndTheCallersOwnChecks) {
     for (const auto& [key, member] : root.Members()) {
         order.push_back(key + "=" + member.Path());
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"zeta=zeta", "alpha=alpha", "mid=mid",
-                                               "long=long"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"zeta=zeta", "alpha=alpha", "mid=mid", "long=long"}));
 }
 
 }  // namespace

@@ -161,12 +161,14 @@ TEST_F(SettingsTest, BadFilesAreErrorsThatNameTheFileAndKey) {
 
 TEST_F(SettingsTest, RecorderSizesMustSuitTheEncoder) {
     const fs::path file = Write("Video.json", R"({"videoWidth": 721})");
-    EXPECT_NE(ErrorOf([&] { (void)LoadVideoRecordingSettings(file); })
-                  .find("videoWidth: expected an even number of pixels above zero, got 721"),
+    EXPECT_NE(ErrorOf([&] {
+                  (void)LoadVideoRecordingSettings(file);
+              }).find("videoWidth: expected an even number of pixels above zero, got 721"),
               std::string::npos);
     Write("Video.json", R"({"maxRecordingTime": 0})");
-    EXPECT_NE(ErrorOf([&] { (void)LoadVideoRecordingSettings(file); })
-                  .find("maxRecordingTime: expected a number of seconds greater than zero, got 0"),
+    EXPECT_NE(ErrorOf([&] {
+                  (void)LoadVideoRecordingSettings(file);
+              }).find("maxRecordingTime: expected a number of seconds greater than zero, got 0"),
               std::string::npos);
 }
 
@@ -182,9 +184,9 @@ TEST_F(SettingsTest, TheGiphySettingsAreOptionalAndChecked) {
     EXPECT_EQ(giphy.Offset, 20);
     EXPECT_EQ(giphy.Rating, "pg");
     EXPECT_EQ(giphy.Language, "fr");
-    for (const char* bad : {R"({"Limit": 0})", R"({"Limit": 51})", R"({"Offset": -1})",
-                            R"({"BaseAddress": "https://api.example.test/v1"})",
-                            R"({"ApiKey": 5})"}) {
+    for (const char* bad :
+         {R"({"Limit": 0})", R"({"Limit": 51})", R"({"Offset": -1})",
+          R"({"BaseAddress": "https://api.example.test/v1"})", R"({"ApiKey": 5})"}) {
         SCOPED_TRACE(bad);
         Write("GiphySettings.json", bad);
         EXPECT_NE(ErrorOf([&] { (void)LoadModuleSettings(_folder); }).find("GiphySettings.json"),

@@ -72,20 +72,17 @@ const BadRoom BadRooms[] = {
     {"too deep", R"({"room": "R", "featurePoints": [[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]})",
      "nests deeper than 16 levels"},
     {"wrong type", R"({"room": 5})", "room: expected a string, got an integer"},
-    {"beyond float", R"({"room": "R", "featurePoints": [[1e39, 0, 0]]})", 
+    {"beyond float", R"({"room": "R", "featurePoints": [[1e39, 0, 0]]})",
      "featurePoints[0][0]: expected a number from -1000 to 1000, got 1e+39"},
-    {"bad shape",
-     R"({"room": "R", "surfaces": [{"name": "S", "shape": "cone", "size": [1, 1]}]})",
+    {"bad shape", R"({"room": "R", "surfaces": [{"name": "S", "shape": "cone", "size": [1, 1]}]})",
      "surfaces[0].shape: expected \"quad\" or \"box\", got \"cone\""},
-    {"flat box",
-     R"({"room": "R", "surfaces": [{"name": "S", "shape": "box", "size": [1, 0, 1]}]})",
+    {"flat box", R"({"room": "R", "surfaces": [{"name": "S", "shape": "box", "size": [1, 0, 1]}]})",
      "surfaces[0].size: expected a size of at least a millimetre each way, got [1,0,1]"},
     {"both rotations",
      R"({"room": "R", "surfaces": [{"name": "S", "shape": "quad", "size": [1, 1],
          "euler": [0, 0, 0], "rotation": [0, 0, 0, 1]}]})",
      "surfaces[0]: give \"rotation\" or \"euler\", not both"},
-    {"zero rotation",
-     R"({"room": "R", "viewpoints": [{"name": "V", "rotation": [0, 0, 0, 0]}]})",
+    {"zero rotation", R"({"room": "R", "viewpoints": [{"name": "V", "rotation": [0, 0, 0, 0]}]})",
      "viewpoints[0].rotation: expected a rotation [x, y, z, w] that is not all zero, got "
      "[0,0,0,0]"},
     {"unknown pattern",
@@ -123,8 +120,7 @@ const BadRoom BadRooms[] = {
     {"unknown state", R"({"room": "R", "tracking": [{"at": 0, "state": "asleep"}]})",
      "tracking[0].state: expected \"initializing\", \"tracking\", \"limited\" or \"lost\", got "
      "\"asleep\""},
-    {"same viewpoint twice",
-     R"({"room": "R", "viewpoints": [{"name": "V"}, {"name": "V"}]})",
+    {"same viewpoint twice", R"({"room": "R", "viewpoints": [{"name": "V"}, {"name": "V"}]})",
      "viewpoints[1].name: expected a name no other viewpoint has, got \"V\""},
 };
 
@@ -141,14 +137,13 @@ TEST_P(BadRoomTest, IsRefusedNamingTheProblem) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rooms, BadRoomTest, ::testing::ValuesIn(BadRooms),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name) {
-                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Rooms, BadRoomTest, ::testing::ValuesIn(BadRooms), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& c : name) {
+        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return name;
+});
 
 TEST(RoomFile, MissingFileIsARoomError) {
     EXPECT_THROW((void)LoadRoomFile("no/such/room.json"), RoomFileError);
@@ -185,7 +180,8 @@ TEST(CameraPath, BrokenPathsAreRefusedNamingTheKey) {
          "keys[0].lookAt: expected a point other than the position, got [0,0,0]"},
         {R"({"keys": [{"at": 0, "position": [0, 0, 0], "lookAt": [0, 0, 1], "euler": [0, 0, 0]}]})",
          "keys[0]: give one of \"lookAt\", \"euler\" and \"rotation\""},
-        {R"({"keys": [{"at": 0, "position": [0, 0, 0], "speed": 1}]})", "keys[0].speed: unknown key"},
+        {R"({"keys": [{"at": 0, "position": [0, 0, 0], "speed": 1}]})",
+         "keys[0].speed: unknown key"},
         {R"({"keys": [{"at": 0, "at": 1, "position": [0, 0, 0]}]})", "keys[0].at: repeated key"},
     };
     for (const auto& [json, message] : bad) {
