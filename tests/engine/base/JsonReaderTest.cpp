@@ -67,6 +67,8 @@ TEST(JsonReader, RefusalsNameThePathAndWhatWasExpected) {
          "entries[1].size: expected an integer from 0 to 100, got -1"},
         {[&] { (void)root.Get("entries").At(0).Get("rect").At(2).Int(5, 10); },
          "entries[0].rect[2]: expected an integer from 5 to 10, got 4"},
+        {[&] { (void)root.Get("entries").At(0).Get("rect").At(0).Int(1, 10); },
+         "entries[0].rect[0]: expected an integer from 1 to 10, got 0"},
         {[&] { (void)second.Get("width").Int(); },
          "entries[1].width: expected an integer, got a number"},
         {[&] { (void)second.Get("huge").Int(); },
