@@ -185,55 +185,55 @@ TEST_F(CloudAnchorServiceTest, BadInputIsRefusedWith400AndNothingIsStored) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"not JSON", "host", "{\"worldId\": ", "not JSON"},
+        {"not JSON", "host", "{\"worldId\": ", "not valid JSON: "},
         {"an unknown world", "host", hostBody([](auto& b) { b["worldId"] = "Moon"; }),
          "no known world: 'Moon'"},
         {"a lifetime of 0 days", "host", hostBody([](auto& b) { b["lifetimeDays"] = 0; }),
-         "\"lifetimeDays\" must be from 1 to 365, got 0"},
+         "lifetimeDays: expected an integer from 1 to 365, got 0"},
         {"a lifetime of 366 days", "host", hostBody([](auto& b) { b["lifetimeDays"] = 366; }),
-         "\"lifetimeDays\" must be from 1 to 365, got 366"},
+         "lifetimeDays: expected an integer from 1 to 365, got 366"},
         {"a lifetime in fractions", "host", hostBody([](auto& b) { b["lifetimeDays"] = 1.5; }),
-         "\"lifetimeDays\" must be a whole number"},
+         "lifetimeDays: expected an integer from 1 to 365, got a number"},
         {"no anchor", "host", hostBody([](auto& b) { b.erase("anchor"); }),
-         "\"anchor\" is required"},
+         "anchor: missing"},
         {"a rotation that is no unit quaternion", "host", hostBody([](auto& b) {
              b["anchor"]["rotation"] = {0, 0, 0, 2};
          }),
-         "\"anchor.rotation\" is not a unit quaternion"},
+         "anchor.rotation: expected a unit quaternion [x, y, z, w], got [0,0,0,2]"},
         {"a position of three texts", "host", hostBody([](auto& b) {
              b["sessionOrigin"]["position"] = {"a", "b", "c"};
          }),
-         "\"sessionOrigin.position\" must be a number"},
+         "sessionOrigin.position[0]: expected a number from -1000 to 1000, got a string"},
         {"a position out in space", "host", hostBody([](auto& b) {
              b["anchor"]["position"] = {0, 1e6, 0};
          }),
-         "lies farther than 1000 m"},
+         "anchor.position[1]: expected a number from -1000 to 1000, got 1000000"},
         {"a coordinate that is not a number", "host",
          hostBody([](auto& b) { b["viewpoints"][3]["position"][0] = nullptr; }),
-         "\"viewpoints[3].position\" must be a number"},
+         "viewpoints[3].position[0]: expected a number from -1000 to 1000, got null"},
         {"an infinite coordinate", "host",
          R"({"worldId": "LivingRoom", "lifetimeDays": 365,
              "anchor": {"position": [1e400, 0, 0], "rotation": [0, 0, 0, 1]},
              "sessionOrigin": {"position": [0, 0, 0], "rotation": [0, 0, 0, 1]},
              "viewpoints": []})",
-         "not JSON: number overflow"},
+         "not valid JSON: [json.exception.out_of_range.406] number overflow"},
         {"a huge map", "host", hostBody([](auto& b) {
              b["viewpoints"] = nlohmann::json::array();
              for (int i = 0; i < 3000; ++i) {
                  b["viewpoints"].push_back({{"position", {0, 1, 0}}, {"rotation", {0, 0, 0, 1}}});
              }
          }),
-         "holds 3000 poses, more than the 2048"},
+         "viewpoints: expected an array of 0 to 2048 items, got 3000 items"},
         {"a misspelt key", "host", hostBody([](auto& b) { b["lifetime"] = 3; }),
-         "unknown key \"lifetime\""},
+         "lifetime: unknown key"},
         {"a resolve without an id", "resolve",
          R"({"worldId": "LivingRoom", "sessionOrigin": {"position": [0,0,0], "rotation": [0,0,0,1]},
              "viewpoints": []})",
-         "\"cloudAnchorId\" is required"},
+         "cloudAnchorId: missing"},
         {"a resolve of a malformed id", "resolve",
          R"({"cloudAnchorId": "../etc", "worldId": "LivingRoom",
              "sessionOrigin": {"position": [0,0,0], "rotation": [0,0,0,1]}, "viewpoints": []})",
-         "\"cloudAnchorId\" is not a valid id"},
+         "cloudAnchorId: expected an id of 1 to 64 letters, digits, '_' or '-', got \"../etc\""},
         {"a resolve in an unknown world", "resolve",
          R"({"cloudAnchorId": "abc", "worldId": "",
              "sessionOrigin": {"position": [0,0,0], "rotation": [0,0,0,1]}, "viewpoints": []})",
