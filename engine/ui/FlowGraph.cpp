@@ -1,6 +1,6 @@
 #include "engine/ui/FlowGraph.h"
 
-#include <nlohmann/json.hpp>
+#include "engine/base/JsonReader.h"
 
 #include <algorithm>
 #include <fstream>
@@ -11,164 +11,143 @@ namespace engine {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Reader = OrderedJsonReader;
 
-[[noreturn]] void Fail(const std::string& graph, const std::string& message) {
-    throw FlowGraphError("Flow graph" + (graph.empty() ? std::string() : " '" + graph + "'") +
-                         ": " + message);
-}
-
-void CheckKeys(const Json& object, std::initializer_list<const char*> allowed,
-               const std::string& graph, const std::string& where) {
-    for (const auto& item : object.items()) {
-        // A named reference rather than a structured binding: clang before 16 cannot capture
-        // bindings in a lambda, and the fuzz targets build with clang.
-        const std::string& key = item.key();
-        const bool known = std::any_of(allowed.begin(), allowed.end(),
-                                       [&](const char* name) { return key == name; });
-        if (!known) {
-            Fail(graph, where + "unknown key '" + key + "'");
-        }
-    }
-}
-
-std::vector<std::string> Names(const Json& object, const char* key, const std::string& graph,
-                               const std::string& where) {
+std::vector<std::string> Names(const Reader& object, const char* key) {
     std::vector<std::string> names;
-    const auto it = object.find(key);
-    if (it == object.end()) {
+    const auto list = object.Find(key);
+    if (!list) {
         return names;
     }
-    if (!it->is_array()) {
-        Fail(graph, where + "'" + key + "' must be a list of view names");
+    if (!list->Value().is_array()) {
+        list->Expected("an array of view names");
     }
-    for (const Json& entry : *it) {
-        if (!entry.is_string() || entry.get<std::string>().empty()) {
-            Fail(graph, where + "'" + key + "' must be a list of view names");
+    for (const Reader& entry : list->Items()) {
+        if (!entry.Value().is_string()) {
+            entry.Expected("a view name");
         }
-        names.push_back(entry.get<std::string>());
+        names.push_back(entry.String());
+        if (names.back().empty()) {
+            entry.Refuse("a view name");
+        }
     }
     return names;
 }
 
-bool Flag(const Json& object, const char* key, const std::string& graph, const std::string& where) {
-    const auto it = object.find(key);
-    if (it == object.end()) {
-        return false;
-    }
-    if (!it->is_boolean()) {
-        Fail(graph, where + "'" + key + "' must be true or false");
-    }
-    return it->get<bool>();
-}
+// Each transition with the reader of its target, so that an unknown target can be named once
+// every state is known.
+using Transitions = std::vector<std::pair<std::pair<std::string, std::string>, Reader>>;
 
-std::vector<std::pair<std::string, std::string>> Transitions(const Json& object,
-                                                             const std::string& graph,
-                                                             const std::string& where) {
-    std::vector<std::pair<std::string, std::string>> transitions;
-    if (!object.is_object()) {
-        Fail(graph, where + "transitions must be an object of event names to state names");
+Transitions ReadTransitions(const Reader& object) {
+    if (!object.Value().is_object()) {
+        object.Expected("an object of event names to state names");
     }
-    for (const auto& [event, target] : object.items()) {
+    Transitions transitions;
+    for (const auto& [event, target] : object.Members()) {
         if (event.empty()) {
-            Fail(graph, where + "an event name is empty");
+            target.Fail("expected an event name, got an empty key");
         }
-        if (!target.is_string()) {
-            Fail(graph, where + "event '" + event + "' must name a state");
+        if (!target.Value().is_string()) {
+            target.Expected("the name of a state");
         }
-        transitions.emplace_back(event, target.get<std::string>());
+        transitions.push_back({{event, target.String()}, target});
     }
     return transitions;
+}
+
+std::vector<std::pair<std::string, std::string>> Plain(const Transitions& transitions) {
+    std::vector<std::pair<std::string, std::string>> plain;
+    plain.reserve(transitions.size());
+    for (const auto& entry : transitions) {
+        plain.push_back(entry.first);
+    }
+    return plain;
 }
 
 }  // namespace
 
 FlowGraph FlowGraph::Parse(std::string_view text) {
-    Json root;
-    try {
-        root = Json::parse(text);
-    } catch (const Json::exception& error) {
-        // Not only parse_error: a number too large for a double is out_of_range.
-        throw FlowGraphError(std::string("Flow graph: not valid JSON: ") + error.what());
-    }
-    if (!root.is_object()) {
-        Fail("", "the document must be a JSON object");
-    }
     FlowGraph graph;
-    if (const auto it = root.find("name"); it != root.end()) {
-        if (!it->is_string()) {
-            Fail("", "'name' must be a string");
-        }
-        graph._name = it->get<std::string>();
-    }
-    const std::string& name = graph._name;
-    CheckKeys(root, {"name", "start", "views", "states", "any"}, name, "");
+    try {
+        const Reader::Json document = Reader::Parse(text);
+        const Reader root(document);
+        root.RequireObject();
+        graph._name = root.String("name", "");
+        root.RequireOnlyKeys({"name", "start", "views", "states", "any"});
 
-    const auto start = root.find("start");
-    if (start == root.end() || !start->is_string() || start->get<std::string>().empty()) {
-        Fail(name, "missing start state ('start' must name a state)");
-    }
-    graph._start = start->get<std::string>();
+        const Reader start = root.Get("start");
+        if (!start.Value().is_string()) {
+            start.Expected("the name of a state");
+        }
+        graph._start = start.String();
+        if (graph._start.empty()) {
+            start.Refuse("the name of a state");
+        }
 
-    const auto states = root.find("states");
-    if (states == root.end() || !states->is_object() || states->empty()) {
-        Fail(name, "'states' must be an object with at least one state");
-    }
-    for (const auto& [stateName, body] : states->items()) {
-        const std::string where = "state '" + stateName + "': ";
-        if (!body.is_object()) {
-            Fail(name, where + "must be an object");
+        const Reader states = root.Get("states");
+        if (!states.Value().is_object()) {
+            states.Expected("an object with at least one state");
         }
-        CheckKeys(body, {"show", "hide", "hideOthers", "instant", "on"}, name, where);
-        FlowGraphState state;
-        state.name = stateName;
-        state.show = Names(body, "show", name, where);
-        state.hide = Names(body, "hide", name, where);
-        state.hideOthers = Flag(body, "hideOthers", name, where);
-        state.instant = Flag(body, "instant", name, where);
-        if (const auto on = body.find("on"); on != body.end()) {
-            state.transitions = Transitions(*on, name, where);
+        if (states.Value().empty()) {
+            states.Refuse("an object with at least one state");
         }
-        for (const std::string& view : state.show) {
-            if (std::find(state.hide.begin(), state.hide.end(), view) != state.hide.end()) {
-                Fail(name, where + "view '" + view + "' is both shown and hidden");
+        std::vector<Transitions> stateTransitions;
+        for (const auto& [stateName, body] : states.Members()) {
+            body.RequireOnlyKeys({"show", "hide", "hideOthers", "instant", "on"});
+            FlowGraphState state;
+            state.name = stateName;
+            state.show = Names(body, "show");
+            state.hide = Names(body, "hide");
+            state.hideOthers = body.Bool("hideOthers", false);
+            state.instant = body.Bool("instant", false);
+            stateTransitions.emplace_back();
+            if (const auto on = body.Find("on")) {
+                stateTransitions.back() = ReadTransitions(*on);
+                state.transitions = Plain(stateTransitions.back());
+            }
+            for (std::size_t i = 0; i < state.hide.size(); ++i) {
+                const std::string& view = state.hide[i];
+                if (std::find(state.show.begin(), state.show.end(), view) != state.show.end()) {
+                    body.Get("hide").At(i).Refuse("a view the state does not also show");
+                }
+            }
+            graph._states.push_back(std::move(state));
+        }
+        Transitions any;
+        if (const auto found = root.Find("any")) {
+            any = ReadTransitions(*found);
+            graph._anyTransitions = Plain(any);
+        }
+
+        if (graph.FindState(graph._start) == nullptr) {
+            start.Refuse("the name of one of the states");
+        }
+        stateTransitions.push_back(std::move(any));
+        for (const Transitions& transitions : stateTransitions) {
+            for (const auto& [transition, target] : transitions) {
+                if (graph.FindState(transition.second) == nullptr) {
+                    target.Refuse("the name of one of the states");
+                }
             }
         }
-        graph._states.push_back(std::move(state));
-    }
-    if (const auto any = root.find("any"); any != root.end()) {
-        graph._anyTransitions = Transitions(*any, name, "'any': ");
-    }
 
-    if (graph.FindState(graph._start) == nullptr) {
-        Fail(name, "start state '" + graph._start + "' is not one of the states");
-    }
-    for (const FlowGraphState& state : graph._states) {
-        for (const auto& [event, target] : state.transitions) {
-            if (graph.FindState(target) == nullptr) {
-                Fail(name, "state '" + state.name + "': event '" + event +
-                               "' leads to unknown state '" + target + "'");
+        std::set<std::string> seen;
+        auto manage = [&](const std::string& view) {
+            if (seen.insert(view).second) {
+                graph._managedViews.push_back(view);
             }
+        };
+        for (const std::string& view : Names(root, "views")) {
+            manage(view);
         }
-    }
-    for (const auto& [event, target] : graph._anyTransitions) {
-        if (graph.FindState(target) == nullptr) {
-            Fail(name, "'any': event '" + event + "' leads to unknown state '" + target + "'");
+        for (const FlowGraphState& state : graph._states) {
+            std::for_each(state.show.begin(), state.show.end(), manage);
+            std::for_each(state.hide.begin(), state.hide.end(), manage);
         }
-    }
-
-    std::set<std::string> seen;
-    auto manage = [&](const std::string& view) {
-        if (seen.insert(view).second) {
-            graph._managedViews.push_back(view);
-        }
-    };
-    for (const std::string& view : Names(root, "views", name, "")) {
-        manage(view);
-    }
-    for (const FlowGraphState& state : graph._states) {
-        std::for_each(state.show.begin(), state.show.end(), manage);
-        std::for_each(state.hide.begin(), state.hide.end(), manage);
+    } catch (const JsonReadError& error) {
+        throw FlowGraphError("Flow graph" +
+                             (graph._name.empty() ? std::string() : " '" + graph._name + "'") +
+                             ": " + error.what());
     }
     return graph;
 }

@@ -21,47 +21,56 @@ using testing::UiTest;
 struct MalformedCase {
     const char* name;
     const char* json;
-    const char* message;  // a fragment the error must contain
+    const char* message;  // the error, or its start where the parser's words follow
 };
 
 TEST(FlowGraphParseTest, MalformedGraphsAreRefusedWithTheReason) {
     const MalformedCase cases[] = {
-        {"not JSON", "{ states: ", "not valid JSON"},
+        {"not JSON", "{ states: ", "Flow graph: not valid JSON: "},
         {"number too large", R"({"start": "A", "states": {"A": {}}, "views": [1e400]})",
-         "not valid JSON"},
-        {"not an object", "[1, 2]", "must be a JSON object"},
-        {"no start", R"({"states": {"A": {}}})", "missing start state"},
-        {"no states", R"({"start": "A"})", "'states' must be an object with at least one state"},
-        {"empty states", R"({"start": "A", "states": {}})", "at least one state"},
+         "Flow graph: not valid JSON: "},
+        {"not an object", "[1, 2]", "Flow graph: expected an object, got an array"},
+        {"no start", R"({"states": {"A": {}}})", "Flow graph: start: missing"},
+        {"empty start", R"({"start": "", "states": {"": {}}})",
+         "Flow graph: start: expected the name of a state, got \"\""},
+        {"no states", R"({"start": "A"})", "Flow graph: states: missing"},
+        {"empty states", R"({"start": "A", "states": {}})",
+         "Flow graph: states: expected an object with at least one state, got {}"},
         {"unknown start", R"({"name": "G", "start": "B", "states": {"A": {}}})",
-         "Flow graph 'G': start state 'B' is not one of the states"},
+         "Flow graph 'G': start: expected the name of one of the states, got \"B\""},
         {"unknown target", R"({"start": "A", "states": {"A": {"on": {"Go": "Scaning"}}}})",
-         "state 'A': event 'Go' leads to unknown state 'Scaning'"},
+         "Flow graph: states.A.on.Go: expected the name of one of the states, got \"Scaning\""},
         {"unknown any target", R"({"start": "A", "states": {"A": {}}, "any": {"Go": "Z"}})",
-         "'any': event 'Go' leads to unknown state 'Z'"},
+         "Flow graph: any.Go: expected the name of one of the states, got \"Z\""},
         {"misspelt key", R"({"start": "A", "states": {"A": {"shwo": ["V"]}}})",
-         "state 'A': unknown key 'shwo'"},
-        {"unknown top key", R"({"start": "A", "states": {"A": {}}, "extra": 1})",
-         "unknown key 'extra'"},
-        {"show not a list", R"({"start": "A", "states": {"A": {"show": "V"}}})",
-         "state 'A': 'show' must be a list of view names"},
+         "Flow graph: states.A.shwo: unknown key"},
+        {"unknown top key", R"({"name": "G", "start": "A", "states": {"A": {}}, "extra": 1})",
+         "Flow graph 'G': extra: unknown key"},
+        {"show not a list", R"({"start": "A", "states": {"Photo Capture": {"show": "V"}}})",
+         "Flow graph: states[\"Photo Capture\"].show: expected an array of view names, got a "
+         "string"},
         {"hide with a number", R"({"start": "A", "states": {"A": {"hide": [3]}}})",
-         "'hide' must be a list of view names"},
+         "Flow graph: states.A.hide[0]: expected a view name, got an integer"},
         {"flag not a bool", R"({"start": "A", "states": {"A": {"instant": "yes"}}})",
-         "'instant' must be true or false"},
+         "Flow graph: states.A.instant: expected true or false, got a string"},
         {"target not a string", R"({"start": "A", "states": {"A": {"on": {"Go": 1}}}})",
-         "event 'Go' must name a state"},
-        {"shown and hidden", R"({"start": "A", "states": {"A": {"show": ["V"], "hide": ["V"]}}})",
-         "view 'V' is both shown and hidden"},
-        {"state not an object", R"({"start": "A", "states": {"A": 5}})", "state 'A': must be"},
+         "Flow graph: states.A.on.Go: expected the name of a state, got an integer"},
+        {"empty event", R"({"start": "A", "states": {"A": {"on": {"": "A"}}}})",
+         "Flow graph: states.A.on[\"\"]: expected an event name, got an empty key"},
+        {"shown and hidden",
+         R"({"start": "A", "states": {"A": {"show": ["V"], "hide": ["W", "V"]}}})",
+         "Flow graph: states.A.hide[1]: expected a view the state does not also show, got \"V\""},
+        {"state not an object", R"({"start": "A", "states": {"A": 5}})",
+         "Flow graph: states.A: expected an object, got an integer"},
     };
     for (const auto& c : cases) {
         try {
             (void)FlowGraph::Parse(c.json);
             ADD_FAILURE() << c.name << ": accepted";
         } catch (const FlowGraphError& error) {
-            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
-                << c.name << ": " << error.what();
+            // The whole message, or its start where the parser's own words follow.
+            const std::string expected = c.message;
+            EXPECT_EQ(std::string(error.what()).substr(0, expected.size()), expected) << c.name;
         }
     }
 }
