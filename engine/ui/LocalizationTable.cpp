@@ -1,6 +1,6 @@
 #include "engine/ui/LocalizationTable.h"
 
-#include <nlohmann/json.hpp>
+#include "engine/base/JsonReader.h"
 
 #include <fstream>
 #include <sstream>
@@ -8,60 +8,50 @@
 namespace engine {
 
 namespace {
-using Json = nlohmann::ordered_json;
-
 [[noreturn]] void Fail(const std::string& message) {
     throw LocalizationError("Localization table: " + message);
 }
 }  // namespace
 
 LocalizationTable LocalizationTable::Parse(std::string_view text) {
-    Json root;
-    try {
-        root = Json::parse(text);
-    } catch (const Json::exception& error) {
-        // Not only parse_error: a number too large for a double is out_of_range.
-        Fail(std::string("not valid JSON: ") + error.what());
-    }
-    if (!root.is_object()) {
-        Fail("the document must be a JSON object");
-    }
-    for (const auto& [key, value] : root.items()) {
-        if (key != "default" && key != "languages") {
-            Fail("unknown key '" + key + "'");
-        }
-    }
-    const auto languages = root.find("languages");
-    if (languages == root.end() || !languages->is_object() || languages->empty()) {
-        Fail("'languages' must be an object with at least one language");
-    }
     LocalizationTable table;
-    for (const auto& [language, terms] : languages->items()) {
-        if (language.empty()) {
-            Fail("a language name is empty");
+    try {
+        const OrderedJsonReader::Json document = OrderedJsonReader::Parse(text);
+        const OrderedJsonReader root(document);
+        root.RequireOnlyKeys({"default", "languages"});
+        const OrderedJsonReader languages = root.Get("languages");
+        if (!languages.Value().is_object()) {
+            languages.Expected("an object with at least one language");
         }
-        if (!terms.is_object()) {
-            Fail("language '" + language + "' must map terms to texts");
+        if (languages.Value().empty()) {
+            languages.Refuse("an object with at least one language");
         }
-        table._order.push_back(language);
-        auto& texts = table._texts[language];
-        for (const auto& [term, value] : terms.items()) {
-            if (!value.is_string()) {
-                Fail("language '" + language + "', term '" + term + "': the text must be a string");
+        for (const auto& [language, terms] : languages.Members()) {
+            if (language.empty()) {
+                terms.Fail("expected a language name, got an empty key");
             }
-            texts[term] = value.get<std::string>();
+            if (!terms.Value().is_object()) {
+                terms.Expected("an object of terms to texts");
+            }
+            table._order.push_back(language);
+            auto& texts = table._texts[language];
+            for (const auto& [term, value] : terms.Members()) {
+                texts[term] = value.String();
+            }
         }
-    }
-    table._current = table._order.front();
-    if (const auto fallback = root.find("default"); fallback != root.end()) {
-        if (!fallback->is_string()) {
-            Fail("'default' must name a language");
+        table._current = table._order.front();
+        if (const auto fallback = root.Find("default")) {
+            if (!fallback->Value().is_string()) {
+                fallback->Expected("the name of a language");
+            }
+            const std::string name = fallback->String();
+            if (!table.HasLanguage(name)) {
+                fallback->Refuse("the name of one of the languages");
+            }
+            table._current = name;
         }
-        const std::string name = fallback->get<std::string>();
-        if (!table.HasLanguage(name)) {
-            Fail("default language '" + name + "' is not one of the languages");
-        }
-        table._current = name;
+    } catch (const JsonReadError& error) {
+        Fail(error.what());
     }
     return table;
 }

@@ -45,24 +45,29 @@ TEST(LocalizationTest, DefaultIsTheFirstLanguageWhenNotGiven) {
 
 TEST(LocalizationTest, MalformedTablesAreRefusedWithTheReason) {
     const std::pair<const char*, const char*> cases[] = {
-        {"{", "not valid JSON"},
-        {R"({"languages": {"English": {"Animals": 4e999}}})", "not valid JSON"},
-        {"[]", "must be a JSON object"},
-        {R"({"languages": {}})", "at least one language"},
-        {R"({"languages": {"English": ["Animals"]}})", "language 'English' must map terms"},
+        {"{", "not valid JSON: "},
+        {R"({"languages": {"English": {"Animals": 4e999}}})", "not valid JSON: "},
+        {"[]", "expected an object, got an array"},
+        {R"({"languages": {}})",
+         "languages: expected an object with at least one language, got {}"},
+        {R"({"languages": {"": {}}})",
+         "languages[\"\"]: expected a language name, got an empty key"},
+        {R"({"languages": {"English": ["Animals"]}})",
+         "languages.English: expected an object of terms to texts, got an array"},
         {R"({"languages": {"English": {"Animals": 3}}})",
-         "language 'English', term 'Animals': the text must be a string"},
+         "languages.English.Animals: expected a string, got an integer"},
         {R"({"default": "German", "languages": {"English": {}}})",
-         "default language 'German' is not one of the languages"},
-        {R"({"languages": {"English": {}}, "terms": {}})", "unknown key 'terms'"},
+         "default: expected the name of one of the languages, got \"German\""},
+        {R"({"languages": {"English": {}}, "terms": {}})", "terms: unknown key"},
     };
     for (const auto& [json, message] : cases) {
         try {
             (void)LocalizationTable::Parse(json);
             ADD_FAILURE() << json << ": accepted";
         } catch (const LocalizationError& error) {
-            EXPECT_NE(std::string(error.what()).find(message), std::string::npos)
-                << json << ": " << error.what();
+            // The whole message, or its start where the parser's own words follow.
+            const std::string expected = std::string("Localization table: ") + message;
+            EXPECT_EQ(std::string(error.what()).substr(0, expected.size()), expected) << json;
         }
     }
     EXPECT_THROW((void)LocalizationTable::LoadFile("no-such-table.json"), LocalizationError);
