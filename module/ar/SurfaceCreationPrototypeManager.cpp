@@ -1,5 +1,6 @@
 #include "module/ar/SurfaceCreationPrototypeManager.h"
 
+#include "engine/base/JsonReader.h"
 #include "engine/base/log.h"
 #include "engine/input/ManipulationPointers.h"
 #include "engine/scene/Transform.h"
@@ -10,8 +11,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cmath>
-
 namespace trelk {
 
 namespace {
@@ -19,21 +18,10 @@ namespace {
 const engine::Logger Log("SurfaceCreationPrototypeManager");
 
 using Json = nlohmann::ordered_json;
+using Reader = engine::OrderedJsonReader;
 
-float ReadFloat(const Json& object, const char* key, const std::string& where) {
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_number() || !std::isfinite(found->get<double>())) {
-        throw HostedContentError(where + "." + key + " is not a number");
-    }
-    return found->get<float>();
-}
-
-const Json& ReadObject(const Json& parent, const char* key, const std::string& where) {
-    const auto found = parent.find(key);
-    if (found == parent.end() || !found->is_object()) {
-        throw HostedContentError(where + "." + key + " is not an object");
-    }
-    return *found;
+engine::Vector3 ReadVector(const Reader& object) {
+    return {object.Get("x").Float(), object.Get("y").Float(), object.Get("z").Float()};
 }
 
 }  // namespace
@@ -55,43 +43,28 @@ std::string ToJson(const HostedContentModel& model) {
 }
 
 HostedContentModel ReadHostedContent(std::string_view json) {
-    const Json root = Json::parse(json.begin(), json.end(), nullptr, false);
-    if (root.is_discarded() || !root.is_object()) {
-        throw HostedContentError("not a JSON object");
-    }
-    const auto models = root.find("ContentModels");
-    if (models == root.end() || !models->is_array()) {
-        throw HostedContentError("ContentModels is not a list");
-    }
-    HostedContentModel hosted;
-    for (size_t i = 0; i < models->size(); ++i) {
-        const Json& item = (*models)[i];
-        const std::string where = "ContentModels[" + std::to_string(i) + "]";
-        if (!item.is_object()) {
-            throw HostedContentError(where + " is not an object");
+    try {
+        const Json document = Reader::Parse(json);
+        const Reader root(document);
+        root.RequireObject();
+        HostedContentModel hosted;
+        for (const Reader& item : root.Get("ContentModels").Items()) {
+            ContentModel content;
+            content.RuntimeKey = item.Get("RuntimeKey").String();
+            content.Position = ReadVector(item.Get("Position"));
+            const Reader rotation = item.Get("Rotation");
+            const engine::Vector3 axis = ReadVector(rotation);
+            const engine::Quaternion q(axis.x, axis.y, axis.z, rotation.Get("w").Float());
+            if (q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w < 1e-6f) {
+                rotation.Refuse("a rotation that is not all zero");
+            }
+            content.Rotation = engine::Quaternion::Normalize(q);
+            hosted.ContentModels.push_back(std::move(content));
         }
-        const auto key = item.find("RuntimeKey");
-        if (key == item.end() || !key->is_string()) {
-            throw HostedContentError(where + ".RuntimeKey is not a text");
-        }
-        ContentModel content;
-        content.RuntimeKey = key->get<std::string>();
-        const Json& position = ReadObject(item, "Position", where);
-        content.Position = {ReadFloat(position, "x", where + ".Position"),
-                            ReadFloat(position, "y", where + ".Position"),
-                            ReadFloat(position, "z", where + ".Position")};
-        const Json& rotation = ReadObject(item, "Rotation", where);
-        const engine::Quaternion q(ReadFloat(rotation, "x", where + ".Rotation"),
-                                   ReadFloat(rotation, "y", where + ".Rotation"),
-                                   ReadFloat(rotation, "z", where + ".Rotation"),
-                                   ReadFloat(rotation, "w", where + ".Rotation"));
-        if (q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w < 1e-6f) {
-            throw HostedContentError(where + ".Rotation is not a rotation");
-        }
-        content.Rotation = engine::Quaternion::Normalize(q);
-        hosted.ContentModels.push_back(std::move(content));
+        return hosted;
+    } catch (const engine::JsonReadError& error) {
+        throw HostedContentError(error.what());
     }
-    return hosted;
 }
 
 SurfaceCreationPrototypeManager::SurfaceCreationPrototypeManager(engine::SignalBus& signalBus,

@@ -270,12 +270,31 @@ TEST(HostedContentJsonTest, ReadsBackWhatItWritesAndRefusesWhatItCannotRead) {
             Quaternion::Angle(back.ContentModels[i].Rotation, model.ContentModels[i].Rotation),
             1e-3f);
     }
-    for (const char* bad :
-         {"", "[]", R"({"ContentModels": {}})", R"({"ContentModels": [{"RuntimeKey": 3}]})",
-          R"({"ContentModels": [{"RuntimeKey": "a", "Position": {"x": 1}}]})",
-          R"({"ContentModels": [{"RuntimeKey": "a", "Position": {"x":0,"y":0,"z":0},
-                                "Rotation": {"x":0,"y":0,"z":0,"w":0}}]})"}) {
-        EXPECT_THROW((void)ReadHostedContent(bad), HostedContentError) << bad;
+    const std::pair<const char*, const char*> bad[] = {
+        {"", "not valid JSON: "},
+        {"[]", "expected an object, got an array"},
+        {R"({"ContentModels": {}})", "ContentModels: expected an array, got an object"},
+        {R"({"ContentModels": [{"RuntimeKey": 3}]})",
+         "ContentModels[0].RuntimeKey: expected a string, got an integer"},
+        {R"({"ContentModels": [{"RuntimeKey": "a", "Position": {"x": 1}}]})",
+         "ContentModels[0].Position.y: missing"},
+        // Finite as a double, infinite as a float.
+        {R"({"ContentModels": [{"RuntimeKey": "a", "Position": {"x": 1e300, "y": 0, "z": 0}}]})",
+         "ContentModels[0].Position.x: expected a finite number within the float range, got "
+         "1e+300"},
+        {R"({"ContentModels": [{"RuntimeKey": "a", "Position": {"x":0,"y":0,"z":0},
+                                "Rotation": {"x":0,"y":0,"z":0,"w":0}}]})",
+         "ContentModels[0].Rotation: expected a rotation that is not all zero, got "
+         "{\"x\":0,\"y\":0,\"z\":0,\"w\":0}"},
+    };
+    for (const auto& [json, message] : bad) {
+        try {
+            (void)ReadHostedContent(json);
+            ADD_FAILURE() << json << ": accepted";
+        } catch (const HostedContentError& error) {
+            const std::string expected = message;
+            EXPECT_EQ(std::string(error.what()).substr(0, expected.size()), expected) << json;
+        }
     }
 }
 
