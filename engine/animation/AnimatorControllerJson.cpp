@@ -1,9 +1,10 @@
 #include "engine/animation/AnimatorController.h"
 
+#include "engine/base/JsonReader.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string_view>
 
 namespace engine {
@@ -35,168 +36,76 @@ constexpr PropertyName PropertyNames[] = {
     {"active", AnimatedProperty::Active},
 };
 
-// Reads one controller, naming the key path of whatever is wrong.
-class Reader {
-public:
-    explicit Reader(std::string name) : _name(std::move(name)) {}
+using Reader = OrderedJsonReader;
 
-    [[noreturn]] void Fail(const std::string& path, const std::string& problem) const {
-        throw AnimationError(
-            fmt::format("animator controller \"{}\": {}: {}", _name, path, problem));
+// A finite float, 0 or more.
+float NonNegative(const Reader& value) {
+    const float number = value.Float();
+    if (number < 0.0f) {
+        value.Refuse("a number, 0 or more");
     }
-
-    const Json& Object(const Json& json, const std::string& path) const {
-        if (!json.is_object()) {
-            Fail(path, "is not an object");
-        }
-        return json;
-    }
-    const Json* Member(const Json& object, const char* key) const {
-        const auto it = object.find(key);
-        return it == object.end() ? nullptr : &*it;
-    }
-    // Null when absent; an array otherwise.
-    const Json* Array(const Json& object, const char* key, const std::string& path) const {
-        const Json* member = Member(object, key);
-        if (member != nullptr && !member->is_array()) {
-            Fail(path, "is not an array");
-        }
-        return member;
-    }
-    float Number(const Json& json, const std::string& path) const {
-        if (!json.is_number()) {
-            Fail(path, "is not a number");
-        }
-        const double value = json.get<double>();
-        if (!std::isfinite(value) || std::abs(value) > 3.0e38) {
-            Fail(path, "is not a finite number in the float range");
-        }
-        return static_cast<float>(value);
-    }
-    float NonNegative(const Json& json, const std::string& path) const {
-        const float value = Number(json, path);
-        if (value < 0.0f) {
-            Fail(path, "is negative");
-        }
-        return value;
-    }
-    std::string String(const Json& json, const std::string& path) const {
-        if (!json.is_string()) {
-            Fail(path, "is not a string");
-        }
-        return json.get<std::string>();
-    }
-    bool Bool(const Json& json, const std::string& path) const {
-        if (!json.is_boolean()) {
-            Fail(path, "is not true or false");
-        }
-        return json.get<bool>();
-    }
-
-private:
-    std::string _name;
-};
-
-AnimatorParameterType ParameterType(const Reader& r, const std::string& text,
-                                    const std::string& path) {
-    if (text == "Trigger") {
-        return AnimatorParameterType::Trigger;
-    }
-    if (text == "Bool") {
-        return AnimatorParameterType::Bool;
-    }
-    if (text == "Float") {
-        return AnimatorParameterType::Float;
-    }
-    if (text == "Int") {
-        return AnimatorParameterType::Int;
-    }
-    r.Fail(path, fmt::format("\"{}\" is not Trigger, Bool, Float or Int", text));
+    return number;
 }
 
-AnimationClip ReadClip(const Reader& r, const std::string& name, const Json& json,
-                       const std::string& path) {
-    r.Object(json, path);
+AnimatorParameterType ParameterType(const Reader& value) {
+    constexpr AnimatorParameterType Types[] = {
+        AnimatorParameterType::Trigger, AnimatorParameterType::Bool, AnimatorParameterType::Float,
+        AnimatorParameterType::Int};
+    return Types[value.Choice({"Trigger", "Bool", "Float", "Int"})];
+}
+
+AnimationClip ReadClip(const std::string& name, const Reader& json) {
+    json.RequireObject();
     AnimationClip clip;
     clip.Name = name;
     float last = 0.0f;
-    if (const Json* curves = r.Array(json, "curves", path + ".curves")) {
-        for (size_t i = 0; i < curves->size(); ++i) {
-            const std::string at = fmt::format("{}.curves[{}]", path, i);
-            const Json& item = r.Object((*curves)[i], at);
+    if (const auto curves = json.Find("curves")) {
+        for (const Reader& item : curves->Items()) {
+            item.RequireObject();
             CurveBinding binding;
-            if (const Json* target = r.Member(item, "path")) {
-                binding.Path = r.String(*target, at + ".path");
-            }
-            const Json* property = r.Member(item, "property");
-            if (property == nullptr) {
-                r.Fail(at, "has no \"property\"");
-            }
-            const std::string propertyName = r.String(*property, at + ".property");
-            if (!ParseAnimatedProperty(propertyName, binding.Property)) {
-                r.Fail(at + ".property",
-                       fmt::format("\"{}\" is not an animated property", propertyName));
+            binding.Path = item.String("path", "");
+            const Reader property = item.Get("property");
+            if (!ParseAnimatedProperty(property.String(), binding.Property)) {
+                property.Refuse("the name of an animated property");
             }
             CurveInterpolation interpolation = binding.Property == AnimatedProperty::Active
                                                    ? CurveInterpolation::Constant
                                                    : CurveInterpolation::Linear;
-            if (const Json* mode = r.Member(item, "interpolation")) {
-                const std::string text = r.String(*mode, at + ".interpolation");
-                if (text == "linear") {
-                    interpolation = CurveInterpolation::Linear;
-                } else if (text == "constant") {
-                    interpolation = CurveInterpolation::Constant;
-                } else {
-                    r.Fail(at + ".interpolation",
-                           fmt::format("\"{}\" is not linear or constant", text));
-                }
+            if (const auto mode = item.Find("interpolation")) {
+                interpolation = mode->Choice({"linear", "constant"}) == 0
+                                    ? CurveInterpolation::Linear
+                                    : CurveInterpolation::Constant;
             }
-            const Json* keys = r.Member(item, "keys");
-            if (keys == nullptr || !keys->is_array() || keys->empty()) {
-                r.Fail(at + ".keys", "is not a list of [time, value] keys");
+            const Reader keys = item.Get("keys");
+            if (!keys.Value().is_array()) {
+                keys.Expected("an array of [time, value] keys");
+            }
+            if (keys.Value().empty()) {
+                keys.Refuse("an array of [time, value] keys");
             }
             std::vector<CurveKey> parsed;
-            for (size_t k = 0; k < keys->size(); ++k) {
-                const std::string keyAt = fmt::format("{}.keys[{}]", at, k);
-                const Json& key = (*keys)[k];
-                if (!key.is_array() || key.size() != 2) {
-                    r.Fail(keyAt, "is not [time, value]");
-                }
-                parsed.push_back(
-                    {r.NonNegative(key[0], keyAt + "[0]"), r.Number(key[1], keyAt + "[1]")});
+            for (const Reader& key : keys.Items()) {
+                key.RequireArray(2, 2);
+                parsed.push_back({NonNegative(key.At(0)), key.At(1).Float()});
             }
             binding.Curve = AnimationCurve(std::move(parsed), interpolation);
             last = std::max(last, binding.Curve.Duration());
             clip.Curves.push_back(std::move(binding));
         }
     }
-    if (const Json* events = r.Array(json, "events", path + ".events")) {
-        for (size_t i = 0; i < events->size(); ++i) {
-            const std::string at = fmt::format("{}.events[{}]", path, i);
-            const Json& item = r.Object((*events)[i], at);
+    if (const auto events = json.Find("events")) {
+        for (const Reader& item : events->Items()) {
+            item.RequireObject();
             AnimationEvent event;
-            const Json* time = r.Member(item, "time");
-            const Json* function = r.Member(item, "function");
-            if (time == nullptr || function == nullptr) {
-                r.Fail(at, "needs \"time\" and \"function\"");
-            }
-            event.Time = r.NonNegative(*time, at + ".time");
-            event.Function = r.String(*function, at + ".function");
+            event.Time = NonNegative(item.Get("time"));
+            const Reader function = item.Get("function");
+            event.Function = function.String();
             if (event.Function.empty()) {
-                r.Fail(at + ".function", "is empty");
+                function.Refuse("the name of a function");
             }
-            if (const Json* text = r.Member(item, "string")) {
-                event.StringParameter = r.String(*text, at + ".string");
-            }
-            if (const Json* number = r.Member(item, "float")) {
-                event.FloatParameter = r.Number(*number, at + ".float");
-            }
-            if (const Json* number = r.Member(item, "int")) {
-                if (!number->is_number_integer()) {
-                    r.Fail(at + ".int", "is not an integer");
-                }
-                event.IntParameter = number->get<int>();
-            }
+            event.StringParameter = item.String("string", event.StringParameter);
+            event.FloatParameter = item.Float("float", event.FloatParameter);
+            event.IntParameter = item.Int("int", event.IntParameter);
             event.Clip = name;
             last = std::max(last, event.Time);
             clip.Events.push_back(std::move(event));
@@ -206,75 +115,177 @@ AnimationClip ReadClip(const Reader& r, const std::string& name, const Json& jso
             [](const AnimationEvent& a, const AnimationEvent& b) { return a.Time < b.Time; });
     }
     clip.Length = last;
-    if (const Json* length = r.Member(json, "length")) {
-        clip.Length = r.NonNegative(*length, path + ".length");
+    if (const auto length = json.Find("length")) {
+        clip.Length = NonNegative(*length);
         if (!clip.Events.empty() && clip.Events.back().Time > clip.Length) {
-            r.Fail(path + ".length", "is shorter than the time of its last event");
+            length->Refuse("a length no shorter than the time of the clip's last event");
         }
     }
-    if (const Json* loop = r.Member(json, "loop")) {
-        clip.Loop = r.Bool(*loop, path + ".loop");
-    }
+    clip.Loop = json.Bool("loop", clip.Loop);
     if (clip.Loop && clip.Length <= 0.0f) {
-        r.Fail(path, "loops but has no length");
+        json.Fail("loops but has no length");
     }
     return clip;
 }
 
-AnimatorCondition ReadCondition(const Reader& r, const AnimatorController& controller,
-                                const Json& json, const std::string& at) {
-    r.Object(json, at);
-    const Json* name = r.Member(json, "parameter");
-    if (name == nullptr) {
-        r.Fail(at, "has no \"parameter\"");
-    }
+AnimatorCondition ReadCondition(const AnimatorController& controller, const Reader& json) {
+    json.RequireObject();
+    const Reader name = json.Get("parameter");
     AnimatorCondition condition;
-    condition.Parameter = r.String(*name, at + ".parameter");
+    condition.Parameter = name.String();
     const AnimatorParameter* parameter = controller.FindParameter(condition.Parameter);
     if (parameter == nullptr) {
-        r.Fail(at + ".parameter", fmt::format("no parameter \"{}\"", condition.Parameter));
+        name.Refuse("the name of one of the parameters");
     }
-    const Json* is = r.Member(json, "is");
-    const Json* greater = r.Member(json, "greater");
-    const Json* less = r.Member(json, "less");
-    const Json* equals = r.Member(json, "equals");
-    const int comparisons = (greater != nullptr) + (less != nullptr) + (equals != nullptr);
+    const auto is = json.Find("is");
+    const auto greater = json.Find("greater");
+    const auto less = json.Find("less");
+    const auto equals = json.Find("equals");
+    const int comparisons = greater.has_value() + less.has_value() + equals.has_value();
     switch (parameter->Type) {
         case AnimatorParameterType::Trigger:
-            if (is != nullptr || comparisons != 0) {
-                r.Fail(at, "a trigger condition names only its parameter");
+            if (is || comparisons != 0) {
+                json.Fail("a trigger condition names only its parameter");
             }
             condition.Mode = ConditionMode::If;
             break;
         case AnimatorParameterType::Bool:
             if (comparisons != 0) {
-                r.Fail(at, "a bool condition takes \"is\"");
+                json.Fail("a bool condition takes \"is\"");
             }
-            condition.Mode = (is == nullptr || r.Bool(*is, at + ".is")) ? ConditionMode::If
-                                                                        : ConditionMode::IfNot;
+            condition.Mode = (!is || is->Bool()) ? ConditionMode::If : ConditionMode::IfNot;
             break;
         case AnimatorParameterType::Float:
         case AnimatorParameterType::Int:
-            if (is != nullptr || comparisons != 1 ||
-                (equals != nullptr && parameter->Type == AnimatorParameterType::Float)) {
-                r.Fail(at, parameter->Type == AnimatorParameterType::Float
-                               ? "a float condition takes one of \"greater\" and \"less\""
-                               : "an int condition takes one of \"greater\", \"less\" and "
-                                 "\"equals\"");
+            if (is || comparisons != 1 ||
+                (equals && parameter->Type == AnimatorParameterType::Float)) {
+                json.Fail(parameter->Type == AnimatorParameterType::Float
+                              ? "a float condition takes one of \"greater\" and \"less\""
+                              : "an int condition takes one of \"greater\", \"less\" and "
+                                "\"equals\"");
             }
-            if (greater != nullptr) {
+            if (greater) {
                 condition.Mode = ConditionMode::Greater;
-                condition.Threshold = r.Number(*greater, at + ".greater");
-            } else if (less != nullptr) {
+                condition.Threshold = greater->Float();
+            } else if (less) {
                 condition.Mode = ConditionMode::Less;
-                condition.Threshold = r.Number(*less, at + ".less");
+                condition.Threshold = less->Float();
             } else {
                 condition.Mode = ConditionMode::Equals;
-                condition.Threshold = r.Number(*equals, at + ".equals");
+                condition.Threshold = equals->Float();
             }
             break;
     }
     return condition;
+}
+
+// The state `value` names; "Any" is AnyState where `any` allows it.
+int ReadState(const AnimatorController& controller, const Reader& value, bool any) {
+    const std::string name = value.String();
+    if (any && name == "Any") {
+        return AnimatorTransition::AnyState;
+    }
+    const int state = controller.FindState(name);
+    if (state < 0) {
+        value.Refuse(any ? "\"Any\" or the name of one of the states"
+                         : "the name of one of the states");
+    }
+    return state;
+}
+
+std::shared_ptr<const AnimatorController> ReadController(const Reader& json,
+                                                         const std::string& name) {
+    json.RequireObject();
+    auto controller = std::make_shared<AnimatorController>();
+    controller->Name = name;
+
+    if (const auto parameters = json.Find("parameters")) {
+        for (const auto& [key, value] : parameters->Members()) {
+            AnimatorParameter parameter;
+            parameter.Name = key;
+            if (value.Value().is_string()) {
+                parameter.Type = ParameterType(value);
+            } else {
+                value.RequireObject();
+                parameter.Type = ParameterType(value.Get("type"));
+                if (const auto fallback = value.Find("default")) {
+                    switch (parameter.Type) {
+                        case AnimatorParameterType::Trigger:
+                            fallback->Fail("a trigger has no default");
+                        case AnimatorParameterType::Bool:
+                            parameter.DefaultValue = fallback->Bool() ? 1.0f : 0.0f;
+                            break;
+                        case AnimatorParameterType::Int:
+                            if (!fallback->Value().is_number_integer()) {
+                                fallback->Expected("an integer");
+                            }
+                            parameter.DefaultValue = fallback->Float();
+                            break;
+                        case AnimatorParameterType::Float:
+                            parameter.DefaultValue = fallback->Float();
+                            break;
+                    }
+                }
+            }
+            controller->Parameters.push_back(std::move(parameter));
+        }
+    }
+
+    std::map<std::string, std::shared_ptr<const AnimationClip>> clips;
+    if (const auto list = json.Find("clips")) {
+        for (const auto& [key, value] : list->Members()) {
+            clips[key] = std::make_shared<const AnimationClip>(ReadClip(key, value));
+        }
+    }
+
+    const Reader states = json.Get("states");
+    if (!states.Value().is_object()) {
+        states.Expected("an object with at least one state");
+    }
+    if (states.Value().empty()) {
+        states.Refuse("an object with at least one state");
+    }
+    for (const auto& [key, value] : states.Members()) {
+        value.RequireObject();
+        AnimatorState state;
+        state.Name = key;
+        if (const auto clip = value.Find("clip")) {
+            const auto found = clips.find(clip->String());
+            if (found == clips.end()) {
+                clip->Refuse("the name of one of the clips");
+            }
+            state.Clip = found->second;
+        }
+        if (const auto speed = value.Find("speed")) {
+            state.Speed = NonNegative(*speed);
+        }
+        controller->States.push_back(std::move(state));
+    }
+    if (const auto initial = json.Find("defaultState")) {
+        controller->DefaultState = ReadState(*controller, *initial, false);
+    }
+
+    if (const auto transitions = json.Find("transitions")) {
+        for (const Reader& item : transitions->Items()) {
+            item.RequireObject();
+            AnimatorTransition transition;
+            transition.From = ReadState(*controller, item.Get("from"), true);
+            transition.To = ReadState(*controller, item.Get("to"), false);
+            if (const auto conditions = item.Find("conditions")) {
+                for (const Reader& condition : conditions->Items()) {
+                    transition.Conditions.push_back(ReadCondition(*controller, condition));
+                }
+            }
+            if (const auto exit = item.Find("exitTime")) {
+                transition.ExitTime = NonNegative(*exit);
+            }
+            if (transition.Conditions.empty() && !transition.ExitTime) {
+                item.Fail("has neither conditions nor an exit time, so it would fire every frame");
+            }
+            controller->Transitions.push_back(std::move(transition));
+        }
+    }
+    return controller;
 }
 
 }  // namespace
@@ -318,127 +329,11 @@ const AnimatorParameter* AnimatorController::FindParameter(std::string_view name
 
 std::shared_ptr<const AnimatorController> AnimatorController::FromJson(const Json& json,
                                                                        const std::string& name) {
-    const Reader r(name);
-    r.Object(json, "the controller");
-    auto controller = std::make_shared<AnimatorController>();
-    controller->Name = name;
-
-    if (const Json* parameters = r.Member(json, "parameters")) {
-        r.Object(*parameters, "parameters");
-        for (const auto& [key, value] : parameters->items()) {
-            const std::string at = "parameters." + key;
-            AnimatorParameter parameter;
-            parameter.Name = key;
-            if (value.is_string()) {
-                parameter.Type = ParameterType(r, value.get<std::string>(), at);
-            } else {
-                r.Object(value, at);
-                const Json* type = r.Member(value, "type");
-                if (type == nullptr) {
-                    r.Fail(at, "has no \"type\"");
-                }
-                parameter.Type = ParameterType(r, r.String(*type, at + ".type"), at + ".type");
-                if (const Json* fallback = r.Member(value, "default")) {
-                    switch (parameter.Type) {
-                        case AnimatorParameterType::Trigger:
-                            r.Fail(at + ".default", "a trigger has no default");
-                        case AnimatorParameterType::Bool:
-                            parameter.DefaultValue =
-                                r.Bool(*fallback, at + ".default") ? 1.0f : 0.0f;
-                            break;
-                        case AnimatorParameterType::Int:
-                            if (!fallback->is_number_integer()) {
-                                r.Fail(at + ".default", "is not an integer");
-                            }
-                            parameter.DefaultValue = r.Number(*fallback, at + ".default");
-                            break;
-                        case AnimatorParameterType::Float:
-                            parameter.DefaultValue = r.Number(*fallback, at + ".default");
-                            break;
-                    }
-                }
-            }
-            controller->Parameters.push_back(std::move(parameter));
-        }
+    try {
+        return ReadController(OrderedJsonReader(json), name);
+    } catch (const JsonReadError& error) {
+        throw AnimationError(fmt::format("animator controller \"{}\": {}", name, error.what()));
     }
-
-    std::map<std::string, std::shared_ptr<const AnimationClip>> clips;
-    if (const Json* list = r.Member(json, "clips")) {
-        r.Object(*list, "clips");
-        for (const auto& [key, value] : list->items()) {
-            clips[key] =
-                std::make_shared<const AnimationClip>(ReadClip(r, key, value, "clips." + key));
-        }
-    }
-
-    const Json* states = r.Member(json, "states");
-    if (states == nullptr || !states->is_object() || states->empty()) {
-        r.Fail("states", "the controller needs at least one state");
-    }
-    for (const auto& [key, value] : states->items()) {
-        const std::string at = "states." + key;
-        r.Object(value, at);
-        AnimatorState state;
-        state.Name = key;
-        if (const Json* clip = r.Member(value, "clip")) {
-            const std::string clipName = r.String(*clip, at + ".clip");
-            const auto found = clips.find(clipName);
-            if (found == clips.end()) {
-                r.Fail(at + ".clip", fmt::format("no clip \"{}\"", clipName));
-            }
-            state.Clip = found->second;
-        }
-        if (const Json* speed = r.Member(value, "speed")) {
-            state.Speed = r.NonNegative(*speed, at + ".speed");
-        }
-        controller->States.push_back(std::move(state));
-    }
-    if (const Json* initial = r.Member(json, "defaultState")) {
-        const std::string stateName = r.String(*initial, "defaultState");
-        controller->DefaultState = controller->FindState(stateName);
-        if (controller->DefaultState < 0) {
-            r.Fail("defaultState", fmt::format("no state \"{}\"", stateName));
-        }
-    }
-
-    if (const Json* transitions = r.Array(json, "transitions", "transitions")) {
-        for (size_t i = 0; i < transitions->size(); ++i) {
-            const std::string at = fmt::format("transitions[{}]", i);
-            const Json& item = r.Object((*transitions)[i], at);
-            AnimatorTransition transition;
-            const Json* from = r.Member(item, "from");
-            const Json* to = r.Member(item, "to");
-            if (from == nullptr || to == nullptr) {
-                r.Fail(at, "needs \"from\" and \"to\"");
-            }
-            const std::string fromName = r.String(*from, at + ".from");
-            if (fromName != "Any") {
-                transition.From = controller->FindState(fromName);
-                if (transition.From < 0) {
-                    r.Fail(at + ".from", fmt::format("no state \"{}\"", fromName));
-                }
-            }
-            const std::string toName = r.String(*to, at + ".to");
-            transition.To = controller->FindState(toName);
-            if (transition.To < 0) {
-                r.Fail(at + ".to", fmt::format("no state \"{}\"", toName));
-            }
-            if (const Json* conditions = r.Array(item, "conditions", at + ".conditions")) {
-                for (size_t c = 0; c < conditions->size(); ++c) {
-                    transition.Conditions.push_back(ReadCondition(
-                        r, *controller, (*conditions)[c], fmt::format("{}.conditions[{}]", at, c)));
-                }
-            }
-            if (const Json* exit = r.Member(item, "exitTime")) {
-                transition.ExitTime = r.NonNegative(*exit, at + ".exitTime");
-            }
-            if (transition.Conditions.empty() && !transition.ExitTime) {
-                r.Fail(at, "has neither conditions nor an exit time, so it would fire every frame");
-            }
-            controller->Transitions.push_back(std::move(transition));
-        }
-    }
-    return controller;
 }
 
 }  // namespace engine
