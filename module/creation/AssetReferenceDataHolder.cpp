@@ -1,28 +1,30 @@
 #include "module/creation/AssetReferenceDataHolder.h"
 
+#include "engine/base/JsonReader.h"
+
 #include <string>
 
 namespace trelk {
 
 AssetReferenceDataHolder AssetReferenceDataHolder::FromJson(const nlohmann::ordered_json& json) {
-    if (!json.is_object() || !json.contains("AssetReferences") ||
-        !json.at("AssetReferences").is_array()) {
-        throw AssetReferenceDataError("the data holder has no \"AssetReferences\" list");
-    }
-    AssetReferenceDataHolder holder;
-    const auto& list = json.at("AssetReferences");
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        AssetReference reference;
-        if (list[i].is_string()) {
-            reference.Key = list[i].get<std::string>();
+    try {
+        const engine::OrderedJsonReader root(json);
+        AssetReferenceDataHolder holder;
+        for (const engine::OrderedJsonReader& item : root.Get("AssetReferences").Items()) {
+            AssetReference reference;
+            if (!item.Value().is_string()) {
+                item.Expected("an asset key");
+            }
+            reference.Key = item.String();
+            if (!reference.RuntimeKeyIsValid()) {
+                item.Refuse("an asset key");
+            }
+            holder.AssetReferences.push_back(std::move(reference));
         }
-        if (!reference.RuntimeKeyIsValid()) {
-            throw AssetReferenceDataError("entry " + std::to_string(i) +
-                                          " of \"AssetReferences\" is not an asset key");
-        }
-        holder.AssetReferences.push_back(std::move(reference));
+        return holder;
+    } catch (const engine::JsonReadError& error) {
+        throw AssetReferenceDataError(error.what());
     }
-    return holder;
 }
 
 }  // namespace trelk

@@ -15,6 +15,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiObjects.h"
+#include "module/creation/AssetReferenceDataHolder.h"
 #include "module/creation/CreationComponents.h"
 #include "module/creation/DynamicTemplateButtonsLoader.h"
 #include "module/creation/GenericTemplatePlacementButton.h"
@@ -209,8 +210,32 @@ TEST_F(TemplateFreePlacementTest, AnUnusableButtonListLoadsNoButtonsAndSaysWhy) 
     ASSERT_TRUE(StepUntil([&] { return !view->IsCheckingContent() && !loader->IsLoading(); }));
     EXPECT_FALSE(loader->HasLoaded());
     EXPECT_EQ(loader->contentRoot->GetTransform().ChildCount(), 0);
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "no \"AssetReferences\" list"));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "AssetReferences: missing"));
 }
 
 }  // namespace
+// The list comes from the asset pack: each refusal names the entry.
+TEST(AssetReferenceDataHolderTest, ReadsTheKeysAndNamesABadEntry) {
+    const auto holder = AssetReferenceDataHolder::FromJson(
+        nlohmann::ordered_json::parse(R"({"AssetReferences": ["Templates/Box", "Ring"]})"));
+    ASSERT_EQ(holder.AssetReferences.size(), 2u);
+    EXPECT_EQ(holder.AssetReferences[1].Key, "Ring");
+    const std::pair<const char*, const char*> bad[] = {
+        {R"([])", "expected an object, got an array"},
+        {R"({"AssetReferences": "Ring"})", "AssetReferences: expected an array, got a string"},
+        {R"({"AssetReferences": ["Ring", 4]})",
+         "AssetReferences[1]: expected an asset key, got an integer"},
+        {R"({"AssetReferences": ["Ring", ""]})",
+         "AssetReferences[1]: expected an asset key, got \"\""},
+    };
+    for (const auto& [json, message] : bad) {
+        try {
+            (void)AssetReferenceDataHolder::FromJson(nlohmann::ordered_json::parse(json));
+            ADD_FAILURE() << json << ": accepted";
+        } catch (const AssetReferenceDataError& error) {
+            EXPECT_EQ(std::string(error.what()), message);
+        }
+    }
+}
+
 }  // namespace trelk::testing
