@@ -77,12 +77,7 @@ AnimationClip ReadClip(const std::string& name, const Reader& json) {
                                     : CurveInterpolation::Constant;
             }
             const Reader keys = item.Get("keys");
-            if (!keys.Value().is_array()) {
-                keys.Expected("an array of [time, value] keys");
-            }
-            if (keys.Value().empty()) {
-                keys.Refuse("an array of [time, value] keys");
-            }
+            keys.RequireNonEmptyArray("an array of [time, value] keys");
             std::vector<CurveKey> parsed;
             for (const Reader& key : keys.Items()) {
                 key.RequireArray(2, 2);
@@ -98,11 +93,7 @@ AnimationClip ReadClip(const std::string& name, const Reader& json) {
             item.RequireObject();
             AnimationEvent event;
             event.Time = NonNegative(item.Get("time"));
-            const Reader function = item.Get("function");
-            event.Function = function.String();
-            if (event.Function.empty()) {
-                function.Refuse("the name of a function");
-            }
+            event.Function = item.Get("function").NonEmptyString("the name of a function");
             event.StringParameter = item.String("string", event.StringParameter);
             event.FloatParameter = item.Float("float", event.FloatParameter);
             event.IntParameter = item.Int("int", event.IntParameter);
@@ -239,12 +230,7 @@ std::shared_ptr<const AnimatorController> ReadController(const Reader& json,
     }
 
     const Reader states = json.Get("states");
-    if (!states.Value().is_object()) {
-        states.Expected("an object with at least one state");
-    }
-    if (states.Value().empty()) {
-        states.Refuse("an object with at least one state");
-    }
+    states.RequireNonEmptyObject("an object with at least one state");
     for (const auto& [key, value] : states.Members()) {
         value.RequireObject();
         AnimatorState state;

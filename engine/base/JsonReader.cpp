@@ -196,6 +196,17 @@ const BasicJsonReader<J>& BasicJsonReader<J>::RequireOnlyKeys(
 }
 
 template <typename J>
+const BasicJsonReader<J>& BasicJsonReader<J>::RequireNonEmptyObject(std::string_view what) const {
+    if (!_value->is_object()) {
+        Expected(what);
+    }
+    if (_value->empty()) {
+        Refuse(what);
+    }
+    return *this;
+}
+
+template <typename J>
 bool BasicJsonReader<J>::Has(std::string_view key) const {
     RequireObject();
     const auto it = _value->find(key);
@@ -255,6 +266,17 @@ const BasicJsonReader<J>& BasicJsonReader<J>::RequireArray(std::size_t min, std:
 }
 
 template <typename J>
+const BasicJsonReader<J>& BasicJsonReader<J>::RequireNonEmptyArray(std::string_view what) const {
+    if (!_value->is_array()) {
+        Expected(what);
+    }
+    if (_value->empty()) {
+        Refuse(what);
+    }
+    return *this;
+}
+
+template <typename J>
 std::size_t BasicJsonReader<J>::Size() const {
     RequireArray();
     return _value->size();
@@ -286,6 +308,18 @@ std::string BasicJsonReader<J>::String() const {
         Expected("a string");
     }
     return _value->template get<std::string>();
+}
+
+template <typename J>
+std::string BasicJsonReader<J>::NonEmptyString(std::string_view what) const {
+    if (!_value->is_string()) {
+        Expected(what);
+    }
+    std::string text = _value->template get<std::string>();
+    if (text.empty()) {
+        Refuse(what);
+    }
+    return text;
 }
 
 template <typename J>

@@ -86,6 +86,9 @@ public:
     const BasicJsonReader& RequireObject() const;
     // Refuses keys other than `allowed` ("<path>.<key>: unknown key").
     const BasicJsonReader& RequireOnlyKeys(std::initializer_list<std::string_view> allowed) const;
+    // An object with at least one member: "expected <what>, got <kind>" for another kind,
+    // "expected <what>, got {}" for an empty one.
+    const BasicJsonReader& RequireNonEmptyObject(std::string_view what) const;
     // Present and not null.
     [[nodiscard]] bool Has(std::string_view key) const;
     // The member `key`; "<path>.<key>: missing" when it is absent (a null member is returned).
@@ -99,12 +102,17 @@ public:
     const BasicJsonReader& RequireArray() const;
     // An array of `min` to `max` items ("expected an array of 2 to 4 items, got 5 items").
     const BasicJsonReader& RequireArray(std::size_t min, std::size_t max) const;
+    // The same for an array with at least one item ("got []").
+    const BasicJsonReader& RequireNonEmptyArray(std::string_view what) const;
     [[nodiscard]] std::size_t Size() const;
     [[nodiscard]] BasicJsonReader At(std::size_t index) const;
     [[nodiscard]] std::vector<BasicJsonReader> Items() const;
 
     // Values.
     [[nodiscard]] std::string String() const;
+    // A string that is not empty: "expected <what>, got <kind>" for another kind, "got \"\""
+    // for an empty one.
+    [[nodiscard]] std::string NonEmptyString(std::string_view what) const;
     [[nodiscard]] bool Bool() const;
     // A whole number (no fraction, no exponent form of a fraction) within [min, max].
     [[nodiscard]] std::int64_t Integer(

@@ -23,13 +23,7 @@ std::vector<std::string> Names(const Reader& object, const char* key) {
         list->Expected("an array of view names");
     }
     for (const Reader& entry : list->Items()) {
-        if (!entry.Value().is_string()) {
-            entry.Expected("a view name");
-        }
-        names.push_back(entry.String());
-        if (names.back().empty()) {
-            entry.Refuse("a view name");
-        }
+        names.push_back(entry.NonEmptyString("a view name"));
     }
     return names;
 }
@@ -76,21 +70,10 @@ FlowGraph FlowGraph::Parse(std::string_view text) {
         root.RequireOnlyKeys({"name", "start", "views", "states", "any"});
 
         const Reader start = root.Get("start");
-        if (!start.Value().is_string()) {
-            start.Expected("the name of a state");
-        }
-        graph._start = start.String();
-        if (graph._start.empty()) {
-            start.Refuse("the name of a state");
-        }
+        graph._start = start.NonEmptyString("the name of a state");
 
         const Reader states = root.Get("states");
-        if (!states.Value().is_object()) {
-            states.Expected("an object with at least one state");
-        }
-        if (states.Value().empty()) {
-            states.Refuse("an object with at least one state");
-        }
+        states.RequireNonEmptyObject("an object with at least one state");
         std::vector<Transitions> stateTransitions;
         for (const auto& [stateName, body] : states.Members()) {
             body.RequireOnlyKeys({"show", "hide", "hideOthers", "instant", "on"});

@@ -20,12 +20,7 @@ LocalizationTable LocalizationTable::Parse(std::string_view text) {
         const OrderedJsonReader root(document);
         root.RequireOnlyKeys({"default", "languages"});
         const OrderedJsonReader languages = root.Get("languages");
-        if (!languages.Value().is_object()) {
-            languages.Expected("an object with at least one language");
-        }
-        if (languages.Value().empty()) {
-            languages.Refuse("an object with at least one language");
-        }
+        languages.RequireNonEmptyObject("an object with at least one language");
         for (const auto& [language, terms] : languages.Members()) {
             if (language.empty()) {
                 terms.Fail("expected a language name, got an empty key");

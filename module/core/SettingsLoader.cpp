@@ -36,43 +36,11 @@ class FieldReader {
 public:
     explicit FieldReader(const engine::JsonReader& root) : _root(root) {}
 
-    // A null text is an empty one.
-    std::optional<engine::JsonReader> Read(const char* key, std::string& field) const {
+    template <typename T>
+    std::optional<engine::JsonReader> Read(const char* key, T& field) const {
         auto member = Member(key);
         if (member) {
-            field = member->IsNull() ? std::string() : Text(*member);
-        }
-        return member;
-    }
-
-    std::optional<engine::JsonReader> Read(const char* key, bool& field) const {
-        auto member = Member(key);
-        if (member) {
-            field = member->Bool();
-        }
-        return member;
-    }
-
-    std::optional<engine::JsonReader> Read(const char* key, int32_t& field) const {
-        auto member = Member(key);
-        if (member) {
-            field = member->Int();
-        }
-        return member;
-    }
-
-    std::optional<engine::JsonReader> Read(const char* key, double& field) const {
-        auto member = Member(key);
-        if (member) {
-            field = member->Number();
-        }
-        return member;
-    }
-
-    std::optional<engine::JsonReader> Read(const char* key, float& field) const {
-        auto member = Member(key);
-        if (member) {
-            field = member->Float();
+            Assign(*member, field);
         }
         return member;
     }
@@ -84,6 +52,7 @@ public:
         }
     }
 
+    // A null text is an empty one.
     static std::string Text(const engine::JsonReader& member) {
         if (!member.IsNull() && !member.Value().is_string()) {
             member.Expected("a string or null");
@@ -94,6 +63,14 @@ public:
     [[nodiscard]] const engine::JsonReader& Root() const { return _root; }
 
 private:
+    static void Assign(const engine::JsonReader& member, std::string& field) {
+        field = Text(member);
+    }
+    static void Assign(const engine::JsonReader& member, bool& field) { field = member.Bool(); }
+    static void Assign(const engine::JsonReader& member, int32_t& field) { field = member.Int(); }
+    static void Assign(const engine::JsonReader& member, double& field) { field = member.Number(); }
+    static void Assign(const engine::JsonReader& member, float& field) { field = member.Float(); }
+
     // Present, null included (a null text clears it; other kinds refuse null).
     std::optional<engine::JsonReader> Member(const char* key) const {
         if (!_root.Value().contains(key)) {

@@ -155,6 +155,18 @@ TEST(JsonReader, ChoicesMembersAndTheCallersOwnChecks) {
               "size: expected no zero size, got [1,0,1]");
     EXPECT_EQ(ErrorOf([&] { JsonReader(shapes).Get("many").Refuse("fewer"); }),
               "many: expected fewer, got an array");
+    const Json empties = Json::parse(R"({"o": {}, "a": [], "s": "", "n": 1})");
+    const JsonReader e(empties);
+    EXPECT_EQ(ErrorOf([&] { e.Get("o").RequireNonEmptyObject("a map of states"); }),
+              "o: expected a map of states, got {}");
+    EXPECT_EQ(ErrorOf([&] { e.Get("a").RequireNonEmptyObject("a map of states"); }),
+              "a: expected a map of states, got an array");
+    EXPECT_EQ(ErrorOf([&] { e.Get("a").RequireNonEmptyArray("a list of keys"); }),
+              "a: expected a list of keys, got []");
+    EXPECT_EQ(ErrorOf([&] { (void)e.Get("s").NonEmptyString("a view name"); }),
+              "s: expected a view name, got \"\"");
+    EXPECT_EQ(ErrorOf([&] { (void)e.Get("n").NonEmptyString("a view name"); }),
+              "n: expected a view name, got an integer");
     std::vector<std::string> order;
     for (const auto& [key, member] : root.Members()) {
         order.push_back(key + "=" + member.Path());
