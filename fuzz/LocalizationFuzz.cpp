@@ -20,8 +20,9 @@ using Json = nlohmann::ordered_json;
 using Texts = std::map<std::string, std::map<std::string, std::string>>;
 
 // The terms of each language, read back through the public surface from the document itself
-// (the table does not list its terms).
-Texts Collect(LocalizationTable table, const Json& document) {
+// (the table does not list its terms). The table's current language is the same after.
+Texts Collect(LocalizationTable& table, const Json& document) {
+    const std::string current = table.CurrentLanguage();
     Texts texts;
     for (const std::string& language : table.Languages()) {
         fuzz::Check(table.SetCurrentLanguage(language), "every listed language can be chosen");
@@ -40,6 +41,7 @@ Texts Collect(LocalizationTable table, const Json& document) {
             }
         }
     }
+    fuzz::Check(table.SetCurrentLanguage(current), "the current language can be chosen again");
     return texts;
 }
 
