@@ -1082,10 +1082,12 @@ void WriteReports(const fs::path& out, const Scenario& scenario, const std::stri
         md << fmt::format("| {} | {} | {} | {:.2f} | {:.2f} |\n", phase.Phone, phase.Name,
                           phase.Steps, phase.WallSeconds, phase.GameSeconds);
     }
-    md << "\n| phone | frames | peak memory (MB) |\n|---|---|---|\n";
+    md << "\n| phone | frames | peak memory (MB) | of it held at the phone's start (MB) |\n"
+       << "|---|---|---|---|\n";
     for (const PhoneTiming& timing : result.Timings) {
-        md << fmt::format("| {} | {} | {:.0f} |\n", timing.Phone, timing.Frames,
-                          static_cast<double>(timing.PeakResidentKb) / 1024.0);
+        md << fmt::format("| {} | {} | {:.0f} | {:.0f} |\n", timing.Phone, timing.Frames,
+                          static_cast<double>(timing.PeakResidentKb) / 1024.0,
+                          static_cast<double>(timing.StartResidentKb) / 1024.0);
     }
     md << "\n## Checks\n\n";
     for (const Check& check : checks) {
@@ -1208,9 +1210,11 @@ int RunDemoCommand(const std::vector<std::string>& args) {
             fmt::print("  - {}: {}\n", item.what, item.why);
         }
         for (const PhoneTiming& timing : result.Timings) {
-            fmt::print("phone {}: {} frames, {:.1f} s, peak memory {:.0f} MB\n", timing.Phone,
-                       timing.Frames, timing.WallSeconds,
-                       static_cast<double>(timing.PeakResidentKb) / 1024.0);
+            fmt::print("phone {}: {} frames, {:.1f} s, peak memory {:.0f} MB ({:.0f} MB held as "
+                       "it started)\n",
+                       timing.Phone, timing.Frames, timing.WallSeconds,
+                       static_cast<double>(timing.PeakResidentKb) / 1024.0,
+                       static_cast<double>(timing.StartResidentKb) / 1024.0);
         }
         fmt::print("demo: {} in {:.1f} s; report: {}\n", passed ? "passed" : "FAILED",
                    demo.WallSeconds(), (out / "report.md").string());

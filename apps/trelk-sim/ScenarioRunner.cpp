@@ -24,6 +24,8 @@
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -52,8 +54,11 @@ void WriteText(const fs::path& path, const std::string& text) {
     }
 }
 
-// Forgets the process's peak resident size, so the next reading is this phone's own.
+// Forgets the process's peak resident size, so the next reading is this phone's own. The heap
+// first hands back to the system what the phone before left free, which would otherwise count
+// in this phone's peak.
 void ResetPeakResident() {
+    malloc_trim(0);
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5";
 }
@@ -82,15 +87,27 @@ void CopySettingsForServer(const fs::path& from, const fs::path& to, const std::
     WriteText(config, settings.dump(2) + "\n");
 }
 
-long PeakResidentKb() {
+namespace {
+
+long StatusKb(std::string_view key) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.starts_with("VmHWM:")) {
-            return std::strtol(line.c_str() + 6, nullptr, 10);
+        if (line.starts_with(key)) {
+            return std::strtol(line.c_str() + key.size(), nullptr, 10);
         }
     }
     return 0;
+}
+
+}  // namespace
+
+long PeakResidentKb() {
+    return StatusKb("VmHWM:");
+}
+
+long ResidentKb() {
+    return StatusKb("VmRSS:");
 }
 
 // One phone's timeline.
@@ -141,6 +158,7 @@ public:
     void Play() {
         const auto wallStart = std::chrono::steady_clock::now();
         ResetPeakResident();
+        const long startResident = ResidentKb();
         _runner._env.Log->SetPrefix("[" + _phone.Name + "] ");
         _logFrom = _runner._env.Log->LineCount();
         Add("phone", "phone:" + _phone.Name,
@@ -163,6 +181,7 @@ public:
             std::chrono::steady_clock::time_point wallStart;
             double gameStart;
             int64_t frameStart;
+            long startResident;
             ~Timing() {
                 PhoneTiming timing;
                 timing.Phone = run._phone.Name;
@@ -172,9 +191,10 @@ public:
                 timing.GameSeconds = run._sim->GameTime() - gameStart;
                 timing.Frames = engine::Time::FrameCount() - frameStart;
                 timing.PeakResidentKb = PeakResidentKb();
+                timing.StartResidentKb = startResident;
                 run._result.Timings.push_back(timing);
             }
-        } timing{*this, wallStart, gameStart, frameStart};
+        } timing{*this, wallStart, gameStart, frameStart, startResident};
         struct Ended {
             PhoneRun& run;
             ~Ended() {

@@ -80,8 +80,11 @@ struct PhoneTiming {
     double WallSeconds = 0.0;
     double GameSeconds = 0.0;
     int64_t Frames = 0;
-    // Peak resident memory of the process when the phone ended (kB), from /proc.
+    // Peak resident memory of the process while the phone ran (kB), from /proc; and what the
+    // process held as the phone started (the devserver, the graphics driver, libraries, and
+    // whatever the phones before left), part of that peak.
     long PeakResidentKb = 0;
+    long StartResidentKb = 0;
 };
 
 struct RunResult {
@@ -124,5 +127,7 @@ void CopySettingsForServer(const std::filesystem::path& from, const std::filesys
 
 // The peak resident memory of this process so far, in kB (0 when unknown).
 [[nodiscard]] long PeakResidentKb();
+// The resident memory of this process now, in kB (0 when unknown).
+[[nodiscard]] long ResidentKb();
 
 }  // namespace trelk::sim

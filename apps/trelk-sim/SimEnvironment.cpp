@@ -122,7 +122,9 @@ nlohmann::ordered_json RunResultJson(const RunResult& result, const fs::path& ou
                            {"wallSeconds", timing.WallSeconds},
                            {"gameSeconds", timing.GameSeconds},
                            {"frames", timing.Frames},
-                           {"peakResidentMB", static_cast<double>(timing.PeakResidentKb) / 1024.0}});
+                           {"peakResidentMB", static_cast<double>(timing.PeakResidentKb) / 1024.0},
+                           {"residentAtStartMB",
+                            static_cast<double>(timing.StartResidentKb) / 1024.0}});
     }
     auto& uploads = json["uploads"] = nlohmann::ordered_json::array();
     for (const UploadRecord& upload : result.Uploads) {
