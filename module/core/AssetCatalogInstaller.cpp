@@ -36,13 +36,14 @@ void AssetCatalogInstaller::InstallBindings(engine::DiContext& context) {
     // Bound before the catalogue, which holds it, so that it is destroyed after it.
     if (!_settings.RemoteBaseUrl.empty()) {
         context.BindSingle<platform::HttpAssetDownloader, engine::IAssetDownloader>(
-            [](engine::Resolver&) {
+            [](engine::Resolver& resolver) {
                 engine::MainThreadQueue* queue = engine::MainThreadQueue::Current();
                 if (queue == nullptr) {
                     throw std::logic_error(
                         "HttpAssetDownloader needs the main-thread queue of the runtime");
                 }
-                return std::make_unique<platform::HttpAssetDownloader>(*queue);
+                return std::make_unique<platform::HttpAssetDownloader>(
+                    resolver.Resolve<platform::IHttpClientFactory>().CreateClient(*queue));
             });
     }
     const engine::AssetCatalogSettings settings = _settings;

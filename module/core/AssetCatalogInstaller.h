@@ -1,8 +1,9 @@
 #pragma once
 // The asset catalogue service of the app-wide context: the catalogue over the build's asset pack
 // (engine::AssetCatalog), its caching layer (engine::AssetCache), the downloader of remote content
-// (bound as engine::IAssetDownloader only when a content server is given; without one, entries in
-// bundles fail to load as not cached) and the release pass of TrelkUtils (UnusedAssetsRelease).
+// (bound as engine::IAssetDownloader only when a content server is given, on a client of the
+// app-wide platform::IHttpClientFactory; without one, entries in bundles fail to load as not
+// cached) and the release pass of TrelkUtils (UnusedAssetsRelease).
 // CoreInstaller runs it at the managers step. The catalogue needs no graphics device: textures
 // are made on the CPU and upload when first drawn, so the module starts without a GPU.
 

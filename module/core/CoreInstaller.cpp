@@ -19,6 +19,7 @@
 #include "module/core/SettingsInstallers.h"
 #include "module/core/SignalsInstaller.h"
 #include "module/core/WiringSlots.h"
+#include "platform/http/IHttpClient.h"
 
 namespace trelk {
 
@@ -54,7 +55,8 @@ void AppSceneObjects::Dispose() {
 CoreInstaller::CoreInstaller(engine::World& world, ModuleSettings settings,
                              std::unique_ptr<engine::Preferences> preferences,
                              NativeApiFactory nativeApi, bool runningOnAndroid,
-                             engine::AssetCatalogSettings assets, platform::DeviceServices device, platform::VideoServices video)
+                             engine::AssetCatalogSettings assets, platform::DeviceServices device,
+                             platform::VideoServices video, platform::IHttpClientFactory* http)
     : _world(world),
       _settings(std::move(settings)),
       _preferences(std::move(preferences)),
@@ -62,7 +64,8 @@ CoreInstaller::CoreInstaller(engine::World& world, ModuleSettings settings,
       _runningOnAndroid(runningOnAndroid),
       _assets(std::move(assets)),
       _device(device),
-      _video(video) {
+      _video(video),
+      _http(http) {
 }
 
 void CoreInstaller::InstallBindings(engine::DiContext& context) {
@@ -108,6 +111,8 @@ void CoreInstaller::InstallBindings(engine::DiContext& context) {
     // The encoder and the full-screen movie player, those the build has.
     BindIfGiven(context, _video.Recorders);
     BindIfGiven(context, _video.MoviePlayer);
+    // The HTTP transport of networking and of remote content.
+    BindIfGiven(context, _http);
 
     // 3. Networking: NetworkingManager and JsonRestClient.
     InstallWiring(WiringSlot::AppNetworking, context);

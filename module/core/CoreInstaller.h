@@ -23,6 +23,10 @@ class GameObject;
 class World;
 }  // namespace engine
 
+namespace platform {
+class IHttpClientFactory;
+}
+
 namespace trelk {
 
 // Makes the host bridge of this build. Empty: the desktop bridge that records calls.
@@ -45,7 +49,8 @@ public:
     CoreInstaller(engine::World& world, ModuleSettings settings,
                   std::unique_ptr<engine::Preferences> preferences, NativeApiFactory nativeApi,
                   bool runningOnAndroid, engine::AssetCatalogSettings assets,
-                  platform::DeviceServices device = {}, platform::VideoServices video = {});
+                  platform::DeviceServices device = {}, platform::VideoServices video = {},
+                  platform::IHttpClientFactory* http = nullptr);
 
     void InstallBindings(engine::DiContext& context) override;
 
@@ -58,6 +63,7 @@ private:
     engine::AssetCatalogSettings _assets;
     platform::DeviceServices _device;
     platform::VideoServices _video;
+    platform::IHttpClientFactory* _http;
 };
 
 // The host bridge: INativeAPIManager, the "NativeController" object, NativeEventManager.

@@ -109,7 +109,8 @@ void TrelkModule::Start() {
     }
     _appContext->AddInstaller<CoreInstaller>(
         _world, _settings, std::move(_preferences), std::move(_options.NativeApi),
-        _options.RunningOnAndroid, std::move(assets), _options.Device, _options.Video);
+        _options.RunningOnAndroid, std::move(assets), _options.Device, _options.Video,
+        _options.Http);
     _appContext->Build();
 
     _world.GetSceneManager().LoadScene(std::string(StartupSceneName));

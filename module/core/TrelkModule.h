@@ -50,6 +50,10 @@ struct TrelkModuleOptions {
     // The MP4 encoder factory and the full-screen movie player; null ones are not bound (the
     // video recorder then reports that the build cannot record).
     platform::VideoServices Video;
+    // Makes the HTTP clients of the REST client, the picture, GIF and video downloads and the
+    // asset catalogue's remote content. Not owned; outlives the module. TrelkRuntime brings the
+    // libcurl one unless given another. Null: the services that need it fail to build, naming it.
+    platform::IHttpClientFactory* Http = nullptr;
     bool RunningOnAndroid = false;
     bool IsEditor = false;
     // Binds the engine services the module runs on (input hub, UI events, tweens, renderer), first

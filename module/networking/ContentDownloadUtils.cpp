@@ -37,7 +37,7 @@ engine::Task<std::shared_ptr<engine::Texture2D>> ContentDownloadUtils::DownloadI
 }
 
 engine::Task<std::shared_ptr<engine::Texture2D>> ContentDownloadUtils::DownloadImage(
-    platform::HttpClient& client, std::string url) {
+    platform::IHttpClient& client, std::string url) {
     engine::Task<platform::HttpResult> requesting = client.Get(url);
     platform::HttpResult result = co_await std::move(requesting);
     if (!result || !result.Response().IsSuccess()) {

@@ -10,7 +10,7 @@
 
 #include "engine/async/Task.h"
 #include "engine/render/Texture2D.h"
-#include "platform/http/HttpClient.h"
+#include "platform/http/IHttpClient.h"
 
 #include <memory>
 #include <string>
@@ -27,7 +27,7 @@ public:
     // Through `client`, which must outlive the call. Start it on the main thread; decoding runs
     // on a worker and the task completes on the main thread.
     [[nodiscard]] static engine::Task<std::shared_ptr<engine::Texture2D>> DownloadImage(
-        platform::HttpClient& client, std::string url);
+        platform::IHttpClient& client, std::string url);
 };
 
 }  // namespace trelk

@@ -81,7 +81,7 @@ std::vector<std::uint8_t> ToBytes(const std::string& body) {
 }
 
 engine::Task<std::vector<std::uint8_t>> Download(
-    std::shared_ptr<const detail::RestClientShared> shared, platform::HttpClient& client,
+    std::shared_ptr<const detail::RestClientShared> shared, platform::IHttpClient& client,
     std::string uri) {
     engine::Task<platform::HttpResult> sending = client.Get(uri);
     platform::HttpResult result = co_await std::move(sending);
@@ -108,13 +108,12 @@ engine::Task<void> DeliverTo(engine::Task<platform::HttpResult> sending,
 
 }  // namespace
 
-JsonRestClient::JsonRestClient(engine::MainThreadQueue& queue,
-                               platform::HttpClientSettings settings)
+JsonRestClient::JsonRestClient(engine::MainThreadQueue& queue, platform::IHttpClientFactory& http)
     : _shared(std::make_shared<detail::RestClientShared>()),
       _mainThreadSender(queue.GetSender()),
       _mainThread(queue.MainThreadId()),
-      _api(std::make_unique<platform::HttpClient>(queue, settings)),
-      _download(std::make_unique<platform::HttpClient>(queue, settings)) {
+      _api(http.CreateClient(queue)),
+      _download(http.CreateClient(queue)) {
     _current.Enter(this);
 }
 

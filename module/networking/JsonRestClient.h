@@ -23,7 +23,7 @@
 #include "engine/base/log.h"
 #include "engine/di/Lifecycle.h"
 #include "module/records/RecordJson.h"
-#include "platform/http/HttpClient.h"
+#include "platform/http/IHttpClient.h"
 
 #include <cstdint>
 #include <exception>
@@ -110,7 +110,7 @@ RestResult<T> ProcessResponse(const RestClientShared& shared,
 // Sends, then processes the answer. Touches neither the client nor its owner after sending.
 template <class T>
 engine::Task<RestResult<T>> RunRequest(std::shared_ptr<const RestClientShared> shared,
-                                       platform::HttpClient& client, platform::HttpRequest request,
+                                       platform::IHttpClient& client, platform::HttpRequest request,
                                        RestOperation operation, RestErrorCallback onError) {
     const std::string url = request.Url;
     engine::Task<platform::HttpResult> sending = client.Send(std::move(request));
@@ -159,10 +159,10 @@ public:
     // The error callback's code for a failure while sending or reading.
     static constexpr std::int32_t ExceptionCode = -1;
 
-    // Results arrive through `queue`, the main thread's. `settings` serve both clients (for
-    // example an extra CA for a backend with a private certificate).
-    explicit JsonRestClient(engine::MainThreadQueue& queue,
-                            platform::HttpClientSettings settings = {});
+    // Results arrive through `queue`, the main thread's. Both HTTP clients come from `http`,
+    // whose transport settings (an extra CA for a backend with a private certificate, time-outs)
+    // they share; the factory need not outlive this client.
+    JsonRestClient(engine::MainThreadQueue& queue, platform::IHttpClientFactory& http);
     ~JsonRestClient() override;
     JsonRestClient(const JsonRestClient&) = delete;
     JsonRestClient& operator=(const JsonRestClient&) = delete;
@@ -242,8 +242,8 @@ public:
         return detail::ParseResponseText<T>(*_shared, text);
     }
 
-    [[nodiscard]] platform::HttpClient& ApiClient() { return *_api; }
-    [[nodiscard]] platform::HttpClient& DownloadClient() { return *_download; }
+    [[nodiscard]] platform::IHttpClient& ApiClient() { return *_api; }
+    [[nodiscard]] platform::IHttpClient& DownloadClient() { return *_download; }
 
     // The client created last and still alive; null before one exists. Main thread only.
     [[nodiscard]] static JsonRestClient* Instance() {
@@ -273,8 +273,8 @@ private:
     std::shared_ptr<detail::RestClientShared> _shared;
     engine::MainThreadQueue::Sender _mainThreadSender;
     std::thread::id _mainThread;
-    std::unique_ptr<platform::HttpClient> _api;
-    std::unique_ptr<platform::HttpClient> _download;
+    std::unique_ptr<platform::IHttpClient> _api;
+    std::unique_ptr<platform::IHttpClient> _download;
     engine::CurrentInstance<JsonRestClient> _current;
 };
 

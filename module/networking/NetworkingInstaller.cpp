@@ -13,6 +13,7 @@
 #include "module/networking/ScenePopupPresenter.h"
 #include "module/networking/TrelkDataManager.h"
 #include "module/networking/UserDataManager.h"
+#include "platform/http/IHttpClient.h"
 
 #include <memory>
 #include <stdexcept>
@@ -33,13 +34,13 @@ void NetworkingInstaller::InstallBindings(engine::DiContext& context) {
     });
     // Bound under its own type only, so that a view shell can bind IPopupPresenter.
     context.BindSingle<ScenePopupPresenter>();
-    platform::HttpClientSettings http = _http;
-    context.BindSingle<JsonRestClient>([http](engine::Resolver&) {
+    context.BindSingle<JsonRestClient>([](engine::Resolver& resolver) {
         engine::MainThreadQueue* queue = engine::MainThreadQueue::Current();
         if (queue == nullptr) {
             throw std::logic_error("JsonRestClient needs the main-thread queue of the runtime");
         }
-        return std::make_unique<JsonRestClient>(*queue, http);
+        return std::make_unique<JsonRestClient>(*queue,
+                                                resolver.Resolve<platform::IHttpClientFactory>());
     });
 }
 
@@ -48,9 +49,9 @@ void SessionDataInstaller::InstallBindings(engine::DiContext& context) {
     context.BindSingle<TrelkDataManager, IActiveTrelkIdHolder>();
 }
 
-void UseNetworking(platform::HttpClientSettings http) {
-    SetWiring(WiringSlot::AppNetworking, "networking", [http]() -> std::unique_ptr<engine::Installer> {
-        return std::make_unique<NetworkingInstaller>(http);
+void UseNetworking() {
+    SetWiring(WiringSlot::AppNetworking, "networking", []() -> std::unique_ptr<engine::Installer> {
+        return std::make_unique<NetworkingInstaller>();
     });
     SetWiring(WiringSlot::AppSessionData, "session data", []() -> std::unique_ptr<engine::Installer> {
         return std::make_unique<SessionDataInstaller>();

@@ -1,28 +1,22 @@
 #pragma once
 // The networking services of the app-wide context, at their two steps of the core's wiring:
 //   - NetworkingInstaller (networking step): NetworkingManager, then JsonRestClient, and the
-//     ScenePopupPresenter. The REST client answers on the main-thread queue current when the
-//     context is built; the manager shows popups through the IPopupPresenter the view shell
-//     binds, or else through the popup database of the scene on screen.
+//     ScenePopupPresenter. The REST client makes its HTTP clients with the app-wide
+//     platform::IHttpClientFactory (TrelkModuleOptions::Http) and answers on the main-thread
+//     queue current when the context is built; the manager shows popups through the
+//     IPopupPresenter the view shell binds, or else through the popup database of the scene on
+//     screen.
 //   - SessionDataInstaller (managers step): UserDataManager, then TrelkDataManager, which is also
 //     the core's IActiveTrelkIdHolder.
 // Needs the bus and ProjectConfigurationManager from the core's wiring.
 
 #include "engine/di/Installer.h"
-#include "platform/http/HttpClient.h"
 
 namespace trelk {
 
 class NetworkingInstaller final : public engine::Installer {
 public:
-    // `http` serves both of the REST client's HTTP clients (an extra CA for a backend with a
-    // private certificate, time-outs).
-    explicit NetworkingInstaller(platform::HttpClientSettings http = {}) : _http(std::move(http)) {}
-
     void InstallBindings(engine::DiContext& context) override;
-
-private:
-    platform::HttpClientSettings _http;
 };
 
 class SessionDataInstaller final : public engine::Installer {
@@ -32,6 +26,6 @@ public:
 
 // Hands both installers to the core's app-wide wiring, which runs them at their steps. Call once
 // before the module starts, in the build that links networking.
-void UseNetworking(platform::HttpClientSettings http = {});
+void UseNetworking();
 
 }  // namespace trelk

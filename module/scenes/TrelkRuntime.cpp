@@ -15,6 +15,7 @@
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/EventSystem.h"
 #include "module/scenes/TrelkSubsystems.h"
+#include "platform/http/HttpClient.h"
 
 #include <map>
 #include <stdexcept>
@@ -150,6 +151,10 @@ TrelkRuntime::TrelkRuntime(TrelkRuntimeOptions options)
         _video = std::make_unique<VideoAdapter>();
         options.Module.Video = _video->Services();
     }
+    if (options.Module.Http == nullptr) {
+        _http = std::make_unique<platform::HttpClientFactory>();
+        options.Module.Http = _http.get();
+    }
     options.Module.EngineServices = [this] {
         return std::make_unique<EngineServicesInstaller>(*this);
     };
@@ -162,6 +167,7 @@ TrelkRuntime::TrelkRuntime(TrelkRuntimeOptions options)
 TrelkRuntime::~TrelkRuntime() {
     _module.reset();
     _video.reset();
+    _http.reset();
     if (_usesUiFonts) {
         // The next run of the process registers its own.
         engine::UiFonts::Clear();

@@ -49,6 +49,10 @@
 // animators, tweens, UI events, the gesture layer, the hub, then the world (objects get OnDisable
 // and OnDestroy), the scheduler (waiting tasks end cancelled), the queue and the loop.
 //
+// Adapters: the entry point hands the module its platform services in TrelkModuleOptions; for
+// those it leaves out this brings the desktop ones (the FFmpeg recorder and movie player, the
+// libcurl HTTP transport), which live as long as the module.
+//
 // Main thread: everything here runs on the thread that built it. One per process at a time.
 
 #include "engine/input/InputHub.h"
@@ -159,6 +163,8 @@ private:
     std::unique_ptr<engine::RenderPipeline> _pipeline;
     // The default video services, unless the options brought their own; outlives the module.
     std::unique_ptr<VideoAdapter> _video;
+    // The default HTTP transport (libcurl), unless the options brought their own.
+    std::unique_ptr<platform::IHttpClientFactory> _http;
     std::unique_ptr<TrelkModule> _module;
 };
 

@@ -20,8 +20,8 @@
 
 namespace trelk {
 
-void UseTrelkSubsystems(TrelkModule& module, const TrelkSubsystemsOptions& options) {
-    UseNetworking(options.Http);
+void UseTrelkSubsystems(TrelkModule& module) {
+    UseNetworking();
     UseAnalytics();
     UseContent();
     UseAr(module);

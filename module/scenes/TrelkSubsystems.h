@@ -4,17 +4,10 @@
 // view shell into the AR scenes. Every entry point that runs the module (the desktop runner, the
 // JNI bridge) calls this before TrelkModule::Start, so they all run the same module.
 
-#include "platform/http/HttpClient.h"
-
 namespace trelk {
 
 class TrelkModule;
 
-struct TrelkSubsystemsOptions {
-    // The REST client's transport settings (extra CA file, time-outs).
-    platform::HttpClientSettings Http;
-};
-
-void UseTrelkSubsystems(TrelkModule& module, const TrelkSubsystemsOptions& options = {});
+void UseTrelkSubsystems(TrelkModule& module);
 
 }  // namespace trelk

@@ -8,7 +8,7 @@
 #include "engine/render/Texture2D.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/RawImage.h"
-#include "platform/http/HttpClient.h"
+#include "platform/http/IHttpClient.h"
 
 #include <fmt/format.h>
 
@@ -23,7 +23,7 @@ namespace {
 
 const engine::Logger Log("GifPlayer");
 
-HttpClient* g_defaultClient = nullptr;
+IHttpClient* g_defaultClient = nullptr;
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
@@ -41,7 +41,7 @@ std::string ForMessages(std::string_view url) {
     return std::string(url.substr(0, url.find_first_of("?#")));
 }
 
-engine::Task<void> Fetch(engine::Handle<GifPlayer> player, HttpClient& client, std::string url,
+engine::Task<void> Fetch(engine::Handle<GifPlayer> player, IHttpClient& client, std::string url,
                          std::shared_ptr<int> generation, int expected, GifDecodeSettings settings,
                          GifDecodeLimits limits,
                          std::function<void(std::shared_ptr<GifStream>, std::string)> done) {
@@ -75,11 +75,11 @@ GifPlayer::~GifPlayer() {
     }
 }
 
-void GifPlayer::SetDefaultHttpClient(HttpClient* client) {
+void GifPlayer::SetDefaultHttpClient(IHttpClient* client) {
     g_defaultClient = client;
 }
 
-HttpClient* GifPlayer::DefaultHttpClient() {
+IHttpClient* GifPlayer::DefaultHttpClient() {
     return g_defaultClient;
 }
 
@@ -130,7 +130,7 @@ void GifPlayer::LoadUrl(std::string url) {
         _stream = GifDecodeQueue::Shared().OpenFile(std::move(path), _settings, _limits);
         return;
     }
-    HttpClient* client = _client != nullptr ? _client : g_defaultClient;
+    IHttpClient* client = _client != nullptr ? _client : g_defaultClient;
     if (client == nullptr) {
         Fail(fmt::format("cannot download the GIF {}: no HTTP client", _source));
         return;

@@ -36,7 +36,7 @@ class Renderer;
 
 namespace platform {
 
-class HttpClient;
+class IHttpClient;
 
 class GifPlayer final : public engine::Component, public IGifPlayer {
 public:
@@ -54,11 +54,11 @@ public:
     void SetTargetRenderer(engine::Renderer* renderer);
     void SetDecodeLimits(const GifDecodeLimits& limits) { _limits = limits; }
     // Needed for http(s) addresses; must outlive the player's downloads. Null: the default.
-    void SetHttpClient(HttpClient* client) { _client = client; }
+    void SetHttpClient(IHttpClient* client) { _client = client; }
     // The client of players given none; the owner of the client sets it and clears it before the
     // client goes.
-    static void SetDefaultHttpClient(HttpClient* client);
-    [[nodiscard]] static HttpClient* DefaultHttpClient();
+    static void SetDefaultHttpClient(IHttpClient* client);
+    [[nodiscard]] static IHttpClient* DefaultHttpClient();
 
     [[nodiscard]] bool IsPlaying() const override { return _playing; }
     [[nodiscard]] bool HasFailed() const { return _failed; }
@@ -94,7 +94,7 @@ private:
 
     GifDecodeSettings _settings;
     GifDecodeLimits _limits;
-    HttpClient* _client = nullptr;
+    IHttpClient* _client = nullptr;
     engine::Handle<engine::RawImage> _image;
     engine::Handle<engine::Renderer> _renderer;
     std::string _source;

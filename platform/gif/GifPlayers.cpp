@@ -7,7 +7,7 @@
 
 namespace platform {
 
-GifPlayers::GifPlayers(HttpClient* client) : _client(client) {
+GifPlayers::GifPlayers(IHttpClient* client) : _client(client) {
     if (client != nullptr) {
         GifPlayer::SetDefaultHttpClient(client);
     }

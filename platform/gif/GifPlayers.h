@@ -14,12 +14,12 @@
 
 namespace platform {
 
-class HttpClient;
+class IHttpClient;
 
 class GifPlayers final : public IGifPlayers {
 public:
     // `client` may be null (then only paths and file:// addresses play).
-    explicit GifPlayers(HttpClient* client = nullptr);
+    explicit GifPlayers(IHttpClient* client = nullptr);
     ~GifPlayers() override;
     GifPlayers(const GifPlayers&) = delete;
     GifPlayers& operator=(const GifPlayers&) = delete;
@@ -33,7 +33,7 @@ public:
 private:
     void Prune();
 
-    HttpClient* _client;
+    IHttpClient* _client;
     std::map<std::string, engine::Handle<GifPlayer>, std::less<>> _players;
 };
 

@@ -2,7 +2,7 @@
 
 #include "engine/base/SecretRedaction.h"
 #include "engine/base/log.h"
-#include "platform/http/HttpClient.h"
+#include "platform/http/IHttpClient.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -80,7 +80,7 @@ GiphyResponse ParseGiphyResponse(std::string_view body) {
     return response;
 }
 
-GiphyClient::GiphyClient(HttpClient& client, GiphySettings settings)
+GiphyClient::GiphyClient(IHttpClient& client, GiphySettings settings)
     : _client(client), _settings(std::move(settings)) {
 }
 

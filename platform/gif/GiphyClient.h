@@ -10,12 +10,12 @@
 
 namespace platform {
 
-class HttpClient;
+class IHttpClient;
 
 class GiphyClient final : public IGiphyClient {
 public:
     // The client must outlive this.
-    GiphyClient(HttpClient& client, GiphySettings settings);
+    GiphyClient(IHttpClient& client, GiphySettings settings);
 
     [[nodiscard]] engine::Task<std::optional<GiphyResponse>> GetTrendingStickers() override;
 
@@ -24,7 +24,7 @@ public:
     [[nodiscard]] std::string TrendingUrl() const;
 
 private:
-    HttpClient& _client;
+    IHttpClient& _client;
     GiphySettings _settings;
 };
 

@@ -1,18 +1,21 @@
 #include "platform/http/HttpAssetDownloader.h"
 
+#include <stdexcept>
 #include <utility>
 
 namespace platform {
 
-HttpAssetDownloader::HttpAssetDownloader(engine::MainThreadQueue& queue,
-                                         HttpClientSettings settings)
-    : _client(queue, std::move(settings)) {
+HttpAssetDownloader::HttpAssetDownloader(std::unique_ptr<IHttpClient> client)
+    : _client(std::move(client)) {
+    if (!_client) {
+        throw std::invalid_argument("HttpAssetDownloader needs an HTTP client");
+    }
 }
 
 engine::Task<engine::AssetDownload> HttpAssetDownloader::Download(std::string url) {
     // Started before the first suspension, so the request does not depend on this object
     // afterwards.
-    engine::Task<HttpResult> request = _client.Get(std::move(url));
+    engine::Task<HttpResult> request = _client->Get(std::move(url));
     HttpResult result = co_await std::move(request);
     engine::AssetDownload download;
     if (!result) {

@@ -221,45 +221,4 @@ engine::Task<HttpResult> HttpClient::Send(HttpRequest request) {
     co_return co_await SendAwaiter(*_worker, std::move(prepared), _sender);
 }
 
-engine::Task<HttpResult> HttpClient::Get(std::string url, HttpHeaders headers) {
-    HttpRequest request;
-    request.Method = HttpMethod::Get;
-    request.Url = std::move(url);
-    request.Headers = std::move(headers);
-    return Send(std::move(request));
-}
-
-engine::Task<HttpResult> HttpClient::Post(std::string url, std::string body,
-                                          std::string contentType, HttpHeaders headers) {
-    HttpRequest request;
-    request.Method = HttpMethod::Post;
-    request.Url = std::move(url);
-    request.Body = std::move(body);
-    request.ContentType = std::move(contentType);
-    request.Headers = std::move(headers);
-    return Send(std::move(request));
-}
-
-engine::Task<HttpResult> HttpClient::Put(std::string url, std::string body, std::string contentType,
-                                         HttpHeaders headers) {
-    HttpRequest request;
-    request.Method = HttpMethod::Put;
-    request.Url = std::move(url);
-    request.Body = std::move(body);
-    request.ContentType = std::move(contentType);
-    request.Headers = std::move(headers);
-    return Send(std::move(request));
-}
-
-engine::Task<HttpResult> HttpClient::Delete(std::string url, std::string body,
-                                            std::string contentType, HttpHeaders headers) {
-    HttpRequest request;
-    request.Method = HttpMethod::Delete;
-    request.Url = std::move(url);
-    request.Body = std::move(body);
-    request.ContentType = std::move(contentType);
-    request.Headers = std::move(headers);
-    return Send(std::move(request));
-}
-
 }  // namespace platform

@@ -38,7 +38,7 @@ bool VideoSourceCache::IsRemote(std::string_view source) {
     return StartsWithIgnoringCase(source, "http://") || StartsWithIgnoringCase(source, "https://");
 }
 
-VideoSourceCache::VideoSourceCache(HttpClient& client, std::filesystem::path folder,
+VideoSourceCache::VideoSourceCache(IHttpClient& client, std::filesystem::path folder,
                                    std::int64_t maxBytes)
     : _client(client), _folder(std::move(folder)), _maxBytes(maxBytes) {
 }

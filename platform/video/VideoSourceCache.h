@@ -9,7 +9,7 @@
 // Main thread: the tasks complete there. The client must outlive the cache.
 
 #include "engine/async/Task.h"
-#include "platform/http/HttpClient.h"
+#include "platform/http/IHttpClient.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -23,7 +23,7 @@ public:
     // A larger download fails (the decoder would refuse it anyway).
     static constexpr std::int64_t DefaultMaxBytes = std::int64_t{512} * 1024 * 1024;
 
-    VideoSourceCache(HttpClient& client, std::filesystem::path folder,
+    VideoSourceCache(IHttpClient& client, std::filesystem::path folder,
                      std::int64_t maxBytes = DefaultMaxBytes);
 
     // The local file for `url` (downloading it unless it is in the cache). Throws VideoError
@@ -41,7 +41,7 @@ public:
     [[nodiscard]] static bool IsRemote(std::string_view source);
 
 private:
-    HttpClient& _client;
+    IHttpClient& _client;
     std::filesystem::path _folder;
     std::int64_t _maxBytes;
     int _downloads = 0;

@@ -10,6 +10,7 @@
 #include "engine/image/Image.h"
 #include "engine/scene/Runtime.h"
 #include "platform/http/HttpAssetDownloader.h"
+#include "platform/http/HttpClient.h"
 #include "tests/platform/http/LoopbackServer.h"
 #include "tests/support/ScratchFolder.h"
 

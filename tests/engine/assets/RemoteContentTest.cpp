@@ -32,7 +32,8 @@ protected:
         testing::WriteBytes(_pack.Path() / "catalog.json",
                             testing::ReadBytes(_server.Path() / "catalog.json"));
         _http = std::make_unique<BundleServer>(_server.Path());
-        _downloader = std::make_unique<testing::HttpAssetDownloader>(_runtime.Engine().Queue());
+        _downloader = std::make_unique<testing::HttpAssetDownloader>(
+            std::make_unique<platform::HttpClient>(_runtime.Engine().Queue()));
         _catalog = MakeCatalog();
     }
 

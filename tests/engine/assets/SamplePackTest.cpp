@@ -67,7 +67,8 @@ class SamplePackTest : public ::testing::Test {
 protected:
     SamplePackTest() {
         _http = std::make_unique<testing::BundleServer>(BundlesFolder());
-        _downloader = std::make_unique<testing::HttpAssetDownloader>(_runtime.Engine().Queue());
+        _downloader = std::make_unique<testing::HttpAssetDownloader>(
+            std::make_unique<platform::HttpClient>(_runtime.Engine().Queue()));
         _catalog = std::make_unique<AssetCatalog>(
             AssetCatalogSettings{PackFolder(), _cache.Path(), _http->BundlesUrl()},
             _downloader.get());

@@ -20,6 +20,7 @@
 #include "module/creation/DynamicTemplateButtonsLoader.h"
 #include "module/creation/GenericTemplatePlacementButton.h"
 #include "platform/http/HttpAssetDownloader.h"
+#include "platform/http/HttpClient.h"
 #include "tests/engine/assets/AssetTestSupport.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -109,7 +110,7 @@ protected:
     std::unique_ptr<engine::testing::BundleServer> server;
     engine::testing::Runtime runtime{0.1};
     engine::TweenManager tweens{runtime.Loop()};
-    platform::HttpAssetDownloader downloader{runtime.Queue()};
+    platform::HttpAssetDownloader downloader{std::make_unique<platform::HttpClient>(runtime.Queue())};
     std::unique_ptr<engine::AssetCatalog> catalog;
     std::unique_ptr<engine::AssetCache> cache;
     std::unique_ptr<engine::DiContext> context;

@@ -5,6 +5,7 @@
 #include "engine/base/log.h"
 #include "engine/image/ImageCodec.h"
 #include "module/networking/JsonRestClient.h"
+#include "platform/http/HttpClient.h"
 #include "tests/module/networking/NetworkingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -124,7 +125,8 @@ TEST_F(ContentDownloadUtilsTest, AnErrorStatusOrNoAnswerIsLoggedAndGivesNoTextur
 }
 
 TEST_F(ContentDownloadUtilsTest, TheAppWideClientDownloadsTheAddressUnchangedWithoutTheToken) {
-    JsonRestClient rest(runtime.Queue());
+    platform::HttpClientFactory http;
+    JsonRestClient rest(runtime.Queue(), http);
     rest.Initialize();
     rest.SetDefaultAccessToken("api-token");
     const std::string url = Url("/picture.png?size=large&v=2");

@@ -14,6 +14,7 @@
 #include "module/networking/NetworkingManager.h"
 #include "module/records/BackendBodies.h"
 #include "module/records/RecordJson.h"
+#include "platform/http/HttpClient.h"
 #include "tests/module/networking/NetworkingTestSupport.h"
 #include "tests/platform/http/TestCertificates.h"
 #include "tests/support/ScratchFolder.h"
@@ -66,7 +67,8 @@ protected:
         project.ServerAddress = server->Origin();
         project.ApiVersion = server->Options().ApiVersion;
         configuration.SetCurrentConfiguration(project);
-        rest = std::make_unique<JsonRestClient>(runtime.Queue(), http);
+        platform::HttpClientFactory transport(http);
+        rest = std::make_unique<JsonRestClient>(runtime.Queue(), transport);
         rest->Initialize();
         manager = std::make_unique<NetworkingManager>(configuration, *rest, bus, &popups);
         manager->Initialize();

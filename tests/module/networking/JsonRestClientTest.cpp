@@ -10,6 +10,7 @@
 #include "module/records/RecordError.h"
 #include "module/records/TrelkData.h"
 #include "module/records/WebResponse.h"
+#include "platform/http/HttpClient.h"
 #include "tests/module/networking/NetworkingTestSupport.h"
 #include "tests/platform/http/TestCertificates.h"
 #include "tests/support/ScratchFolder.h"
@@ -113,7 +114,8 @@ protected:
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
     RequestLog seen;
     LoopbackServer server;
-    std::unique_ptr<JsonRestClient> client = std::make_unique<JsonRestClient>(runtime.Queue());
+    platform::HttpClientFactory http;
+    std::unique_ptr<JsonRestClient> client = std::make_unique<JsonRestClient>(runtime.Queue(), http);
     engine::ScopedLogCapture logs;
 };
 
@@ -560,7 +562,8 @@ protected:
 };
 
 TEST_F(JsonRestClientHttpsTest, ASelfSignedServerIsRefusedUntilItsCaIsConfigured) {
-    JsonRestClient untrusting(runtime.Queue());
+    platform::HttpClientFactory systemTrust;
+    JsonRestClient untrusting(runtime.Queue(), systemTrust);
     untrusting.Initialize();
     CallbackLog errors;
     ExpectError<platform::HttpTransportError>(
@@ -574,7 +577,8 @@ TEST_F(JsonRestClientHttpsTest, ASelfSignedServerIsRefusedUntilItsCaIsConfigured
 
     platform::HttpClientSettings settings;
     settings.ExtraCaFile = certs.CaCertificate.string();
-    JsonRestClient trusting(runtime.Queue(), settings);
+    platform::HttpClientFactory extraTrust(settings);
+    JsonRestClient trusting(runtime.Queue(), extraTrust);
     trusting.Initialize();
     const auto response =
         Await(trusting.GetAsync<WebResponse<TrelkDetailData>>(tls.BaseUrl() + "/record"));

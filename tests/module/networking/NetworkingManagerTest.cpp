@@ -9,6 +9,7 @@
 #include "module/networking/IPopupPresenter.h"
 #include "module/networking/JsonRestClient.h"
 #include "module/records/RecordError.h"
+#include "platform/http/HttpClient.h"
 #include "tests/module/networking/NetworkingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +100,8 @@ protected:
     LoopbackServer server;
     engine::SignalBus bus;
     ProjectConfigurationManager configuration;
-    JsonRestClient rest{runtime.Queue()};
+    platform::HttpClientFactory http;
+    JsonRestClient rest{runtime.Queue(), http};
     RecordingPopups popups;
     std::unique_ptr<NetworkingManager> manager =
         std::make_unique<NetworkingManager>(configuration, rest, bus, &popups);

@@ -17,6 +17,7 @@
 #include "module/networking/NetworkingManager.h"
 #include "module/networking/TrelkDataManager.h"
 #include "module/networking/UserDataManager.h"
+#include "platform/http/HttpClient.h"
 #include "tests/module/networking/NetworkingTestSupport.h"
 
 #include "tests/module/support/TestRuntime.h"
@@ -26,10 +27,48 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace trelk::testing {
 namespace {
+
+// An entry point's own transport: libcurl clients whose requests it notes before sending.
+class NotingHttpClient final : public platform::IHttpClient {
+public:
+    NotingHttpClient(std::unique_ptr<platform::IHttpClient> inner, std::vector<std::string>& sent)
+        : _inner(std::move(inner)), _sent(sent) {}
+    void SetDefaultHeader(std::string_view name, std::string_view value) override {
+        _inner->SetDefaultHeader(name, value);
+    }
+    bool RemoveDefaultHeader(std::string_view name) override {
+        return _inner->RemoveDefaultHeader(name);
+    }
+    platform::HttpHeaders DefaultHeaders() const override { return _inner->DefaultHeaders(); }
+    engine::Task<platform::HttpResult> Send(platform::HttpRequest request) override {
+        _sent.push_back(request.Url);
+        return _inner->Send(std::move(request));
+    }
+
+private:
+    std::unique_ptr<platform::IHttpClient> _inner;
+    std::vector<std::string>& _sent;
+};
+
+class NotingHttpClientFactory final : public platform::IHttpClientFactory {
+public:
+    std::unique_ptr<platform::IHttpClient> CreateClient(engine::MainThreadQueue& queue) override {
+        ++ClientsMade;
+        return std::make_unique<NotingHttpClient>(_curl.CreateClient(queue), Sent);
+    }
+    int ClientsMade = 0;
+    std::vector<std::string> Sent;
+
+private:
+    platform::HttpClientFactory _curl;
+};
 
 class NetworkingWiringTest : public ::testing::Test {
 protected:
@@ -138,6 +177,23 @@ TEST_F(NetworkingWiringTest, TheHostsTokenIsOnEveryLaterRequestAndInNoLogLine) {
     for (const std::string& line : logs.Texts()) {
         EXPECT_EQ(line.find("host-token-5e6f"), std::string::npos) << line;
     }
+}
+
+TEST_F(NetworkingWiringTest, TheBackendIsReachedThroughTheTransportTheEntryPointGives) {
+    NotingHttpClientFactory transport;
+    options.Http = &transport;
+    Start(true);
+    // The REST client's two: the API client and the download client.
+    EXPECT_EQ(transport.ClientsMade, 2);
+    engine::DiContext& app = module->AppContext();
+    ProjectConfiguration configuration;
+    configuration.ServerAddress = server.BaseUrl();
+    app.Resolve<ProjectConfigurationManager>().SetCurrentConfiguration(configuration);
+
+    EXPECT_TRUE(Await(app.Resolve<NetworkingManager>().GetTrelkData("given")).has_value());
+    ASSERT_EQ(transport.Sent.size(), 1u);
+    EXPECT_EQ(transport.Sent[0], server.BaseUrl() + "/v1/posts/spray/given/");
+    EXPECT_EQ(seen.Last().Target, "/v1/posts/spray/given/");
 }
 
 TEST_F(NetworkingWiringTest, AFailedCollectShowsItsPopupFromTheDatabaseOnScreen) {

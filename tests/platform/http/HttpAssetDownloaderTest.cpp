@@ -1,6 +1,7 @@
 #include "platform/http/HttpAssetDownloader.h"
 
 #include "engine/async/Task.h"
+#include "platform/http/HttpClient.h"
 #include "tests/engine/async/AsyncTestRuntime.h"
 #include "tests/platform/http/LoopbackServer.h"
 
@@ -61,7 +62,7 @@ protected:
     }
 
     testing::LoopbackServer server;
-    HttpAssetDownloader downloader{queue};
+    HttpAssetDownloader downloader{std::make_unique<HttpClient>(queue)};
 };
 
 TEST_F(HttpAssetDownloaderTest, ASuccessfulGetIsTheDownloadOnTheMainThread) {
@@ -112,7 +113,7 @@ TEST_F(HttpAssetDownloaderTest, DestroyingTheDownloaderFailsADownloadStillOpen) 
         response.set_content("late", "text/plain");
     });
     slow.Start();
-    std::optional<HttpAssetDownloader> doomed(std::in_place, queue);
+    std::optional<HttpAssetDownloader> doomed(std::in_place, std::make_unique<HttpClient>(queue));
     engine::Task<Observed> task = DownloadAndObserve(*doomed, slow.BaseUrl() + "/slow");
     gate.WaitUntilEntered();
 
