@@ -104,6 +104,10 @@ size_t CloudAnchorService::OperationCount() const {
     return _operations.size();
 }
 
+CloudAnchorService::Clock::time_point CloudAnchorService::OperationNow() const {
+    return _options.OperationClock ? _options.OperationClock() : Clock::now();
+}
+
 std::int64_t CloudAnchorService::Now() const {
     if (_options.Clock) {
         return _options.Clock();
@@ -155,8 +159,8 @@ void CloudAnchorService::Host(const RequestContext& context, HttpResponse& respo
         operation.OperationKind = Kind::Host;
         operation.User = context.UserId;
         operation.ReadyAt =
-            Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                               std::chrono::duration<double>(_options.HostingSeconds));
+            OperationNow() + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double>(_options.HostingSeconds));
         if (fault && fault->State) {
             operation.Outcome = *fault->State;
             Log.Info("Hosting ends in {} (injected fault)", platform::ToString(*fault->State));
@@ -198,8 +202,8 @@ void CloudAnchorService::Resolve(const RequestContext& context, HttpResponse& re
         operation.OperationKind = Kind::Resolve;
         operation.User = context.UserId;
         operation.ReadyAt =
-            Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                               std::chrono::duration<double>(_options.ResolvingSeconds));
+            OperationNow() + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double>(_options.ResolvingSeconds));
         operation.CloudAnchorId = request.CloudAnchorId;
         operation.World = request.WorldId;
         operation.SessionOrigin = FromWire(request.SessionOrigin);
@@ -243,7 +247,7 @@ void CloudAnchorService::Start(Operation operation, HttpResponse& response) {
     Protocol::OperationAnswer answer;
     {
         std::lock_guard lock(_mutex);
-        const auto now = Clock::now();
+        const auto now = OperationNow();
         std::erase_if(_operations, [&](const auto& entry) {
             return now - entry.second.LastPolled > OperationMemory;
         });
@@ -263,7 +267,7 @@ Protocol::OperationAnswer CloudAnchorService::Answer(const std::string& id,
                                                      const Operation& operation) const {
     Protocol::OperationAnswer answer;
     answer.OperationId = id;
-    if (Clock::now() < operation.ReadyAt) {
+    if (OperationNow() < operation.ReadyAt) {
         return answer;  // TaskInProgress
     }
     if (operation.Outcome != CloudAnchorState::TaskInProgress &&
@@ -297,7 +301,7 @@ void CloudAnchorService::Poll(const RequestContext& context, HttpResponse& respo
                 return;
             }
             Operation& operation = found->second;
-            operation.LastPolled = Clock::now();
+            operation.LastPolled = OperationNow();
             if (request.SessionOrigin) {
                 operation.SessionOrigin = FromWire(*request.SessionOrigin);
             }

@@ -62,6 +62,9 @@ struct CloudAnchorServiceOptions {
     MapRules Rules;
     // Seconds since 1970, for lifetimes; the system clock when empty.
     std::function<std::int64_t()> Clock;
+    // The monotonic time operations are timed by (their TaskInProgress spell, how long an
+    // unpolled one is remembered); the steady clock when empty. Tests move it by hand.
+    std::function<std::chrono::steady_clock::time_point()> OperationClock;
 };
 
 class CloudAnchorService final : public IDevService {
@@ -81,6 +84,7 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+    [[nodiscard]] Clock::time_point OperationNow() const;
     enum class Kind { Host, Resolve };
 
     struct Operation {

@@ -135,6 +135,7 @@ DevServer::DevServer(DevServerOptions options)
     }
     anchors.Faults = _options.CloudAnchorFaults;
     anchors.Clock = _options.CloudAnchorClock;
+    anchors.OperationClock = _options.CloudAnchorOperationClock;
     _services.push_back(std::make_unique<CloudAnchorService>(*_database, std::move(anchors)));
     _services.push_back(std::make_unique<TrendingStickerService>(_address, _options.Trending));
     RouteTable routes;

@@ -39,6 +39,7 @@
 #include "apps/trelk-devserver/TrendingStickerService.h"
 #include "platform/anchors/CloudAnchorProtocol.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -67,6 +68,9 @@ struct DevServerOptions {
     std::vector<platform::CloudAnchorProtocol::FaultRequest> CloudAnchorFaults;
     // Seconds since 1970 for anchor lifetimes (tests move it); the system clock when empty.
     std::function<std::int64_t()> CloudAnchorClock;
+    // Monotonic time for the anchor operations' progress (tests move it); the steady clock when
+    // empty.
+    std::function<std::chrono::steady_clock::time_point()> CloudAnchorOperationClock;
     // The trending-sticker stand-in.
     TrendingStickerOptions Trending;
 

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -54,6 +55,10 @@ protected:
         options.AnchorHostingSeconds = 0.0;
         options.AnchorResolvingSeconds = 0.0;
         options.CloudAnchorClock = [this] { return now.load(); };
+        options.CloudAnchorOperationClock = [this] {
+            return std::chrono::steady_clock::time_point(
+                std::chrono::steady_clock::duration(operationTicks.load()));
+        };
         Restart();
     }
 
@@ -119,7 +124,11 @@ protected:
         return Post("admin/faults", json, token);
     }
 
+    // Moves the operations' monotonic clock on.
+    void Wait(std::chrono::steady_clock::duration span) { operationTicks += span.count(); }
+
     std::atomic<std::int64_t> now{1'767'000'000};
+    std::atomic<std::chrono::steady_clock::rep> operationTicks{0};
 };
 
 TEST_F(CloudAnchorServiceTest, AHostAfterASweepIsStoredInTheRoomWithItsLifetime) {
@@ -143,20 +152,35 @@ TEST_F(CloudAnchorServiceTest, AHostAfterASweepIsStoredInTheRoomWithItsLifetime)
 }
 
 TEST_F(CloudAnchorServiceTest, HostingAnswersInProgressForTheConfiguredTimeThenTheOutcome) {
+    using std::chrono::milliseconds;
     options.AnchorHostingSeconds = 0.05;
     Restart();
     const Reply first = Host(Pose({0.0f, 0.0f, 2.0f}), Sweep());
     ASSERT_EQ(first.answer.State, CloudAnchorState::TaskInProgress);
     EXPECT_TRUE(first.answer.CloudAnchorId.empty());
-    Reply poll;
-    do {
-        poll = PollOperation(first.answer.OperationId);
-    } while (poll.answer.State == CloudAnchorState::TaskInProgress);
+    Wait(milliseconds(49));
+    EXPECT_EQ(PollOperation(first.answer.OperationId).answer.State,
+              CloudAnchorState::TaskInProgress);
+    Wait(milliseconds(1));
+    const Reply poll = PollOperation(first.answer.OperationId);
     EXPECT_EQ(poll.answer.State, CloudAnchorState::Success);
     EXPECT_EQ(poll.answer.OperationId, first.answer.OperationId);
+    EXPECT_FALSE(poll.answer.CloudAnchorId.empty());
     // Polling a finished operation again gives the same answer.
     EXPECT_EQ(PollOperation(first.answer.OperationId).answer.CloudAnchorId,
               poll.answer.CloudAnchorId);
+}
+
+TEST_F(CloudAnchorServiceTest, AnOperationNobodyPolledForAnHourIsForgottenWhenTheNextStarts) {
+    using std::chrono::minutes;
+    const Reply polled = Host(Pose({0.0f, 0.0f, 2.0f}), Sweep());
+    const Reply unpolled = Host(Pose({1.0f, 0.0f, 2.0f}), Sweep());
+    Wait(minutes(59));
+    EXPECT_EQ(PollOperation(polled.answer.OperationId).status, 200);
+    Wait(minutes(2));
+    Host(Pose({2.0f, 0.0f, 2.0f}), Sweep());
+    EXPECT_EQ(PollOperation(polled.answer.OperationId).status, 200);
+    EXPECT_EQ(PollOperation(unpolled.answer.OperationId).status, 404);
 }
 
 TEST_F(CloudAnchorServiceTest, AHostWithoutASweepFailsOnTheDatasetAndStoresNothing) {
@@ -194,8 +218,7 @@ TEST_F(CloudAnchorServiceTest, BadInputIsRefusedWith400AndNothingIsStored) {
          "lifetimeDays: expected an integer from 1 to 365, got 366"},
         {"a lifetime in fractions", "host", hostBody([](auto& b) { b["lifetimeDays"] = 1.5; }),
          "lifetimeDays: expected an integer from 1 to 365, got a number"},
-        {"no anchor", "host", hostBody([](auto& b) { b.erase("anchor"); }),
-         "anchor: missing"},
+        {"no anchor", "host", hostBody([](auto& b) { b.erase("anchor"); }), "anchor: missing"},
         {"a rotation that is no unit quaternion", "host", hostBody([](auto& b) {
              b["anchor"]["rotation"] = {0, 0, 0, 2};
          }),
