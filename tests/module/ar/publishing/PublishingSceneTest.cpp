@@ -24,6 +24,7 @@
 #include "module/mapping/PhotosphereRaycastListener.h"
 #include "module/mapping/PhotosphereRaycasting.h"
 #include "module/media/VideoPlayerInstaller.h"
+#include "module/media/VideoPlayerManager.h"
 #include "module/records/RecordJson.h"
 #include "module/ui/GenericPopup.h"
 #include "module/ui/ViewShellPopups.h"
@@ -128,6 +129,17 @@ protected:
         EXPECT_EQ(State(), "Photosphere");
     }
 
+    // The data of each analytics event of that name the host received, in order.
+    std::vector<nlohmann::json> EventData(const std::string& name) {
+        std::vector<nlohmann::json> found;
+        for (const HostCall& call : Host().CallsTo("logEvent")) {
+            if (call.arguments.at(0) == name) {
+                found.push_back(nlohmann::json::parse(call.arguments.at(1)));
+            }
+        }
+        return found;
+    }
+
     // The hosting failure's popup while it is on screen.
     static GenericPopup* FailurePopup() {
         engine::Popup* popup = ViewShellPopups::Get(PopupName::HostFailurePopup).Get();
@@ -188,8 +200,18 @@ TEST_F(PublishingSceneTest, TheGraphLeadsFromTheDoneButtonThroughSweepAndHosting
     EXPECT_EQ(GraphEventsNamed("PhotosphereComplete"), 1);
     EXPECT_EQ(GraphEventsNamed("CloudAnchorHostingSuccess"), 1);
 
+    const double hintShownAt = engine::Time::GetTime();
     Press(MappingObjects::CaptureButton);
     ASSERT_TRUE(Run([&] { return Host().CountOf("goToPublish") > 0; })) << State();
+    // The photo step's report: the tap, how long the hint was up, and the photo.
+    EXPECT_EQ(EventsNamed("create_trelk_photoshoot_tapped"), 1);
+    const std::vector<nlohmann::json> spent = EventData("create_trelk_photoshoot_time_spent");
+    ASSERT_EQ(spent.size(), 1u);
+    EXPECT_GE(spent[0].at("time").get<double>(), 0.0);
+    EXPECT_LE(spent[0].at("time").get<double>(), engine::Time::GetTime() - hintShownAt + 0.5);
+    const std::vector<nlohmann::json> taken = EventData("create_trelk_photoshoot_taken");
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].at("segmentation"), false);
     // The flash over, the graph hears of the photo.
     EXPECT_TRUE(Run([] { return State() == "Publishing"; })) << State();
     const std::vector<HostCall> calls = Host().CallsTo("goToPublish");
@@ -251,6 +273,7 @@ TEST_F(PublishingSceneTest, ARestartAfterAFailedHostingSendsRestartHostingThenSt
     EXPECT_EQ(startedAfter.size(), 2u);
 }
 
+// About 17 s of game time (two shows, each with its full delay): the slowest of these tests.
 TEST_F(PublishingSceneTest, TheSkipButtonComesAFullDelayAfterEachShowAndSkipsTheSweep) {
     Compose(1);
     ASSERT_FALSE(HasFatalFailure());
@@ -270,17 +293,9 @@ TEST_F(PublishingSceneTest, TheSkipButtonComesAFullDelayAfterEachShowAndSkipsThe
     ASSERT_TRUE(Run([&] { return FailurePopup() != nullptr; })) << State();
     // The sweep's time, from the show to its completion, in whole seconds.
     ASSERT_EQ(completedAt.size(), 1u);
-    const std::vector<HostCall> spent = [&] {
-        std::vector<HostCall> calls;
-        for (const HostCall& call : Host().CallsTo("logEvent")) {
-            if (call.arguments.at(0) == "create_trelk_photosphere_time_spent") {
-                calls.push_back(call);
-            }
-        }
-        return calls;
-    }();
+    const std::vector<nlohmann::json> spent = EventData("create_trelk_photosphere_time_spent");
     ASSERT_EQ(spent.size(), 1u);
-    const nlohmann::json data = nlohmann::json::parse(spent[0].arguments.at(1));
+    const nlohmann::json& data = spent[0];
     EXPECT_EQ(data.at("time"), std::trunc(completedAt[0] - startedAt[0]) * 1000);
     EXPECT_EQ(data.at("skipped"), false);
     EXPECT_GE(data.at("time").get<int>(), 5000);
@@ -306,6 +321,31 @@ TEST_F(PublishingSceneTest, TheSkipButtonComesAFullDelayAfterEachShowAndSkipsThe
     button.Press();
     ASSERT_TRUE(Run([] { return Shown(MappingObjects::CaptureHintView); })) << State();
     EXPECT_EQ(GraphEventsNamed("PhotosphereComplete"), 2);
+}
+
+TEST_F(PublishingSceneTest, TheHelpClipPlaysOverTheSweepWithoutRestartingIt) {
+    Compose();
+    ASSERT_FALSE(HasFatalFailure());
+    OpenSweep();
+    ASSERT_FALSE(HasFatalFailure());
+    Gaze(0);
+    ASSERT_FALSE(HasFatalFailure());
+    Press(MappingObjects::HelpButton);
+    ASSERT_TRUE(Run([] { return Shown(VideoPlayerObjects::View.data()); }));
+    EXPECT_EQ(EventsNamed("create_trelk_photosphere_help_tapped"), 1);
+    EXPECT_EQ(runtime->Module().Resolve<VideoPlayerManager>().CachedVideoAssetRef().Key,
+              "PhotosphereHelpClip");
+    // Closing it (the clip's "VideoPlayerHidden") leaves the sweep where it was.
+    Press(std::string(VideoPlayerObjects::SkipButton));
+    ASSERT_TRUE(
+        Run([] { return !engine::View::Find(VideoPlayerObjects::View.data())->IsVisible(); }));
+    EXPECT_EQ(State(), "Photosphere");
+    EXPECT_TRUE(Shown(MappingObjects::CaptureView));
+    EXPECT_EQ(startedAt.size(), 1u);
+    Gaze(1);
+    Gaze(2);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(Run([] { return Shown(MappingObjects::CaptureHintView); })) << State();
 }
 
 }  // namespace
