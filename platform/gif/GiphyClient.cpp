@@ -1,5 +1,6 @@
 #include "platform/gif/GiphyClient.h"
 
+#include "engine/base/JsonReader.h"
 #include "engine/base/SecretRedaction.h"
 #include "engine/base/log.h"
 #include "platform/http/IHttpClient.h"
@@ -10,6 +11,7 @@
 #include <cctype>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -49,20 +51,22 @@ std::string Text(const nlohmann::json& record, std::initializer_list<const char*
 }  // namespace
 
 GiphyResponse ParseGiphyResponse(std::string_view body) {
-    const nlohmann::json answer = nlohmann::json::parse(body, nullptr, false);
-    if (answer.is_discarded()) {
-        throw GiphyFormatError("the answer is not JSON");
-    }
-    if (!answer.is_object()) {
-        throw GiphyFormatError("the answer is not a JSON object");
-    }
-    const auto data = answer.find("data");
-    if (data == answer.end() || !data->is_array()) {
-        throw GiphyFormatError("the answer has no \"data\" list");
+    // The answer's shape is strict; its records are not (one without an id or address is left
+    // out).
+    nlohmann::json answer;
+    std::vector<engine::JsonReader> records;
+    try {
+        answer = engine::JsonReader::Parse(body);
+        const engine::JsonReader root(answer);
+        root.RequireObject();
+        records = root.Get("data").Items();
+    } catch (const engine::JsonReadError& error) {
+        throw GiphyFormatError(std::string("the answer: ") + error.what());
     }
     GiphyResponse response;
     int skipped = 0;
-    for (const nlohmann::json& record : *data) {
+    for (const engine::JsonReader& reader : records) {
+        const nlohmann::json& record = reader.Value();
         GiphyData item;
         item.Id = Text(record, {"id"});
         item.Images.fixed_width_small.Url = Text(record, {"images", "fixed_width_small", "url"});
@@ -110,7 +114,9 @@ engine::Task<std::optional<GiphyResponse>> GiphyClient::GetTrendingStickers() {
     try {
         co_return ParseGiphyResponse(response.Body);
     } catch (const GiphyFormatError& error) {
-        Log.Warning("Trending stickers from {}: {}", where, error.what());
+        // The parser's words may quote the body, which a server could make echo the request.
+        Log.Warning("Trending stickers from {}: {}", where,
+                    engine::RedactSecret(error.what(), _settings.ApiKey));
         co_return std::nullopt;
     }
 }

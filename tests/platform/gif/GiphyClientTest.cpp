@@ -78,10 +78,15 @@ TEST(GiphyClientTest, AnythingButTheExpectedAnswerIsNothingAndNamesTheCauseWitho
     };
     const Case cases[] = {
         {"server error", 500, "{}", "HTTP 500"},
-        {"not JSON", 200, "<html>busy</html>", "not JSON"},
-        {"not an object", 200, "[1, 2]", "not a JSON object"},
-        {"no data", 200, R"({"meta": {"status": 200}})", "no \"data\" list"},
-        {"data not a list", 200, R"({"data": {"id": "a"}})", "no \"data\" list"},
+        {"not JSON", 200, "<html>busy</html>", "the answer: not valid JSON: "},
+        // A server that echoes the request into a body that is not JSON: the parser's words
+        // quote the unfinished string, key and all.
+        {"not JSON, quoting the key", 200, "\"api_key=TopSecretKey42 <html>",
+         "the answer: not valid JSON: "},
+        {"not an object", 200, "[1, 2]", "the answer: expected an object, got an array"},
+        {"no data", 200, R"({"meta": {"status": 200}})", "the answer: data: missing"},
+        {"data not a list", 200, R"({"data": {"id": "a"}})",
+         "the answer: data: expected an array, got an object"},
     };
     engine::testing::Runtime runtime;
     testing::LoopbackServer server;
