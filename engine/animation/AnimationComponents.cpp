@@ -3,6 +3,7 @@
 #include "engine/animation/Animator.h"
 #include "engine/animation/AnimatorControllerSet.h"
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/base/JsonReader.h"
 #include "engine/scene/Transform.h"
 
 #include <fmt/format.h>
@@ -30,13 +31,19 @@ std::shared_ptr<const AnimatorController> FindNamedController(const Animator& an
 void RegisterAnimationComponents(ComponentRegistry& registry) {
     registry.Register<AnimatorControllerSet>(
         "AnimatorControllers", [](AnimatorControllerSet& set, const ComponentFields& fields) {
-            const auto& json = fields.Json();
-            const auto found = json.find("controllers");
-            if (found == json.end() || !found->is_object()) {
-                throw AnimationError("\"controllers\" is not an object of named controllers");
+            std::vector<std::pair<std::string, OrderedJsonReader>> controllers;
+            try {
+                const OrderedJsonReader controllersField =
+                    OrderedJsonReader(fields.Json()).Get("controllers");
+                if (!controllersField.Value().is_object()) {
+                    controllersField.Expected("an object of named controllers");
+                }
+                controllers = controllersField.Members();
+            } catch (const JsonReadError& error) {
+                throw AnimationError(error.what());
             }
-            for (const auto& [name, controller] : found->items()) {
-                set.Add(AnimatorController::FromJson(controller, name));
+            for (const auto& [name, controller] : controllers) {
+                set.Add(AnimatorController::FromJson(controller.Value(), name));
             }
         });
     registry.Register<Animator>("Animator", [](Animator& animator, const ComponentFields& fields) {
