@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         const platform::CameraPath path = platform::ParseCameraPath(text, "fuzz.json");
-        const auto& keys = path.keys();
+        const auto& keys = path.Keys();
         for (size_t i = 0; i < keys.size(); ++i) {
             fuzz::Check(Finite(keys[i].pose.position) && Unit(keys[i].pose.rotation),
                         "a key pose is finite with a unit rotation");
