@@ -8,7 +8,10 @@
 //                          with the drawing left out (the Render phase and the present) and the
 //                          phase that took most of it, the drawing's share of the hand-over
 //                          (render_ms: llvmpipe draws on the same CPU cores the encoders use; a
-//                          phone's GPU draws beside them)
+//                          phone's GPU draws beside them) and of the simulated camera's picture
+//                          (camera_ms: the AR session's frame, which draws the room; a phone's
+//                          camera delivers its picture without the main thread), both left out
+//                          of the longest frame
 //   BM_Part_*              its parts alone, each the module's own call on the same scene:
 //                          Serialize (content into the record, the photos' PNGs), Watermark,
 //                          GalleryPng (the stamped photo into the gallery), CameraImage (the
@@ -114,6 +117,19 @@ public:
         }
         _ids.push_back(_loop.Add(
             FramePhase::EndOfFrame, [this] { _presentStart = Clock::now(); }, PresentOrder - 1));
+        // The AR session's frame: on the simulated phone it draws the room into the camera
+        // picture, which a phone's camera delivers without the main thread.
+        _ids.push_back(_loop.Add(
+            FramePhase::Update, [this] { _cameraStart = Clock::now(); },
+            platform::ArSession::FrameOrder - 1));
+        _ids.push_back(_loop.Add(
+            FramePhase::Update,
+            [this] {
+                if (!frames.empty()) {
+                    frames.back().camera += Clock::now() - _cameraStart;
+                }
+            },
+            platform::ArSession::FrameOrder + 1));
     }
     ~FrameClock() {
         for (auto id : _ids) {
@@ -125,24 +141,25 @@ public:
 
     struct Frame {
         std::array<Clock::duration, engine::FramePhaseCount> phases{};
+        // The Render phase and the present.
         Clock::duration drawing{};
+        // The simulated camera's picture (inside the Update phase).
+        Clock::duration camera{};
         [[nodiscard]] Clock::duration MainThreadWork() const {
             Clock::duration total{};
-            for (int p = 0; p < engine::FramePhaseCount; ++p) {
-                if (p != static_cast<int>(FramePhase::Render)) {
-                    total += phases[p];
-                }
+            for (const Clock::duration& phase : phases) {
+                total += phase;
             }
-            return total - (drawing - phases[static_cast<int>(FramePhase::Render)]);
+            return total - drawing - camera;
         }
+        // The phase with the most main-thread work, the drawing and the camera left out.
         [[nodiscard]] int LongestPhase() const {
-            int longest = 0;
-            for (int p = 0; p < engine::FramePhaseCount; ++p) {
-                if (p != static_cast<int>(FramePhase::Render) && phases[p] > phases[longest]) {
-                    longest = p;
-                }
-            }
-            return longest;
+            std::array<Clock::duration, engine::FramePhaseCount> work = phases;
+            work[static_cast<int>(FramePhase::Render)] = {};
+            work[static_cast<int>(FramePhase::EndOfFrame)] -=
+                drawing - phases[static_cast<int>(FramePhase::Render)];
+            work[static_cast<int>(FramePhase::Update)] -= camera;
+            return static_cast<int>(std::max_element(work.begin(), work.end()) - work.begin());
         }
     };
     std::vector<Frame> frames;
@@ -171,6 +188,7 @@ private:
     engine::FrameLoop& _loop;
     Clock::time_point _start;
     Clock::time_point _presentStart;
+    Clock::time_point _cameraStart;
     std::vector<engine::FrameLoop::HandlerId> _ids;
 };
 
@@ -341,24 +359,25 @@ struct HandOverFigures {
     double longestFrameMs = 0.0;
     double handOverMs = 0.0;
     double drawingMs = 0.0;
+    double cameraMs = 0.0;
 };
 HandOverFigures handOver;
 // --print_frames: each frame of the first hand-over, phase by phase.
 bool printFrames = false;
 
 void PrintFrames(const FrameClock& clock) {
-    std::printf("frame  main-thread ms (drawing apart):");
+    std::printf("frame  main-thread ms (drawing, camera apart):");
     for (int p = 0; p < engine::FramePhaseCount; ++p) {
         std::printf(" %10s", PhaseName(p));
     }
-    std::printf("   drawing\n");
+    std::printf("   drawing    camera\n");
     for (std::size_t i = 0; i < clock.frames.size(); ++i) {
         const FrameClock::Frame& frame = clock.frames[i];
         std::printf("%5zu  %31.1f", i, Ms(frame.MainThreadWork()));
         for (int p = 0; p < engine::FramePhaseCount; ++p) {
             std::printf(" %10.1f", Ms(frame.phases[p]));
         }
-        std::printf(" %9.1f\n", Ms(frame.drawing));
+        std::printf(" %9.1f %9.1f\n", Ms(frame.drawing), Ms(frame.camera));
     }
 }
 
@@ -367,6 +386,7 @@ void BM_PublishHandOver(benchmark::State& state) {
     double longest = 0.0;
     int longestPhase = 0;
     double drawing = 0.0;
+    double camera = 0.0;
     double total = 0.0;
     std::size_t frames = 0;
     for (auto _ : state) {
@@ -390,6 +410,7 @@ void BM_PublishHandOver(benchmark::State& state) {
         frames += clock.frames.size();
         for (const FrameClock::Frame& frame : clock.frames) {
             drawing += Ms(frame.drawing);
+            camera += Ms(frame.camera);
             if (Ms(frame.MainThreadWork()) > longest) {
                 longest = Ms(frame.MainThreadWork());
                 longestPhase = frame.LongestPhase();
@@ -401,8 +422,9 @@ void BM_PublishHandOver(benchmark::State& state) {
     state.counters["longest_frame_ms"] = longest;
     state.counters["longest_frame_phase"] = longestPhase;
     state.counters["render_ms"] = drawing / runs;
+    state.counters["camera_ms"] = camera / runs;
     state.SetLabel(std::string("longest frame's main phase: ") + PhaseName(longestPhase));
-    handOver = {longest, total / runs, drawing / runs};
+    handOver = {longest, total / runs, drawing / runs, camera / runs};
 }
 
 // One part, timed from its call to its task's end with frames stepping meanwhile.
@@ -549,14 +571,17 @@ int main(int argc, char** argv) {
     }
     const bench::SummaryReporter::Result* vips = reporter.Find("BM_Vips_PublishShare");
     if (reporter.Find("BM_PublishHandOver") != nullptr) {
-        std::printf("hand-over: %.1f ms over its frames, of which drawing %.1f ms; longest "
-                    "main-thread frame without drawing %.1f ms (goal: at most 16)\n",
-                    handOver.handOverMs, handOver.drawingMs, handOver.longestFrameMs);
+        std::printf("hand-over: %.1f ms over its frames, of which drawing %.1f ms and the "
+                    "simulated camera %.1f ms; longest main-thread frame without them %.1f ms "
+                    "(goal: at most 16)\n",
+                    handOver.handOverMs, handOver.drawingMs, handOver.cameraMs,
+                    handOver.longestFrameMs);
         if (vips != nullptr) {
             std::printf("libvips's share: %.1f ms; hand-over / libvips %.2f, without the drawing "
-                        "%.2f (goal: at most 0.5)\n",
+                        "and the simulated camera %.2f (goal: at most 0.5)\n",
                         vips->milliseconds, handOver.handOverMs / vips->milliseconds,
-                        (handOver.handOverMs - handOver.drawingMs) / vips->milliseconds);
+                        (handOver.handOverMs - handOver.drawingMs - handOver.cameraMs) /
+                            vips->milliseconds);
         }
     }
     scene.reset();

@@ -6,6 +6,7 @@
 #include "engine/base/log.h"
 #include "engine/image/ImageCodec.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/Readback.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/ScreenCapture.h"
 #include "module/content/ContentUtils.h"
@@ -276,16 +277,32 @@ engine::Task<std::shared_ptr<engine::Texture2D>> ScreenshotManager::GetRawCamera
         engine::RenderTexture::ReleaseTemporary(target);
         co_return nullptr;
     }
-    engine::RenderTexture* previous = engine::RenderTexture::Active();
-    engine::RenderTexture::SetActive(target.get());
+    // Read back behind a fence: frames keep coming while the GPU finishes the picture, where a
+    // synchronous read would hold the main thread until it has. The request copies the target
+    // at once, so the target goes back to the pool now.
+    std::shared_ptr<const engine::AsyncGPUReadbackRequest> request;
+    try {
+        request = engine::AsyncGPUReadback::Request(target.get(), {}, engine::PixelFormat::RGB8);
+    } catch (const std::exception& error) {
+        Log.Error("Could not read the plain camera picture back: {}", error.what());
+    }
+    engine::RenderTexture::ReleaseTemporary(target);
+    if (!request) {
+        co_return nullptr;
+    }
+    const engine::AsyncGPUReadbackRequest* pending = request.get();
+    auto readBack = [pending] { return pending->Done(); };
+    co_await engine::WaitUntil(readBack);
+    if (request->HasError()) {
+        Log.Error("Could not read the plain camera picture back");
+        co_return nullptr;
+    }
     auto picture =
         std::make_shared<engine::Texture2D>(width, height, engine::TextureFormat::RGB24, true);
     picture->SetName("Raw camera image");
-    picture->ReadPixels({0, 0, width, height}, 0, 0);
-    picture->Apply();
-    engine::RenderTexture::SetActive(previous);
-    engine::RenderTexture::SetActive(nullptr);
-    engine::RenderTexture::ReleaseTemporary(target);
+    picture->SetPixels(request->GetData());
+    // Not applied here: the texture goes to the GPU, mipmaps and all, when it is first drawn.
+    // The publishing flow only encodes its pixels, and the upload would hold the main thread.
     co_return picture;
 }
 

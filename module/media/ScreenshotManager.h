@@ -80,8 +80,9 @@ public:
     [[nodiscard]] engine::Task<bool> ShareImageAsync(std::shared_ptr<engine::Texture2D> image,
                                                      bool applyWatermark);
     // At the end of the frame: the camera-background material drawn over a screen-sized target and
-    // read back as an RGB24 texture with mipmaps (the caller's). Null with an error line when it
-    // cannot be drawn.
+    // read back as an RGB24 texture with mipmaps (the caller's), a few frames later: the read-back
+    // waits behind a fence, never holding the main thread. Readable; it is uploaded when first
+    // drawn. Null with an error line when it cannot be drawn or read back.
     [[nodiscard]] engine::Task<std::shared_ptr<engine::Texture2D>> GetRawCameraImage(
         std::shared_ptr<engine::Material> cameraBackgroundMaterial);
 
