@@ -20,6 +20,7 @@
 #include "module/content/TrelkObject.h"
 #include "module/content/TrelkStickerSpriteStickerObject.h"
 #include "module/content/TrelkTextStickerObject.h"
+#include "module/media/VideoPlayerInstaller.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/View.h"
 #include "module/records/RecordJson.h"
@@ -64,6 +65,10 @@ constexpr float AnchorAngleLimit = 0.5f;
 constexpr double ContentPixelShare = 0.05;
 constexpr int ContentDifferenceLevels = 64;
 constexpr double ContentWindowShare = 0.08;
+// A screenshot of the trelk's video playing is compared with the video's frame at this time, and
+// must be nearer to it than to the camera picture by this many levels on average.
+constexpr double VideoShotSeconds = 1.0;
+constexpr double VideoMatchLevels = 20.0;
 // The sweep video's length: about 10 s.
 constexpr double VideoSecondsLow = 8.0;
 constexpr double VideoSecondsHigh = 12.0;
@@ -123,6 +128,8 @@ struct PhoneFacts {
     // Per screenshot name: where the session anchor appears on the screen (pixels, bottom-left
     // origin), when it is in front of the camera.
     std::map<std::string, engine::Vector2> AnchorOnScreen;
+    // Screenshots taken while the video player's view was shown.
+    std::set<std::string> VideoShots;
 };
 
 engine::Image LoadPng(const fs::path& path) {
@@ -412,6 +419,9 @@ public:
             _published = KeepPublished(result.Uploads.back(), _environment.Environment());
             RecordChecks(result.Uploads.back(), checks);
             VideoCheck(result.Uploads.back(), checks);
+            for (const ScreenshotRecord& shot : result.Screenshots) {
+                VideoShownCheck(shot, checks);
+            }
             LikeCheck(checks);
         }
         const bool leaked = _environment.Log()->SawSecret();
@@ -491,6 +501,15 @@ private:
         }
         // A screenshot with content is judged where the content stands; one before any content
         // where the session anchor (and the reticle locked on it) stands.
+        // The video player covers the whole screen: that screenshot is judged by the video.
+        for (const auto& view :
+             phone.Runtime().GetWorld().FindObjectsOfType<engine::View>(true)) {
+            if (view && view->GetGameObject().Name() == VideoPlayerObjects::View &&
+                view->IsVisible()) {
+                facts.VideoShots.insert(step.Shot);
+                return;
+            }
+        }
         const auto content = ContentOf(phone);
         std::vector<engine::GameObject*> judged;
         if (!content.empty()) {
@@ -806,6 +825,83 @@ private:
             check.Detail = std::string("the video does not decode: ") + error.what();
         }
         checks.push_back(check);
+    }
+
+    // A screenshot taken while the video player played the trelk's video shows that video: the
+    // screen is nearer to the published sweep video's frame at VideoShotSeconds (drawn stretched
+    // over the screen, as the player draws it) than to the phone's own camera picture, by
+    // VideoMatchLevels on average over the screen. The sweep starts with the camera held still,
+    // so that frame stands for the first seconds of playback.
+    void VideoShownCheck(const ScreenshotRecord& shot, std::vector<Check>& checks) const {
+        auto facts = _facts.find(shot.Phone);
+        if (facts == _facts.end() || !facts->second.VideoShots.contains(shot.Name)) {
+            return;
+        }
+        Check check;
+        check.Name = fmt::format(
+            "phone {}'s screenshot \"{}\" shows the trelk's video (the screen is nearer to the "
+            "published video's frame at {} s than to the phone's camera picture by {} levels or "
+            "more on average)",
+            shot.Phone, shot.Name, VideoShotSeconds, VideoMatchLevels);
+        std::optional<fs::path> file;
+        for (const auto& [part, path] : _published.Files) {
+            if (part == "previewVideo") {
+                file = path;
+            }
+        }
+        if (!file || shot.Camera.empty()) {
+            check.Detail = !file ? "no video was published" : "the phone had no camera picture";
+            checks.push_back(check);
+            return;
+        }
+        try {
+            const engine::Image screen = LoadPng(shot.Screen);
+            const engine::Image camera = LoadPng(shot.Camera);
+            auto decoder = platform::VideoDecoder::OpenFile(*file);
+            platform::VideoFrame frame;
+            bool found = false;
+            while (!found && decoder->ReadFrame(frame, [](double time, std::int64_t) {
+                return time >= VideoShotSeconds;
+            })) {
+                found = frame.Time >= VideoShotSeconds;
+            }
+            if (!found) {
+                check.Detail = "the video is shorter than that";
+                checks.push_back(check);
+                return;
+            }
+            const double toVideo = MeanDifference(screen, frame.Pixels);
+            const double toCamera = MeanDifference(screen, camera);
+            check.Held = toCamera - toVideo >= VideoMatchLevels;
+            check.Detail = fmt::format("mean difference {:.1f} levels from the video's frame at "
+                                       "{:.2f} s, {:.1f} from the camera picture",
+                                       toVideo, frame.Time, toCamera);
+        } catch (const std::exception& error) {
+            check.Detail = error.what();
+        }
+        checks.push_back(check);
+    }
+
+    // The mean RGB difference of `screen` and `picture` drawn stretched over it (nearest pixel).
+    static double MeanDifference(const engine::Image& screen, const engine::Image& picture) {
+        if (screen.Width() == 0 || picture.Width() == 0 || screen.PixelBytes() < 3 ||
+            picture.PixelBytes() < 3) {
+            throw std::runtime_error("a picture is empty or has no colour");
+        }
+        double total = 0.0;
+        for (int y = 0; y < screen.Height(); ++y) {
+            const int py = y * picture.Height() / screen.Height();
+            const std::uint8_t* a = screen.Row(y);
+            const std::uint8_t* b = picture.Row(py);
+            for (int x = 0; x < screen.Width(); ++x) {
+                const int px = x * picture.Width() / screen.Width();
+                for (int c = 0; c < 3; ++c) {
+                    total += std::abs(int(a[x * screen.PixelBytes() + c]) -
+                                      int(b[px * picture.PixelBytes() + c]));
+                }
+            }
+        }
+        return total / (3.0 * screen.Width() * screen.Height());
     }
 
     // The content rebuilt on each later phone against the first phone's.

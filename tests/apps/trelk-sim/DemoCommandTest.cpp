@@ -76,6 +76,7 @@ TEST_F(DemoCommandTest, TheBuiltInScenarioPassesWithEveryCheckHeld) {
           "the content rebuilt on phone B stands at the same room poses as on phone A",
           "phone B's screenshot \"found\" shows the trelk's content",
           "phone B's screenshot \"photo\" shows the trelk's content",
+          "phone B's screenshot \"video\" shows the trelk's video",
           "the like put the trelk into the user's collection",
           "the record the host received reads back", "the sweep video decodes"}) {
         EXPECT_EQ(ChecksNamed(report, part).size(), 1u) << part;
