@@ -155,14 +155,18 @@ protected:
     // Turns the phone, where it stands, towards the indicator and holds it there until it fills
     // (the first one may have filled already: the sweep starts looking at it).
     void Gaze(int index) {
+        LookAt(index);
+        ASSERT_TRUE(Run([&] { return discoveries > index; }, 600))
+            << "indicator " << index << " never filled";
+    }
+    // Turns the phone, where it stands, to look at the indicator.
+    void LookAt(int index) {
         PhotosphereRaycastListener& indicator = *Raycasting().Listeners().at(index);
         const engine::Vector3 target =
             device->SessionToRoomPoint(platform::ArSessionOrigin::Active()->WorldToSessionPoint(
                 indicator.GetTransform().Position()));
         device->SetCameraPose(
             platform::testing::LookingAt(device->CameraRoomPose().position, target));
-        ASSERT_TRUE(Run([&] { return discoveries > index; }, 600))
-            << "indicator " << index << " never filled";
     }
     // The whole sweep: the first indicator, then right, then left.
     void SweepAll() {
@@ -346,6 +350,44 @@ TEST_F(PublishingSceneTest, TheHelpClipPlaysOverTheSweepWithoutRestartingIt) {
     Gaze(2);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(Run([] { return Shown(MappingObjects::CaptureHintView); })) << State();
+}
+
+TEST_F(PublishingSceneTest,
+       TheSweepAroundTheReticleFillsInOrderAQuarterSecondEachAndCompletesOnce) {
+    Compose();
+    ASSERT_FALSE(HasFatalFailure());
+    OpenSweep();
+    ASSERT_FALSE(HasFatalFailure());
+    // Looking at a side indicator from the start: once the gaze tests begin, it does not fill
+    // before the first one has.
+    LookAt(1);
+    ASSERT_TRUE(Run([&] {
+        return engine::Time::GetTime() >=
+               startedAt[0] + PhotosphereCaptureView::MappingSystemRaycastDelay + 0.5;
+    }));
+    EXPECT_EQ(discoveries, 0);
+    EXPECT_EQ(Raycasting().Listeners().at(1)->FillAmount(), 0.0f);
+
+    // The first fills in a quarter of a second: 15 frames at 60 fps.
+    LookAt(0);
+    PhotosphereRaycastListener& first = *Raycasting().Listeners().at(0);
+    int filling = 0;
+    for (int frame = 0; frame < 120 && discoveries == 0; ++frame) {
+        runtime->Step();
+        filling += first.FillAmount() > 0.0f ? 1 : 0;
+    }
+    EXPECT_EQ(discoveries, 1);
+    EXPECT_EQ(filling, 15);
+    Gaze(1);
+    Gaze(2);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(completedAt.size(), 1u);
+
+    // Looking on at the first indicator while hosting runs completes nothing more.
+    LookAt(0);
+    EXPECT_TRUE(Run([] { return Shown(MappingObjects::CaptureHintView); })) << State();
+    EXPECT_EQ(completedAt.size(), 1u);
+    EXPECT_EQ(GraphEventsNamed("PhotosphereComplete"), 1);
 }
 
 }  // namespace
