@@ -1,5 +1,9 @@
 #include "apps/trelk-sim/SimPhone.h"
 
+#include "module/core/TrelkUtils.h"
+#include "platform/video/DesktopMoviePlayer.h"
+#include "platform/video/Mp4RecorderFactory.h"
+
 #include "engine/base/Screen.h"
 #include "engine/base/Time.h"
 #include "engine/di/SignalBus.h"
@@ -132,6 +136,15 @@ void SimPhone::Start() {
     options.Module.PreferencesFile = preferences;
     options.Module.TemporaryCacheFolder = _setup.Folder / "cache";
     options.Module.Device = _device->Services();
+    // The module's recorders and movie player as the composition makes them, except that a
+    // recording waits for its encoder: the phone draws faster than real time, and a full queue's
+    // drops would make the sweep video depend on the machine's load.
+    platform::Mp4RecorderOptions recording;
+    recording.WaitForRoom = true;
+    _recorders = std::make_unique<platform::Mp4RecorderFactory>(
+        [] { return TrelkUtils::TemporaryCachePath() / "Videos"; }, recording);
+    _moviePlayer = std::make_unique<platform::DesktopMoviePlayer>();
+    options.Module.Video = {_recorders.get(), _moviePlayer.get()};
     options.Module.NativeApi = [this] {
         auto bridge = std::make_unique<NativeAPIManagerEditor>();
         _host.Attach(*bridge);

@@ -26,6 +26,8 @@
 
 namespace platform {
 class DesktopDevice;
+class DesktopMoviePlayer;
+class Mp4RecorderFactory;
 class SimulatedArDevice;
 }  // namespace platform
 
@@ -106,6 +108,9 @@ private:
     // Declared before the runtime: the runtime's teardown still reaches them.
     std::unique_ptr<platform::DesktopDevice> _device;
     std::unique_ptr<platform::SimulatedArDevice> _arDevice;
+    // Outlive the runtime, which records and plays through them.
+    std::unique_ptr<platform::Mp4RecorderFactory> _recorders;
+    std::unique_ptr<platform::DesktopMoviePlayer> _moviePlayer;
     std::unique_ptr<TrelkRuntime> _runtime;
     NativeAPIManagerEditor* _bridge = nullptr;
     std::vector<engine::Connection> _listeners;

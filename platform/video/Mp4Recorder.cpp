@@ -200,9 +200,11 @@ struct Mp4Recorder::Shared {
 
     std::mutex mutex;
     std::condition_variable wake;
+    std::condition_variable room;                    // a frame left the queue (WaitForRoom)
     std::deque<Frame> queue;                         // guarded by mutex
     std::vector<std::vector<std::uint8_t>> spares;  // guarded by mutex; buffers for reuse
     int capacity = 0;
+    bool waitForRoom = false;
     bool finishRequested = false;  // guarded by mutex
     bool abandoned = false;        // guarded by mutex: destroyed without FinishWriting
     std::atomic<std::int64_t> dropped{0};
@@ -247,6 +249,7 @@ Mp4Recorder::Mp4Recorder(const MediaRecorderSettings& settings, std::filesystem:
     }
     _shared = std::make_shared<Shared>();
     _shared->capacity = options.QueueCapacity;
+    _shared->waitForRoom = options.WaitForRoom;
     _shared->path = _file.string();
     _worker = std::thread([shared = _shared, settings, options = std::move(options),
                            file = _file] {
@@ -273,6 +276,7 @@ Mp4Recorder::Mp4Recorder(const MediaRecorderSettings& settings, std::filesystem:
                 frame = std::move(shared->queue.front());
                 shared->queue.pop_front();
             }
+            shared->room.notify_one();
             if (encoder && !shared->error) {
                 try {
                     if (!encoder->Encode(frame.pixels, frame.timestamp)) {
@@ -333,7 +337,15 @@ void Mp4Recorder::CommitFrame(std::span<const std::uint8_t> pixels, std::int64_t
     }
     std::vector<std::uint8_t> buffer;
     {
-        std::lock_guard lock(_shared->mutex);
+        std::unique_lock lock(_shared->mutex);
+        if (_shared->waitForRoom) {
+            // The worker takes a frame off the queue whether or not its encoder works, so this
+            // wait always ends.
+            _shared->room.wait(lock, [&] {
+                return static_cast<int>(_shared->queue.size()) < _shared->capacity ||
+                       _shared->finishRequested;
+            });
+        }
         if (_shared->finishRequested) {
             return;
         }

@@ -24,6 +24,11 @@ struct Mp4RecorderOptions {
     int Threads = 1;
     // Frames waiting for the encoder before new ones are dropped (each Width * Height * 4 bytes).
     int QueueCapacity = 8;
+    // CommitFrame waits for room in the queue instead of dropping the frame: for a simulation
+    // that draws faster than real time, where which frames a full queue drops would depend on
+    // the machine's load and the same run would not give the same video. Never on a phone (its
+    // frames must keep coming).
+    bool WaitForRoom = false;
 };
 
 class Mp4Recorder final : public IMediaRecorder {

@@ -143,6 +143,34 @@ TEST_F(Mp4RecorderTest, AFullQueueDropsFramesInsteadOfWaiting) {
     EXPECT_EQ(decoder->Info().FrameCount, recorder.CommittedFrameCount());
 }
 
+TEST_F(Mp4RecorderTest, WaitingForRoomKeepsEveryFrameAndEndsWhenTheEncoderFails) {
+    Mp4RecorderOptions options;
+    options.QueueCapacity = 1;
+    options.Preset = "medium";  // the same load that makes the queue drop above
+    options.WaitForRoom = true;
+    {
+        Mp4Recorder recorder(Small(320, 240), scratch.Path() / "clip.mp4", options);
+        const int frames = 60;
+        for (int i = 0; i < frames; ++i) {
+            const engine::Image frame = testing::PatternFrame(320, 240, i);
+            recorder.CommitFrame(frame.Pixels(), i * FrameStep);
+        }
+        EXPECT_EQ(recorder.DroppedFrameCount(), 0);
+        EXPECT_EQ(recorder.CommittedFrameCount(), frames);
+        auto task = recorder.FinishWriting();
+        auto decoder = VideoDecoder::OpenFile(testing::Await(runtime, task));
+        EXPECT_EQ(decoder->Info().FrameCount, frames);
+    }
+    // An encoder that could not open its file still empties the queue, so no commit hangs.
+    Mp4Recorder broken(Small(320, 240), scratch.Path() / "missing" / "clip.mp4", options);
+    for (int i = 0; i < 20; ++i) {
+        const engine::Image frame = testing::PatternFrame(320, 240, i);
+        broken.CommitFrame(frame.Pixels(), i * FrameStep);
+    }
+    auto task = broken.FinishWriting();
+    EXPECT_THROW((void)testing::Await(runtime, task), VideoError);
+}
+
 TEST_F(Mp4RecorderTest, RefusesSettingsTheEncoderCannotTake) {
     struct Case {
         const char* name;
