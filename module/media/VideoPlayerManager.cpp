@@ -224,6 +224,7 @@ void VideoPlayerManager::PlayVideo(const AssetReference& clipReference, bool sho
     SetActive(_loadingSpinner, true);
     if (_assets == nullptr) {
         Log.Error("Error playing video: no asset cache to load {} from", clipReference.Key);
+        NothingToPlay();
         return;
     }
     engine::Forget(LoadClipThenPlay(engine::Handle<VideoPlayerManager>(this), *_assets,
@@ -244,6 +245,7 @@ engine::Task<void> VideoPlayerManager::LoadClipThenPlay(engine::Handle<VideoPlay
     }
     if (!load.Succeeded()) {
         Log.Error("Error playing video: {}", load.Error());
+        view->NothingToPlay();
         co_return;
     }
     view->PlayVideo(load.Result(), showSkipButton);
@@ -274,6 +276,11 @@ void VideoPlayerManager::OnLoopPointReached() {
 
 void VideoPlayerManager::OnError(const std::string& message) {
     Log.Error("Error playing video: " + message);
+}
+
+void VideoPlayerManager::NothingToPlay() {
+    // The view never showed; a graph waiting for the clip to be over must not wait for ever.
+    (void)engine::FlowGraphController::Broadcast(std::string(HiddenEvent));
 }
 
 void VideoPlayerManager::OnHideStarted() {

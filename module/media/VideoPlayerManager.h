@@ -7,7 +7,8 @@
 // is in: the video is an overlay, not a step of the flow). Playback starts once the view has
 // finished showing; the replay button appears at the end; hiding the view stops the player (and
 // unloads a clip it loaded by asset reference) and sends the graph event HiddenEvent, on which a
-// graph that waits for a clip to be over moves on; disabling it releases the render texture.
+// graph that waits for a clip to be over moves on (also sent when a clip by reference cannot be
+// loaded: there is then nothing to wait for); disabling it releases the render texture.
 //
 // A record without a video entry gets the same error popup as a null record: there is nothing to
 // play, and a spinner would otherwise turn for ever. A thumbnail that arrives after the first
@@ -48,7 +49,8 @@ class IPictureDownloader;
 
 class VideoPlayerManager final : public BaseUIView, public engine::IInjectable {
 public:
-    // Sent to the flow graphs each time the view starts to hide.
+    // Sent to the flow graphs each time the view starts to hide, and when a clip asked for by
+    // reference cannot be loaded (the view then does not show).
     static constexpr std::string_view HiddenEvent = "VideoPlayerHidden";
 
     VideoPlayerManager();
@@ -100,6 +102,7 @@ private:
     void OnLoopPointReached();
     void OnError(const std::string& message);
     void OnHideStarted();
+    void NothingToPlay();
     void Disconnect();
 
     engine::Handle<platform::IVideoPlayer> _videoPlayer;

@@ -12,6 +12,7 @@
 #include "engine/ui/FlowGraphController.h"
 #include "engine/ui/Popup.h"
 #include "engine/ui/View.h"
+#include "module/ar/publishing/CreationDoneButton.h"
 #include "module/ar/publishing/PublishingInstaller.h"
 #include "module/content/ITrelkContentSystemGenerator.h"
 #include "module/content/TrelkContentSystem.h"
@@ -388,6 +389,19 @@ TEST_F(PublishingSceneTest,
     EXPECT_TRUE(Run([] { return Shown(MappingObjects::CaptureHintView); })) << State();
     EXPECT_EQ(completedAt.size(), 1u);
     EXPECT_EQ(GraphEventsNamed("PhotosphereComplete"), 1);
+}
+
+TEST_F(PublishingSceneTest, ATutorialClipThatCannotBeLoadedLeadsStraightToTheSweep) {
+    Compose();
+    ASSERT_FALSE(HasFatalFailure());
+    engine::Button& done = ButtonAt(PublishingObjects::DoneButton);
+    done.GetGameObject().GetComponent<CreationDoneButton>()->photosphereTutorialVideo =
+        AssetReference{"NoSuchTutorialClip"};
+    Press(PublishingObjects::DoneButton);
+    ASSERT_TRUE(Run([] { return Shown(MappingObjects::CaptureView); })) << State();
+    EXPECT_EQ(State(), "Photosphere");
+    EXPECT_FALSE(engine::View::Find(VideoPlayerObjects::View.data())->IsVisible());
+    EXPECT_EQ(startedAt.size(), 1u);
 }
 
 }  // namespace
