@@ -95,9 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    static const engine::Logger Log("SafeAreaFuzz");
+    static const engine::Logger SafeAreaFuzzLog("SafeAreaFuzz");
     const engine::Rect fallback{-1.0f, -1.0f, 3.0f, 3.0f};
-    const engine::Rect computed = trelk::ComputeSafeArea(text, Screens[0], fallback, Log);
+    const engine::Rect computed =
+        trelk::ComputeSafeArea(text, Screens[0], fallback, SafeAreaFuzzLog);
     fuzz::Check(Same(computed, onPhone ? *onPhone : fallback),
                 "ComputeSafeArea gives the area, or the fallback when there is none");
     return 0;

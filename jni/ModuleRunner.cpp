@@ -23,7 +23,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("ModuleRunner");
+const engine::Logger ModuleRunnerLog("ModuleRunner");
 
 thread_local bool OnModuleThread = false;
 
@@ -50,7 +50,7 @@ ModuleRunner::ModuleRunner(ModuleRunnerOptions options) : _options(std::move(opt
 ModuleRunner::~ModuleRunner() {
     if (IsOnModuleThread() && _thread.joinable()) {
         // Joining would wait forever; this is a contract violation of the owner.
-        Log.Error("The module runner was destroyed on its own thread");
+        ModuleRunnerLog.Error("The module runner was destroyed on its own thread");
         std::abort();
     }
     Stop();
@@ -151,9 +151,9 @@ void ModuleRunner::Run(std::promise<void> started) {
             try {
                 throw;
             } catch (const std::exception& error) {
-                Log.Error("Tearing the module down failed: {}", error.what());
+                ModuleRunnerLog.Error("Tearing the module down failed: {}", error.what());
             } catch (...) {
-                Log.Error("Tearing the module down failed");
+                ModuleRunnerLog.Error("Tearing the module down failed");
             }
         }
     }
@@ -179,7 +179,7 @@ void ModuleRunner::RunFrames(TrelkRuntime& runtime) {
             runtime.RunFrame(delta);
         } catch (const std::exception& error) {
             // One bad frame must not end the module; the next frame runs as usual.
-            Log.Error("A frame failed: {}", error.what());
+            ModuleRunnerLog.Error("A frame failed: {}", error.what());
         }
         _framesRun.fetch_add(1);
     }

@@ -9,7 +9,7 @@
 namespace trelk {
 
 namespace {
-const engine::Logger Log("NativeApiManagerAndroid");
+const engine::Logger NativeApiManagerAndroidLog("NativeApiManagerAndroid");
 }
 
 NativeApiManagerAndroid::NativeApiManagerAndroid(const HostBridgeSettings& settings,
@@ -22,7 +22,7 @@ NativeApiManagerAndroid::NativeApiManagerAndroid(const HostBridgeSettings& setti
     try {
         (void)_hostActivity.Get(platform::JniEnvironment::CurrentEnv());
     } catch (const platform::JniError& error) {
-        Log.Warning("Host activity not available yet: {}", error.what());
+        NativeApiManagerAndroidLog.Warning("Host activity not available yet: {}", error.what());
     }
 }
 
@@ -35,7 +35,7 @@ void NativeApiManagerAndroid::OnArModuleReady() {
 }
 
 void NativeApiManagerAndroid::GoToPublish(const std::string& recordJson) {
-    Log.Info("GoToPublish: " + recordJson);
+    NativeApiManagerAndroidLog.Info("GoToPublish: " + recordJson);
     _hostActivity.CallVoidMethod(platform::JniEnvironment::CurrentEnv(), "goToPublish",
                                  {recordJson});
 }
@@ -53,10 +53,11 @@ engine::Rect NativeApiManagerAndroid::GetSafeArea() {
         insets = _hostActivity.CallStringMethod(platform::JniEnvironment::CurrentEnv(),
                                                 "getSafeInsets", {});
     } catch (const platform::JniError& error) {
-        Log.Error("GetSafeArea: {}; using the engine's safe area", error.what());
+        NativeApiManagerAndroidLog.Error("GetSafeArea: {}; using the engine's safe area",
+                                         error.what());
         return fallback;
     }
-    return ComputeSafeArea(insets, CurrentDisplaySizes(), fallback, Log);
+    return ComputeSafeArea(insets, CurrentDisplaySizes(), fallback, NativeApiManagerAndroidLog);
 }
 
 std::string NativeApiManagerAndroid::GetARCoreAuthToken() {
@@ -77,7 +78,8 @@ DisplaySizes NativeApiManagerAndroid::CurrentDisplaySizes() {
             platform::ReadRealDisplaySize(env, _hostActivity.Get(env), _loader);
         return DisplaySizes{width, height, display.width, display.height};
     } catch (const platform::JniError& error) {
-        Log.Warning("{}; the host's insets are taken at the screen's size", error.what());
+        NativeApiManagerAndroidLog.Warning("{}; the host's insets are taken at the screen's size",
+                                           error.what());
         return DisplaySizes{width, height, width, height};
     }
 }

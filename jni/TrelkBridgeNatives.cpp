@@ -30,7 +30,7 @@
 namespace trelk {
 namespace {
 
-const engine::Logger Log("TrelkBridge");
+const engine::Logger TrelkBridgeLog("TrelkBridge");
 
 struct DisplayState {
     int screenWidth = 0;
@@ -126,7 +126,7 @@ public:
             argument != nullptr ? platform::ToStdString(env, argument) : std::string();
         if (object != NativeController::ObjectName) {
             // Never the argument: it may be the user's auth token.
-            Log.Warning("Message '{}' to unknown object '{}' dropped", name, object);
+            TrelkBridgeLog.Warning("Message '{}' to unknown object '{}' dropped", name, object);
             return false;
         }
         return NativeController::ReceiveMessage(name, std::move(text));
@@ -212,11 +212,13 @@ private:
         try {
             const engine::Rect area = SafeAreaFromInsets(*display.insets, sizes);
             engine::Screen::SetSafeArea(area);
-            Log.Info("Safe area {}, {}, {} x {}", area.x, area.y, area.width, area.height);
+            TrelkBridgeLog.Info("Safe area {}, {}, {} x {}", area.x, area.y, area.width,
+                                area.height);
         } catch (const std::exception& error) {
             engine::Screen::ResetSafeArea();
-            Log.Error("The host's safe insets were refused ({}); the whole screen is the safe area",
-                      error.what());
+            TrelkBridgeLog.Error(
+                "The host's safe insets were refused ({}); the whole screen is the safe area",
+                error.what());
         }
     }
 

@@ -42,7 +42,25 @@ import json, os, subprocess, sys
 build, files = sys.argv[1], sys.argv[2:]
 root = os.getcwd()
 db = json.load(open(os.path.join(build, 'compile_commands.json')))
-sources = {os.path.realpath(e['file']) for e in db}
+# A unity build's database names its batches (Unity/unity_0_cxx.cxx); each source in a batch
+# gets the batch's command of its own, in a database of the check's own.
+expanded = []
+for e in db:
+    expanded.append(e)
+    if '/Unity/unity_' not in e['file']:
+        continue
+    for line in open(e['file']):
+        if line.startswith('#include "'):
+            source = line[len('#include "'):].rstrip().rstrip('"')
+            entry = dict(e, file=source)
+            if 'command' in entry:
+                entry['command'] = entry['command'].replace(e['file'], source)
+            else:
+                entry['arguments'] = [source if a == e['file'] else a for a in entry['arguments']]
+            expanded.append(entry)
+os.makedirs(os.path.join(build, 'check-naming-db'), exist_ok=True)
+json.dump(expanded, open(os.path.join(build, 'check-naming-db', 'compile_commands.json'), 'w'))
+sources = {os.path.realpath(e['file']) for e in expanded}
 by_output = {}
 for e in db:
     args = e.get('arguments') or e['command'].split()
@@ -72,7 +90,7 @@ status=0
 tr '\t' '\n' <"$buildDir/check-naming.jobs" |
   xargs -r -d '\n' -n 2 -P "${TRELK_JOBS:-$(nproc)}" sh -c \
     '"$0" -p "$1" --quiet --extra-arg=-w --header-filter="$3" "$2" 2>/dev/null' \
-    "$tidy" "$buildDir" >>"$buildDir/check-naming.log" || status=$?
+    "$tidy" "$buildDir/check-naming-db" >>"$buildDir/check-naming.log" || status=$?
 if [ $status -ne 0 ] || grep -q 'error:' "$buildDir/check-naming.log"; then
   grep -A3 'error:' "$buildDir/check-naming.log" >&2 || cat "$buildDir/check-naming.log" >&2
   echo "check-naming: names outside the voice in changed files (README, \"Naming\")" >&2

@@ -23,7 +23,7 @@ Json PictureObject(const std::optional<trelk::ImageData>& picture) {
     return object;
 }
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+bool StartsWithLowercasePrefix(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) {
         return false;
     }
@@ -93,7 +93,7 @@ std::vector<FileSlot> FileSlots(trelk::TrelkData& record) {
 }
 
 bool IsRemoteAddress(std::string_view url) {
-    return StartsWithIgnoringCase(url, "http://") || StartsWithIgnoringCase(url, "https://");
+    return StartsWithLowercasePrefix(url, "http://") || StartsWithLowercasePrefix(url, "https://");
 }
 
 }  // namespace trelk::devserver

@@ -19,7 +19,7 @@ namespace {
 namespace Protocol = platform::CloudAnchorProtocol;
 using platform::CloudAnchorState;
 
-const engine::Logger Log("CloudAnchorService");
+const engine::Logger CloudAnchorServiceLog("CloudAnchorService");
 constexpr size_t CloudAnchorIdHexBytes = 10;
 constexpr size_t OperationIdHexBytes = 12;
 constexpr std::int64_t SecondsPerDay = 24 * 60 * 60;
@@ -55,7 +55,7 @@ std::string MapJson(const std::vector<RoomPose>& viewpoints) {
 }
 
 template <class F>
-void AnswerBadRequests(HttpResponse& response, F&& body) {
+void AnswerBadAnchorRequests(HttpResponse& response, F&& body) {
     try {
         body();
     } catch (const Protocol::ProtocolError& e) {
@@ -138,13 +138,13 @@ void CloudAnchorService::Hang(double seconds) {
     if (seconds <= 0.0) {
         return;
     }
-    Log.Info("Holding the answer for {} s (injected fault)", seconds);
+    CloudAnchorServiceLog.Info("Holding the answer for {} s (injected fault)", seconds);
     std::unique_lock lock(_mutex);
     _wake.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return _stopping; });
 }
 
 void CloudAnchorService::Host(const RequestContext& context, HttpResponse& response) {
-    AnswerBadRequests(response, [&] {
+    AnswerBadAnchorRequests(response, [&] {
         const Protocol::HostRequest request = Protocol::ReadHostRequest(context.Request.Body);
         RequireWorld(request.WorldId);
         const std::optional<Fault> fault = TakeFault(Kind::Host);
@@ -163,12 +163,14 @@ void CloudAnchorService::Host(const RequestContext& context, HttpResponse& respo
                                  std::chrono::duration<double>(_options.HostingSeconds));
         if (fault && fault->State) {
             operation.Outcome = *fault->State;
-            Log.Info("Hosting ends in {} (injected fault)", platform::ToString(*fault->State));
+            CloudAnchorServiceLog.Info("Hosting ends in {} (injected fault)",
+                                       platform::ToString(*fault->State));
         } else if (!IsGoodEnoughForHosting(viewpoints, anchor.Position, _options.Rules)) {
             operation.Outcome = CloudAnchorState::ErrorHostingDatasetProcessingFailed;
-            Log.Info("Hosting in {} refused: {} viewpoints spreading {:.0f} degrees map too little",
-                     request.WorldId, viewpoints.size(),
-                     HeadingSpreadDegrees(viewpoints, anchor.Position, _options.Rules));
+            CloudAnchorServiceLog.Info(
+                "Hosting in {} refused: {} viewpoints spreading {:.0f} degrees map too little",
+                request.WorldId, viewpoints.size(),
+                HeadingSpreadDegrees(viewpoints, anchor.Position, _options.Rules));
         } else {
             DevDatabase::StoredCloudAnchor stored;
             stored.Id = RandomHex(CloudAnchorIdHexBytes);
@@ -183,14 +185,15 @@ void CloudAnchorService::Host(const RequestContext& context, HttpResponse& respo
             _database.InsertCloudAnchor(stored);
             operation.Outcome = CloudAnchorState::Success;
             operation.CloudAnchorId = stored.Id;
-            Log.Info("Hosted {} in {} for {} days", stored.Id, stored.World, stored.LifetimeDays);
+            CloudAnchorServiceLog.Info("Hosted {} in {} for {} days", stored.Id, stored.World,
+                                       stored.LifetimeDays);
         }
         Start(std::move(operation), response);
     });
 }
 
 void CloudAnchorService::Resolve(const RequestContext& context, HttpResponse& response) {
-    AnswerBadRequests(response, [&] {
+    AnswerBadAnchorRequests(response, [&] {
         const Protocol::ResolveRequest request = Protocol::ReadResolveRequest(context.Request.Body);
         RequireWorld(request.WorldId);
         const std::optional<Fault> fault = TakeFault(Kind::Resolve);
@@ -214,11 +217,12 @@ void CloudAnchorService::Resolve(const RequestContext& context, HttpResponse& re
             stored->CreatedAt + std::int64_t{stored->LifetimeDays} * SecondsPerDay <= Now();
         if (fault && fault->State) {
             operation.Outcome = *fault->State;
-            Log.Info("Resolving ends in {} (injected fault)", platform::ToString(*fault->State));
+            CloudAnchorServiceLog.Info("Resolving ends in {} (injected fault)",
+                                       platform::ToString(*fault->State));
         } else if (!stored || expired) {
             operation.Outcome = CloudAnchorState::ErrorResolvingCloudIdNotFound;
-            Log.Info("Resolving {}: {}", request.CloudAnchorId,
-                     expired ? "the anchor has expired" : "no such anchor");
+            CloudAnchorServiceLog.Info("Resolving {}: {}", request.CloudAnchorId,
+                                       expired ? "the anchor has expired" : "no such anchor");
         } else {
             operation.AnchorWorld = stored->World;
             operation.AnchorInRoom.Position =
@@ -289,7 +293,7 @@ Protocol::OperationAnswer CloudAnchorService::Answer(const std::string& id,
 }
 
 void CloudAnchorService::Poll(const RequestContext& context, HttpResponse& response) {
-    AnswerBadRequests(response, [&] {
+    AnswerBadAnchorRequests(response, [&] {
         const std::string id = context.Request.Matches[1];
         const Protocol::PollRequest request = Protocol::ReadPollRequest(context.Request.Body);
         Protocol::OperationAnswer answer;
@@ -317,7 +321,7 @@ void CloudAnchorService::SetFaults(const RequestContext& context, HttpResponse& 
         SendEnvelope(response, 403, "only an admin may set cloud anchor faults");
         return;
     }
-    AnswerBadRequests(response, [&] {
+    AnswerBadAnchorRequests(response, [&] {
         const Protocol::FaultRequest request = Protocol::ReadFaultRequest(context.Request.Body);
         {
             std::lock_guard lock(_mutex);
@@ -326,9 +330,10 @@ void CloudAnchorService::SetFaults(const RequestContext& context, HttpResponse& 
                 queue.push_back({request.State, request.HangSeconds});
             }
         }
-        Log.Info("The next {} {} request(s) will {}", request.Count, request.Operation,
-                 request.State ? "end in " + std::string(platform::ToString(*request.State))
-                               : "hang " + std::to_string(request.HangSeconds) + " s");
+        CloudAnchorServiceLog.Info(
+            "The next {} {} request(s) will {}", request.Count, request.Operation,
+            request.State ? "end in " + std::string(platform::ToString(*request.State))
+                          : "hang " + std::to_string(request.HangSeconds) + " s");
         SendEmptySuccess(response);
     });
 }

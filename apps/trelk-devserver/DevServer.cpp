@@ -19,7 +19,7 @@ namespace trelk::devserver {
 
 namespace {
 
-const engine::Logger Log("DevServer");
+const engine::Logger DevServerLog("DevServer");
 
 std::string OriginHost(const std::string& host) {
     if (host == "0.0.0.0" || host.empty()) {
@@ -96,8 +96,8 @@ DevServer::DevServer(DevServerOptions options)
     // A server killed mid-upload leaves half-written files, and files stored just before it
     // died that no record came to name; nothing would ever serve or remove either.
     const FileStore::Removed removed = _files->RemoveLeftovers(_database->FileNames());
-    Log.Info("Start-up clean-up: removed {} partial and {} unreferenced files from {}",
-             removed.Partial, removed.Unreferenced, _files->Folder().string());
+    DevServerLog.Info("Start-up clean-up: removed {} partial and {} unreferenced files from {}",
+                      removed.Partial, removed.Unreferenced, _files->Folder().string());
 
     HttpServerSettings settings;
     settings.Host = _options.Host;
@@ -110,7 +110,7 @@ DevServer::DevServer(DevServerOptions options)
     }
 
     if (!_authenticator.HasTokens()) {
-        Log.Warning("No token was given: every API request will be refused");
+        DevServerLog.Warning("No token was given: every API request will be refused");
     }
 
     // The server's parts. A new service is one more IDevService here; its routes then join the

@@ -27,7 +27,7 @@ namespace trelk::devserver {
 
 namespace {
 
-const engine::Logger Log("DevServer");
+const engine::Logger HttpServerLog("DevServer");
 
 // A refused request whose declared body is at most this is read (and dropped) before the answer,
 // so that the connection stays usable; a larger one is answered at once and the connection
@@ -268,9 +268,9 @@ struct Callbacks {
         if (exchange.Received > exchange.Limit) {
             // Only a chunked body gets here (a declared one was refused from its head), and
             // libmicrohttpd cannot answer in the middle of a body: close the connection.
-            Log.Warning("{} {} -> closed: the chunked body passed the limit of {} bytes",
-                        LogText(exchange.Request.Method), LogText(exchange.Request.Path),
-                        exchange.Limit);
+            HttpServerLog.Warning("{} {} -> closed: the chunked body passed the limit of {} bytes",
+                                  LogText(exchange.Request.Method), LogText(exchange.Request.Path),
+                                  exchange.Limit);
             return MHD_NO;
         }
         if (exchange.Early) {
@@ -330,8 +330,8 @@ struct Callbacks {
             exchange.Matched->Definition.Handler(RequestContext{request, exchange.UserId},
                                                  response);
         } catch (const std::exception& e) {
-            Log.Error("{} {} failed: {}", LogText(request.Method), LogText(request.Path),
-                      LogText(e.what()));
+            HttpServerLog.Error("{} {} failed: {}", LogText(request.Method), LogText(request.Path),
+                                LogText(e.what()));
             response = Envelope(500, "Internal server error");
         }
         return Send(exchange, std::move(response));
@@ -360,8 +360,9 @@ struct Callbacks {
         const MHD_Result queued =
             MHD_queue_response(exchange.Connection, static_cast<unsigned>(response.Status), answer);
         MHD_destroy_response(answer);
-        Log.Info("{} {} -> {}, {} bytes", LogText(exchange.Head ? "HEAD" : exchange.Request.Method),
-                 LogText(exchange.Request.Path), response.Status, bytes);
+        HttpServerLog.Info("{} {} -> {}, {} bytes",
+                           LogText(exchange.Head ? "HEAD" : exchange.Request.Method),
+                           LogText(exchange.Request.Path), response.Status, bytes);
         return queued;
     }
 

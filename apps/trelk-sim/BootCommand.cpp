@@ -127,7 +127,7 @@ std::string MakePublishRecord() {
     return ToJson(record);
 }
 
-void PrintUsage(std::FILE* to) {
+void PrintBootUsage(std::FILE* to) {
     fmt::print(to,
                "usage: trelk-sim boot [--settings DIR] [--pack DIR] [--out DIR] [--frame-limit N]\n"
                "                      [--verbose]\n"
@@ -549,13 +549,13 @@ void WriteReport(const fs::path& folder, const BootOptions& options,
 int RunBootCommand(const std::vector<std::string>& args) {
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
-            PrintUsage(stdout);
+            PrintBootUsage(stdout);
             return 0;
         }
     }
     const std::optional<BootOptions> parsed = ParseOptions(args);
     if (!parsed) {
-        PrintUsage(stderr);
+        PrintBootUsage(stderr);
         return 2;
     }
     const BootOptions& options = *parsed;

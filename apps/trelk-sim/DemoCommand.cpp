@@ -1212,7 +1212,7 @@ void WriteReports(const fs::path& out, const Scenario& scenario, const std::stri
     }
 }
 
-void PrintUsage(std::FILE* to) {
+void PrintDemoUsage(std::FILE* to) {
     fmt::print(to,
                "usage: trelk-sim demo [--out DIR] [--scenario FILE] [--screen WxH] [--verbose]\n"
                "  --out DIR        where the report, screenshots and data go (default "
@@ -1234,7 +1234,7 @@ int RunDemoCommand(const std::vector<std::string>& args) {
         const std::string& arg = args[i];
         const bool hasValue = i + 1 < args.size();
         if (arg == "--help" || arg == "-h") {
-            PrintUsage(stdout);
+            PrintDemoUsage(stdout);
             return 0;
         }
         if (arg == "--print-scenario") {
@@ -1260,7 +1260,7 @@ int RunDemoCommand(const std::vector<std::string>& args) {
             verbose = true;
         } else {
             fmt::print(stderr, "trelk-sim demo: unknown or incomplete option '{}'\n", arg);
-            PrintUsage(stderr);
+            PrintDemoUsage(stderr);
             return 2;
         }
     }

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 constexpr size_t MaxScenarioBytes = 4 * 1024 * 1024;
 
-void PrintUsage(std::FILE* to) {
+void PrintRunUsage(std::FILE* to) {
     fmt::print(to,
                "usage: trelk-sim run SCENARIO.json [--out DIR] [--verbose]\n"
                "  --out DIR     where the report, screenshots and phone folders go\n"
@@ -37,7 +37,7 @@ int RunRunCommand(const std::vector<std::string>& args) {
     bool verbose = false;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--help" || args[i] == "-h") {
-            PrintUsage(stdout);
+            PrintRunUsage(stdout);
             return 0;
         }
         if (args[i] == "--out" && i + 1 < args.size()) {
@@ -48,12 +48,12 @@ int RunRunCommand(const std::vector<std::string>& args) {
             file = args[i];
         } else {
             fmt::print(stderr, "trelk-sim run: unknown or incomplete option '{}'\n", args[i]);
-            PrintUsage(stderr);
+            PrintRunUsage(stderr);
             return 2;
         }
     }
     if (!file) {
-        PrintUsage(stderr);
+        PrintRunUsage(stderr);
         return 2;
     }
     Scenario scenario;

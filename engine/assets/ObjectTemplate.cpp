@@ -13,12 +13,12 @@ namespace engine {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using OrderedJson = nlohmann::ordered_json;
 
 // Measured without recursion, so that no input can exhaust the stack here; copying, comparing or
 // writing a value recurses once per level, which is why deeper fields are refused.
-bool NestsDeeperThan(const Json& value, int limit) {
-    std::vector<std::pair<const Json*, int>> pending{{&value, 1}};
+bool NestsDeeperThan(const OrderedJson& value, int limit) {
+    std::vector<std::pair<const OrderedJson*, int>> pending{{&value, 1}};
     while (!pending.empty()) {
         const auto [item, depth] = pending.back();
         pending.pop_back();
@@ -39,7 +39,7 @@ class NodeParser {
 public:
     explicit NodeParser(const std::string& source) : _source(source) {}
 
-    TemplateNode Parse(const Json& item, const std::string& parentPath, int depth) {
+    TemplateNode Parse(const OrderedJson& item, const std::string& parentPath, int depth) {
         if (depth > ObjectTemplate::MaxDepth) {
             Fail(parentPath,
                  fmt::format("nesting goes deeper than {} levels", ObjectTemplate::MaxDepth));
@@ -51,7 +51,7 @@ public:
             Fail(parentPath.empty() ? "<root>" : parentPath + "/?", "a node must be an object");
         }
         TemplateNode node;
-        const Json* name = Member(item, "name");
+        const OrderedJson* name = Member(item, "name");
         if (name == nullptr || !name->is_string() || name->get<std::string>().empty()) {
             Fail(parentPath.empty() ? "<root>" : parentPath + "/?",
                  "a node needs a non-empty \"name\"");
@@ -59,10 +59,10 @@ public:
         node.Name = name->get<std::string>();
         const std::string path = parentPath.empty() ? node.Name : parentPath + "/" + node.Name;
 
-        if (const Json* active = Member(item, "active")) {
+        if (const OrderedJson* active = Member(item, "active")) {
             node.Active = Bool(*active, path, "active");
         }
-        if (const Json* layer = Member(item, "layer")) {
+        if (const OrderedJson* layer = Member(item, "layer")) {
             if (layer->is_number_integer()) {
                 const auto index = layer->get<std::int64_t>();
                 if (index < 0 || index > 31) {
@@ -75,17 +75,17 @@ public:
                 Fail(path, "\"layer\" must be 0 to 31 or a layer name");
             }
         }
-        if (const Json* tag = Member(item, "tag")) {
+        if (const OrderedJson* tag = Member(item, "tag")) {
             if (!tag->is_string()) {
                 Fail(path, "\"tag\" must be a string");
             }
             node.Tag = tag->get<std::string>();
         }
-        if (const Json* position = Member(item, "position")) {
+        if (const OrderedJson* position = Member(item, "position")) {
             node.Position = Vec3(*position, path, "position");
         }
-        const Json* rotation = Member(item, "rotation");
-        const Json* euler = Member(item, "euler");
+        const OrderedJson* rotation = Member(item, "rotation");
+        const OrderedJson* euler = Member(item, "euler");
         if (rotation != nullptr && euler != nullptr) {
             Fail(path, "give either \"rotation\" or \"euler\", not both");
         }
@@ -106,7 +106,7 @@ public:
         } else if (euler != nullptr) {
             node.Rotation = Quaternion::Euler(Vec3(*euler, path, "euler"));
         }
-        if (const Json* scale = Member(item, "scale")) {
+        if (const OrderedJson* scale = Member(item, "scale")) {
             if (scale->is_number()) {
                 const float s = Finite(*scale, path, "scale");
                 node.Scale = {s, s, s};
@@ -114,7 +114,7 @@ public:
                 node.Scale = Vec3(*scale, path, "scale");
             }
         }
-        if (const Json* components = Member(item, "components")) {
+        if (const OrderedJson* components = Member(item, "components")) {
             if (!components->is_array()) {
                 Fail(path, "\"components\" must be an array");
             }
@@ -122,7 +122,7 @@ public:
                 node.Components.push_back(ParseComponent((*components)[i], path, i));
             }
         }
-        if (const Json* children = Member(item, "children")) {
+        if (const OrderedJson* children = Member(item, "children")) {
             if (!children->is_array()) {
                 Fail(path, "\"children\" must be an array");
             }
@@ -141,19 +141,19 @@ private:
                          fmt::format("template {}: {}: {}", _source, path, problem));
     }
 
-    static const Json* Member(const Json& object, const char* name) {
+    static const OrderedJson* Member(const OrderedJson& object, const char* name) {
         auto it = object.find(name);
         return it == object.end() ? nullptr : &*it;
     }
 
-    bool Bool(const Json& value, const std::string& path, const char* what) const {
+    bool Bool(const OrderedJson& value, const std::string& path, const char* what) const {
         if (!value.is_boolean()) {
             Fail(path, fmt::format("\"{}\" must be true or false", what));
         }
         return value.get<bool>();
     }
 
-    float Finite(const Json& value, const std::string& path, const char* what) const {
+    float Finite(const OrderedJson& value, const std::string& path, const char* what) const {
         // A double past the float range is finite but would become infinity.
         if (!value.is_number() || !std::isfinite(value.get<double>()) ||
             std::fabs(value.get<double>()) > std::numeric_limits<float>::max()) {
@@ -162,7 +162,7 @@ private:
         return static_cast<float>(value.get<double>());
     }
 
-    std::vector<float> Numbers(const Json& value, size_t count, const std::string& path,
+    std::vector<float> Numbers(const OrderedJson& value, size_t count, const std::string& path,
                                const char* what) const {
         if (!value.is_array() || value.size() != count) {
             Fail(path, fmt::format("\"{}\" must be an array of {} numbers", what, count));
@@ -174,27 +174,27 @@ private:
         return out;
     }
 
-    Vector3 Vec3(const Json& value, const std::string& path, const char* what) const {
+    Vector3 Vec3(const OrderedJson& value, const std::string& path, const char* what) const {
         const auto v = Numbers(value, 3, path, what);
         return {v[0], v[1], v[2]};
     }
 
-    TemplateComponent ParseComponent(const Json& item, const std::string& path,
+    TemplateComponent ParseComponent(const OrderedJson& item, const std::string& path,
                                      size_t index) const {
         const std::string where = fmt::format("{} (component {})", path, index);
         if (!item.is_object()) {
             Fail(where, "a component must be an object");
         }
         TemplateComponent component;
-        const Json* type = Member(item, "type");
+        const OrderedJson* type = Member(item, "type");
         if (type == nullptr || !type->is_string() || type->get<std::string>().empty()) {
             Fail(where, "a component needs a non-empty \"type\"");
         }
         component.Type = type->get<std::string>();
-        if (const Json* enabled = Member(item, "enabled")) {
+        if (const OrderedJson* enabled = Member(item, "enabled")) {
             component.Enabled = Bool(*enabled, where, "enabled");
         }
-        if (const Json* fields = Member(item, "fields")) {
+        if (const OrderedJson* fields = Member(item, "fields")) {
             if (!fields->is_object()) {
                 Fail(where, fmt::format("the fields of {} must be an object", component.Type));
             }
@@ -215,12 +215,12 @@ private:
 }  // namespace
 
 ObjectTemplate ObjectTemplate::Parse(std::string_view json, const std::string& source) {
-    Json root = Json::parse(json, nullptr, false);
+    OrderedJson root = OrderedJson::parse(json, nullptr, false);
     if (root.is_discarded()) {
         std::string detail;
         try {
-            [[maybe_unused]] const auto parsed = Json::parse(json);
-        } catch (const Json::exception& error) {
+            [[maybe_unused]] const auto parsed = OrderedJson::parse(json);
+        } catch (const OrderedJson::exception& error) {
             detail = error.what();
         }
         throw AssetError(AssetErrorKind::InvalidTemplate,

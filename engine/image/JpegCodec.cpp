@@ -15,7 +15,7 @@ namespace engine {
 
 namespace {
 
-constexpr std::string_view Codec = "JPEG";
+constexpr std::string_view JpegCodecName = "JPEG";
 // The format's own limit on either side.
 constexpr int MaxJpegSide = 65500;
 
@@ -82,7 +82,7 @@ std::vector<std::uint8_t> EncodeJpeg(const Image& image, int quality) {
 }
 
 Image DecodeJpeg(std::span<const std::uint8_t> bytes, const ImageDecodeLimits& limits) {
-    image_detail::CheckEncodedSize(Codec, bytes.size(), limits);
+    image_detail::CheckEncodedSize(JpegCodecName, bytes.size(), limits);
     if (bytes.size() < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) {
         throw ImageError(ImageErrorKind::NotAnImage, "JPEG decode: the data has no JPEG signature");
     }
@@ -100,7 +100,7 @@ Image DecodeJpeg(std::span<const std::uint8_t> bytes, const ImageDecodeLimits& l
         ThrowDecodeError("no frame header", bytes);
     }
     if (!image_detail::WithinDecodeBudget(width, height, limits)) {
-        image_detail::ThrowOverDecodeBudget(Codec, width, height, limits);
+        image_detail::ThrowOverDecodeBudget(JpegCodecName, width, height, limits);
     }
     if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) {
         throw ImageError(ImageErrorKind::Unsupported,

@@ -19,7 +19,7 @@ namespace engine {
 
 namespace {
 
-constexpr std::string_view Codec = "PNG";
+constexpr std::string_view PngCodecName = "PNG";
 
 struct PngMessage {
     char text[256] = {};
@@ -173,7 +173,7 @@ bool RunPngDecode(PngDecodeState& state) {
 }  // namespace
 
 Image DecodePng(std::span<const std::uint8_t> bytes, const ImageDecodeLimits& limits) {
-    image_detail::CheckEncodedSize(Codec, bytes.size(), limits);
+    image_detail::CheckEncodedSize(PngCodecName, bytes.size(), limits);
     if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
         throw ImageError(ImageErrorKind::NotAnImage, "PNG decode: the data has no PNG signature");
     }
@@ -191,7 +191,7 @@ Image DecodePng(std::span<const std::uint8_t> bytes, const ImageDecodeLimits& li
                          std::string("PNG decode: corrupt data: ") + state.message.text);
     }
     if (state.overBudget) {
-        image_detail::ThrowOverDecodeBudget(Codec, state.width, state.height, limits);
+        image_detail::ThrowOverDecodeBudget(PngCodecName, state.width, state.height, limits);
     }
     return Image(static_cast<int>(state.width), static_cast<int>(state.height),
                  state.hasAlpha ? PixelFormat::RGBA8 : PixelFormat::RGB8, std::move(state.pixels));

@@ -3,18 +3,18 @@
 namespace engine {
 
 namespace {
-std::vector<Collider*>& Registry() {
+std::vector<Collider*>& LiveColliders() {
     static std::vector<Collider*> colliders;
     return colliders;
 }
 }  // namespace
 
 const std::vector<Collider*>& Collider::Active() {
-    return Registry();
+    return LiveColliders();
 }
 
 void Collider::OnEnable() {
-    auto& registry = Registry();
+    auto& registry = LiveColliders();
     _activeIndex = static_cast<int>(registry.size());
     registry.push_back(this);
 }
@@ -30,7 +30,7 @@ void Collider::OnDisable() {
 }
 
 void Collider::Unregister() {
-    auto& registry = Registry();
+    auto& registry = LiveColliders();
     if (_activeIndex < 0) {
         return;
     }

@@ -13,7 +13,7 @@
 namespace engine {
 
 namespace {
-std::vector<Camera*>& Registry() {
+std::vector<Camera*>& LiveCameras() {
     static std::vector<Camera*> cameras;
     return cameras;
 }
@@ -26,7 +26,7 @@ Camera::~Camera() {
 
 void Camera::OnEnable() {
     if (!_registered) {
-        Registry().push_back(this);
+        LiveCameras().push_back(this);
         _registered = true;
     }
 }
@@ -37,13 +37,13 @@ void Camera::OnDisable() {
 
 void Camera::Unregister() {
     if (_registered) {
-        std::erase(Registry(), this);
+        std::erase(LiveCameras(), this);
         _registered = false;
     }
 }
 
 Camera* Camera::Main() {
-    for (Camera* camera : Registry()) {
+    for (Camera* camera : LiveCameras()) {
         if (camera->CompareTag("MainCamera")) {
             return camera;
         }
@@ -52,7 +52,7 @@ Camera* Camera::Main() {
 }
 
 const std::vector<Camera*>& Camera::AllCameras() {
-    return Registry();
+    return LiveCameras();
 }
 
 void Camera::SetFieldOfView(float degrees) {

@@ -7,7 +7,7 @@ namespace engine {
 
 namespace {
 
-std::vector<Renderer*>& Registry() {
+std::vector<Renderer*>& LiveRenderers() {
     static std::vector<Renderer*> renderers;
     return renderers;
 }
@@ -67,14 +67,14 @@ Bounds Renderer::GetBounds() const {
 }
 
 const std::vector<Renderer*>& Renderer::AllRenderers() {
-    return Registry();
+    return LiveRenderers();
 }
 
 void Renderer::OnEnable() {
     if (_registryIndex >= 0) {
         return;
     }
-    auto& registry = Registry();
+    auto& registry = LiveRenderers();
     _registryIndex = static_cast<int>(registry.size());
     registry.push_back(this);
     _enableSequence = g_nextSequence++;
@@ -88,7 +88,7 @@ void Renderer::Unregister() {
     if (_registryIndex < 0) {
         return;
     }
-    auto& registry = Registry();
+    auto& registry = LiveRenderers();
     auto index = static_cast<size_t>(_registryIndex);
     registry[index] = registry.back();
     registry[index]->_registryIndex = _registryIndex;

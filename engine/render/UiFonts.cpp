@@ -12,14 +12,14 @@ namespace engine {
 
 namespace {
 
-struct Registry {
+struct FontRegistry {
     std::map<std::string, std::shared_ptr<Font>, std::less<>> byName;
     std::shared_ptr<Font> fallback;
     std::set<std::string, std::less<>> reportedUnknown;
 };
 
-Registry& Fonts() {
-    static Registry registry;
+FontRegistry& Fonts() {
+    static FontRegistry registry;
     return registry;
 }
 
@@ -38,7 +38,7 @@ public:
 }  // namespace
 
 void UiFonts::Register(const std::string& name, std::shared_ptr<Font> font) {
-    Registry& fonts = Fonts();
+    FontRegistry& fonts = Fonts();
     if (font) {
         fonts.byName[name] = std::move(font);
         fonts.reportedUnknown.erase(name);
@@ -48,7 +48,7 @@ void UiFonts::Register(const std::string& name, std::shared_ptr<Font> font) {
 }
 
 std::shared_ptr<Font> UiFonts::Find(std::string_view name) {
-    const Registry& fonts = Fonts();
+    const FontRegistry& fonts = Fonts();
     const auto it = fonts.byName.find(name);
     return it != fonts.byName.end() ? it->second : nullptr;
 }
@@ -62,7 +62,7 @@ void UiFonts::SetDefault(std::shared_ptr<Font> font) {
 }
 
 void UiFonts::Clear() {
-    Registry& fonts = Fonts();
+    FontRegistry& fonts = Fonts();
     fonts.byName.clear();
     fonts.fallback.reset();
     fonts.reportedUnknown.clear();
@@ -72,7 +72,7 @@ std::shared_ptr<Font> UiFonts::FontFor(const Text& text) {
     if (const auto& own = text.GetFont()) {
         return own;
     }
-    Registry& fonts = Fonts();
+    FontRegistry& fonts = Fonts();
     const std::string& name = text.FontName();
     if (!name.empty()) {
         if (auto found = Find(name)) {

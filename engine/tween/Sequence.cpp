@@ -8,10 +8,10 @@
 namespace engine {
 
 namespace {
-const Logger TweenLog("Tween");
+const Logger SequenceLog("Tween");
 // Summed frame times miss exact positions by a hair; callbacks within this of the playhead count
 // as reached (the same tolerance as the tweens' own boundaries).
-constexpr double TimeEpsilon = 1e-6;
+constexpr double SequenceTimeEpsilon = 1e-6;
 }  // namespace
 
 Sequence::Sequence(TweenKey, Ease ease) : Tween(0.0, ease) {
@@ -19,7 +19,7 @@ Sequence::Sequence(TweenKey, Ease ease) : Tween(0.0, ease) {
 
 bool Sequence::CanChange(const char* what) const {
     if (_started || _killed || IsComplete()) {
-        TweenLog.Error("Sequence.{} after the sequence started is ignored", what);
+        SequenceLog.Error("Sequence.{} after the sequence started is ignored", what);
         return false;
     }
     return true;
@@ -30,16 +30,16 @@ bool Sequence::Adopt(const std::shared_ptr<Tween>& tween, const char* what) {
         return false;
     }
     if (!tween || tween.get() == this) {
-        TweenLog.Error("Sequence.{} needs another tween", what);
+        SequenceLog.Error("Sequence.{} needs another tween", what);
         return false;
     }
     if (tween->_parent != nullptr || tween->_started || !tween->IsActive()) {
-        TweenLog.Error("Sequence.{}: the tween is already nested, started or finished", what);
+        SequenceLog.Error("Sequence.{}: the tween is already nested, started or finished", what);
         return false;
     }
     if (tween->_loops < 0) {
-        TweenLog.Warning("Sequence.{}: an infinitely looping tween plays once inside a sequence",
-                         what);
+        SequenceLog.Warning("Sequence.{}: an infinitely looping tween plays once inside a sequence",
+                            what);
         tween->_loops = 1;
     }
     return true;
@@ -127,15 +127,16 @@ void Sequence::PlayForward(double from, double to, bool inclusive) {
     for (size_t i = 0; i < _items.size() && !_killed; ++i) {
         Item& item = _items[i];
         if (!item.tween) {
-            const bool crossed = item.start > from + TimeEpsilon && item.start <= to + TimeEpsilon;
-            const bool atStart = inclusive && std::abs(item.start - from) <= TimeEpsilon;
+            const bool crossed =
+                item.start > from + SequenceTimeEpsilon && item.start <= to + SequenceTimeEpsilon;
+            const bool atStart = inclusive && std::abs(item.start - from) <= SequenceTimeEpsilon;
             if (crossed || atStart) {
                 Invoke(item.callback, "Sequence callback");
             }
             continue;
         }
         const double local = to - item.start;
-        if (local < -TimeEpsilon && !item.tween->_started) {
+        if (local < -SequenceTimeEpsilon && !item.tween->_started) {
             continue;
         }
         item.tween->GotoElapsed(std::clamp(local, 0.0, item.tween->FullSeconds()));
@@ -146,7 +147,7 @@ void Sequence::PlayBackward(double from, double to) {
     for (size_t i = _items.size(); i-- > 0 && !_killed;) {
         Item& item = _items[i];
         if (!item.tween) {
-            if (item.start >= to - TimeEpsilon && item.start < from - TimeEpsilon) {
+            if (item.start >= to - SequenceTimeEpsilon && item.start < from - SequenceTimeEpsilon) {
                 Invoke(item.callback, "Sequence callback");
             }
             continue;

@@ -11,7 +11,7 @@
 namespace engine {
 
 namespace {
-std::vector<Canvas*>& Registry() {
+std::vector<Canvas*>& LiveCanvases() {
     static std::vector<Canvas*> canvases;
     return canvases;
 }
@@ -30,15 +30,15 @@ void Canvas::Awake() {
 }
 
 void Canvas::OnEnable() {
-    Registry().push_back(this);
+    LiveCanvases().push_back(this);
 }
 
 void Canvas::OnDisable() {
-    std::erase(Registry(), this);
+    std::erase(LiveCanvases(), this);
 }
 
 const std::vector<Canvas*>& Canvas::ActiveCanvases() {
-    return Registry();
+    return LiveCanvases();
 }
 
 void Canvas::SetRenderMode(RenderMode mode) {

@@ -13,7 +13,7 @@ namespace engine {
 namespace {
 const Logger GraphLog("FlowGraph");
 
-std::vector<FlowGraphController*>& Registry() {
+std::vector<FlowGraphController*>& LiveFlowGraphControllers() {
     static std::vector<FlowGraphController*> controllers;
     return controllers;
 }
@@ -34,11 +34,11 @@ Handle<FlowGraphController> FlowGraphController::Create(const std::string& contr
 }
 
 const std::vector<FlowGraphController*>& FlowGraphController::ActiveControllers() {
-    return Registry();
+    return LiveFlowGraphControllers();
 }
 
 Handle<FlowGraphController> FlowGraphController::Find(const std::string& controllerName) {
-    for (FlowGraphController* controller : Registry()) {
+    for (FlowGraphController* controller : LiveFlowGraphControllers()) {
         if (controller->_controllerName == controllerName) {
             return Handle<FlowGraphController>(controller);
         }
@@ -54,14 +54,14 @@ Handle<FlowGraphController> FlowGraphController::Find(const std::string& control
 }
 
 void FlowGraphController::OnEnable() {
-    Registry().push_back(this);
+    LiveFlowGraphControllers().push_back(this);
     if (_graph && !_started) {
         Begin();
     }
 }
 
 void FlowGraphController::OnDisable() {
-    std::erase(Registry(), this);
+    std::erase(LiveFlowGraphControllers(), this);
 }
 
 void FlowGraphController::SetGraph(FlowGraph graph) {
@@ -180,11 +180,13 @@ bool FlowGraphController::SendEvent(const std::string& eventName) {
 
 bool FlowGraphController::Broadcast(const std::string& eventName) {
     SentEvent().Raise(eventName);
-    const std::vector<FlowGraphController*> controllers = Registry();  // handlers may change it
+    const std::vector<FlowGraphController*> controllers =
+        LiveFlowGraphControllers();  // handlers may change it
     bool handled = false;
     std::string states;
     for (FlowGraphController* controller : controllers) {
-        if (std::find(Registry().begin(), Registry().end(), controller) == Registry().end()) {
+        if (std::find(LiveFlowGraphControllers().begin(), LiveFlowGraphControllers().end(),
+                      controller) == LiveFlowGraphControllers().end()) {
             continue;  // disabled by an earlier controller's views
         }
         if (controller->TryEvent(eventName)) {

@@ -10,7 +10,7 @@
 namespace engine {
 
 namespace {
-bool Near(Vector2 a, Vector2 b) {
+bool NearlyEqual(Vector2 a, Vector2 b) {
     return std::abs(a.x - b.x) < 1e-4f && std::abs(a.y - b.y) < 1e-4f;
 }
 
@@ -182,12 +182,12 @@ void GridLayoutGroup::ApplyLayout() {
         if (child.AnchorMin() != topLeft || child.AnchorMax() != topLeft) {
             child.SetAnchors(topLeft, topLeft);
         }
-        if (!Near(child.SizeDelta(), _cellSize)) {
+        if (!NearlyEqual(child.SizeDelta(), _cellSize)) {
             child.SetSizeDelta(_cellSize);
         }
         const Vector2 pivot = child.Pivot();
         const Vector2 position(x + pivot.x * _cellSize.x, -y - (1.0f - pivot.y) * _cellSize.y);
-        if (!Near(child.AnchoredPosition(), position)) {
+        if (!NearlyEqual(child.AnchoredPosition(), position)) {
             child.SetAnchoredPosition(position);
         }
     }

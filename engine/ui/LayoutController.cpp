@@ -13,7 +13,7 @@
 namespace engine {
 
 namespace {
-std::vector<LayoutController*>& Registry() {
+std::vector<LayoutController*>& LiveLayoutControllers() {
     static std::vector<LayoutController*> controllers;
     return controllers;
 }
@@ -32,13 +32,13 @@ void LayoutController::Awake() {
 }
 
 void LayoutController::OnEnable() {
-    _registryIndex = static_cast<int>(Registry().size());
-    Registry().push_back(this);
+    _registryIndex = static_cast<int>(LiveLayoutControllers().size());
+    LiveLayoutControllers().push_back(this);
     ApplyLayout();
 }
 
 void LayoutController::OnDisable() {
-    auto& registry = Registry();
+    auto& registry = LiveLayoutControllers();
     if (_registryIndex >= 0) {
         LayoutController* last = registry.back();
         registry[static_cast<size_t>(_registryIndex)] = last;
@@ -59,7 +59,7 @@ void LayoutController::ApplyIfActive() {
 }
 
 void LayoutController::UpdateLayouts() {
-    auto& registry = Registry();
+    auto& registry = LiveLayoutControllers();
     if (registry.empty()) {
         return;
     }

@@ -9,7 +9,7 @@
 namespace trelk {
 namespace {
 
-const engine::Logger Log("AnalyticsManager");
+const engine::Logger AnalyticsManagerLog("AnalyticsManager");
 
 constexpr std::string_view UnknownValue = "Unknown";
 
@@ -29,9 +29,9 @@ std::string ReadDefault(std::string_view key, F&& read) {
         if (!value.empty()) {
             return value;
         }
-        Log.Error(std::string(key) + ": the device gave an empty text");
+        AnalyticsManagerLog.Error(std::string(key) + ": the device gave an empty text");
     } catch (const std::exception& error) {
-        Log.Error(std::string(key) + ": cannot be read: " + error.what());
+        AnalyticsManagerLog.Error(std::string(key) + ": cannot be read: " + error.what());
     }
     return std::string(UnknownValue);
 }
@@ -44,7 +44,8 @@ bool Gather(std::string_view key, F&& read) {
         read();
         return true;
     } catch (const std::exception& error) {
-        Log.Error("TrackDevSystemInfoAnalytics: " + std::string(key) + ": " + error.what());
+        AnalyticsManagerLog.Error("TrackDevSystemInfoAnalytics: " + std::string(key) + ": " +
+                                  error.what());
         return false;
     }
 }
@@ -66,7 +67,7 @@ void AnalyticsManager::LogEvent(std::string_view eventName,
                                 std::optional<AnalyticsEventData> eventData) {
     const std::string name(eventName);
     if (name.empty()) {
-        Log.Error("LogEvent: an event without a name is not sent");
+        AnalyticsManagerLog.Error("LogEvent: an event without a name is not sent");
         return;
     }
     AnalyticsEventData data;
@@ -74,8 +75,8 @@ void AnalyticsManager::LogEvent(std::string_view eventName,
         for (auto& [key, value] : eventData->Entries()) {
             if (IsDefaultKey(key)) {
                 // The host reads these as the device's; a caller's value would misreport it.
-                Log.Warning("LogEvent " + name + ": the parameter " + key +
-                            " is the device's own; the event's value is dropped");
+                AnalyticsManagerLog.Warning("LogEvent " + name + ": the parameter " + key +
+                                            " is the device's own; the event's value is dropped");
                 continue;
             }
             data.Set(key, value);
@@ -88,11 +89,13 @@ void AnalyticsManager::LogEvent(std::string_view eventName,
         try {
             provider->LogEvent(name, data);
         } catch (const std::exception& error) {
-            Log.Error("LogEvent " + name + ": provider " +
-                      engine::DemangledName(typeid(*provider)) + " failed: " + error.what());
+            AnalyticsManagerLog.Error("LogEvent " + name + ": provider " +
+                                      engine::DemangledName(typeid(*provider)) +
+                                      " failed: " + error.what());
         } catch (...) {
-            Log.Error("LogEvent " + name + ": provider " +
-                      engine::DemangledName(typeid(*provider)) + " failed with an unknown error");
+            AnalyticsManagerLog.Error("LogEvent " + name + ": provider " +
+                                      engine::DemangledName(typeid(*provider)) +
+                                      " failed with an unknown error");
         }
     }
 }
@@ -158,7 +161,8 @@ void AnalyticsManager::LogLifecycleEvent(std::string_view eventName) {
         data.Set("Dev_ReservedRam", Mebibytes(memory.reserved));
         data.Set("Dev_MonoRam", Mebibytes(memory.heap));
     } catch (const std::exception& error) {
-        Log.Error(std::string(eventName) + ": memory figures unavailable: " + error.what());
+        AnalyticsManagerLog.Error(std::string(eventName) +
+                                  ": memory figures unavailable: " + error.what());
     }
     LogEvent(eventName, std::move(data));
 }

@@ -9,7 +9,7 @@
 namespace trelk {
 namespace {
 
-const engine::Logger Log("ArAnalyticsManager");
+const engine::Logger ArAnalyticsManagerLog("ArAnalyticsManager");
 
 namespace Events = TrelkConstants::Analytics;
 
@@ -115,8 +115,8 @@ uint32_t ArAnalyticsManager::PhotosphereTimeMilliseconds(float seconds) {
 void ArAnalyticsManager::TrackPhotosphereDuration(float seconds, bool userSkipped) {
     const uint32_t time = PhotosphereTimeMilliseconds(seconds);
     if (!std::isfinite(seconds) || seconds < 0.0f || time == std::numeric_limits<uint32_t>::max()) {
-        Log.Warning("TrackPhotosphereDuration: " + std::to_string(seconds) +
-                    " s is no duration; sent as " + std::to_string(time) + " ms");
+        ArAnalyticsManagerLog.Warning("TrackPhotosphereDuration: " + std::to_string(seconds) +
+                                      " s is no duration; sent as " + std::to_string(time) + " ms");
     }
     Send(Events::CreateTrelkPhotosphereTimeSpent,
          AnalyticsEventData{{"time", time}, {"skipped", userSkipped}});
@@ -151,7 +151,7 @@ void ArAnalyticsManager::CapturePhotoHintTapped() {
 
 void ArAnalyticsManager::DiscoveredTrelkSuccess(const TrelkData* record) {
     if (record == nullptr) {
-        Log.Warning("DiscoveredTrelkSuccess: no record, nothing sent");
+        ArAnalyticsManagerLog.Warning("DiscoveredTrelkSuccess: no record, nothing sent");
         return;
     }
     Send(Events::DiscoverTrelkResolveSucceeded,

@@ -15,7 +15,7 @@
 namespace trelk {
 
 namespace {
-const engine::Logger Log("ARContentPlacement");
+const engine::Logger ARContentPlacementLog("ARContentPlacement");
 }
 
 ARContentPlacement::ARContentPlacement(ARFocalTarget* focalTarget, ArSessionHelper& arSessionHelper,
@@ -157,7 +157,8 @@ void ARContentPlacement::AssignRuntimeKey(engine::GameObject& object,
     }
     TemplateSticker* content = sticker->TemplateStickerContent();
     if (content == nullptr) {
-        Log.Error("Template '{}' has no template sticker to record its key", assetReference.Key);
+        ARContentPlacementLog.Error("Template '{}' has no template sticker to record its key",
+                                    assetReference.Key);
         return;
     }
     content->RuntimeKey = JsonValue::FromString(assetReference.Key);

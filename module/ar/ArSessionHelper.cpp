@@ -17,7 +17,7 @@
 namespace trelk {
 
 namespace {
-const engine::Logger Log("ArSessionHelper");
+const engine::Logger ArSessionHelperLog("ArSessionHelper");
 }
 
 ArSessionHelper::ArSessionHelper(platform::ArPointCloudManager* arPointCloudManager,
@@ -49,7 +49,7 @@ void ArSessionHelper::Dispose() {
 }
 
 void ArSessionHelper::ResetSession() {
-    Log.Debug("ResetSession");
+    ArSessionHelperLog.Debug("ResetSession");
     if (_arSession != nullptr) {
         _arSession->Reset();
     }
@@ -99,7 +99,8 @@ void ArSessionHelper::FadeOutActivePlanes(float duration) {
     }
     engine::TweenManager* tweens = engine::TweenManager::Current();
     if (tweens == nullptr) {
-        Log.Warning("FadeOutActivePlanes: no tween manager, planes are switched off at once");
+        ArSessionHelperLog.Warning(
+            "FadeOutActivePlanes: no tween manager, planes are switched off at once");
         EnableARPlanes(false, true);
         return;
     }

@@ -6,7 +6,7 @@
 namespace trelk {
 
 namespace {
-const engine::Logger Log("CatalogArObjectTemplate");
+const engine::Logger CatalogArObjectTemplateLog("CatalogArObjectTemplate");
 }
 
 CatalogArObjectTemplate::CatalogArObjectTemplate(engine::AssetCatalog& catalog, std::string key)
@@ -36,8 +36,9 @@ engine::Handle<engine::GameObject> CatalogArObjectTemplate::Create(engine::Trans
     }
     if (!_warned) {
         _warned = true;
-        Log.Warning("'{}' is not ready ({}); a trackable gets no visual", _key,
-                    _load.IsDone() ? _load.Error() : std::string("still loading"));
+        CatalogArObjectTemplateLog.Warning(
+            "'{}' is not ready ({}); a trackable gets no visual", _key,
+            _load.IsDone() ? _load.Error() : std::string("still loading"));
     }
     return {};
 }

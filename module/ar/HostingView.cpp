@@ -27,7 +27,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("HostingView");
+const engine::Logger HostingViewLog("HostingView");
 namespace Signals = TrelkSignals::CloudAnchors;
 
 using PrototypeOverlays::FadeTo;
@@ -150,7 +150,7 @@ engine::Task<void> HostingView::StartHostingFlowAsync(std::shared_ptr<bool> aliv
 engine::Task<engine::Handle<engine::GameObject>> HostingView::GenerateHostingAnchor() {
     engine::Camera* camera = _cameraManager != nullptr ? _cameraManager->MainCamera() : nullptr;
     if (camera == nullptr || _catalog == nullptr) {
-        Log.Error("Cannot place the hosting anchor without a camera");
+        HostingViewLog.Error("Cannot place the hosting anchor without a camera");
         co_return engine::Handle<engine::GameObject>();
     }
     const engine::Vector3 point = camera->ScreenToWorldPoint(
@@ -163,8 +163,8 @@ engine::Task<engine::Handle<engine::GameObject>> HostingView::GenerateHostingAnc
         co_await operation;
     }
     if (!operation.Succeeded() || !operation.Result()) {
-        Log.Error("The hosting anchor \"{}\" could not be made: {}", PersistentAnchorTemplate.Key,
-                  operation.Error());
+        HostingViewLog.Error("The hosting anchor \"{}\" could not be made: {}",
+                             PersistentAnchorTemplate.Key, operation.Error());
         co_return engine::Handle<engine::GameObject>();
     }
     co_return operation.Result();
@@ -210,7 +210,7 @@ void HostingView::OnCloudAnchorHostSuccess(const Signals::CloudAnchorHostSuccess
     ShowHostingSuccessOverlay();
     DestroyHostingAnchor();
     if (signal.CloudAnchorTransform == nullptr) {
-        Log.Error("Hosted Cloud Anchor passed through NULL transform");
+        HostingViewLog.Error("Hosted Cloud Anchor passed through NULL transform");
         return;
     }
     _surfaceCreationPrototypeManager->SerializeAllContent(*signal.CloudAnchorTransform);

@@ -8,7 +8,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Trelk("TRELK");
+const engine::Logger TrelkLog("TRELK");
 
 }  // namespace
 
@@ -85,9 +85,9 @@ engine::Task<void> LocationServiceManager::StartLocationServiceAsync() {
     }
     _starting = false;
     if (budget <= 0) {
-        Trelk.Warning("Location service timed out");
+        TrelkLog.Warning("Location service timed out");
     } else if (location->Status() == platform::LocationServiceStatus::Failed) {
-        Trelk.Warning("Unable to determine devices location");
+        TrelkLog.Warning("Unable to determine devices location");
     }
 }
 

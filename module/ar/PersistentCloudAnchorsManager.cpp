@@ -21,7 +21,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("PersistentCloudAnchorsManager");
+const engine::Logger PersistentCloudAnchorsManagerLog("PersistentCloudAnchorsManager");
 constexpr std::string_view OwnerTag = "PersistentCloudAnchorsManager";
 
 namespace Signals = TrelkSignals::CloudAnchors;
@@ -131,7 +131,8 @@ void PersistentCloudAnchorsManager::StartResolvingCloudAnchor(const std::string&
 engine::Task<void> PersistentCloudAnchorsManager::StartResolvingCloudAnchorAsync(
     std::string cloudAnchorId) {
     co_await engine::SwitchToMainThread();
-    Log.Info("StartResolvingCloudAnchor with CloudAnchorId: " + cloudAnchorId);
+    PersistentCloudAnchorsManagerLog.Info("StartResolvingCloudAnchor with CloudAnchorId: " +
+                                          cloudAnchorId);
     if (TrelkUtils::IsEditor() && _appSettings.AutoResolveCloudAnchorInEditor) {
         Trelk(engine::LogLevel::Info,
               "Resolving is short-circuited in the editor: the placeholder stands for the anchor");

@@ -19,7 +19,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("ResolvingView");
+const engine::Logger ResolvingViewLog("ResolvingView");
 namespace Signals = TrelkSignals::CloudAnchors;
 
 using PrototypeOverlays::FadeTo;
@@ -94,7 +94,7 @@ void ResolvingView::StartResolving() {
     }
     const std::string id = _surfaceCreationPrototypeManager->CloudAnchorId();
     if (id.empty()) {
-        Log.Error("Cannot resolve empty Cloud Anchor Id");
+        ResolvingViewLog.Error("Cannot resolve empty Cloud Anchor Id");
         return;
     }
     ShowResolvingOverlay();
@@ -160,7 +160,8 @@ engine::Task<engine::Handle<engine::GameObject>> ResolvingView::SpawnContent(
         co_await operation;
     }
     if (!operation.Succeeded() || !operation.Result()) {
-        Log.Error("The template \"{}\" could not be made: {}", model.RuntimeKey, operation.Error());
+        ResolvingViewLog.Error("The template \"{}\" could not be made: {}", model.RuntimeKey,
+                               operation.Error());
         co_return engine::Handle<engine::GameObject>();
     }
     engine::Handle<engine::GameObject> object = operation.Result();

@@ -15,7 +15,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("SurfaceCreationPrototypeManager");
+const engine::Logger SurfaceCreationPrototypeManagerLog("SurfaceCreationPrototypeManager");
 
 using Json = nlohmann::ordered_json;
 using Reader = engine::OrderedJsonReader;
@@ -130,7 +130,8 @@ void SurfaceCreationPrototypeManager::SerializeAllContent(
             const std::optional<std::string> key =
                 content != nullptr ? content->RuntimeKey.AsString() : std::nullopt;
             if (!key) {
-                Log.Warning("A template object without a template key is left out");
+                SurfaceCreationPrototypeManagerLog.Warning(
+                    "A template object without a template key is left out");
                 continue;
             }
             const engine::Transform& transform = sticker->GetTransform();
@@ -140,7 +141,7 @@ void SurfaceCreationPrototypeManager::SerializeAllContent(
         }
     }
     const std::string json = ToJson(hosted);
-    Log.Info("Hosted content: " + json);
+    SurfaceCreationPrototypeManagerLog.Info("Hosted content: " + json);
     SetContentJson(json);
 }
 
@@ -152,7 +153,8 @@ std::vector<ContentModel> SurfaceCreationPrototypeManager::DeserializeContent() 
     try {
         return ReadHostedContent(json).ContentModels;
     } catch (const HostedContentError& e) {
-        Log.Error(std::string("The stored content cannot be read: ") + e.what());
+        SurfaceCreationPrototypeManagerLog.Error(
+            std::string("The stored content cannot be read: ") + e.what());
         return {};
     }
 }

@@ -7,7 +7,7 @@
 
 namespace trelk {
 namespace {
-const engine::Logger Log("CatalogContentAssets");
+const engine::Logger CatalogContentAssetsLog("CatalogContentAssets");
 
 // An instance that arrives after its caller gave up on it is not left in the scene.
 engine::Task<void> DestroyOnArrival(engine::AssetOperation<engine::Handle<engine::GameObject>> op) {
@@ -99,7 +99,7 @@ engine::Task<std::shared_ptr<engine::Font>> CatalogContentAssets::LoadFont(std::
     try {
         font = engine::Font::LoadFromMemory(asset->SharedData(), asset->Name());
     } catch (const std::exception& error) {
-        Log.Warning("Font {} cannot be used: {}", key, error.what());
+        CatalogContentAssetsLog.Warning("Font {} cannot be used: {}", key, error.what());
         co_return nullptr;
     }
     state->fonts.emplace(key, font);

@@ -15,8 +15,8 @@
 
 namespace trelk {
 namespace {
-const engine::Logger Log("TestTrelkRecreationController");
-constexpr const char* Tag = "TestTrelkRecreationController";
+const engine::Logger TestTrelkRecreationControllerLog("TestTrelkRecreationController");
+constexpr const char* RecreationTag = "TestTrelkRecreationController";
 }  // namespace
 
 void TestTrelkRecreationController::Inject(engine::Resolver& resolver) {
@@ -28,26 +28,27 @@ void TestTrelkRecreationController::Inject(engine::Resolver& resolver) {
 
 void TestTrelkRecreationController::GenerateSprayFromJson() {
     if (_sprayDataJson.empty()) {
-        Log.Error("SprayDataJson cannot be NULL");
+        TestTrelkRecreationControllerLog.Error("SprayDataJson cannot be NULL");
         return;
     }
     std::shared_ptr<TrelkData> data;
     try {
         data = std::make_shared<TrelkData>(FromJson<TrelkData>(_sprayDataJson));
     } catch (const RecordError& error) {
-        Log.Error("SprayDataJson did not convert into SprayData. Please check Json is valid.");
-        Log.Error("{}", error.what());
+        TestTrelkRecreationControllerLog.Error(
+            "SprayDataJson did not convert into SprayData. Please check Json is valid.");
+        TestTrelkRecreationControllerLog.Error("{}", error.what());
         return;
     }
-    engine::Forget(RecreateTrelkAsync(std::move(data)), Tag);
+    engine::Forget(RecreateTrelkAsync(std::move(data)), RecreationTag);
 }
 
 void TestTrelkRecreationController::GenerateSprayFromId() {
     if (_sprayId.empty()) {
-        Log.Error("SpratId cannot be NULL");
+        TestTrelkRecreationControllerLog.Error("SpratId cannot be NULL");
         return;
     }
-    engine::Forget(FetchAndRecreateAsync(_sprayId), Tag);
+    engine::Forget(FetchAndRecreateAsync(_sprayId), RecreationTag);
 }
 
 engine::Task<void> TestTrelkRecreationController::FetchAndRecreateAsync(std::string id) {
@@ -57,7 +58,7 @@ engine::Task<void> TestTrelkRecreationController::FetchAndRecreateAsync(std::str
             _appSettings->DebugAuthToken});
     }
     if (_networkingManager == nullptr) {
-        Log.Error("Error downloading spray data for Spray ID: {}", id);
+        TestTrelkRecreationControllerLog.Error("Error downloading spray data for Spray ID: {}", id);
         co_return;
     }
     auto fetching = _networkingManager->GetTrelkData(id);
@@ -67,11 +68,11 @@ engine::Task<void> TestTrelkRecreationController::FetchAndRecreateAsync(std::str
         co_return;
     }
     if (!response || !response->Data || !response->Data->TrelkData) {
-        Log.Error("Error downloading spray data for Spray ID: {}", id);
+        TestTrelkRecreationControllerLog.Error("Error downloading spray data for Spray ID: {}", id);
         co_return;
     }
     engine::Forget(RecreateTrelkAsync(std::make_shared<TrelkData>(*response->Data->TrelkData)),
-                   Tag);
+                   RecreationTag);
 }
 
 engine::Task<void> TestTrelkRecreationController::RecreateTrelkAsync(

@@ -20,7 +20,7 @@
 namespace trelk {
 namespace {
 
-const engine::Logger Log("TrelkContentSystemGenerator");
+const engine::Logger TrelkContentSystemGeneratorLog("TrelkContentSystemGenerator");
 
 void RequireSystem(const engine::Handle<TrelkContentSystem>& system) {
     if (!system) {
@@ -32,7 +32,8 @@ void RequireSystem(const engine::Handle<TrelkContentSystem>& system) {
 template <typename T>
 bool ListPresent(const NullableList<T>& records, const char* name) {
     if (!records) {
-        Log.Warning("The record's {} list is absent; it counts as empty", name);
+        TrelkContentSystemGeneratorLog.Warning("The record's {} list is absent; it counts as empty",
+                                               name);
         return false;
     }
     return true;
@@ -57,7 +58,8 @@ engine::Task<void> TrelkContentSystemGenerator::LoadTemplatesAtWiring() {
         co_await std::move(loading);
     } catch (const std::exception& error) {
         // A content system asked for later tries again and reports it to its caller.
-        Log.Error("The content templates cannot be loaded: {}", error.what());
+        TrelkContentSystemGeneratorLog.Error("The content templates cannot be loaded: {}",
+                                             error.what());
     }
 }
 
@@ -288,9 +290,9 @@ engine::Handle<T> TrelkContentSystemGenerator::AddOrReport(const std::string& wh
         make(object);
         return object;
     } catch (const std::exception& error) {
-        Log.Error("Cannot add {}: {}", what, error.what());
+        TrelkContentSystemGeneratorLog.Error("Cannot add {}: {}", what, error.what());
     } catch (...) {
-        Log.Error("Cannot add {}: a non-standard exception", what);
+        TrelkContentSystemGeneratorLog.Error("Cannot add {}: a non-standard exception", what);
     }
     // Nothing half made is left behind.
     if (object) {

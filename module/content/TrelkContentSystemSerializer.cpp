@@ -20,9 +20,9 @@
 namespace trelk {
 namespace {
 
-const engine::Logger Log("TrelkContentSystemSerializer");
+const engine::Logger TrelkContentSystemSerializerLog("TrelkContentSystemSerializer");
 
-void RequireSystem(const engine::Handle<TrelkContentSystem>& system) {
+void RequireSystemWhileSerializing(const engine::Handle<TrelkContentSystem>& system) {
     if (!system) {
         throw ContentError("The content system was destroyed while it was being serialized");
     }
@@ -37,13 +37,15 @@ engine::Task<std::vector<Shared<TRecord>>> SerializeKind(
     records.reserve(objects.size());
     for (const auto& object : objects) {
         if (!object) {
-            Log.Warning("A destroyed {} is still listed; it is left out", kind);
+            TrelkContentSystemSerializerLog.Warning(
+                "A destroyed {} is still listed; it is left out", kind);
             continue;
         }
         engine::Task<void> serializing = object->Serialize();
         co_await std::move(serializing);
         if (!object) {
-            Log.Warning("A {} was destroyed while it was serialized; it is left out", kind);
+            TrelkContentSystemSerializerLog.Warning(
+                "A {} was destroyed while it was serialized; it is left out", kind);
             continue;
         }
         std::shared_ptr<TRecord> record = object->template SharedContentAs<TRecord>();
@@ -63,13 +65,13 @@ engine::Task<void> TrelkContentSystemSerializer::SerializeTrelkData(TrelkContent
     engine::Handle<TrelkContentSystem> handle(&system);
     engine::Task<void> stickers = SerializeSpriteStickers(system, data);
     co_await std::move(stickers);
-    RequireSystem(handle);
+    RequireSystemWhileSerializing(handle);
     engine::Task<void> texts = SerializeTextStickers(system, data);
     co_await std::move(texts);
-    RequireSystem(handle);
+    RequireSystemWhileSerializing(handle);
     engine::Task<void> photos = SerializeImportedImageStickers(system, data);
     co_await std::move(photos);
-    RequireSystem(handle);
+    RequireSystemWhileSerializing(handle);
     engine::Task<void> templates = SerializeTemplateStickers(system, data);
     co_await std::move(templates);
 }
@@ -113,7 +115,8 @@ engine::Task<void> TrelkContentSystemSerializer::SerializeImportedImageStickers(
     int index = 0;
     for (const auto& photo : photos) {
         if (!photo) {
-            Log.Warning("A destroyed imported photo is still listed; it is left out");
+            TrelkContentSystemSerializerLog.Warning(
+                "A destroyed imported photo is still listed; it is left out");
             continue;
         }
         engine::Task<void> serializing = photo->Serialize();
@@ -121,7 +124,8 @@ engine::Task<void> TrelkContentSystemSerializer::SerializeImportedImageStickers(
         std::shared_ptr<ImportedImageSticker> record =
             photo ? photo->SharedContentAs<ImportedImageSticker>() : nullptr;
         if (record == nullptr) {
-            Log.Warning("An imported photo was destroyed while it was serialized; it is left out");
+            TrelkContentSystemSerializerLog.Warning(
+                "An imported photo was destroyed while it was serialized; it is left out");
             continue;
         }
         if (!record->ImportedTexture || !record->ImportedTexture->IsReadable()) {
@@ -148,7 +152,8 @@ engine::Task<void> TrelkContentSystemSerializer::SerializeImportedImageStickers(
             ImageData picture;
             picture.Url = path.string();
             records[i]->UserPicture = picture;
-            Log.Info("Saved user imported image locally: {}", path.string());
+            TrelkContentSystemSerializerLog.Info("Saved user imported image locally: {}",
+                                                 path.string());
         } catch (...) {
             if (!failure) {
                 failure = std::current_exception();

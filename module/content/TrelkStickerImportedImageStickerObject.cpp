@@ -10,7 +10,8 @@
 
 namespace trelk {
 namespace {
-const engine::Logger Log("TrelkStickerImportedImageStickerObject");
+const engine::Logger TrelkStickerImportedImageStickerObjectLog(
+    "TrelkStickerImportedImageStickerObject");
 }
 
 ImportedImageSticker* TrelkStickerImportedImageStickerObject::ImportedImageStickerContent() const {
@@ -38,7 +39,8 @@ void TrelkStickerImportedImageStickerObject::Initialize(std::shared_ptr<StickerC
     const std::string url =
         record->UserPicture && record->UserPicture->Url ? *record->UserPicture->Url : "";
     if (url.empty()) {
-        Log.Warning("The imported photo's record names no picture; it stays without one");
+        TrelkStickerImportedImageStickerObjectLog.Warning(
+            "The imported photo's record names no picture; it stays without one");
         return;
     }
     engine::Forget(DownloadPhotoAsync(url), "TrelkStickerImportedImageStickerObject");
@@ -66,7 +68,8 @@ void TrelkStickerImportedImageStickerObject::SetSprite(
     const std::shared_ptr<engine::Texture2D>& texture) {
     std::shared_ptr<engine::Sprite> sprite = ToSprite(texture);
     if (!sprite) {
-        Log.Warning("No picture for the imported photo; it keeps what it shows");
+        TrelkStickerImportedImageStickerObjectLog.Warning(
+            "No picture for the imported photo; it keeps what it shows");
         return;
     }
     if (ImportedImageSticker* record = ImportedImageStickerContent()) {

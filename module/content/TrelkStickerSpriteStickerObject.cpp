@@ -9,7 +9,7 @@
 
 namespace trelk {
 namespace {
-const engine::Logger Log("TrelkStickerSpriteStickerObject");
+const engine::Logger TrelkStickerSpriteStickerObjectLog("TrelkStickerSpriteStickerObject");
 
 bool Present(const NullableString& name) {
     return name.has_value() && !name->empty();
@@ -47,7 +47,7 @@ void TrelkStickerSpriteStickerObject::Initialize(std::shared_ptr<StickerContent>
 
 void TrelkStickerSpriteStickerObject::SetStickerAddress(const std::string& address) {
     if (address.empty()) {
-        Log.Warning("Cannot get sticker, address invalid");
+        TrelkStickerSpriteStickerObjectLog.Warning("Cannot get sticker, address invalid");
         return;
     }
     _stickerAddress = address;
@@ -71,7 +71,8 @@ engine::Task<void> TrelkStickerSpriteStickerObject::LoadSpriteAsync(std::string 
     engine::Handle<TrelkStickerSpriteStickerObject> self(this);
     co_await engine::SwitchToMainThread();
     if (_assets == nullptr) {
-        Log.Warning("No asset service: the sticker {} stays without its sprite", address);
+        TrelkStickerSpriteStickerObjectLog.Warning(
+            "No asset service: the sticker {} stays without its sprite", address);
         co_return;
     }
     engine::Task<std::shared_ptr<engine::Sprite>> load = _assets->LoadSprite(address);

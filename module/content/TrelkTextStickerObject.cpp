@@ -10,8 +10,8 @@
 
 namespace trelk {
 namespace {
-const engine::Logger Log("TrelkTextStickerObject");
-constexpr const char* Tag = "TrelkTextStickerObject";
+const engine::Logger TrelkTextStickerObjectLog("TrelkTextStickerObject");
+constexpr const char* TextStickerTag = "TrelkTextStickerObject";
 }  // namespace
 
 TextSticker* TrelkTextStickerObject::TextStickerContent() const {
@@ -27,7 +27,7 @@ void TrelkTextStickerObject::SetAssets(IContentAssets* assets) {
     _assets = assets;
     engine::TextRenderer* text = TextComponent();
     if (_assets != nullptr && text != nullptr && !text->GetFont() && !_fallbackFontKey.empty()) {
-        engine::Forget(ShowTemplateFontAsync(), Tag);
+        engine::Forget(ShowTemplateFontAsync(), TextStickerTag);
     }
 }
 
@@ -77,7 +77,7 @@ void TrelkTextStickerObject::AssignFont(const std::string& fontName) {
     if (TextSticker* record = TextStickerContent()) {
         record->TextFontName = fontName;
     }
-    engine::Forget(AssignFontAsync(fontName, ++_fontRequest), Tag);
+    engine::Forget(AssignFontAsync(fontName, ++_fontRequest), TextStickerTag);
 }
 
 void TrelkTextStickerObject::SetFont(std::shared_ptr<engine::Font> font) {
@@ -155,7 +155,8 @@ engine::Task<void> TrelkTextStickerObject::AssignFontAsync(std::string fontName,
     engine::Handle<TrelkTextStickerObject> self(this);
     co_await engine::SwitchToMainThread();
     if (_assets == nullptr) {
-        Log.Warning("No asset service: the font {} cannot be loaded", fontName);
+        TrelkTextStickerObjectLog.Warning("No asset service: the font {} cannot be loaded",
+                                          fontName);
         co_return;
     }
     engine::Task<std::shared_ptr<engine::Font>> load = _assets->LoadFont("Font_" + fontName);
@@ -164,8 +165,8 @@ engine::Task<void> TrelkTextStickerObject::AssignFontAsync(std::string fontName,
         co_return;
     }
     if (!font && !_fallbackFontKey.empty()) {
-        Log.Warning("Font_{} cannot be loaded; the fallback font {} is used", fontName,
-                    _fallbackFontKey);
+        TrelkTextStickerObjectLog.Warning("Font_{} cannot be loaded; the fallback font {} is used",
+                                          fontName, _fallbackFontKey);
         engine::Task<std::shared_ptr<engine::Font>> fallback = _assets->LoadFont(_fallbackFontKey);
         font = co_await std::move(fallback);
         if (!self || request != _fontRequest) {

@@ -9,7 +9,7 @@
 namespace trelk {
 
 namespace {
-const engine::Logger Log("AppController");
+const engine::Logger AppControllerLog("AppController");
 
 // Clears the exiting flag however the exit sequence ends, unless the controller is gone (a
 // runtime torn down while the sequence waits cancels it after its services have ended).
@@ -41,7 +41,7 @@ void AppController::Initialize() {
         this, &AppController::HandleDiscoverSpraySignal);
     _sceneUnloadedListener =
         _sceneLoader.Manager().SceneUnloaded().Subscribe([this](engine::Scene& scene) {
-            Log.Info("SceneUnloaded: " + scene.Name());
+            AppControllerLog.Info("SceneUnloaded: " + scene.Name());
             // What the scene's init flow waited for goes with the scene.
             _initFlowWaitingForToken = false;
         });
@@ -76,7 +76,7 @@ void AppController::HandleDiscoverSpraySignal(
 
 void AppController::UnloadArModule() {
     if (_exiting) {
-        Log.Info("Exit already in progress; request ignored");
+        AppControllerLog.Info("Exit already in progress; request ignored");
         return;
     }
     engine::Forget(UnloadArModuleAsync(), "AppController");

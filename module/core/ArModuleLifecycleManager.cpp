@@ -8,7 +8,7 @@
 namespace trelk {
 
 namespace {
-const engine::Logger Log("ArModuleLifecycleManager");
+const engine::Logger ArModuleLifecycleManagerLog("ArModuleLifecycleManager");
 }
 
 ArModuleLifecycleManager::ArModuleLifecycleManager(AppController& appController,
@@ -38,8 +38,9 @@ void ArModuleLifecycleManager::OnApplicationPause(bool paused) {
         return;
     }
     const ExitReason reason = _appController.GetExitReason();
-    Log.Info(std::string(paused ? "Dev_ApplicationPaused" : "Dev_ApplicationResumed") +
-             ", exit reason: " + std::string(ToString(reason)));
+    ArModuleLifecycleManagerLog.Info(
+        std::string(paused ? "Dev_ApplicationPaused" : "Dev_ApplicationResumed") +
+        ", exit reason: " + std::string(ToString(reason)));
     if (!paused && (reason == ExitReason::UserExit || reason == ExitReason::Publish)) {
         _nativeApiManager.OnArModuleReady();
     }

@@ -8,11 +8,11 @@
 namespace trelk {
 
 namespace {
-const engine::Logger Log("BootstrapManager");
+const engine::Logger BootstrapManagerLog("BootstrapManager");
 }
 
 void BootstrapManager::Initialize() {
-    Log.Info("InitProject");
+    BootstrapManagerLog.Info("InitProject");
     engine::Forget(InitProjectAsync(), "BootstrapManager");
 }
 

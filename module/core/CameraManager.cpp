@@ -11,7 +11,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("CameraManager");
+const engine::Logger CameraManagerLog("CameraManager");
 
 unsigned LayerBit(int layer, const char* operation) {
     if (layer < 0 || layer >= engine::Layers::Count) {
@@ -45,7 +45,8 @@ CameraManager::CameraManager() {
 void CameraManager::Initialize() {
     engine::Camera* camera = engine::Camera::Main();
     if (camera == nullptr) {
-        Log.Warning("No main camera in the scene: rays hit nothing and layer switches are ignored");
+        CameraManagerLog.Warning(
+            "No main camera in the scene: rays hit nothing and layer switches are ignored");
         return;
     }
     _mainCamera = camera;

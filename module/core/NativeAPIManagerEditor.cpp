@@ -8,7 +8,7 @@
 namespace trelk {
 
 namespace {
-const engine::Logger Log("NativeAPIManagerEditor");
+const engine::Logger NativeAPIManagerEditorLog("NativeAPIManagerEditor");
 }
 
 void NativeAPIManagerEditor::ExitArScene(const std::string& param) {
@@ -25,7 +25,7 @@ void NativeAPIManagerEditor::GoToPublish(const std::string& recordJson) {
 
 void NativeAPIManagerEditor::LogEvent(const std::string& eventName,
                                       const std::string& eventDataJson) {
-    Log.Info("LogEvent - Name: " + eventName + ", Data: " + eventDataJson);
+    NativeAPIManagerEditorLog.Info("LogEvent - Name: " + eventName + ", Data: " + eventDataJson);
     Record("logEvent", {eventName, eventDataJson});
 }
 

@@ -11,7 +11,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("NativeController");
+const engine::Logger NativeControllerLog("NativeController");
 
 // How other threads reach the main thread; set while a controller lives.
 std::atomic<std::shared_ptr<const engine::MainThreadQueue::Sender>>& MessageSender() {
@@ -27,7 +27,7 @@ NativeController::NativeController() {
         MessageSender().store(
             std::make_shared<const engine::MainThreadQueue::Sender>(queue->GetSender()));
     } else {
-        Log.Warning("No main-thread queue: host messages cannot be received");
+        NativeControllerLog.Warning("No main-thread queue: host messages cannot be received");
     }
 }
 
@@ -44,11 +44,13 @@ bool NativeController::ReceiveMessage(std::string method, std::string argument) 
         if (NativeController* controller = Instance()) {
             controller->HandleMessage(method, argument);
         } else {
-            Log.Warning("Host message '" + method + "' dropped: the controller is gone");
+            NativeControllerLog.Warning("Host message '" + method +
+                                        "' dropped: the controller is gone");
         }
     });
     if (!posted) {
-        Log.Warning("Host message '" + method + "' dropped: no controller to receive it");
+        NativeControllerLog.Warning("Host message '" + method +
+                                    "' dropped: no controller to receive it");
     }
     return posted;
 }
@@ -66,14 +68,14 @@ void NativeController::HandleMessage(const std::string& method, const std::strin
         } else if (method == "LiveViewSprayList") {
             LiveViewSprayList(argument);
         } else {
-            Log.Warning("Unknown host message '" + method + "' dropped");
+            NativeControllerLog.Warning("Unknown host message '" + method + "' dropped");
         }
     } catch (const std::exception& error) {
         // A handler's message could quote its input; the argument may be the auth token.
-        Log.Error("Handling '" + method +
-                  "' failed: " + engine::RedactSecret(error.what(), argument));
+        NativeControllerLog.Error("Handling '" + method +
+                                  "' failed: " + engine::RedactSecret(error.what(), argument));
     } catch (...) {
-        Log.Error("Handling '" + method + "' failed with a non-standard exception");
+        NativeControllerLog.Error("Handling '" + method + "' failed with a non-standard exception");
     }
 }
 

@@ -10,7 +10,7 @@
 namespace trelk {
 
 namespace {
-const engine::Logger Log("NativeEventManager");
+const engine::Logger NativeEventManagerLog("NativeEventManager");
 }
 
 NativeEventManager::NativeEventManager(engine::SignalBus& signalBus, AppController& appController,
@@ -43,8 +43,8 @@ void NativeEventManager::Dispose() {
 }
 
 void NativeEventManager::OnSetFirebaseTokenEvent(const std::string& token) {
-    Log.Info(token.empty() ? "Received an empty auth token from the host"
-                           : "Received an auth token from the host");
+    NativeEventManagerLog.Info(token.empty() ? "Received an empty auth token from the host"
+                                             : "Received an auth token from the host");
     _signalBus.Fire(TrelkSignals::Networking::FirebaseAccessTokenRefreshedSignal{token});
 }
 
@@ -56,8 +56,9 @@ bool NativeEventManager::IsRunningAndNotLeft(AppMode mode) const {
     if (_appController.IsInitFlowWaitingForToken()) {
         // The scene never got past its init view; this command is the host's retry after the
         // token it lacked.
-        Log.Info(std::string(ToString(mode)) +
-                 " scene waits for an auth token; the command runs its init flow again");
+        NativeEventManagerLog.Info(
+            std::string(ToString(mode)) +
+            " scene waits for an auth token; the command runs its init flow again");
         return false;
     }
     return true;
@@ -65,25 +66,25 @@ bool NativeEventManager::IsRunningAndNotLeft(AppMode mode) const {
 
 void NativeEventManager::OnCreateSpray() {
     if (IsRunningAndNotLeft(AppMode::Creation)) {
-        Log.Info("Creation scene already running; load skipped");
+        NativeEventManagerLog.Info("Creation scene already running; load skipped");
         return;
     }
-    Log.Info("Starting the creation flow");
+    NativeEventManagerLog.Info("Starting the creation flow");
     const ExitReason previous = _appController.GetExitReason();
     ResetExitReason();
     LoadModeScene(std::string(TrelkConstants::CreationSceneName), previous);
 }
 
 void NativeEventManager::OnEditSpray(const std::string& /*trelkId*/) {
-    Log.Error("Edit spray not supported");
+    NativeEventManagerLog.Error("Edit spray not supported");
 }
 
 void NativeEventManager::OnDiscoverTrelk(const std::string& trelkId) {
     if (IsRunningAndNotLeft(AppMode::Discovery)) {
-        Log.Info("Discovery scene already running; load skipped");
+        NativeEventManagerLog.Info("Discovery scene already running; load skipped");
         return;
     }
-    Log.Info("Starting the discovery flow for trelk " + trelkId);
+    NativeEventManagerLog.Info("Starting the discovery flow for trelk " + trelkId);
     _trelkDataManager.SetActiveTrelkId(trelkId);
     const ExitReason previous = _appController.GetExitReason();
     ResetExitReason();

@@ -15,7 +15,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("TrelkModule");
+const engine::Logger TrelkModuleLog("TrelkModule");
 
 // The AR session's objects, whose "AR Camera" is the main camera the scene's camera service
 // takes when the scene's services are initialised.

@@ -9,7 +9,7 @@
 namespace trelk {
 
 namespace {
-const engine::Logger Log("ColorSelectorItem");
+const engine::Logger ColorSelectorItemLog("ColorSelectorItem");
 }
 
 void ColorSelectorItem::SetColorImage(engine::UiImage* image) {
@@ -34,7 +34,7 @@ void ColorSelectorItem::ShowSelected(bool selected) {
 void ColorSelectorItem::HandleButtonClick() {
     ColorSelector* selector = _colorSelector.Get();
     if (selector == nullptr) {
-        Log.Warning("_colorSelector is NULL");
+        ColorSelectorItemLog.Warning("_colorSelector is NULL");
         return;
     }
     selector->SelectItem(this);

@@ -27,7 +27,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("CreationToolsManager");
+const engine::Logger CreationToolsManagerLog("CreationToolsManager");
 
 using namespace TrelkSignals::CreationTools;
 
@@ -124,7 +124,8 @@ void CreationToolsManager::OnStickerSelectedFromMenu(
 TrelkContentSystem* CreationToolsManager::RequireSystem(std::string_view what) const {
     TrelkContentSystem* system = ActiveTrelkContentSystem();
     if (system == nullptr) {
-        Log.Error("No content system to add {} to: the session anchor has not been made", what);
+        CreationToolsManagerLog.Error(
+            "No content system to add {} to: the session anchor has not been made", what);
     }
     return system;
 }
@@ -228,7 +229,7 @@ void CreationToolsManager::DeleteTrelkObject(TrelkObject& object, bool deleteIns
 void CreationToolsManager::DeleteTrelkObject(TrelkObject* object, bool deleteInstant) {
     const engine::Handle<TrelkObject> target(object);
     if (!target) {
-        Log.Warning("Trying to delete a NULL TrelkObject");
+        CreationToolsManagerLog.Warning("Trying to delete a NULL TrelkObject");
         return;
     }
     if (target->Content() != nullptr &&

@@ -14,7 +14,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("DynamicTemplateButtonsLoader");
+const engine::Logger DynamicTemplateButtonsLoaderLog("DynamicTemplateButtonsLoader");
 
 }  // namespace
 
@@ -45,7 +45,8 @@ void DynamicTemplateButtonsLoader::LoadDynamicContentButtons() {
         return;
     }
     if (_cache == nullptr || !contentRoot) {
-        Log.Error("Cannot load the template buttons: no asset cache or content root");
+        DynamicTemplateButtonsLoaderLog.Error(
+            "Cannot load the template buttons: no asset cache or content root");
         return;
     }
     engine::Forget(LoadAsync(), "DynamicTemplateButtonsLoader");
@@ -65,13 +66,14 @@ engine::Task<void> DynamicTemplateButtonsLoader::LoadAsync() {
     }
     std::optional<AssetReferenceDataHolder> holder;
     if (!data.Succeeded()) {
-        Log.Error("Could not load the template buttons' list: {}", data.Error());
+        DynamicTemplateButtonsLoaderLog.Error("Could not load the template buttons' list: {}",
+                                              data.Error());
     } else {
         try {
             holder = AssetReferenceDataHolder::FromJson(data.Result()->Json());
         } catch (const AssetReferenceDataError& error) {
-            Log.Error("The template buttons' list {} is unusable: {}", templateButtonsDataRef.Key,
-                      error.what());
+            DynamicTemplateButtonsLoaderLog.Error("The template buttons' list {} is unusable: {}",
+                                                  templateButtonsDataRef.Key, error.what());
         }
     }
     if (holder) {
@@ -93,7 +95,8 @@ engine::Task<void> DynamicTemplateButtonsLoader::LoadAsync() {
                 co_return;
             }
             if (object == nullptr) {
-                Log.Error("Could not create the template button {}: {}", button.Key, made.Error());
+                DynamicTemplateButtonsLoaderLog.Error("Could not create the template button {}: {}",
+                                                      button.Key, made.Error());
                 continue;
             }
             object->GetTransform().SetLocalScale(engine::Vector3::One());

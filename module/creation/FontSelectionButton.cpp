@@ -20,7 +20,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("FontSelectionButton");
+const engine::Logger FontSelectionButtonLog("FontSelectionButton");
 
 using namespace TrelkSignals::CreationTools;
 
@@ -31,7 +31,8 @@ std::shared_ptr<engine::Font> MakeFont(const std::shared_ptr<engine::FontAsset>&
     try {
         return engine::Font::LoadFromMemory(asset->SharedData(), asset->Name());
     } catch (const std::exception& error) {
-        Log.Error("The font {} could not be opened: {}", asset->Name(), error.what());
+        FontSelectionButtonLog.Error("The font {} could not be opened: {}", asset->Name(),
+                                     error.what());
         return nullptr;
     }
 }
@@ -105,7 +106,7 @@ engine::Task<void> FontSelectionButton::LoadFonts() {
         }
     }
     if (loaded.empty()) {
-        Log.Error("Could not load fonts for user selection");
+        FontSelectionButtonLog.Error("Could not load fonts for user selection");
     } else {
         selectableFonts = std::move(loaded);
     }

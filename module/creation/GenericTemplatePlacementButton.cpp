@@ -15,7 +15,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("GenericTemplatePlacementButton");
+const engine::Logger GenericTemplatePlacementButtonLog("GenericTemplatePlacementButton");
 
 }  // namespace
 
@@ -31,7 +31,8 @@ void GenericTemplatePlacementButton::HandleButtonClick() {
         _soundManager->PlayContentPlacementSfx();
     }
     if (_contentPlacement == nullptr) {
-        Log.Error("Cannot place {}: this scene has no content placement", contentAssetRef.Key);
+        GenericTemplatePlacementButtonLog.Error(
+            "Cannot place {}: this scene has no content placement", contentAssetRef.Key);
         return;
     }
     engine::Forget(PlaceAsync(), "GenericTemplatePlacementButton");
@@ -76,7 +77,8 @@ engine::Task<void> GenericTemplatePlacementButton::PlaceAsync() {
         if (engine::GameObject* particles = made.Result().Get()) {
             particles->GetTransform().SetLocalScale(engine::Vector3::One());
         } else {
-            Log.Warning("No placement effect {}: {}", effect.Key, made.Error());
+            GenericTemplatePlacementButtonLog.Warning("No placement effect {}: {}", effect.Key,
+                                                      made.Error());
         }
     }
     if (tools == nullptr || !placed) {
@@ -84,7 +86,7 @@ engine::Task<void> GenericTemplatePlacementButton::PlaceAsync() {
     }
     TrelkTemplateStickerObject* sticker = placed->GetComponent<TrelkTemplateStickerObject>().Get();
     if (sticker == nullptr) {
-        Log.Error(
+        GenericTemplatePlacementButtonLog.Error(
             "The placed object {} has no template content component; it is not part of the "
             "trelk",
             placed->Name());

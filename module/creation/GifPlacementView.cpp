@@ -24,7 +24,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("GifPlacementView");
+const engine::Logger GifPlacementViewLog("GifPlacementView");
 
 }  // namespace
 
@@ -162,11 +162,11 @@ engine::Task<void> GifPlacementView::LoadTrendingStickers() {
         co_return;
     }
     if (!answer || answer->Data.empty()) {
-        Log.Info("{}", NoResultsLog);
+        GifPlacementViewLog.Info("{}", NoResultsLog);
         _loading = false;
         co_return;
     }
-    Log.Info("Giphy Trending Stickers results count: {}", answer->Data.size());
+    GifPlacementViewLog.Info("Giphy Trending Stickers results count: {}", answer->Data.size());
     for (const platform::GiphyData& record : answer->Data) {
         co_await CreateListItem(record, generation);
         if (!self || generation != _generation) {
@@ -194,7 +194,8 @@ engine::Task<void> GifPlacementView::CreateListItem(platform::GiphyData record, 
         co_return;
     }
     if (item == nullptr) {
-        Log.Error("Could not create the list item {}: {}", giphyListItemTemplate.Key, made.Error());
+        GifPlacementViewLog.Error("Could not create the list item {}: {}",
+                                  giphyListItemTemplate.Key, made.Error());
         co_return;
     }
     item->SetName("Item - " + record.Id);
@@ -212,7 +213,8 @@ engine::Task<void> GifPlacementView::CreateListItem(platform::GiphyData record, 
 
 engine::Task<void> GifPlacementView::PlaceGif(platform::GiphyData record) {
     if (_placement == nullptr) {
-        Log.Warning("Cannot place the GIF {}: the scene has no content placement", record.Id);
+        GifPlacementViewLog.Warning("Cannot place the GIF {}: the scene has no content placement",
+                                    record.Id);
         co_return;
     }
     const engine::Handle<GifPlacementView> self(this);
@@ -220,7 +222,7 @@ engine::Task<void> GifPlacementView::PlaceGif(platform::GiphyData record) {
     try {
         placed = co_await _placement->PlaceContent(giphyStickerObjectAssetRef);
     } catch (const std::exception& error) {
-        Log.Error("Could not place the GIF {}: {}", record.Id, error.what());
+        GifPlacementViewLog.Error("Could not place the GIF {}: {}", record.Id, error.what());
         co_return;
     }
     if (!placed) {
@@ -232,7 +234,8 @@ engine::Task<void> GifPlacementView::PlaceGif(platform::GiphyData record) {
     engine::Handle<platform::IGifPlayer> player =
         placed->GetComponentInChildren<platform::IGifPlayer>(true);
     if (!player) {
-        Log.Error("The GIF sticker {} has no GIF player", giphyStickerObjectAssetRef.Key);
+        GifPlacementViewLog.Error("The GIF sticker {} has no GIF player",
+                                  giphyStickerObjectAssetRef.Key);
         co_return;
     }
     player->LoadUrl(record.Images.fixed_width.Url);

@@ -21,7 +21,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("ImportUserImageButton");
+const engine::Logger ImportUserImageButtonLog("ImportUserImageButton");
 
 }  // namespace
 
@@ -36,7 +36,7 @@ void ImportUserImageButton::Inject(engine::Resolver& resolver) {
 
 void ImportUserImageButton::HandleButtonClick() {
     if (_cameraManager == nullptr) {
-        Log.Error("TRELK _cameraManager is null");
+        ImportUserImageButtonLog.Error("TRELK _cameraManager is null");
         return;
     }
     HitData place;
@@ -55,7 +55,7 @@ void ImportUserImageButton::HandleButtonClick() {
         return;
     }
     if (_gallery == nullptr) {
-        Log.Error("This device has no gallery to pick a photo from");
+        ImportUserImageButtonLog.Error("This device has no gallery to pick a photo from");
         return;
     }
     engine::Forget(ImportAsync(hitData), "ImportUserImageButton");
@@ -67,7 +67,7 @@ engine::Task<void> ImportUserImageButton::ImportAsync(HitData place) {
     _importing = true;
     platform::GalleryPick pick = _gallery->PickImage("Select an image", "image/*");
     if (pick.Permission == platform::PermissionStatus::Denied) {
-        Log.Error("TRELK UIButtonImportUserImages Permission.Denied");
+        ImportUserImageButtonLog.Error("TRELK UIButtonImportUserImages Permission.Denied");
         ViewShellPopups::Show(PopupName::ImagesPermissionDenied);
     }
     const std::optional<std::filesystem::path> path = co_await std::move(pick.Result);
@@ -84,7 +84,7 @@ engine::Task<void> ImportUserImageButton::ImportAsync(HitData place) {
         co_return;
     }
     if (!load.Texture) {
-        Log.Error("Couldn't load texture from {}", path->string());
+        ImportUserImageButtonLog.Error("Couldn't load texture from {}", path->string());
         _importing = false;
         co_return;
     }
@@ -94,7 +94,7 @@ engine::Task<void> ImportUserImageButton::ImportAsync(HitData place) {
     }
     _importing = false;
     if (_creationToolsManager == nullptr) {
-        Log.Error("No creation tools to add the photo to");
+        ImportUserImageButtonLog.Error("No creation tools to add the photo to");
         co_return;
     }
     _creationToolsManager->AddUserImageToTrelkContentSystem(std::move(texture), place);
@@ -103,7 +103,7 @@ engine::Task<void> ImportUserImageButton::ImportAsync(HitData place) {
 engine::Task<void> ImportUserImageButton::AddEditorImageAsync(HitData place) {
     const engine::Handle<ImportUserImageButton> self(this);
     if (_catalog == nullptr || _appSettings.UserImportedImage.empty()) {
-        Log.Error("No test picture to import in the editor");
+        ImportUserImageButtonLog.Error("No test picture to import in the editor");
         co_return;
     }
     _importing = true;
@@ -115,7 +115,8 @@ engine::Task<void> ImportUserImageButton::AddEditorImageAsync(HitData place) {
     }
     _importing = false;
     if (!loading.Succeeded()) {
-        Log.Error("Couldn't load texture from {}", _appSettings.UserImportedImage);
+        ImportUserImageButtonLog.Error("Couldn't load texture from {}",
+                                       _appSettings.UserImportedImage);
         co_return;
     }
     // The asset stays the catalogue's: the sticker gets a copy of its own.

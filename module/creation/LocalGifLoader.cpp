@@ -12,7 +12,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("LocalGifLoader");
+const engine::Logger LocalGifLoaderLog("LocalGifLoader");
 
 std::filesystem::path& Folder() {
     static std::filesystem::path folder = DefaultAssetCatalogFolder();
@@ -53,13 +53,14 @@ void LocalGifLoader::Start() {
         }
         const std::filesystem::path relative(loadUrl);
         if (!StaysInside(relative)) {
-            Log.Warning("Not playing {}: a packaged GIF's path must stay inside the content folder",
-                        loadUrl);
+            LocalGifLoaderLog.Warning(
+                "Not playing {}: a packaged GIF's path must stay inside the content folder",
+                loadUrl);
             return;
         }
         platform::IGifPlayer* player = GetComponent<platform::IGifPlayer>().Get();
         if (player == nullptr) {
-            Log.Warning("No GIF player beside the packaged GIF {}", loadUrl);
+            LocalGifLoaderLog.Warning("No GIF player beside the packaged GIF {}", loadUrl);
             return;
         }
         player->LoadUrl((ReadOnlyContentFolder() / relative).string());
@@ -75,7 +76,7 @@ engine::Task<void> LocalGifLoader::LoadAsset() {
         _catalog = engine::AssetCatalog::Current();
     }
     if (_catalog == nullptr || gifToLoad.Key.empty()) {
-        Log.Warning("No packaged GIF to load on {}", GetGameObject().Name());
+        LocalGifLoaderLog.Warning("No packaged GIF to load on {}", GetGameObject().Name());
         co_return;
     }
     const engine::Handle<LocalGifLoader> self(this);
@@ -89,13 +90,13 @@ engine::Task<void> LocalGifLoader::LoadAsset() {
         co_return;
     }
     if (!load.Succeeded() || !load.Result()) {
-        Log.Warning("Could not load the packaged GIF {}: {}", key, load.Error());
+        LocalGifLoaderLog.Warning("Could not load the packaged GIF {}: {}", key, load.Error());
         engine::AssetCatalog::ReleaseToOrigin(load);
         co_return;
     }
     platform::IGifPlayer* player = GetComponent<platform::IGifPlayer>().Get();
     if (player == nullptr) {
-        Log.Warning("No GIF player beside the packaged GIF {}", key);
+        LocalGifLoaderLog.Warning("No GIF player beside the packaged GIF {}", key);
     } else {
         player->LoadBytes(load.Result()->Bytes(), key);
         _loaded = true;

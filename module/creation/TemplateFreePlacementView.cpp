@@ -15,7 +15,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("TemplateFreePlacementView");
+const engine::Logger TemplateFreePlacementViewLog("TemplateFreePlacementView");
 
 }  // namespace
 
@@ -66,21 +66,23 @@ engine::Task<void> TemplateFreePlacementView::CheckContentAsync() {
         co_return;
     }
     if (!updates.Succeeded()) {
-        Log.Warning("Could not check for catalog updates: {}", updates.Error());
+        TemplateFreePlacementViewLog.Warning("Could not check for catalog updates: {}",
+                                             updates.Error());
     }
     if (!updates.Result().empty()) {
-        Log.Info("Catalog updates available: {}", updates.Result().size());
+        TemplateFreePlacementViewLog.Info("Catalog updates available: {}", updates.Result().size());
         const engine::AssetOperation<std::vector<std::string>> updating = catalog->UpdateCatalogs();
         co_await updating;
         if (!self) {
             co_return;
         }
         if (!updating.Succeeded()) {
-            Log.Warning("Could not update the catalogs: {}", updating.Error());
+            TemplateFreePlacementViewLog.Warning("Could not update the catalogs: {}",
+                                                 updating.Error());
         }
         download = true;
     } else {
-        Log.Info("No catalog updates available");
+        TemplateFreePlacementViewLog.Info("No catalog updates available");
         const engine::AssetOperation<bool> cached = catalog->IsCached(labels);
         co_await cached;
         if (!self) {
@@ -96,10 +98,12 @@ engine::Task<void> TemplateFreePlacementView::CheckContentAsync() {
             co_return;
         }
         if (!downloading.Succeeded()) {
-            Log.Error("Could not download the template content: {}", downloading.Error());
+            TemplateFreePlacementViewLog.Error("Could not download the template content: {}",
+                                               downloading.Error());
         } else {
-            Log.Info("Downloaded {} bundles ({} bytes)", downloading.Result().BundlesDownloaded,
-                     downloading.Result().BytesDownloaded);
+            TemplateFreePlacementViewLog.Info("Downloaded {} bundles ({} bytes)",
+                                              downloading.Result().BundlesDownloaded,
+                                              downloading.Result().BytesDownloaded);
         }
     }
     CompleteContentCheck();

@@ -21,7 +21,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("TextToolInputView");
+const engine::Logger TextToolInputViewLog("TextToolInputView");
 
 std::string TrimmedLower(const std::string& text) {
     const auto notSpace = [](unsigned char c) { return std::isspace(c) == 0; };
@@ -121,7 +121,7 @@ void TextToolInputView::Submit() {
     }
     const std::string text = field->GetText();
     if (IsFiltered(text)) {
-        Log.Warning("Users text input is not valid, failed filter checks.");
+        TextToolInputViewLog.Warning("Users text input is not valid, failed filter checks.");
         (void)ViewShellPopups::Show(PopupName::InvalidTextInputPopup);
         return;
     }

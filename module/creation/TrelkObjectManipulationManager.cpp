@@ -24,7 +24,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("TrelkObjectManipulationManager");
+const engine::Logger TrelkObjectManipulationManagerLog("TrelkObjectManipulationManager");
 
 using namespace TrelkSignals::CreationTools;
 
@@ -50,7 +50,8 @@ void TrelkObjectManipulationManager::Initialize() {
     _onDragStopped = _signalBus.Subscribe<TrelkObjectDragStoppedSignal>(
         this, &TrelkObjectManipulationManager::OnDragStopped);
     if (_gestures == nullptr) {
-        Log.Warning("No gesture layer: content cannot be selected or moved by touch");
+        TrelkObjectManipulationManagerLog.Warning(
+            "No gesture layer: content cannot be selected or moved by touch");
         return;
     }
     // Content is picked, never the surface it stands on (which lies under every sticker).

@@ -28,7 +28,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("MappingComponents");
+const engine::Logger MappingComponentsLog("MappingComponents");
 
 // The component of type T on the object the field names; null when the field is absent.
 template <typename T>
@@ -82,7 +82,8 @@ void LoadSprites(engine::AssetCatalog& catalog, const std::vector<std::string>& 
                 if (op.Succeeded()) {
                     loading->sprites[i] = op.Result();
                 } else {
-                    Log.Warning("A photosphere picture is missing: {}", op.Error());
+                    MappingComponentsLog.Warning("A photosphere picture is missing: {}",
+                                                 op.Error());
                 }
                 engine::AssetCatalog::ReleaseToOrigin(op);
                 arrived();
@@ -144,7 +145,8 @@ void LoadGuideLinePicture(engine::AssetCatalog& catalog, LineRendererScroll& scr
                     engine::Handle<engine::LineRenderer> line =
                         self->GetGameObject().GetComponentInChildren<engine::LineRenderer>(true);
                     if (!line || !line->SharedMaterial()) {
-                        Log.Warning("The guide line has no line renderer to take its picture");
+                        MappingComponentsLog.Warning(
+                            "The guide line has no line renderer to take its picture");
                         return;
                     }
                     line->SharedMaterial()->SetMainTexture(sprites[0]->GetTexture());

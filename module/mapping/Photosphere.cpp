@@ -12,7 +12,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("Photosphere");
+const engine::Logger PhotosphereLog("Photosphere");
 
 }  // namespace
 
@@ -46,7 +46,7 @@ void Photosphere::Setup(engine::Camera* mainCamera, float raycastDelay,
         _camera = mainCamera;
     }
     if (!_camera) {
-        Log.Error("Setup without a camera: the sweep stays hidden");
+        PhotosphereLog.Error("Setup without a camera: the sweep stays hidden");
         GetGameObject().SetActive(false);
         return;
     }

@@ -21,7 +21,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("PhotosphereCaptureView");
+const engine::Logger PhotosphereCaptureViewLog("PhotosphereCaptureView");
 
 namespace Signals = TrelkSignals::Photosphere;
 
@@ -71,7 +71,8 @@ void PhotosphereCaptureView::OnHideStarted() {
 
 void PhotosphereCaptureView::StartMappingSystem() {
     if (_mappingSystem == nullptr || _signalBus == nullptr) {
-        Log.Error("Cannot start the photosphere: the view was never injected");
+        PhotosphereCaptureViewLog.Error(
+            "Cannot start the photosphere: the view was never injected");
         return;
     }
     _photosphereStartTime = engine::Time::RealtimeSinceStartup();
@@ -82,7 +83,8 @@ void PhotosphereCaptureView::StartMappingSystem() {
         target = focus->GetTransform().Position();
     } else if (const engine::Transform* camera = _cameraManager->MainCameraTransform()) {
         // No reticle: the content is taken to stand a metre ahead.
-        Log.Warning("No reticle: the photosphere is placed a metre ahead of the camera");
+        PhotosphereCaptureViewLog.Warning(
+            "No reticle: the photosphere is placed a metre ahead of the camera");
         target = camera->Position() + camera->Forward();
     }
     _mappingSystem->Setup(_cameraManager->MainCamera(), MappingSystemRaycastDelay, target);

@@ -14,7 +14,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("PhotosphereRaycastListener");
+const engine::Logger PhotosphereRaycastListenerLog("PhotosphereRaycastListener");
 
 // A fill this close to 1 is full: 15 steps of 1/60 s over 0.25 s sum to a hair under 1.
 constexpr float FullTolerance = 1e-4f;
@@ -89,7 +89,7 @@ void PhotosphereRaycastListener::Fill(float deltaTime) {
         _cameraAngle =
             engine::Vector3::Angle(self.Position() - camera.Position(), camera.Forward());
     } else {
-        Log.Error("Camera not found ");
+        PhotosphereRaycastListenerLog.Error("Camera not found ");
         _cameraAngle = 0.0f;
     }
     if (_cameraAngle > facingAngle) {

@@ -17,7 +17,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("PhotosphereRaycasting");
+const engine::Logger PhotosphereRaycastingLog("PhotosphereRaycasting");
 
 engine::Event<int, int>& IndicatorDiscoveredEvent() {
     static engine::Event<int, int> event;
@@ -133,9 +133,9 @@ void PhotosphereRaycasting::SetDiscovered(int value) {
             _signalBus->Fire(TrelkSignals::Photosphere::PhotosphereCompletedSignal{});
         }
         _doRaycast = false;
-        Log.Info("Photosphere OnPhotosphereCompleted");
+        PhotosphereRaycastingLog.Info("Photosphere OnPhotosphereCompleted");
     } else {
-        Log.Info("Photosphere indicatorDiscovered {}", value);
+        PhotosphereRaycastingLog.Info("Photosphere indicatorDiscovered {}", value);
     }
 }
 

@@ -8,7 +8,7 @@ namespace trelk {
 
 namespace {
 
-void SetActive(const engine::Handle<engine::GameObject>& object, bool active) {
+void SetObjectActive(const engine::Handle<engine::GameObject>& object, bool active) {
     if (engine::GameObject* target = object.Get()) {
         target->SetActive(active);
     }
@@ -51,18 +51,18 @@ void CameraRecordingManager::SetElements(engine::GameObject* videoPanel,
 }
 
 void CameraRecordingManager::ShowVideoPanel() {
-    SetActive(_videoPanel, true);
-    SetActive(_photoPanel, false);
+    SetObjectActive(_videoPanel, true);
+    SetObjectActive(_photoPanel, false);
 }
 
 void CameraRecordingManager::ShowPhotoPanel() {
-    SetActive(_videoPanel, false);
-    SetActive(_photoPanel, true);
+    SetObjectActive(_videoPanel, false);
+    SetObjectActive(_photoPanel, true);
 }
 
 void CameraRecordingManager::SetOtherUIVisible(bool visible) {
     for (const auto& object : _otherUI) {
-        SetActive(object, visible);
+        SetObjectActive(object, visible);
     }
 }
 

@@ -15,7 +15,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("PhotosphereVideoRecorder");
+const engine::Logger PhotosphereVideoRecorderLog("PhotosphereVideoRecorder");
 
 }  // namespace
 
@@ -73,9 +73,10 @@ void PhotosphereVideoRecorder::Tick() {
 
 void PhotosphereVideoRecorder::OnPhotosphereStarted(
     const TrelkSignals::Photosphere::PhotosphereStartedSignal&) {
-    Log.Info("OnPhotosphereStarted StartRecording");
+    PhotosphereVideoRecorderLog.Info("OnPhotosphereStarted StartRecording");
     if (!_videoRecorder.IsIdle()) {
-        Log.Warning("The recorder is busy; this photosphere is not recorded");
+        PhotosphereVideoRecorderLog.Warning(
+            "The recorder is busy; this photosphere is not recorded");
         return;
     }
     // The recorder is shared: a user recording since initialisation may have set its own.
@@ -92,12 +93,12 @@ void PhotosphereVideoRecorder::OnPhotosphereStarted(
 
 void PhotosphereVideoRecorder::OnPhotosphereCompleted(
     const TrelkSignals::Photosphere::PhotosphereCompletedSignal&) {
-    Log.Info("OnPhotosphereCompletedSignal StopRecording");
+    PhotosphereVideoRecorderLog.Info("OnPhotosphereCompletedSignal StopRecording");
     StopRecording();
 }
 
 void PhotosphereVideoRecorder::StopRecording() {
-    Log.Info("PhotosphereVideoRecording StopRecording");
+    PhotosphereVideoRecorderLog.Info("PhotosphereVideoRecording StopRecording");
     if (!_recording) {
         return;
     }
@@ -133,7 +134,8 @@ void PhotosphereVideoRecorder::OnVideoCaptureFinished(
     _awaitingFinish = false;
     TrelkData* record = _trelkDataManager != nullptr ? _trelkDataManager->ActiveTrelk() : nullptr;
     if (record == nullptr) {
-        Log.Warning("No trelk is being created; the photosphere video is not attached");
+        PhotosphereVideoRecorderLog.Warning(
+            "No trelk is being created; the photosphere video is not attached");
         return;
     }
     record->Video = MakeVideoEntry(signal.VideoCapturedPath, _videoRecorder.ShootingTime(),

@@ -21,7 +21,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("PrototypeVideoRecording");
+const engine::Logger PrototypeVideoRecordingLog("PrototypeVideoRecording");
 
 }  // namespace
 
@@ -59,7 +59,7 @@ void PrototypeVideoRecording::SetCollaborators(CameraManager& cameraManager,
 
 void PrototypeVideoRecording::StartRecording() {
     if (_videoRecorder == nullptr) {
-        Log.Error("Cannot record: not wired to a video recorder");
+        PrototypeVideoRecordingLog.Error("Cannot record: not wired to a video recorder");
         return;
     }
     if (CameraRecordingManager* manager = _cameraRecordingManager.Get()) {
@@ -142,7 +142,7 @@ void PrototypeVideoRecording::ShowResult(const VideoRecordingResult& result) {
     if (result.Recorded && result.SavedToGallery) {
         return;
     }
-    Log.Error("The video was not saved: {}", result.Error);
+    PrototypeVideoRecordingLog.Error("The video was not saved: {}", result.Error);
     if (auto* generic = dynamic_cast<GenericPopup*>(popup.Get())) {
         generic->SetErrorMessage(std::string(SaveFailedMessage));
     }

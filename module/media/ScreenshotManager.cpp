@@ -20,7 +20,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("ScreenshotManager");
+const engine::Logger ScreenshotManagerLog("ScreenshotManager");
 
 using Capture = TrelkSignals::Screenshot::RequestScreenshotCaptureSignal;
 using CaptureComplete = TrelkSignals::Screenshot::ScreenshotCaptureCompleteSignal;
@@ -105,23 +105,23 @@ std::shared_ptr<engine::Texture2D> ScreenshotManager::WatermarkScreenshot(
     const std::shared_ptr<engine::Texture2D> watermark =
         _watermark && _watermark->Succeeded() ? _watermark->Result() : nullptr;
     if (!watermark || !watermark->IsReadable()) {
-        Log.Warning("No watermark picture{}; the copy is not stamped",
-                    _watermark && !_watermark->IsDone() ? " yet" : "");
+        ScreenshotManagerLog.Warning("No watermark picture{}; the copy is not stamped",
+                                     _watermark && !_watermark->IsDone() ? " yet" : "");
     } else {
         const WatermarkPlacement placement = PlaceWatermark(
             stamped.Width(), stamped.Height(), watermark->Width(), watermark->Height());
         if (!placement.fits) {
-            Log.Warning(
+            ScreenshotManagerLog.Warning(
                 "A {} x {} capture has no room for the watermark and its margins; the copy "
                 "is not stamped",
                 stamped.Width(), stamped.Height());
         } else {
-            Log.Info("Scaling watermark");
+            ScreenshotManagerLog.Info("Scaling watermark");
             const engine::Image scaled = ScaleWatermark(watermark->GetImage(), placement);
-            Log.Info("Scaling watermark complete");
-            Log.Info("Applying watermark");
+            ScreenshotManagerLog.Info("Scaling watermark complete");
+            ScreenshotManagerLog.Info("Applying watermark");
             CompositeWatermark(stamped, scaled, placement);
-            Log.Info("Applying watermark complete");
+            ScreenshotManagerLog.Info("Applying watermark complete");
         }
     }
     auto copy = engine::Texture2D::FromImage(std::move(stamped));
@@ -167,11 +167,12 @@ engine::Task<std::shared_ptr<engine::Texture2D>> ScreenshotManager::PrepareToWri
     const std::shared_ptr<bool> alive = _alive;
     co_await engine::SwitchToMainThread();
     if (!image || !image->IsReadable()) {
-        Log.Error("Cannot {} a picture that is missing or has no readable pixels", action);
+        ScreenshotManagerLog.Error("Cannot {} a picture that is missing or has no readable pixels",
+                                   action);
         co_return nullptr;
     }
     if (!hasTarget) {
-        Log.Error("Cannot {} the picture: this device has no {}", action, target);
+        ScreenshotManagerLog.Error("Cannot {} the picture: this device has no {}", action, target);
         co_return nullptr;
     }
     if (applyWatermark) {
@@ -201,7 +202,7 @@ engine::Task<std::optional<R>> OnWorker(std::shared_ptr<engine::Texture2D> pictu
         picture->Destroy();
         throw;
     } catch (const std::exception& failure) {
-        Log.Error("Could not {}: {}", what, failure.what());
+        ScreenshotManagerLog.Error("Could not {}: {}", what, failure.what());
     }
     picture->Destroy();
     co_return result;
@@ -233,7 +234,7 @@ engine::Task<bool> ScreenshotManager::SaveImageToDeviceAsync(
     }
     const platform::GallerySaveResult result = co_await std::move(save.Result);
     if (!result.Success) {
-        Log.Error("The gallery could not save {}: {}", fileName, result.Error);
+        ScreenshotManagerLog.Error("The gallery could not save {}: {}", fileName, result.Error);
     }
     co_return result.Success;
 }
@@ -273,7 +274,8 @@ engine::Task<std::shared_ptr<engine::Texture2D>> ScreenshotManager::GetRawCamera
         engine::RenderTexture::GetTemporary(width, height, 24);
     if (!cameraBackgroundMaterial ||
         !engine::Graphics::Blit(nullptr, target.get(), cameraBackgroundMaterial.get())) {
-        Log.Error("Could not draw the camera background for the plain camera picture");
+        ScreenshotManagerLog.Error(
+            "Could not draw the camera background for the plain camera picture");
         engine::RenderTexture::ReleaseTemporary(target);
         co_return nullptr;
     }
@@ -284,7 +286,8 @@ engine::Task<std::shared_ptr<engine::Texture2D>> ScreenshotManager::GetRawCamera
     try {
         request = engine::AsyncGPUReadback::Request(target.get(), {}, engine::PixelFormat::RGB8);
     } catch (const std::exception& error) {
-        Log.Error("Could not read the plain camera picture back: {}", error.what());
+        ScreenshotManagerLog.Error("Could not read the plain camera picture back: {}",
+                                   error.what());
     }
     engine::RenderTexture::ReleaseTemporary(target);
     if (!request) {
@@ -294,7 +297,7 @@ engine::Task<std::shared_ptr<engine::Texture2D>> ScreenshotManager::GetRawCamera
     auto readBack = [pending] { return pending->Done(); };
     co_await engine::WaitUntil(readBack);
     if (request->HasError()) {
-        Log.Error("Could not read the plain camera picture back");
+        ScreenshotManagerLog.Error("Could not read the plain camera picture back");
         co_return nullptr;
     }
     auto picture =

@@ -23,7 +23,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("VideoPlayerManager");
+const engine::Logger VideoPlayerManagerLog("VideoPlayerManager");
 
 void SetActive(const engine::Handle<engine::GameObject>& object, bool active) {
     if (engine::GameObject* target = object.Get()) {
@@ -128,7 +128,7 @@ void VideoPlayerManager::Prepare(bool showSkipButton) {
     if (platform::IVideoPlayer* player = _videoPlayer.Get()) {
         player->Prepare();
     } else {
-        Log.Error("Error playing video: the view has no video player");
+        VideoPlayerManagerLog.Error("Error playing video: the view has no video player");
     }
     SetActive(_loadingSpinner, true);
     SetActive(_skipVideoButton, showSkipButton);
@@ -157,12 +157,12 @@ void VideoPlayerManager::PlayVideo(const std::string& url, bool showSkipButton) 
 
 void VideoPlayerManager::PlayVideo(const TrelkData* record, bool showSkipButton) {
     if (record == nullptr) {
-        Log.Error("Cannot play video back, SprayData is null");
+        VideoPlayerManagerLog.Error("Cannot play video back, SprayData is null");
         (void)ViewShellPopups::Show(PopupName::VideoPlaybackErrorPopup);
         return;
     }
     if (!record->Video || !record->Video->VideoUrl || record->Video->VideoUrl->empty()) {
-        Log.Error("Cannot play video back, the trelk has no video");
+        VideoPlayerManagerLog.Error("Cannot play video back, the trelk has no video");
         (void)ViewShellPopups::Show(PopupName::VideoPlaybackErrorPopup);
         return;
     }
@@ -223,7 +223,8 @@ void VideoPlayerManager::PlayVideo(const AssetReference& clipReference, bool sho
     _cachedVideoAssetRef = clipReference;
     SetActive(_loadingSpinner, true);
     if (_assets == nullptr) {
-        Log.Error("Error playing video: no asset cache to load {} from", clipReference.Key);
+        VideoPlayerManagerLog.Error("Error playing video: no asset cache to load {} from",
+                                    clipReference.Key);
         NothingToPlay();
         return;
     }
@@ -244,7 +245,7 @@ engine::Task<void> VideoPlayerManager::LoadClipThenPlay(engine::Handle<VideoPlay
         co_return;
     }
     if (!load.Succeeded()) {
-        Log.Error("Error playing video: {}", load.Error());
+        VideoPlayerManagerLog.Error("Error playing video: {}", load.Error());
         view->NothingToPlay();
         co_return;
     }
@@ -252,7 +253,7 @@ engine::Task<void> VideoPlayerManager::LoadClipThenPlay(engine::Handle<VideoPlay
 }
 
 void VideoPlayerManager::OnPlayVideoButtonClicked() {
-    Log.Info("OnPlayVideoButtonClicked");
+    VideoPlayerManagerLog.Info("OnPlayVideoButtonClicked");
     // A thumbnail stays until the first frame replaces it.
     if (_sourceIsUrl && !_showingThumbnail) {
         ShowRenderTexture();
@@ -264,7 +265,7 @@ void VideoPlayerManager::OnPlayVideoButtonClicked() {
 }
 
 void VideoPlayerManager::OnPlaybackStarted() {
-    Log.Info("OnPlaybackStarted");
+    VideoPlayerManagerLog.Info("OnPlaybackStarted");
     _playbackStarted = true;
     ShowRenderTexture();
     SetActive(_loadingSpinner, false);
@@ -275,7 +276,7 @@ void VideoPlayerManager::OnLoopPointReached() {
 }
 
 void VideoPlayerManager::OnError(const std::string& message) {
-    Log.Error("Error playing video: " + message);
+    VideoPlayerManagerLog.Error("Error playing video: " + message);
 }
 
 void VideoPlayerManager::NothingToPlay() {

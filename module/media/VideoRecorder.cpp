@@ -22,7 +22,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("VideoRecorder");
+const engine::Logger VideoRecorderLog("VideoRecorder");
 
 }  // namespace
 
@@ -63,7 +63,7 @@ std::string VideoRecorder::GalleryFileName() {
 
 bool VideoRecorder::SetUpEncoder() {
     if (!IsIdle()) {
-        Log.Warning("A recording is already running; the start is ignored");
+        VideoRecorderLog.Warning("A recording is already running; the start is ignored");
         return false;
     }
     platform::MediaRecorderSettings settings;
@@ -75,13 +75,13 @@ bool VideoRecorder::SetUpEncoder() {
     settings.Bitrate = Bitrate;
     settings.KeyframeInterval = KeyframeIntervalSeconds;
     if (_encoders == nullptr) {
-        Log.Error("Cannot start recording: this build has no video encoder");
+        VideoRecorderLog.Error("Cannot start recording: this build has no video encoder");
         return false;
     }
     try {
         _encoder = _encoders->CreateRecorder(settings);
     } catch (const std::exception& error) {
-        Log.Error("Cannot start recording: {}", error.what());
+        VideoRecorderLog.Error("Cannot start recording: {}", error.what());
         return false;
     }
     _shootingTime = static_cast<float>(engine::Time::GetTime());
@@ -91,23 +91,23 @@ bool VideoRecorder::SetUpEncoder() {
 
 void VideoRecorder::StartRecording(engine::Camera* camera) {
     if (camera == nullptr) {
-        Log.Error("You need to pass through a camera to start recording");
+        VideoRecorderLog.Error("You need to pass through a camera to start recording");
         return;
     }
     if (!IsIdle()) {
-        Log.Warning("A recording is already running; the start is ignored");
+        VideoRecorderLog.Warning("A recording is already running; the start is ignored");
         return;
     }
     _recordingCamera = camera;
     if (!SetUpEncoder()) {
         return;
     }
-    Log.Info("VideoRecording StartRecording using camera");
+    VideoRecorderLog.Info("VideoRecording StartRecording using camera");
     try {
         _cameraInput = std::make_unique<platform::CameraInput>(
             *_encoder, *_clock, std::vector<engine::Camera*>{camera});
     } catch (const std::exception& error) {
-        Log.Error("Cannot start recording: {}", error.what());
+        VideoRecorderLog.Error("Cannot start recording: {}", error.what());
         _encoder.reset();
         return;
     }
@@ -116,24 +116,24 @@ void VideoRecorder::StartRecording(engine::Camera* camera) {
 
 void VideoRecorder::StartRecording(std::shared_ptr<engine::Material> material) {
     if (!material) {
-        Log.Error("You need to pass through a material to start recording");
+        VideoRecorderLog.Error("You need to pass through a material to start recording");
         return;
     }
     if (!IsIdle()) {
-        Log.Warning("A recording is already running; the start is ignored");
+        VideoRecorderLog.Warning("A recording is already running; the start is ignored");
         return;
     }
     _captureMaterial = std::move(material);
     if (!SetUpEncoder()) {
         return;
     }
-    Log.Info("VideoRecording StartRecording using material");
-    Log.Info("StartRecordingWithMaterialTexture");
+    VideoRecorderLog.Info("VideoRecording StartRecording using material");
+    VideoRecorderLog.Info("StartRecordingWithMaterialTexture");
     try {
         _materialInput = std::make_unique<platform::MaterialTextureRenderInput>(*_encoder, *_clock,
                                                                                 _captureMaterial);
     } catch (const std::exception& error) {
-        Log.Error("Cannot start recording: {}", error.what());
+        VideoRecorderLog.Error("Cannot start recording: {}", error.what());
         _encoder.reset();
         return;
     }
@@ -158,13 +158,13 @@ void VideoRecorder::StopRecording(bool saveToCameraRoll, bool playRecordedVideo)
     try {
         engine::Forget(StopRecordingAsync(saveToCameraRoll, playRecordedVideo), "VideoRecorder");
     } catch (const std::exception& error) {
-        Log.Error("Cannot stop recording: {}", error.what());
+        VideoRecorderLog.Error("Cannot stop recording: {}", error.what());
     }
 }
 
 engine::Task<VideoRecordingResult> VideoRecorder::StopRecordingAsync(bool saveToCameraRoll,
                                                                      bool playRecordedVideo) {
-    Log.Info("VideoRecording StopRecording");
+    VideoRecorderLog.Info("VideoRecording StopRecording");
     VideoRecordingResult result;
     if (!_recording) {
         result.Error = "no recording is running";
@@ -198,7 +198,7 @@ engine::Task<VideoRecordingResult> VideoRecorder::StopRecordingAsync(bool saveTo
     _clock.reset();
     if (!result.Error.empty()) {
         _finishing = false;
-        Log.Error("Recording failed: {}", result.Error);
+        VideoRecorderLog.Error("Recording failed: {}", result.Error);
         co_return result;
     }
     result.Recorded = true;
@@ -210,13 +210,14 @@ engine::Task<VideoRecordingResult> VideoRecorder::StopRecordingAsync(bool saveTo
         if (_moviePlayer != nullptr) {
             _moviePlayer->PlayFullScreen("file://" + result.Path);
         } else {
-            Log.Error("Cannot play the recorded video: this build has no movie player");
+            VideoRecorderLog.Error(
+                "Cannot play the recorded video: this build has no movie player");
         }
     }
     if (_saveVideoToCameraRoll) {
         if (_gallery == nullptr) {
             result.Error = "this build has no gallery";
-            Log.Error("Cannot save the video: {}", result.Error);
+            VideoRecorderLog.Error("Cannot save the video: {}", result.Error);
             co_return result;
         }
         platform::GallerySave save =
@@ -225,7 +226,7 @@ engine::Task<VideoRecordingResult> VideoRecorder::StopRecordingAsync(bool saveTo
         result.SavedToGallery = saved.Success;
         if (!saved.Success) {
             result.Error = saved.Error;
-            Log.Error("Cannot save the video into the gallery: {}", saved.Error);
+            VideoRecorderLog.Error("Cannot save the video into the gallery: {}", saved.Error);
         }
     }
     co_return result;

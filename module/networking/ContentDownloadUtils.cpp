@@ -14,10 +14,10 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("ContentDownloadUtils");
+const engine::Logger ContentDownloadUtilsLog("ContentDownloadUtils");
 
 void LogDownloadFailure(const std::string& url) {
-    Log.Error("Unable to download texture from URL: " + RedactUrlForLog(url));
+    ContentDownloadUtilsLog.Error("Unable to download texture from URL: " + RedactUrlForLog(url));
 }
 
 }  // namespace
@@ -27,7 +27,7 @@ engine::Task<std::shared_ptr<engine::Texture2D>> ContentDownloadUtils::DownloadI
     co_await engine::SwitchToMainThread();
     JsonRestClient* restClient = JsonRestClient::Instance();
     if (restClient == nullptr) {
-        Log.Error("No REST client exists to download pictures with");
+        ContentDownloadUtilsLog.Error("No REST client exists to download pictures with");
         LogDownloadFailure(url);
         co_return nullptr;
     }
@@ -61,7 +61,8 @@ engine::Task<std::shared_ptr<engine::Texture2D>> ContentDownloadUtils::DownloadI
     engine::Task<std::optional<engine::Image>> decoding = engine::RunOnWorker(std::move(decode));
     std::optional<engine::Image> image = co_await std::move(decoding);
     if (!image) {
-        Log.Error("Downloaded texture is NULL from URL: " + RedactUrlForLog(url));
+        ContentDownloadUtilsLog.Error("Downloaded texture is NULL from URL: " +
+                                      RedactUrlForLog(url));
         co_return nullptr;
     }
     co_return engine::Texture2D::FromImage(std::move(*image));

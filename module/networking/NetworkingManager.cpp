@@ -8,7 +8,7 @@
 namespace trelk {
 
 namespace {
-const engine::Logger Log("NetworkingManager");
+const engine::Logger NetworkingManagerLog("NetworkingManager");
 }
 
 NetworkingManager::NetworkingManager(ProjectConfigurationManager& configuration,
@@ -84,7 +84,7 @@ RestErrorCallback NetworkingManager::CollectErrorCallback() const {
             return;
         }
         if (target->Presenter == nullptr) {
-            Log.Error(
+            NetworkingManagerLog.Error(
                 "Collecting a trelk failed and no popup presenter is bound to show "
                 "ErrorCollectingTrelk");
             return;

@@ -9,7 +9,7 @@
 namespace trelk {
 
 namespace {
-const engine::Logger Log("ScenePopupPresenter");
+const engine::Logger ScenePopupPresenterLog("ScenePopupPresenter");
 }
 
 void ScenePopupPresenter::ShowPopup(TrelkConstants::PopupName popup) {
@@ -19,7 +19,7 @@ void ScenePopupPresenter::ShowPopup(TrelkConstants::PopupName popup) {
         world != nullptr ? world->FindObjectOfType<engine::PopupManager>()
                          : engine::Handle<engine::PopupManager>();
     if (!popups) {
-        Log.Error("No popup manager is on screen to show " + name);
+        ScenePopupPresenterLog.Error("No popup manager is on screen to show " + name);
         return;
     }
     (void)popups->Show(name);

@@ -25,7 +25,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("TrelkRuntime");
+const engine::Logger TrelkRuntimeLog("TrelkRuntime");
 
 // The engine services, bound under their own types in the app-wide context (not owned).
 class EngineServicesInstaller final : public engine::Installer {
@@ -70,7 +70,7 @@ engine::Task<void> RegisterUiFonts(engine::AssetCatalog& catalog) {
         const bool ending = fonts.ErrorKind() == engine::AssetErrorKind::Closed ||
                             (scheduler != nullptr && scheduler->IsShuttingDown());
         if (!ending) {
-            Log.Error("The UI fonts did not load: {}", fonts.Error());
+            TrelkRuntimeLog.Error("The UI fonts did not load: {}", fonts.Error());
         }
         co_return;
     }
@@ -79,13 +79,14 @@ engine::Task<void> RegisterUiFonts(engine::AssetCatalog& catalog) {
             engine::UiFonts::Register(
                 asset->Name(), engine::Font::LoadFromMemory(asset->SharedData(), asset->Name()));
         } catch (const std::exception& error) {
-            Log.Error("The UI font \"{}\" is not usable: {}", asset->Name(), error.what());
+            TrelkRuntimeLog.Error("The UI font \"{}\" is not usable: {}", asset->Name(),
+                                  error.what());
         }
     }
     if (defaults.Succeeded() && !defaults.Result().empty()) {
         engine::UiFonts::SetDefault(engine::UiFonts::Find(defaults.Result().front()->Name()));
     } else {
-        Log.Warning("The pack names no default UI font");
+        TrelkRuntimeLog.Warning("The pack names no default UI font");
     }
 }
 
@@ -97,8 +98,9 @@ std::shared_ptr<engine::Font> LoadEmojiFont(const std::filesystem::path& path) {
     }
     std::error_code error;
     if (path.empty() || !std::filesystem::is_regular_file(path, error)) {
-        Log.Warning("No colour emoji font at \"{}\": emoji in UI texts show as missing glyphs",
-                    path.string());
+        TrelkRuntimeLog.Warning(
+            "No colour emoji font at \"{}\": emoji in UI texts show as missing glyphs",
+            path.string());
         return nullptr;
     }
     try {
@@ -106,7 +108,8 @@ std::shared_ptr<engine::Font> LoadEmojiFont(const std::filesystem::path& path) {
         loaded[path] = font;
         return font;
     } catch (const std::exception& error) {
-        Log.Warning("The colour emoji font \"{}\" is not usable: {}", path.string(), error.what());
+        TrelkRuntimeLog.Warning("The colour emoji font \"{}\" is not usable: {}", path.string(),
+                                error.what());
         return nullptr;
     }
 }

@@ -14,7 +14,7 @@
 namespace trelk {
 
 namespace {
-const engine::Logger Log("AppInitView");
+const engine::Logger AppInitViewLog("AppInitView");
 }
 
 AppInitView::AppInitView() {
@@ -48,7 +48,8 @@ void AppInitView::StartInitFlow() {
         return;
     }
     if (_signalBus == nullptr) {
-        Log.Error("The init flow needs the scene's services; this view was never injected");
+        AppInitViewLog.Error(
+            "The init flow needs the scene's services; this view was never injected");
         return;
     }
     ++_flowsStarted;
@@ -72,7 +73,7 @@ engine::Task<void> AppInitView::InitFlowAsync() {
         _signalBus->Fire(TrelkSignals::Networking::FirebaseAccessTokenRefreshedSignal{
             _appSettings->DebugAuthToken});
     } else if (_networkingManager->DefaultAccessToken().empty()) {
-        Log.Error("Uh oh, we are in an AR scene on a device without logging in...");
+        AppInitViewLog.Error("Uh oh, we are in an AR scene on a device without logging in...");
         _appController->SetInitFlowWaitingForToken(true);
         co_return;
     }
@@ -91,7 +92,7 @@ engine::Task<void> AppInitView::InitFlowAsync() {
 }
 
 void AppInitView::OnAppInitComplete() {
-    Log.Info("The init flow has finished");
+    AppInitViewLog.Info("The init flow has finished");
     _initComplete = true;
     SendViewGraphEvent(ViewGraphEvent::AppInitComplete);
     _signalBus->Fire(TrelkSignals::Core::AppInitViewHiddenSignal{});

@@ -5,13 +5,13 @@
 namespace trelk {
 
 namespace {
-const engine::Logger Log("AudioSource");
+const engine::Logger AudioSourceLog("AudioSource");
 }
 
 void AudioSource::Play() {
     if (_player == nullptr || _clip.empty()) {
-        Log.Warning("{} has {} to play", Name(),
-                    _player == nullptr ? "no audio player" : "no clip");
+        AudioSourceLog.Warning("{} has {} to play", Name(),
+                               _player == nullptr ? "no audio player" : "no clip");
         return;
     }
     _player->Play({_clip, _loop, Name()});

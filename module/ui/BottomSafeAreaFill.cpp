@@ -11,7 +11,7 @@
 namespace trelk {
 
 namespace {
-const engine::Logger Log("BottomSafeAreaFill");
+const engine::Logger BottomSafeAreaFillLog("BottomSafeAreaFill");
 }
 
 void BottomSafeAreaFill::Inject(engine::Resolver& resolver) {
@@ -42,7 +42,7 @@ void BottomSafeAreaFill::Apply(const engine::Rect& safeArea) {
     const int screenWidth = engine::Screen::Width();
     const int screenHeight = engine::Screen::Height();
     if (screenWidth <= 0 || screenHeight <= 0) {
-        Log.Warning("The screen has no size yet; {} keeps its rectangle", Name());
+        BottomSafeAreaFillLog.Warning("The screen has no size yet; {} keeps its rectangle", Name());
         return;
     }
     engine::RectTransform& rect = engine::RequireRectTransform(GetGameObject());

@@ -8,7 +8,7 @@
 namespace trelk {
 
 namespace {
-const engine::Logger Log("GenericPopup");
+const engine::Logger GenericPopupLog("GenericPopup");
 }
 
 GenericPopup::~GenericPopup() = default;
@@ -43,7 +43,7 @@ void GenericPopup::SetErrorMessage(const std::string& text) {
         message->SetText(text);
         return;
     }
-    Log.Warning("{} has no message element", Name());
+    GenericPopupLog.Warning("{} has no message element", Name());
 }
 
 }  // namespace trelk

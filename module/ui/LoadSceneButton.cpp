@@ -10,7 +10,7 @@
 namespace trelk {
 
 namespace {
-const engine::Logger Log("LoadSceneButton");
+const engine::Logger LoadSceneButtonLog("LoadSceneButton");
 }
 
 void LoadSceneButton::Inject(engine::Resolver& resolver) {
@@ -19,21 +19,21 @@ void LoadSceneButton::Inject(engine::Resolver& resolver) {
 
 void LoadSceneButton::HandleButtonClick() {
     if (_sceneLoader == nullptr) {
-        Log.Error("Cannot load {}: the button was never injected", sceneName);
+        LoadSceneButtonLog.Error("Cannot load {}: the button was never injected", sceneName);
         return;
     }
     if (loadAsynchronously) {
         try {
             engine::Forget(_sceneLoader->LoadSceneAsync(sceneName), "LoadSceneButton");
         } catch (const std::exception& error) {
-            Log.Error("Could not load {}: {}", sceneName, error.what());
+            LoadSceneButtonLog.Error("Could not load {}: {}", sceneName, error.what());
         }
         return;
     }
     try {
         _sceneLoader->LoadScene(sceneName);
     } catch (const std::exception& error) {
-        Log.Error("Could not load {}: {}", sceneName, error.what());
+        LoadSceneButtonLog.Error("Could not load {}: {}", sceneName, error.what());
     }
 }
 

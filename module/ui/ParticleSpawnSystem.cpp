@@ -9,7 +9,7 @@
 namespace trelk {
 
 namespace {
-const engine::Logger Log("ParticleSpawnSystem");
+const engine::Logger ParticleSpawnSystemLog("ParticleSpawnSystem");
 }
 
 ParticleSpawnSystem::ParticleSpawnSystem(EffectTemplate effectTemplate, float restartTimerSeconds)
@@ -18,7 +18,7 @@ ParticleSpawnSystem::ParticleSpawnSystem(EffectTemplate effectTemplate, float re
 
 void ParticleSpawnSystem::Awake() {
     if (!_effectTemplate) {
-        Log.Warning("{} has no particle effect template", Name());
+        ParticleSpawnSystemLog.Warning("{} has no particle effect template", Name());
         return;
     }
     _spawned = _effectTemplate();
@@ -28,7 +28,7 @@ void ParticleSpawnSystem::Awake() {
                                                            engine::Quaternion::Identity());
         engine::Forget(RestartLoop(), "ParticleSpawnSystem");
     } else {
-        Log.Warning("The particle effect template of {} made nothing", Name());
+        ParticleSpawnSystemLog.Warning("The particle effect template of {} made nothing", Name());
     }
 }
 

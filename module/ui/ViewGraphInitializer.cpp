@@ -14,7 +14,7 @@
 namespace trelk {
 
 namespace {
-const engine::Logger Log("ViewGraphInitializer");
+const engine::Logger ViewGraphInitializerLog("ViewGraphInitializer");
 }
 
 bool AssetReference::RuntimeKeyIsValid() const {
@@ -69,14 +69,14 @@ engine::Task<void> RunInitGraph(std::shared_ptr<ViewGraphInitializer::State> sta
     engine::Handle<engine::FlowGraphController> controller =
         engine::FlowGraphController::Create(controllerName, under);
     if (!controller) {
-        Log.Error("Could not create the graph controller {}", controllerName);
+        ViewGraphInitializerLog.Error("Could not create the graph controller {}", controllerName);
         co_return;
     }
     controller->SetControllerName(controllerName);
     state->controller = controller;
     state->cleanedUp = false;
     if (catalog == nullptr) {
-        Log.Error("No asset catalogue to load the graph {}", reference.Key);
+        ViewGraphInitializerLog.Error("No asset catalogue to load the graph {}", reference.Key);
         co_return;
     }
     state->ReleaseLoad();
@@ -103,7 +103,7 @@ engine::Task<void> RunInitGraph(std::shared_ptr<ViewGraphInitializer::State> sta
         state->ReleaseLoad();
     }
     if (!asset) {
-        Log.Error("Could not load the graph {}: {}", reference.Key, error);
+        ViewGraphInitializerLog.Error("Could not load the graph {}: {}", reference.Key, error);
         co_return;
     }
     engine::FlowGraphController* target = controller.Get();
@@ -113,8 +113,8 @@ engine::Task<void> RunInitGraph(std::shared_ptr<ViewGraphInitializer::State> sta
     try {
         target->SetGraph(engine::FlowGraph::Parse(asset->GetText()));
     } catch (const std::exception& failure) {
-        Log.Error("Could not assign the graph {} to {}: {}", reference.Key, controllerName,
-                  failure.what());
+        ViewGraphInitializerLog.Error("Could not assign the graph {} to {}: {}", reference.Key,
+                                      controllerName, failure.what());
     }
     if (engine::FlowGraphController* live = controller.Get()) {
         live->GetGameObject().SetActive(true);
@@ -156,8 +156,8 @@ void ViewGraphInitializer::Cleanup() {
         try {
             engine::Object::Destroy(&controller->GetGameObject());
         } catch (const std::exception& error) {
-            Log.Error("Could not destroy the graph controller {}: {}", ControllerName,
-                      error.what());
+            ViewGraphInitializerLog.Error("Could not destroy the graph controller {}: {}",
+                                          ControllerName, error.what());
         }
     }
     _state->controller = {};

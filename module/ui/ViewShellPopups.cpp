@@ -12,12 +12,12 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("ViewShellPopups");
+const engine::Logger ViewShellPopupsLog("ViewShellPopups");
 
 engine::Handle<engine::PopupManager> RequireDatabase(PopupName popup) {
     engine::Handle<engine::PopupManager> database = ViewShellPopups::Database();
     if (!database) {
-        Log.Error("No popup database is on screen for {}", ToString(popup));
+        ViewShellPopupsLog.Error("No popup database is on screen for {}", ToString(popup));
     }
     return database;
 }

@@ -23,7 +23,7 @@ namespace {
 
 namespace Protocol = CloudAnchorProtocol;
 
-const engine::Logger Log("DesktopCloudAnchorClient");
+const engine::Logger DesktopCloudAnchorClientLog("DesktopCloudAnchorClient");
 
 Protocol::WirePose ToWire(const Pose& pose) {
     return {pose.position, pose.rotation};
@@ -75,15 +75,17 @@ SimulatedArDevice* DesktopCloudAnchorClient::Device() const {
 SimulatedArDevice* DesktopCloudAnchorClient::UsableDevice(const char* what) const {
     SimulatedArDevice* device = Device();
     if (_settings.ServiceUrl.empty()) {
-        Log.Warning("Cannot {}: no cloud anchor service is configured", what);
+        DesktopCloudAnchorClientLog.Warning("Cannot {}: no cloud anchor service is configured",
+                                            what);
         return nullptr;
     }
     if (device == nullptr) {
-        Log.Warning("Cannot {}: the session's device is not a simulated phone", what);
+        DesktopCloudAnchorClientLog.Warning(
+            "Cannot {}: the session's device is not a simulated phone", what);
         return nullptr;
     }
     if (device->SessionState() != ArSessionState::Tracking) {
-        Log.Warning("Cannot {}: the session is not tracking", what);
+        DesktopCloudAnchorClientLog.Warning("Cannot {}: the session is not tracking", what);
         return nullptr;
     }
     return device;
@@ -185,7 +187,8 @@ ArCloudAnchor* DesktopCloudAnchorClient::HostCloudAnchor(ArAnchorManager& anchor
     const std::optional<Pose> anchorPose =
         anchor.IsRegistered() ? device->AnchorPose(anchor.GetTrackableId()) : std::nullopt;
     if (!anchorPose) {
-        Log.Warning("Cannot host a cloud anchor: the session does not know the local anchor yet");
+        DesktopCloudAnchorClientLog.Warning(
+            "Cannot host a cloud anchor: the session does not know the local anchor yet");
         return nullptr;
     }
     RecordCamera(*device);
@@ -362,13 +365,15 @@ void DesktopCloudAnchorClient::Apply(Operation& operation, HttpResult result) {
     // From here on the session keeps it where it is, as a phone tracks a resolved anchor.
     anchor.GetGameObject().AddComponent<ArAnchor>();
     anchor.SetState(CloudAnchorState::Success);
-    Log.Info("{} cloud anchor {}", hosting ? "Hosted" : "Resolved", answer.CloudAnchorId);
+    DesktopCloudAnchorClientLog.Info("{} cloud anchor {}", hosting ? "Hosted" : "Resolved",
+                                     answer.CloudAnchorId);
 }
 
 void DesktopCloudAnchorClient::End(Operation& operation, CloudAnchorState state,
                                    const std::string& why) {
-    Log.Warning("{} ends in {}: {}", operation.kind == Kind::Host ? "Hosting" : "Resolving",
-                ToString(state), why);
+    DesktopCloudAnchorClientLog.Warning("{} ends in {}: {}",
+                                        operation.kind == Kind::Host ? "Hosting" : "Resolving",
+                                        ToString(state), why);
     if (ArCloudAnchor* anchor = operation.anchor.Get()) {
         anchor->SetState(state);
     }

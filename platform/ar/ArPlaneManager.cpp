@@ -11,7 +11,7 @@
 namespace platform {
 
 namespace {
-const engine::Logger Log("ArPlaneManager");
+const engine::Logger ArPlaneManagerLog("ArPlaneManager");
 }
 
 ArPlaneManager::~ArPlaneManager() = default;
@@ -38,7 +38,7 @@ ArPlane* ArPlaneManager::CreatePlane(TrackableId id, ArSessionOrigin& origin) {
         try {
             object = _planePrefab->Create(origin.GetTransform());
         } catch (const std::exception& error) {
-            Log.Error("The plane template failed: {}", error.what());
+            ArPlaneManagerLog.Error("The plane template failed: {}", error.what());
         }
     }
     if (!object) {

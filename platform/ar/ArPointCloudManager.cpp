@@ -11,7 +11,7 @@
 namespace platform {
 
 namespace {
-const engine::Logger Log("ArPointCloudManager");
+const engine::Logger ArPointCloudManagerLog("ArPointCloudManager");
 }
 
 ArPointCloudManager::~ArPointCloudManager() = default;
@@ -53,7 +53,7 @@ void ArPointCloudManager::ApplyFrame(IArDevice& device, ArSessionOrigin& origin)
             try {
                 object = _prefab->Create(origin.GetTransform());
             } catch (const std::exception& error) {
-                Log.Error("The point cloud template failed: {}", error.what());
+                ArPointCloudManagerLog.Error("The point cloud template failed: {}", error.what());
             }
         }
         if (!object) {

@@ -20,10 +20,10 @@ namespace platform {
 
 namespace {
 
-const engine::Logger Log("ArSession");
+const engine::Logger ArSessionLog("ArSession");
 
 IArDevice* s_defaultDevice = nullptr;
-std::vector<ArSession*> s_enabled;
+std::vector<ArSession*> s_enabledSessions;
 
 // The managers of the active origin and its camera; any may be missing.
 struct Managers {
@@ -55,7 +55,7 @@ Managers FindManagers() {
 }  // namespace
 
 ArSession::~ArSession() {
-    std::erase(s_enabled, this);
+    std::erase(s_enabledSessions, this);
 }
 
 void ArSession::SetDefaultDevice(IArDevice* device) {
@@ -67,7 +67,7 @@ IArDevice* ArSession::DefaultDevice() {
 }
 
 ArSession* ArSession::Active() {
-    return s_enabled.empty() ? nullptr : s_enabled.back();
+    return s_enabledSessions.empty() ? nullptr : s_enabledSessions.back();
 }
 
 IArDevice* ArSession::Device() const {
@@ -75,14 +75,14 @@ IArDevice* ArSession::Device() const {
 }
 
 void ArSession::OnEnable() {
-    s_enabled.push_back(this);
+    s_enabledSessions.push_back(this);
     _loop = &GetGameObject().GetWorld().GetFrameLoop();
     _handler = _loop->Add(
         engine::FramePhase::Update, [this] { RunFrame(engine::Time::DeltaTime()); }, FrameOrder);
 }
 
 void ArSession::OnDisable() {
-    std::erase(s_enabled, this);
+    std::erase(s_enabledSessions, this);
     if (_loop != nullptr && _handler.IsValid()) {
         _loop->Remove(_handler);
     }
@@ -97,7 +97,7 @@ void ArSession::OnDisable() {
 void ArSession::Reset() {
     IArDevice* device = Device();
     if (device == nullptr) {
-        Log.Warning("Reset without a device");
+        ArSessionLog.Warning("Reset without a device");
         return;
     }
     device->Reset();

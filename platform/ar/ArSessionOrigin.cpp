@@ -9,23 +9,23 @@
 namespace platform {
 
 namespace {
-std::vector<ArSessionOrigin*> s_enabled;
+std::vector<ArSessionOrigin*> s_enabledOrigins;
 }
 
 ArSessionOrigin::~ArSessionOrigin() {
-    std::erase(s_enabled, this);
+    std::erase(s_enabledOrigins, this);
 }
 
 ArSessionOrigin* ArSessionOrigin::Active() {
-    return s_enabled.empty() ? nullptr : s_enabled.back();
+    return s_enabledOrigins.empty() ? nullptr : s_enabledOrigins.back();
 }
 
 void ArSessionOrigin::OnEnable() {
-    s_enabled.push_back(this);
+    s_enabledOrigins.push_back(this);
 }
 
 void ArSessionOrigin::OnDisable() {
-    std::erase(s_enabled, this);
+    std::erase(s_enabledOrigins, this);
 }
 
 void ArSessionOrigin::SetCamera(engine::Camera* camera) {

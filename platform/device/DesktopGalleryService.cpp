@@ -19,7 +19,7 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view Service = "gallery";
+constexpr std::string_view GalleryServiceName = "gallery";
 
 // An album or file name must stay inside its folder: one plain path component.
 std::string CheckPlainName(std::string_view what, const std::string& name) {
@@ -107,7 +107,7 @@ GallerySave DesktopGalleryService::Save(std::string action, std::vector<std::uin
     GallerySave save;
     save.Permission = _permissions.CheckOrPrompt(Permissions::WriteExternalStorage);
     if (save.Permission != PermissionStatus::Granted) {
-        _record.Add(std::string(Service), action, album + "/" + fileName,
+        _record.Add(std::string(GalleryServiceName), action, album + "/" + fileName,
                     std::string(ToString(save.Permission)));
         save.Result = engine::Task<GallerySaveResult>::FromResult(
             {false, {}, fmt::format("storage permission {}", ToString(save.Permission))});
@@ -133,7 +133,7 @@ engine::Task<GallerySaveResult> DesktopGalleryService::RunSave(std::string actio
     }
     if (!error.empty()) {
         co_await engine::NextFrame();
-        _record.Add(std::string(Service), action, subject, "failed: " + error);
+        _record.Add(std::string(GalleryServiceName), action, subject, "failed: " + error);
         co_return GallerySaveResult{false, {}, error};
     }
 
@@ -150,10 +150,11 @@ engine::Task<GallerySaveResult> DesktopGalleryService::RunSave(std::string actio
         engine::RunOnWorker(std::move(job));
     auto [path, failure] = co_await std::move(writing);
     if (!failure.empty()) {
-        _record.Add(std::string(Service), action, subject, "failed: " + failure);
+        _record.Add(std::string(GalleryServiceName), action, subject, "failed: " + failure);
         co_return GallerySaveResult{false, {}, failure};
     }
-    _record.Add(std::string(Service), action, album + "/" + path.filename().string(), "saved");
+    _record.Add(std::string(GalleryServiceName), action, album + "/" + path.filename().string(),
+                "saved");
     co_return GallerySaveResult{true, path, {}};
 }
 
@@ -162,7 +163,7 @@ GalleryPick DesktopGalleryService::PickImage(std::string title, std::string mime
     pick.Permission = _permissions.CheckOrPrompt(Permissions::ReadExternalStorage);
     const std::string subject = fmt::format("{} ({})", title, mimeFilter);
     if (pick.Permission != PermissionStatus::Granted) {
-        _record.Add(std::string(Service), "pick-image", subject,
+        _record.Add(std::string(GalleryServiceName), "pick-image", subject,
                     std::string(ToString(pick.Permission)));
         pick.Result = engine::Task<std::optional<std::filesystem::path>>::FromResult(std::nullopt);
         return pick;
@@ -172,7 +173,7 @@ GalleryPick DesktopGalleryService::PickImage(std::string title, std::string mime
         answer = std::move(_picks.front());
         _picks.pop_front();
     }
-    _record.Add(std::string(Service), "pick-image", subject,
+    _record.Add(std::string(GalleryServiceName), "pick-image", subject,
                 answer ? "picked " + answer->string() : std::string("cancelled"));
     pick.Result = [](std::optional<std::filesystem::path> picked)
         -> engine::Task<std::optional<std::filesystem::path>> {
@@ -207,7 +208,8 @@ engine::Task<GalleryImageLoad> DesktopGalleryService::LoadImageAtPath(std::files
         engine::RunOnWorker(std::move(job));
     auto [image, error] = co_await std::move(decoding);
     if (!error.empty()) {
-        _record.Add(std::string(Service), "load-image", path.string(), "failed: " + error);
+        _record.Add(std::string(GalleryServiceName), "load-image", path.string(),
+                    "failed: " + error);
         co_return GalleryImageLoad{nullptr, error};
     }
     auto texture = std::make_shared<engine::Texture2D>(image.Width(), image.Height(),
@@ -217,7 +219,7 @@ engine::Task<GalleryImageLoad> DesktopGalleryService::LoadImageAtPath(std::files
                                                        mipChain, linear);
     texture->SetPixels(image);
     texture->SetName(path.filename().string());
-    _record.Add(std::string(Service), "load-image", path.string(),
+    _record.Add(std::string(GalleryServiceName), "load-image", path.string(),
                 fmt::format("loaded {} x {}", image.Width(), image.Height()));
     co_return GalleryImageLoad{std::move(texture), {}};
 }

@@ -8,7 +8,7 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view Service = "location";
+constexpr std::string_view LocationServiceName = "location";
 
 }  // namespace
 
@@ -46,13 +46,13 @@ void DesktopLocationService::Start(float desiredAccuracy, float updateDistance) 
         _pending = _startScript;
         _startedAt = _clock();
     }
-    _record.Add(std::string(Service), "start",
+    _record.Add(std::string(LocationServiceName), "start",
                 fmt::format("accuracy {} m, distance {} m", desiredAccuracy, updateDistance),
                 std::string(ToString(Status())));
 }
 
 void DesktopLocationService::Stop() {
-    _record.Add(std::string(Service), "stop", {}, "stopped");
+    _record.Add(std::string(LocationServiceName), "stop", {}, "stopped");
     _status = LocationServiceStatus::Stopped;
 }
 

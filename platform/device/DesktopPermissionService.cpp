@@ -6,7 +6,7 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view Service = "permissions";
+constexpr std::string_view PermissionServiceName = "permissions";
 
 }  // namespace
 
@@ -30,7 +30,8 @@ engine::Task<PermissionStatus> DesktopPermissionService::Request(std::string per
     if (answer == PermissionStatus::ShouldAsk) {
         answer = Prompt(permission);
     }
-    _record.Add(std::string(Service), "request", permission, std::string(ToString(answer)));
+    _record.Add(std::string(PermissionServiceName), "request", permission,
+                std::string(ToString(answer)));
     co_await engine::NextFrame();
     co_return answer;
 }
@@ -41,7 +42,7 @@ PermissionStatus DesktopPermissionService::CheckOrPrompt(std::string_view permis
         return current;
     }
     const PermissionStatus answer = Prompt(std::string(permission));
-    _record.Add(std::string(Service), "prompt", std::string(permission),
+    _record.Add(std::string(PermissionServiceName), "prompt", std::string(permission),
                 std::string(ToString(answer)));
     return answer;
 }

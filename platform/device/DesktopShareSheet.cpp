@@ -8,7 +8,7 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view Service = "share";
+constexpr std::string_view ShareServiceName = "share";
 
 }  // namespace
 
@@ -21,7 +21,7 @@ engine::Task<ShareResult> DesktopShareSheet::Share(ShareRequest request) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(request.File, error)) {
         co_await engine::NextFrame();
-        _record.Add(std::string(Service), "share", subject, "failed: no such file");
+        _record.Add(std::string(ShareServiceName), "share", subject, "failed: no such file");
         co_return ShareResult::NotShared;
     }
     const ShareResult answer = _answer;
@@ -44,7 +44,7 @@ engine::Task<ShareResult> DesktopShareSheet::Share(ShareRequest request) {
         engine::Task<std::string> copying = engine::RunOnWorker(std::move(job));
         const std::string failure = co_await std::move(copying);
         if (!failure.empty()) {
-            _record.Add(std::string(Service), "share", subject, "failed: " + failure);
+            _record.Add(std::string(ShareServiceName), "share", subject, "failed: " + failure);
             co_return ShareResult::NotShared;
         }
         outcome += " as " + copy.filename().string();
@@ -54,7 +54,7 @@ engine::Task<ShareResult> DesktopShareSheet::Share(ShareRequest request) {
     if (!request.Text.empty() || !request.Subject.empty()) {
         outcome += fmt::format(" (text \"{}\", subject \"{}\")", request.Text, request.Subject);
     }
-    _record.Add(std::string(Service), "share", subject, outcome);
+    _record.Add(std::string(ShareServiceName), "share", subject, outcome);
     co_return answer;
 }
 

@@ -21,7 +21,7 @@ namespace platform {
 
 namespace {
 
-const engine::Logger Log("GifPlayer");
+const engine::Logger GifPlayerLog("GifPlayer");
 
 IHttpClient* g_defaultClient = nullptr;
 
@@ -175,7 +175,7 @@ void GifPlayer::Fail(const std::string& message) {
     _loading = false;
     _playing = false;
     _failed = true;
-    Log.Warning("{}", message);
+    GifPlayerLog.Warning("{}", message);
     // Raised from Update, never from inside the call that found the fault.
     _pendingError = message;
 }

@@ -17,7 +17,7 @@ namespace platform {
 
 namespace {
 
-const engine::Logger Log("GiphyClient");
+const engine::Logger GiphyClientLog("GiphyClient");
 
 std::string Escape(std::string_view text) {
     std::string out;
@@ -79,7 +79,7 @@ GiphyResponse ParseGiphyResponse(std::string_view body) {
         response.Data.push_back(std::move(item));
     }
     if (skipped > 0) {
-        Log.Warning("Left out {} trending records without an id or an address", skipped);
+        GiphyClientLog.Warning("Left out {} trending records without an id or an address", skipped);
     }
     return response;
 }
@@ -101,22 +101,22 @@ engine::Task<std::optional<GiphyResponse>> GiphyClient::GetTrendingStickers() {
     headers.push_back({"Accept", "application/json"});
     const HttpResult result = co_await _client.Get(TrendingUrl(), std::move(headers));
     if (!result) {
-        Log.Warning("Trending stickers from {} failed: {}", where,
-                    engine::RedactSecret(result.Error().Message, _settings.ApiKey));
+        GiphyClientLog.Warning("Trending stickers from {} failed: {}", where,
+                               engine::RedactSecret(result.Error().Message, _settings.ApiKey));
         co_return std::nullopt;
     }
     const HttpResponse& response = result.Response();
     if (!response.IsSuccess()) {
-        Log.Warning("Trending stickers from {} failed: HTTP {} {}", where, response.StatusCode,
-                    response.ReasonPhrase);
+        GiphyClientLog.Warning("Trending stickers from {} failed: HTTP {} {}", where,
+                               response.StatusCode, response.ReasonPhrase);
         co_return std::nullopt;
     }
     try {
         co_return ParseGiphyResponse(response.Body);
     } catch (const GiphyFormatError& error) {
         // The parser's words may quote the body, which a server could make echo the request.
-        Log.Warning("Trending stickers from {}: {}", where,
-                    engine::RedactSecret(error.what(), _settings.ApiKey));
+        GiphyClientLog.Warning("Trending stickers from {}: {}", where,
+                               engine::RedactSecret(error.what(), _settings.ApiKey));
         co_return std::nullopt;
     }
 }

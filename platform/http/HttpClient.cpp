@@ -16,14 +16,7 @@ namespace platform {
 
 namespace {
 
-const engine::Logger Log("HttpClient");
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
+const engine::Logger HttpClientLog("HttpClient");
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
@@ -87,8 +80,9 @@ std::string BuildCaBundle(const std::string& extraCaFile, std::string& error) {
         if (auto system = ReadFile(*systemPath)) {
             bundle = std::move(*system);
         } else {
-            Log.Warning("The system CA bundle '{}' cannot be read; only the extra CA is trusted",
-                        *systemPath);
+            HttpClientLog.Warning(
+                "The system CA bundle '{}' cannot be read; only the extra CA is trusted",
+                *systemPath);
         }
     }
     if (!bundle.empty() && bundle.back() != '\n') {
@@ -153,7 +147,7 @@ HttpClient::HttpClient(engine::MainThreadQueue& queue, HttpClientSettings settin
     if (!_settings.ExtraCaFile.empty()) {
         workerSettings.CaBundle = BuildCaBundle(_settings.ExtraCaFile, _caError);
         if (!_caError.empty()) {
-            Log.Error("{}; https requests will fail", _caError);
+            HttpClientLog.Error("{}; https requests will fail", _caError);
         }
     }
     _worker = std::make_unique<detail::CurlWorker>(std::move(workerSettings));

@@ -28,6 +28,9 @@ struct HttpHeader {
 // Headers in the order they were given or received. Names compare without regard to case.
 using HttpHeaders = std::vector<HttpHeader>;
 
+// ASCII letters compare without regard to case (header names, schemes).
+[[nodiscard]] bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
 // The value of the first header named `name` (any case), or nothing.
 [[nodiscard]] std::optional<std::string> FindHeader(const HttpHeaders& headers,
                                                     std::string_view name);

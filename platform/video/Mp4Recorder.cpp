@@ -27,7 +27,7 @@ namespace platform {
 
 namespace {
 
-const engine::Logger Log("Mp4Recorder");
+const engine::Logger Mp4RecorderLog("Mp4Recorder");
 
 // MPEG's 90 kHz clock: fine enough for any frame rate, and what MP4 players expect of video.
 constexpr AVRational TimeBase{1, 90'000};
@@ -35,9 +35,7 @@ constexpr AVRational Nanoseconds{1, 1'000'000'000};
 // Bytes after each queued frame that swscale may read but that hold no pixel.
 constexpr std::size_t RowPadding = 64;
 
-[[noreturn]] void Fail(VideoErrorKind kind, const std::string& message) {
-    throw VideoError(kind, message);
-}
+using detail::Fail;
 
 void Check(int code, VideoErrorKind kind, const char* what) {
     if (code < 0) {
@@ -385,11 +383,11 @@ void Mp4Recorder::RequestFinish() {
 
 std::string Mp4Recorder::FinishedResult(const Shared& shared) {
     if (shared.error) {
-        Log.Error("Recording into {} failed: {}", shared.path, shared.error->what());
+        Mp4RecorderLog.Error("Recording into {} failed: {}", shared.path, shared.error->what());
         throw *shared.error;
     }
-    Log.Info("Finished {}: {} frames, {} dropped", shared.path, shared.encoded,
-             shared.dropped.load());
+    Mp4RecorderLog.Info("Finished {}: {} frames, {} dropped", shared.path, shared.encoded,
+                        shared.dropped.load());
     return shared.path;
 }
 

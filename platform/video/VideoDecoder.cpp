@@ -22,9 +22,7 @@ namespace {
 
 constexpr int IoBufferBytes = 32 * 1024;
 
-[[noreturn]] void Fail(VideoErrorKind kind, const std::string& message) {
-    throw VideoError(kind, message);
-}
+using detail::Fail;
 
 // Where the demuxer's bytes come from: FFmpeg only ever sees these callbacks, never a name it
 // could treat as an address or a protocol.

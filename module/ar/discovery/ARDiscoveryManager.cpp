@@ -21,7 +21,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("ARDiscoveryManager");
+const engine::Logger ARDiscoveryManagerLog("ARDiscoveryManager");
 
 using ResolveSuccess = TrelkSignals::CloudAnchors::CloudAnchorResolveSuccessSignal;
 using ResolveFailure = TrelkSignals::CloudAnchors::CloudAnchorResolveFailureSignal;
@@ -97,8 +97,8 @@ engine::Task<void> ARDiscoveryManager::StartResolvingTrelkAsync() {
     }
     const std::string cloudAnchorId = record->CloudAnchorId.value_or("");
     if (cloudAnchorId.empty()) {
-        Log.Error("Trelk {} has no cloud anchor id and cannot be resolved",
-                  record->Id.value_or(""));
+        ARDiscoveryManagerLog.Error("Trelk {} has no cloud anchor id and cannot be resolved",
+                                    record->Id.value_or(""));
         ShowDiscoveryErrorPopup(NoCloudAnchorMessage);
         co_return;
     }
@@ -108,13 +108,13 @@ engine::Task<void> ARDiscoveryManager::StartResolvingTrelkAsync() {
 
 void ARDiscoveryManager::OnCloudAnchorResolvedSuccess(const ResolveSuccess& signal) {
     if (signal.CloudAnchorTransform == nullptr) {
-        Log.Error("Resolved Cloud Anchor passed through NULL transform");
+        ARDiscoveryManagerLog.Error("Resolved Cloud Anchor passed through NULL transform");
         return;
     }
     if (engine::Handle<engine::PopupManager> popups = ViewShellPopups::Database()) {
         popups->Enqueue(std::string(ToString(PopupName::DiscoveredSprayPopup)));
     } else {
-        Log.Error("No popup database is on screen for DiscoveredSprayPopup");
+        ARDiscoveryManagerLog.Error("No popup database is on screen for DiscoveredSprayPopup");
     }
     SendViewGraphEvent(ViewGraphEvent::SprayDiscovered);
     _signalBus.Fire(TrelkSignals::Trelks::TrelkDiscoveredSignal{});
@@ -144,12 +144,13 @@ engine::Task<void> ARDiscoveryManager::ProcessTrelkSystemGeneration(
     }
     _trelkContentSystem = system;
     if (!system) {
-        Log.Error("Unable to generate TrelkContentSystem for active spray: " + recordId);
+        ARDiscoveryManagerLog.Error("Unable to generate TrelkContentSystem for active spray: " +
+                                    recordId);
         co_return;
     }
     if (!anchor) {
-        Log.Error("The resolved cloud anchor was gone before trelk " + recordId +
-                  " could be rebuilt under it");
+        ARDiscoveryManagerLog.Error("The resolved cloud anchor was gone before trelk " + recordId +
+                                    " could be rebuilt under it");
         engine::Object::Destroy(&system->GetGameObject());
         _trelkContentSystem = {};
         co_return;
@@ -159,7 +160,7 @@ engine::Task<void> ARDiscoveryManager::ProcessTrelkSystemGeneration(
     transform.SetParent(anchor.Get(), true);
     transform.SetLocalScale(engine::Vector3::One());
     if (!details || !details->TrelkData) {
-        Log.Error("Trelk " + recordId + " has no record to rebuild");
+        ARDiscoveryManagerLog.Error("Trelk " + recordId + " has no record to rebuild");
         co_return;
     }
     const std::shared_ptr<TrelkData> data(details, &*details->TrelkData);
@@ -173,7 +174,7 @@ void ARDiscoveryManager::OnCloudAnchorResolveFailure(const ResolveFailure& signa
 void ARDiscoveryManager::ShowDiscoveryErrorPopup(const std::string& message) {
     engine::Handle<engine::Popup> popup = ViewShellPopups::Get(PopupName::DiscoveryFailurePopup);
     if (!popup) {
-        Log.Error("Could not get the discovery failure popup");
+        ARDiscoveryManagerLog.Error("Could not get the discovery failure popup");
         return;
     }
     if (auto* failure = dynamic_cast<DiscoveryFailurePopup*>(popup.Get())) {

@@ -17,7 +17,7 @@
 namespace trelk {
 
 namespace {
-const engine::Logger Log("DiscoveryInitView");
+const engine::Logger DiscoveryInitViewLog("DiscoveryInitView");
 }
 
 void DiscoveryInitView::Inject(engine::Resolver& resolver) {
@@ -66,17 +66,18 @@ engine::Task<bool> DiscoveryInitView::DownloadSprayData() {
         response = co_await _networkingManager->GetTrelkData(id);
     } catch (const std::exception& error) {
         // No answer, or an answer that is not a record: a failed download like any other.
-        Log.Warning("The spray data request for Spray ID {} failed: {}", id, error.what());
+        DiscoveryInitViewLog.Warning("The spray data request for Spray ID {} failed: {}", id,
+                                     error.what());
     }
     if (!self) {
         co_return false;
     }
     if (!response) {
-        Log.Error("Error downloading spray data for Spray ID: " + id);
+        DiscoveryInitViewLog.Error("Error downloading spray data for Spray ID: " + id);
         ShowDownloadErrorPopup();
         co_return false;
     }
-    Log.Info("SprayData downloaded for Spray ID: " + id);
+    DiscoveryInitViewLog.Info("SprayData downloaded for Spray ID: " + id);
     _trelkDataManager->SetActiveTrelkDetails(
         response->Data ? std::make_shared<TrelkDetailData>(std::move(*response->Data)) : nullptr);
     co_return true;
@@ -90,8 +91,8 @@ std::vector<std::string> DiscoveryInitView::TemplateRuntimeKeys(const TrelkData&
     for (const Shared<TemplateSticker>& sticker : *record.CustomContent.TemplateStickers) {
         const std::optional<std::string> key = sticker->RuntimeKey.AsString();
         if (!key) {
-            Log.Warning("A template sticker's RuntimeKey is not a text: {}",
-                        sticker->RuntimeKey.Text());
+            DiscoveryInitViewLog.Warning("A template sticker's RuntimeKey is not a text: {}",
+                                         sticker->RuntimeKey.Text());
             continue;
         }
         if (std::find(keys.begin(), keys.end(), *key) == keys.end()) {
@@ -117,7 +118,8 @@ engine::Task<bool> DiscoveryInitView::DownloadTemplateContentAsync() {
     }
     const std::string id = record->Id.value_or("");
     if (_assetManager == nullptr) {
-        Log.Error("Trelk {} needs template content and no asset catalogue is bound", id);
+        DiscoveryInitViewLog.Error(
+            "Trelk {} needs template content and no asset catalogue is bound", id);
         ShowDownloadErrorPopup();
         co_return false;
     }
@@ -129,13 +131,14 @@ engine::Task<bool> DiscoveryInitView::DownloadTemplateContentAsync() {
     }
     // Without its templates the rebuild would fail after the anchor is found, half built.
     if (!download.Succeeded()) {
-        Log.Error("Error downloading the template content of Spray ID {}: {}", id,
-                  download.Error());
+        DiscoveryInitViewLog.Error("Error downloading the template content of Spray ID {}: {}", id,
+                                   download.Error());
         ShowDownloadErrorPopup();
         co_return false;
     }
-    Log.Debug(fmt::format("Template content downloaded for Spray ID {}: {} bundles, {} bytes", id,
-                          download.Result().BundlesDownloaded, download.Result().BytesDownloaded));
+    DiscoveryInitViewLog.Debug(
+        fmt::format("Template content downloaded for Spray ID {}: {} bundles, {} bytes", id,
+                    download.Result().BundlesDownloaded, download.Result().BytesDownloaded));
     co_return true;
 }
 

@@ -23,7 +23,7 @@
 namespace trelk {
 
 namespace {
-const engine::Logger Log("DiscoveryScanningView");
+const engine::Logger DiscoveryScanningViewLog("DiscoveryScanningView");
 }
 
 DiscoveryScanningView::DiscoveryScanningView() {
@@ -81,7 +81,7 @@ void DiscoveryScanningView::AnimatePhoneScanningIn() {
 }
 
 void DiscoveryScanningView::DownloadHintImage() {
-    Log.Debug("Downloading the hint image");
+    DiscoveryScanningViewLog.Debug("Downloading the hint image");
     const TrelkData* record = _trelkDataManager != nullptr ? _trelkDataManager->ActiveTrelk() : nullptr;
     engine::Forget(DownloadAndDisplayHintImage(record), "DiscoveryScanningView");
 }
@@ -101,7 +101,7 @@ engine::Task<void> DiscoveryScanningView::DownloadAndDisplayHintImage(const Trel
         co_return;
     }
     if (record == nullptr) {
-        Log.Error("SprayData is null, cannot download hint image");
+        DiscoveryScanningViewLog.Error("SprayData is null, cannot download hint image");
         co_return;
     }
     // Copied before the first wait: the record may be replaced meanwhile.
@@ -119,7 +119,7 @@ engine::Task<void> DiscoveryScanningView::DownloadAndDisplayHintImage(const Trel
         co_return;
     }
     if (!picture) {
-        Log.Error("Could not download hint image for spray: " + id);
+        DiscoveryScanningViewLog.Error("Could not download hint image for spray: " + id);
         co_return;
     }
     _hintTexture = picture;
@@ -139,7 +139,7 @@ void DiscoveryScanningView::OnPlayVideoHintClicked() {
                                                                         : "");
     }
     if (_videoPlayerManager == nullptr) {
-        Log.Error("The scene has no video view to play the trelk's video in");
+        DiscoveryScanningViewLog.Error("The scene has no video view to play the trelk's video in");
         return;
     }
     _videoPlayerManager->PlayVideo(record, true);

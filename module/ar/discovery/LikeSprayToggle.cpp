@@ -16,7 +16,7 @@
 namespace trelk {
 
 namespace {
-const engine::Logger Log("LikeSprayToggle");
+const engine::Logger LikeSprayToggleLog("LikeSprayToggle");
 }
 
 void LikeSprayToggle::SetToggle(engine::Toggle* toggle) {
@@ -57,14 +57,14 @@ void LikeSprayToggle::UpdateLikeToggleStatus() {
 
 void LikeSprayToggle::OnToggleValueChanged(bool isOn) {
     if (_trelkDataManager == nullptr || _networkingManager == nullptr) {
-        Log.Error("The like toggle changed before it was injected");
+        LikeSprayToggleLog.Error("The like toggle changed before it was injected");
         return;
     }
     const std::shared_ptr<TrelkDetailData>& details = _trelkDataManager->ActiveTrelkDetails();
     const TrelkData* record = _trelkDataManager->ActiveTrelk();
     if (details == nullptr || record == nullptr) {
         // Nothing to collect: put the control back as it was.
-        Log.Error("There is no trelk to like");
+        LikeSprayToggleLog.Error("There is no trelk to like");
         UpdateLikeToggleStatus();
         return;
     }

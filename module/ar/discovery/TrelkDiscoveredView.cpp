@@ -17,7 +17,7 @@
 namespace trelk {
 
 namespace {
-const engine::Logger Log("TrelkDiscoveredView");
+const engine::Logger TrelkDiscoveredViewLog("TrelkDiscoveredView");
 }
 
 TrelkDiscoveredView::TrelkDiscoveredView() {
@@ -73,16 +73,16 @@ void TrelkDiscoveredView::ShowCharityTipsUI(bool show) {
 void TrelkDiscoveredView::OnDonate() {
     const TrelkData* record = _trelkDataManager != nullptr ? _trelkDataManager->ActiveTrelk() : nullptr;
     if (record == nullptr || !record->Charity) {
-        Log.Warning("The trelk has no charity to donate to");
+        TrelkDiscoveredViewLog.Warning("The trelk has no charity to donate to");
         return;
     }
     const std::string url = record->Charity->URL.value_or("");
     if (url.empty()) {
-        Log.Warning("The trelk's charity has no address to open");
+        TrelkDiscoveredViewLog.Warning("The trelk's charity has no address to open");
         return;
     }
     if (_browser == nullptr) {
-        Log.Error("No browser is bound to open the charity's address");
+        TrelkDiscoveredViewLog.Error("No browser is bound to open the charity's address");
     } else {
         _browser->OpenUrl(url);
     }

@@ -25,7 +25,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("ARPublishingManager");
+const engine::Logger ARPublishingManagerLog("ARPublishingManager");
 
 namespace Photosphere = TrelkSignals::Photosphere;
 namespace CloudAnchors = TrelkSignals::CloudAnchors;
@@ -85,7 +85,7 @@ void ARPublishingManager::HostPersistentCloudAnchor() {
     platform::ArAnchor* anchor =
         _arCreationManager != nullptr ? _arCreationManager->SessionAnchor() : nullptr;
     if (anchor == nullptr) {
-        Log.Error("No session anchor to host");
+        ARPublishingManagerLog.Error("No session anchor to host");
     }
     ++_hostingAttempts;
     _persistentCloudAnchorsManager.HostPersistentCloudAnchor(anchor);
@@ -94,20 +94,20 @@ void ARPublishingManager::HostPersistentCloudAnchor() {
 void ARPublishingManager::OnCloudAnchorHostSuccess(engine::Transform* transform,
                                                    const std::string& id) {
     if (transform == nullptr) {
-        Log.Error("Hosted Cloud Anchor passed through NULL transform");
+        ARPublishingManagerLog.Error("Hosted Cloud Anchor passed through NULL transform");
         return;
     }
     if (TrelkData* record = _trelkDataManager.ActiveTrelk()) {
         record->CloudAnchorId = id;
     } else {
-        Log.Error("No active trelk to take the cloud anchor id {}", id);
+        ARPublishingManagerLog.Error("No active trelk to take the cloud anchor id {}", id);
     }
-    Log.Info("Hosted Cloud Anchor with ID: {}", id);
+    ARPublishingManagerLog.Info("Hosted Cloud Anchor with ID: {}", id);
     SendViewGraphEvent(ViewGraphEvent::CloudAnchorHostingSuccess);
 }
 
 void ARPublishingManager::OnCloudAnchorHostFailure(const std::string& error) {
-    Log.Warning("Hosting failed: {}", error);
+    ARPublishingManagerLog.Warning("Hosting failed: {}", error);
     ViewShellPopups::Show(PopupName::HostFailurePopup);
 }
 
@@ -170,7 +170,7 @@ engine::Task<void> ARPublishingManager::PublishTrelkAsync() {
             (void)co_await _screenshotManager.SaveImageToDeviceAsync(watermarked, false);
         }
     } catch (const std::exception& error) {
-        Log.Error("The photo could not be watermarked: {}", error.what());
+        ARPublishingManagerLog.Error("The photo could not be watermarked: {}", error.what());
     }
     if (!*alive) {
         co_return;
@@ -181,7 +181,7 @@ engine::Task<void> ARPublishingManager::PublishTrelkAsync() {
             _arCameraBackground != nullptr ? _arCameraBackground->GetMaterial() : nullptr;
         cameraImage = co_await _screenshotManager.GetRawCameraImage(std::move(material));
     } catch (const std::exception& error) {
-        Log.Error("The camera image could not be read: {}", error.what());
+        ARPublishingManagerLog.Error("The camera image could not be read: {}", error.what());
     }
     if (!*alive) {
         co_return;
@@ -189,7 +189,7 @@ engine::Task<void> ARPublishingManager::PublishTrelkAsync() {
     // The sweep's recording ends as its view hides, and its file is finished a little later; a
     // photo taken at once must not publish the trelk without its video.
     if (_photosphereVideoRecorder != nullptr && _photosphereVideoRecorder->IsFinishing()) {
-        Log.Info("Waiting for the photosphere video to be finished");
+        ARPublishingManagerLog.Info("Waiting for the photosphere video to be finished");
         PhotosphereVideoRecorder* recorder = _photosphereVideoRecorder;
         const auto finished = [alive, recorder] { return !*alive || !recorder->IsFinishing(); };
         co_await engine::WaitUntil(finished);
@@ -197,7 +197,7 @@ engine::Task<void> ARPublishingManager::PublishTrelkAsync() {
             co_return;
         }
     }
-    Log.Info("Calling PublishingManager to publish Trelk");
+    ARPublishingManagerLog.Info("Calling PublishingManager to publish Trelk");
     _publishingManager.PublishTrelk(*record, std::move(watermarked), std::move(cameraImage));
 }
 

@@ -7,7 +7,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("HostingFailurePopup");
+const engine::Logger HostingFailurePopupLog("HostingFailurePopup");
 
 }  // namespace
 
@@ -16,7 +16,7 @@ void HostingFailurePopup::OnPositiveAction() {
         bus->Fire(TrelkSignals::Photosphere::RestartPhotosphereSignal{});
         return;
     }
-    Log.Error("Cannot retry: the popup was never injected");
+    HostingFailurePopupLog.Error("Cannot retry: the popup was never injected");
 }
 
 void HostingFailurePopup::OnNegativeAction() {
@@ -24,7 +24,7 @@ void HostingFailurePopup::OnNegativeAction() {
         bus->Fire(TrelkSignals::CloudAnchors::SkipCloudAnchorHostingSignal{});
         return;
     }
-    Log.Error("Cannot skip: the popup was never injected");
+    HostingFailurePopupLog.Error("Cannot skip: the popup was never injected");
 }
 
 }  // namespace trelk

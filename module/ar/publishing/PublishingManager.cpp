@@ -27,7 +27,7 @@ namespace trelk {
 
 namespace {
 
-const engine::Logger Log("PublishingManager");
+const engine::Logger PublishingManagerLog("PublishingManager");
 
 }  // namespace
 
@@ -73,10 +73,10 @@ engine::Task<void> PublishingManager::PublishTrelkAsync(
         co_return;
     }
     if (_logJson) {
-        Log.Info("TrelkData JSON:");
-        Log.Info("{}", json);
+        PublishingManagerLog.Info("TrelkData JSON:");
+        PublishingManagerLog.Info("{}", json);
     }
-    Log.Info("Calling native publish flow");
+    PublishingManagerLog.Info("Calling native publish flow");
     _appController.SetExitReason(ExitReason::Publish);
     _nativeAPIManager.GoToPublish(json);
 }
@@ -84,7 +84,7 @@ engine::Task<void> PublishingManager::PublishTrelkAsync(
 engine::Task<void> PublishingManager::SaveTrelkScreenshotImage(
     TrelkData& record, std::shared_ptr<engine::Texture2D> screenshot) {
     if (!screenshot) {
-        Log.Error("Screenshot null cannot save locally");
+        PublishingManagerLog.Error("Screenshot null cannot save locally");
         co_return;
     }
     std::optional<std::string> path =
@@ -97,7 +97,7 @@ engine::Task<void> PublishingManager::SaveTrelkScreenshotImage(
 engine::Task<void> PublishingManager::SaveTrelkContextImage(
     TrelkData& record, std::shared_ptr<engine::Texture2D> cameraImage) {
     if (!cameraImage) {
-        Log.Error("CameraTexture null cannot save locally");
+        PublishingManagerLog.Error("CameraTexture null cannot save locally");
         co_return;
     }
     std::optional<std::string> path = co_await SaveJpeg(*cameraImage, "", "context");
@@ -107,7 +107,7 @@ engine::Task<void> PublishingManager::SaveTrelkContextImage(
 }
 
 void PublishingManager::ReportPublishFailure(const std::string& error) {
-    Log.Error("The trelk cannot be published: {}", error);
+    PublishingManagerLog.Error("The trelk cannot be published: {}", error);
     _signalBus.Fire(TrelkSignals::Trelks::TrelkPublishFailedSignal{error});
     engine::Handle<engine::Popup> popup = ViewShellPopups::Show(PopupName::PublishFailurePopup);
     if (auto* generic = dynamic_cast<GenericPopup*>(popup.Get())) {
@@ -139,7 +139,7 @@ engine::Task<std::optional<std::string>> PublishingManager::SaveJpeg(
         co_return path.string();
     } catch (const std::exception& error) {
         // The record keeps its earlier picture entry, as for a missing picture.
-        Log.Error("{} cannot save locally: {}", name, error.what());
+        PublishingManagerLog.Error("{} cannot save locally: {}", name, error.what());
     }
     co_return std::nullopt;
 }

@@ -27,6 +27,10 @@ void InputFormatDeleter::operator()(AVFormatContext* context) const {
     avformat_close_input(&context);
 }
 
+void Fail(VideoErrorKind kind, const std::string& message) {
+    throw VideoError(kind, message);
+}
+
 std::string ErrorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     if (av_strerror(code, text, sizeof text) < 0) {

@@ -10,6 +10,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/video/VideoError.h"
+
 #include <memory>
 #include <string>
 
@@ -41,6 +43,9 @@ using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using ScalePtr = std::unique_ptr<SwsContext, ScaleDeleter>;
+
+// Throws VideoError(kind, message): how the encoder and the decoder give up.
+[[noreturn]] void Fail(VideoErrorKind kind, const std::string& message);
 
 // "Invalid data found when processing input" for an AVERROR code.
 [[nodiscard]] std::string ErrorText(int code);
