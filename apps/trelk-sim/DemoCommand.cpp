@@ -435,6 +435,23 @@ public:
     // Valid after Judge.
     [[nodiscard]] const std::vector<NotRun>& ChecksNotRun() const { return _notRun; }
     [[nodiscard]] double WallSeconds() const { return _wallSeconds; }
+    // Valid after Judge: the published trelk's files kept in the output folder, each with what
+    // it is.
+    [[nodiscard]] std::vector<std::pair<fs::path, std::string>> PublishedFiles() const {
+        std::vector<std::pair<fs::path, std::string>> files;
+        if (!_published.HandedRecord.empty()) {
+            files.emplace_back(_published.HandedRecord, "the record handed to the host");
+        }
+        if (!_published.BackendRecord.empty()) {
+            files.emplace_back(_published.BackendRecord, "the record as the backend returns it");
+        }
+        for (const auto& [part, path] : _published.Files) {
+            files.emplace_back(path, part == "previewVideo"
+                                         ? std::string("the sweep video, upload part previewVideo")
+                                         : "upload part " + part);
+        }
+        return files;
+    }
 
 private:
     void OnStep(const std::string& phone, const ScenarioStep& step, size_t index) {
@@ -1162,6 +1179,10 @@ void WriteReports(const fs::path& out, const Scenario& scenario, const std::stri
         leftOut.push_back({{"what", item.what}, {"why", item.why}});
     }
     report["files"] = files;
+    auto& published = report["published"] = nlohmann::ordered_json::array();
+    for (const auto& [file, what] : demo.PublishedFiles()) {
+        published.push_back({{"file", fs::relative(file, out).string()}, {"what", what}});
+    }
     report.update(RunResultJson(result, out));
     WriteJsonFile(out / "report.json", report);
 
@@ -1194,11 +1215,20 @@ void WriteReports(const fs::path& out, const Scenario& scenario, const std::stri
     for (const NotRun& item : demo.ChecksNotRun()) {
         md << "- " << item.what << ": " << item.why << "\n";
     }
+    if (demo.ChecksNotRun().empty()) {
+        md << "- none\n";
+    }
     md << "\n## Left out of the scenario\n\n";
     for (const LeftOut& item : LeftOutOfTheDemo()) {
         md << "- " << item.what << ": " << item.why << "\n";
     }
+    if (LeftOutOfTheDemo().empty()) {
+        md << "- none\n";
+    }
     md << "\n## Files\n\n";
+    for (const auto& [file, what] : demo.PublishedFiles()) {
+        md << "- " << fs::relative(file, out).string() << " (" << what << ")\n";
+    }
     for (const std::string& file : files) {
         md << "- " << file << "\n";
     }
