@@ -37,6 +37,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -130,6 +131,8 @@ struct PhoneFacts {
     std::map<std::string, engine::Vector2> AnchorOnScreen;
     // Screenshots taken while the video player's view was shown.
     std::set<std::string> VideoShots;
+    // The pictures in the phone's gallery albums when it ended.
+    std::vector<fs::path> GalleryPictures;
 };
 
 engine::Image LoadPng(const fs::path& path) {
@@ -339,6 +342,7 @@ public:
         };
         hooks.PhoneEnded = [this](SimPhone& phone) {
             PhoneFacts& facts = _facts[phone.Setup().Name];
+            facts.GalleryPictures = GalleryPictures(phone.Setup().Folder / "device" / "Albums");
             const auto content = ContentOf(phone);
             for (size_t i = 0; i < content.size(); ++i) {
                 if (content[i]) {
@@ -391,6 +395,9 @@ public:
         }
         for (const ScreenshotRecord& shot : result.Screenshots) {
             ScreenshotCheck(shot, checks);
+        }
+        for (const ScenarioPhone& phone : _scenario.Phones) {
+            GalleryCheck(phone, checks);
         }
         for (const Gesture& gesture : _gestures) {
             GestureCheck(gesture, checks);
@@ -518,13 +525,19 @@ private:
         }
         // A screenshot with content is judged where the content stands; one before any content
         // where the session anchor (and the reticle locked on it) stands.
-        // The video player covers the whole screen: that screenshot is judged by the video.
+        // The video player covers the whole screen: that screenshot is judged by the video. The
+        // captured photo's view shows the photo over the live picture: what it shows is judged
+        // by the photo saved to the gallery.
         for (const auto& view :
              phone.Runtime().GetWorld().FindObjectsOfType<engine::View>(true)) {
-            if (view && view->GetGameObject().Name() == VideoPlayerObjects::View &&
-                view->IsVisible()) {
-                facts.VideoShots.insert(step.Shot);
-                return;
+            if (view && view->IsVisible()) {
+                if (view->GetGameObject().Name() == VideoPlayerObjects::View) {
+                    facts.VideoShots.insert(step.Shot);
+                    return;
+                }
+                if (view->GetGameObject().Name() == "PhotoCapturedView") {
+                    return;
+                }
             }
         }
         const auto content = ContentOf(phone);
@@ -840,6 +853,82 @@ private:
                 screenWidth, screenHeight, recordWidth, encodedHeight, record.Video->Duration);
         } catch (const std::exception& error) {
             check.Detail = std::string("the video does not decode: ") + error.what();
+        }
+        checks.push_back(check);
+    }
+
+    static std::vector<fs::path> GalleryPictures(const fs::path& albums) {
+        std::vector<fs::path> pictures;
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(albums, error), end; !error && it != end;
+             it.increment(error)) {
+            if (it->is_regular_file(error)) {
+                pictures.push_back(it->path());
+            }
+        }
+        std::sort(pictures.begin(), pictures.end());
+        return pictures;
+    }
+
+    // A phone whose user saved the photo it took (PhotoCapturedView's save button) has it in its
+    // gallery: one picture of the screen's size that shows the trelk's content where the last
+    // screenshot before the save that showed the content had it (against that screenshot's frame
+    // drawn without the content; the phone stands still while it photographs).
+    void GalleryCheck(const ScenarioPhone& phone, std::vector<Check>& checks) const {
+        const ScenarioStep* saved = nullptr;
+        for (const ScenarioStep& step : phone.Steps) {
+            if (step.Kind == StepKind::Press && step.View == "PhotoCapturedView" &&
+                step.Control == "SaveButton") {
+                saved = &step;
+            }
+        }
+        const auto facts = _facts.find(phone.Name);
+        if (saved == nullptr || facts == _facts.end()) {
+            return;
+        }
+        Check check;
+        check.Name = fmt::format(
+            "{}: the photo is in phone {}'s gallery and shows the trelk's content where the "
+            "screenshot before the capture did (the same pixel test as the screenshots)",
+            saved->Where, phone.Name);
+        // The screenshot taken last before the save, with content judged in it.
+        std::optional<std::string> shot;
+        for (const ScenarioStep& step : phone.Steps) {
+            if (&step == saved) {
+                break;
+            }
+            if (step.Kind == StepKind::Screenshot &&
+                facts->second.ContentOnScreen.contains(step.Shot) &&
+                facts->second.Without.contains(step.Shot)) {
+                shot = step.Shot;
+            }
+        }
+        const std::vector<fs::path>& pictures = facts->second.GalleryPictures;
+        if (pictures.size() != 1) {
+            check.Detail = fmt::format("the gallery holds {} pictures, not 1", pictures.size());
+        } else if (!shot) {
+            check.Detail = "no screenshot with the trelk's content came before the save";
+        } else {
+            try {
+                const engine::Image photo = engine::LoadImageFile(pictures.front());
+                const engine::Image without = LoadPng(facts->second.Without.at(*shot));
+                check.Held = true;
+                std::vector<std::string> parts{fmt::format(
+                    "{} ({} x {})", fs::relative(pictures.front(), _environment.Environment().Out)
+                                        .string(),
+                    photo.Width(), photo.Height())};
+                for (const auto& [name, point] : facts->second.ContentOnScreen.at(*shot)) {
+                    const std::optional<double> share = DifferingShare(photo, without, point);
+                    check.Held = check.Held && share && *share >= ContentPixelShare;
+                    parts.push_back(share ? fmt::format("{} at ({:.0f}, {:.0f}): {:.1f}%", name,
+                                                        point.x, point.y, *share * 100.0)
+                                          : name + ": the pictures differ in size or format");
+                }
+                check.Detail = fmt::format("{}", fmt::join(parts, "; "));
+            } catch (const std::exception& error) {
+                check.Held = false;
+                check.Detail = error.what();
+            }
         }
         checks.push_back(check);
     }

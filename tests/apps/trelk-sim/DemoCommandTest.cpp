@@ -77,6 +77,7 @@ TEST_F(DemoCommandTest, TheBuiltInScenarioPassesWithEveryCheckHeld) {
           "phone B's screenshot \"found\" shows the trelk's content",
           "phone B's screenshot \"photo\" shows the trelk's content",
           "phone B's screenshot \"video\" shows the trelk's video",
+          "the photo is in phone B's gallery and shows the trelk's content",
           "the like put the trelk into the user's collection",
           "the record the host received reads back", "the sweep video decodes"}) {
         EXPECT_EQ(ChecksNamed(report, part).size(), 1u) << part;
