@@ -56,10 +56,6 @@ function(trelk_test name)
   target_compile_definitions(${name} PRIVATE TRELK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              TRELK_BINARY_DIR="${PROJECT_BINARY_DIR}")
   trelk_target_options(${name})
-  # Test programs still compile file by file (their files' local names are not yet unique).
-  if(NOT TRELK_UNITY_TESTS)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
-  endif()
   set(workDir ${CMAKE_CURRENT_BINARY_DIR}/${name}.work)
   file(MAKE_DIRECTORY ${workDir})
   gtest_discover_tests(${name} WORKING_DIRECTORY ${workDir} DISCOVERY_MODE PRE_TEST

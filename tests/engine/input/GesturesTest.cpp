@@ -26,7 +26,7 @@ Vector2 Clockwise(Vector2 p, Vector2 center, float degrees) {
     return center + Vector2(d.x * std::cos(a) - d.y * std::sin(a), d.x * std::sin(a) + d.y * std::cos(a));
 }
 
-struct Case {
+struct GestureCase {
     const char* name;
     std::vector<Finger> fingers;
     Vector2 center;
@@ -38,7 +38,7 @@ TEST(Gestures, CenterTwistAndPinchOfTheFingers) {
     const Vector2 c{200, 300};
     const Vector2 a{100, 300};
     const Vector2 b{300, 300};
-    const Case cases[] = {
+    const GestureCase cases[] = {
         {"one finger moving: no twist, no pinch", {At({0, 0}, {40, 30})}, {40, 30}, 0.0f, 1.0f},
         {"two fingers turning 30 degrees clockwise",
          {At(a, Clockwise(a, c, 30)), At(b, Clockwise(b, c, 30))},
@@ -74,7 +74,7 @@ TEST(Gestures, CenterTwistAndPinchOfTheFingers) {
          0.0f,
          1.0f},
     };
-    for (const Case& test : cases) {
+    for (const GestureCase& test : cases) {
         SCOPED_TRACE(test.name);
         const auto center = Gestures::ScreenCenter(test.fingers);
         ASSERT_TRUE(center.has_value());

@@ -34,7 +34,7 @@ using engine::Vector2;
 using engine::Vector3;
 using namespace TrelkSignals::CreationTools;
 
-constexpr const char* Cat = "Atlas_Fun_Animals_Stickers[cat_sticker]";
+constexpr const char* CatSticker = "Atlas_Fun_Animals_Stickers[cat_sticker]";
 
 class ManipulationTest : public CreationSceneTest {
 protected:
@@ -49,7 +49,7 @@ protected:
     // A sticker where the camera looks, settled: its picture loaded, its collider made and its
     // size fitted to the camera's distance (a scale other than 1).
     TrelkObject& AddSticker() {
-        Tools().AddSpriteStickerToTrelkContentSystem(Cat);
+        Tools().AddSpriteStickerToTrelkContentSystem(CatSticker);
         TrelkObject& sticker = *Tools().ActiveTrelkContentSystem()->Stickers().back().Get();
         EXPECT_TRUE(Run([&] {
             return sticker.OurCollider() != nullptr &&

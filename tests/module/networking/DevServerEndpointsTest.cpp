@@ -36,13 +36,13 @@ using TokenSignal = TrelkSignals::Networking::FirebaseAccessTokenRefreshedSignal
 const std::string HostToken = "host-user-token-3b1d";
 const std::string OtherToken = "other-user-token-8e2a";
 
-class RecordingPopups final : public IPopupPresenter {
+class EndpointPopups final : public IPopupPresenter {
 public:
     void ShowPopup(TrelkConstants::PopupName popup) override { Shown.push_back(popup); }
     std::vector<TrelkConstants::PopupName> Shown;
 };
 
-std::string AsText(const std::vector<std::uint8_t>& bytes) {
+std::string BytesAsText(const std::vector<std::uint8_t>& bytes) {
     return {bytes.begin(), bytes.end()};
 }
 
@@ -95,8 +95,8 @@ protected:
         photo.Fill({200, 120, 40, 255});
         const httplib::MultipartFormDataItems parts = {
             {"spray", ToJson(record), "", "application/json"},
-            {"screenShot", AsText(engine::EncodeJpeg(photo)), "photo.jpg", "image/jpeg"},
-            {"sprayContext", AsText(engine::EncodeJpeg(photo)), "context.jpg", "image/jpeg"},
+            {"screenShot", BytesAsText(engine::EncodeJpeg(photo)), "photo.jpg", "image/jpeg"},
+            {"sprayContext", BytesAsText(engine::EncodeJpeg(photo)), "context.jpg", "image/jpeg"},
         };
         httplib::Client host(server->Origin());
         if (useTls) {
@@ -128,7 +128,7 @@ protected:
     engine::SignalBus bus;
     ProjectConfigurationManager configuration;
     std::unique_ptr<JsonRestClient> rest;
-    RecordingPopups popups;
+    EndpointPopups popups;
     std::unique_ptr<NetworkingManager> manager;
 };
 

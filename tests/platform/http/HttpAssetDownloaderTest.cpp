@@ -19,15 +19,15 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 // A download as its awaiting task saw it, and on which thread the task resumed.
-struct Observed {
+struct ObservedDownload {
     engine::AssetDownload Download;
     std::thread::id Thread;
 };
 
-engine::Task<Observed> DownloadAndObserve(engine::IAssetDownloader& downloader, std::string url) {
+engine::Task<ObservedDownload> DownloadAndObserve(engine::IAssetDownloader& downloader, std::string url) {
     engine::Task<engine::AssetDownload> running = downloader.Download(std::move(url));
     engine::AssetDownload download = co_await std::move(running);
-    co_return Observed{std::move(download), std::this_thread::get_id()};
+    co_return ObservedDownload{std::move(download), std::this_thread::get_id()};
 }
 
 class HttpAssetDownloaderTest : public engine::testing::AsyncTest {
@@ -55,8 +55,8 @@ protected:
         return bytes;
     }
 
-    Observed Run(const std::string& url) {
-        engine::Task<Observed> task = DownloadAndObserve(downloader, url);
+    ObservedDownload Run(const std::string& url) {
+        engine::Task<ObservedDownload> task = DownloadAndObserve(downloader, url);
         EXPECT_TRUE(StepUntilWorkersDone([&] { return task.IsCompleted(); })) << url;
         return task.Result();
     }
@@ -66,7 +66,7 @@ protected:
 };
 
 TEST_F(HttpAssetDownloaderTest, ASuccessfulGetIsTheDownloadOnTheMainThread) {
-    const Observed seen = Run(server.BaseUrl() + "/bundles/templates.bundle");
+    const ObservedDownload seen = Run(server.BaseUrl() + "/bundles/templates.bundle");
 
     EXPECT_TRUE(seen.Download.Ok);
     EXPECT_EQ(seen.Download.Body, BundleBytes());
@@ -84,7 +84,7 @@ TEST_F(HttpAssetDownloaderTest, AnErrorStatusFailsWithTheStatusAndNoBody) {
         {"/bundles/teapot", "HTTP 418 I'm a teapot"},
     };
     for (const Case& c : cases) {
-        const Observed seen = Run(server.BaseUrl() + c.path);
+        const ObservedDownload seen = Run(server.BaseUrl() + c.path);
         EXPECT_FALSE(seen.Download.Ok) << c.path;
         EXPECT_EQ(seen.Download.Error, c.error) << c.path;
         // An error page is not content the catalogue could mistake for a bundle.
@@ -97,7 +97,7 @@ TEST_F(HttpAssetDownloaderTest, AnErrorStatusFailsWithTheStatusAndNoBody) {
 TEST_F(HttpAssetDownloaderTest, ARefusedConnectionFailsNamingTheCause) {
     const std::string url =
         "http://127.0.0.1:" + std::to_string(testing::ClosedLoopbackPort()) + "/catalog.hash";
-    const Observed seen = Run(url);
+    const ObservedDownload seen = Run(url);
 
     EXPECT_FALSE(seen.Download.Ok);
     EXPECT_THAT(seen.Download.Error, StartsWith("connection refused: "));
@@ -114,7 +114,7 @@ TEST_F(HttpAssetDownloaderTest, DestroyingTheDownloaderFailsADownloadStillOpen) 
     });
     slow.Start();
     std::optional<HttpAssetDownloader> doomed(std::in_place, std::make_unique<HttpClient>(queue));
-    engine::Task<Observed> task = DownloadAndObserve(*doomed, slow.BaseUrl() + "/slow");
+    engine::Task<ObservedDownload> task = DownloadAndObserve(*doomed, slow.BaseUrl() + "/slow");
     gate.WaitUntilEntered();
 
     doomed.reset();
