@@ -15,6 +15,7 @@
 //
 // Run: build/bench/bench_creation
 
+#include "bench/CreationStart.h"
 #include "engine/base/FrameLoop.h"
 #include "engine/base/Screen.h"
 #include "engine/render/EglPlatform.h"
@@ -106,41 +107,15 @@ struct CreationScene {
         phone.RenderCameraImage = render;
         phone.ImageWidth = Width;
         phone.ImageHeight = Height;
-        const platform::SimulatedRoom room = platform::LoadRoomFile(
-            std::filesystem::path(TRELK_SOURCE_DIR) / "assets/sources/rooms/LivingRoom.json");
+        const platform::SimulatedRoom room = bench::LivingRoom();
         phone.StartPose = room.FindViewpoint("Door")->pose;
         device = std::make_unique<platform::SimulatedArDevice>(room, phone);
         platform::ArSession::SetDefaultDevice(device.get());
         runtime = std::make_unique<trelk::TrelkRuntime>(std::move(options));
         runtime->Start();
-        trelk::NativeController::ReceiveMessage("SetFirebaseToken", "token-1");
-        trelk::NativeController::ReceiveMessage("CreateSpray", "");
-        auto& tools = [&]() -> trelk::CreationToolsManager& {
-            Require(runtime->RunUntil(
-                [&] { return runtime->Module().TryResolve<trelk::CreationToolsManager>() != nullptr; },
-                50'000'000));
-            return runtime->Module().Resolve<trelk::CreationToolsManager>();
-        }();
-        // The flow asks for the (first-time) scanning view once the init view hides.
-        bool scanning = false;
-        bool firstTime = false;
-        engine::Connection graph = engine::FlowGraphController::EventSent().Subscribe(
-            [&](const std::string& name) {
-                scanning = scanning || name == "ShowScanningView";
-                firstTime = firstTime || name == "ShowFirstTimeScanningView";
-            });
-        Require(runtime->RunUntil([&] { return scanning || firstTime; }, 50'000'000));
-        if (!scanning) {
-            engine::FlowGraphController::Broadcast("ShowScanningView");
-        }
-        Require(runtime->RunUntil([&] { return !device->Planes().empty(); }, 50'000'000));
-        auto& surface = runtime->Module().Resolve<trelk::ARCreationManager>();
-        for (int i = 0; i < 100 && surface.SessionAnchor() == nullptr; ++i) {
-            Tap({Width / 2.0f, Height / 2.0f});
-            runtime->RunFrames(5);
-        }
-        Require(runtime->RunUntil([&] { return tools.ActiveTrelkContentSystem() != nullptr; }, 50'000'000));
-        trelk::TrelkContentSystem& system = *tools.ActiveTrelkContentSystem();
+        trelk::TrelkContentSystem& system =
+            bench::StartCreating(*runtime, *device, {Width / 2.0f, Height / 2.0f});
+        auto& tools = runtime->Module().Resolve<trelk::CreationToolsManager>();
         for (int i = 0; i < StickerCount; ++i) {
             tools.AddSpriteStickerToTrelkContentSystem(Stickers[i % 4]);
         }
@@ -187,12 +162,6 @@ struct CreationScene {
         trelk::ClearWiring();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
-    }
-    void Tap(engine::Vector2 at) {
-        runtime->Touches().BeginTouch(0, at);
-        runtime->Step();
-        runtime->Touches().EndTouch(0);
-        runtime->Step();
     }
     static void Require(bool condition) {
         if (!condition) {

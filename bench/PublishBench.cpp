@@ -30,6 +30,7 @@
 // --print_frames prints the first hand-over frame by frame, phase by phase.
 
 #include "bench/BenchPictures.h"
+#include "bench/CreationStart.h"
 #include "bench/VipsYardstick.h"
 #include "engine/async/WhenAll.h"
 #include "engine/base/FrameLoop.h"
@@ -233,44 +234,14 @@ struct PublishScene {
             return std::unique_ptr<trelk::INativeAPIManager>(std::move(bridge));
         };
         platform::SimulatedArDeviceOptions camera;
-        const platform::SimulatedRoom room = platform::LoadRoomFile(
-            std::filesystem::path(TRELK_SOURCE_DIR) / "assets/sources/rooms/LivingRoom.json");
+        const platform::SimulatedRoom room = bench::LivingRoom();
         camera.StartPose = room.FindViewpoint("Door")->pose;
         device = std::make_unique<platform::SimulatedArDevice>(room, camera);
         platform::ArSession::SetDefaultDevice(device.get());
         runtime = std::make_unique<trelk::TrelkRuntime>(std::move(options));
         runtime->Start();
-        trelk::NativeController::ReceiveMessage("SetFirebaseToken", "token-1");
-        trelk::NativeController::ReceiveMessage("CreateSpray", "");
-        Require(runtime->RunUntil(
-                    [&] { return Module().TryResolve<trelk::CreationToolsManager>() != nullptr; },
-                    100'000),
-                "the creation scene did not load");
+        system = &bench::StartCreating(*runtime, *device, {Width / 2.0f, Height / 2.0f});
         auto& tools = Module().Resolve<trelk::CreationToolsManager>();
-        // The flow asks for the (first-time) scanning view once the init view hides.
-        bool scanning = false;
-        bool firstTime = false;
-        engine::Connection graph = engine::FlowGraphController::EventSent().Subscribe(
-            [&](const std::string& name) {
-                scanning = scanning || name == "ShowScanningView";
-                firstTime = firstTime || name == "ShowFirstTimeScanningView";
-            });
-        Require(runtime->RunUntil([&] { return scanning || firstTime; }, 100'000),
-                "no scanning view");
-        if (!scanning) {
-            engine::FlowGraphController::Broadcast("ShowScanningView");
-        }
-        Require(runtime->RunUntil([&] { return !device->Planes().empty(); }, 100'000),
-                "no planes");
-        auto& surface = Module().Resolve<trelk::ARCreationManager>();
-        for (int i = 0; i < 100 && surface.SessionAnchor() == nullptr; ++i) {
-            Tap({Width / 2.0f, Height / 2.0f});
-            runtime->RunFrames(5);
-        }
-        Require(runtime->RunUntil([&] { return tools.ActiveTrelkContentSystem() != nullptr; },
-                                  100'000),
-                "no content system");
-        system = tools.ActiveTrelkContentSystem();
         for (int i = 0; i < StickerCount; ++i) {
             tools.AddSpriteStickerToTrelkContentSystem(Stickers[i % 4]);
         }
@@ -328,12 +299,6 @@ struct PublishScene {
 
     trelk::TrelkModule& Module() { return runtime->Module(); }
     engine::SignalBus& Bus() { return Module().Resolve<engine::SignalBus>(); }
-    void Tap(engine::Vector2 at) {
-        runtime->Touches().BeginTouch(0, at);
-        runtime->Step();
-        runtime->Touches().EndTouch(0);
-        runtime->Step();
-    }
     // Steps frames until the task ends; its result.
     template <typename T>
     T Await(engine::Task<T> task) {
