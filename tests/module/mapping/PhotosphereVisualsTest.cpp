@@ -187,8 +187,10 @@ TEST_F(PhotosphereVisualsTest, TheGuideLineTilesTheChevrons) {
                      .Get();
     ASSERT_NE(line, nullptr);
     ASSERT_TRUE(line->SharedMaterial());
+    // Its picture is a load of its own, which may end after the indicators'.
+    ASSERT_TRUE(runtime->RunUntil(
+        [&] { return line->SharedMaterial()->MainTexture() != nullptr; }, 120));
     const std::shared_ptr<engine::Texture> texture = line->SharedMaterial()->MainTexture();
-    ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->Width(), 256);
     EXPECT_EQ(line->TextureMode(), engine::LineTextureMode::Tile);
 }
