@@ -7,24 +7,18 @@
 #include "module/analytics/AnalyticsManager.h"
 #include "module/analytics/ArAnalyticsManager.h"
 #include "module/analytics/CustomFirebaseAnalyticsProvider.h"
-#include "module/analytics/DesktopDeviceInfo.h"
 #include "module/core/CoreInstaller.h"
 #include "module/core/WiringSlots.h"
+#include "platform/device/IDeviceInfo.h"
 
 namespace trelk {
 
 void AnalyticsInstaller::InstallBindings(engine::DiContext& context) {
-    if (_deviceInfo) {
-        DeviceInfoFactory factory = _deviceInfo;
-        context.BindSingle<IDeviceInfo>([factory](engine::Resolver&) { return factory(); });
-    } else {
-        context.BindSingle<DesktopDeviceInfo, IDeviceInfo>();
-    }
     context.BindSingle<AnalyticsManager, IAnalyticsManager>(
         [](engine::Resolver& resolver) -> AnalyticsManager* {
             auto& bus = resolver.Resolve<engine::SignalBus>();
             auto& lifecycle = resolver.Resolve<engine::ApplicationLifecycle>();
-            auto& device = resolver.Resolve<IDeviceInfo>();
+            auto& device = resolver.Resolve<platform::IDeviceInfo>();
             std::vector<IAnalyticsProvider*> providers = resolver.ResolveAll<IAnalyticsProvider>();
             return resolver.Resolve<AppSceneObjects>()
                 .Create(std::string(AnalyticsManager::ObjectName))
@@ -38,11 +32,10 @@ void AnalyticsInstaller::InstallBindings(engine::DiContext& context) {
         .Lazy();
 }
 
-void UseAnalytics(AnalyticsInstaller::DeviceInfoFactory deviceInfo) {
-    SetWiring(WiringSlot::AppAnalytics, "analytics",
-              [deviceInfo = std::move(deviceInfo)]() -> std::unique_ptr<engine::Installer> {
-                  return std::make_unique<AnalyticsInstaller>(deviceInfo);
-              });
+void UseAnalytics() {
+    SetWiring(WiringSlot::AppAnalytics, "analytics", []() -> std::unique_ptr<engine::Installer> {
+        return std::make_unique<AnalyticsInstaller>();
+    });
 }
 
 }  // namespace trelk

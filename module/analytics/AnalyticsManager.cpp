@@ -53,7 +53,7 @@ bool Gather(std::string_view key, F&& read) {
 }  // namespace
 
 AnalyticsManager::AnalyticsManager(engine::SignalBus& bus, engine::ApplicationLifecycle& lifecycle,
-                                   IDeviceInfo& device, std::vector<IAnalyticsProvider*> providers)
+                                   platform::IDeviceInfo& device, std::vector<IAnalyticsProvider*> providers)
     : _bus(bus), _lifecycle(lifecycle), _device(device), _providers(std::move(providers)) {
     _defaults.Set(std::string(PlatformKey),
                   ReadDefault(PlatformKey, [&] { return _device.PlatformName(); }));
@@ -105,7 +105,7 @@ void AnalyticsManager::TrackDevSystemInfoAnalytics() {
     // In order, up to the first that cannot be read.
     (void)(Gather("Dev_ScreenSize",
                   [&] {
-                      const ScreenSize screen = _device.Screen();
+                      const platform::ScreenSize screen = _device.Screen();
                       data.Set("Dev_ScreenSize", "Width: " + std::to_string(screen.width) +
                                                      ", Height: " + std::to_string(screen.height));
                   }) &&
@@ -156,7 +156,7 @@ void AnalyticsManager::OnDisable() {
 void AnalyticsManager::LogLifecycleEvent(std::string_view eventName) {
     AnalyticsEventData data;
     try {
-        const ProcessMemory memory = _device.Memory();
+        const platform::ProcessMemory memory = _device.Memory();
         data.Set("Dev_AllocatedRam", Mebibytes(memory.allocated));
         data.Set("Dev_ReservedRam", Mebibytes(memory.reserved));
         data.Set("Dev_MonoRam", Mebibytes(memory.heap));

@@ -14,7 +14,7 @@
 #include "engine/scene/Component.h"
 #include "module/analytics/IAnalyticsManager.h"
 #include "module/analytics/IAnalyticsProvider.h"
-#include "module/analytics/IDeviceInfo.h"
+#include "platform/device/IDeviceInfo.h"
 #include "module/core/TrelkSignals.h"
 
 #include <string>
@@ -42,7 +42,7 @@ public:
     // The default parameters are read from `device` here, once: they do not change while the
     // module runs. A value that cannot be read is sent as "Unknown".
     AnalyticsManager(engine::SignalBus& bus, engine::ApplicationLifecycle& lifecycle,
-                     IDeviceInfo& device, std::vector<IAnalyticsProvider*> providers);
+                     platform::IDeviceInfo& device, std::vector<IAnalyticsProvider*> providers);
 
     // An event without a name is refused with an error line. A provider that throws is logged
     // and the next one still receives the event.
@@ -68,7 +68,7 @@ private:
     engine::SignalBus& _bus;
     engine::Connection _onLogEvent;
     engine::ApplicationLifecycle& _lifecycle;
-    IDeviceInfo& _device;
+    platform::IDeviceInfo& _device;
     std::vector<IAnalyticsProvider*> _providers;
     AnalyticsEventData _defaults;
     std::vector<engine::ApplicationLifecycle::Id> _lifecycleSubscriptions;

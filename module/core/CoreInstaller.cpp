@@ -19,6 +19,8 @@
 #include "module/core/SettingsInstallers.h"
 #include "module/core/SignalsInstaller.h"
 #include "module/core/WiringSlots.h"
+#include "platform/audio/IAudioPlayer.h"
+#include "platform/device/IDeviceInfo.h"
 #include "platform/http/IHttpClient.h"
 
 namespace trelk {
@@ -56,7 +58,8 @@ CoreInstaller::CoreInstaller(engine::World& world, ModuleSettings settings,
                              std::unique_ptr<engine::Preferences> preferences,
                              NativeApiFactory nativeApi, bool runningOnAndroid,
                              engine::AssetCatalogSettings assets, platform::DeviceServices device,
-                             platform::VideoServices video, platform::IHttpClientFactory* http)
+                             platform::VideoServices video, platform::IHttpClientFactory* http,
+                             platform::IDeviceInfo* deviceInfo, platform::IAudioPlayer* audio)
     : _world(world),
       _settings(std::move(settings)),
       _preferences(std::move(preferences)),
@@ -65,7 +68,9 @@ CoreInstaller::CoreInstaller(engine::World& world, ModuleSettings settings,
       _assets(std::move(assets)),
       _device(device),
       _video(video),
-      _http(http) {
+      _http(http),
+      _deviceInfo(deviceInfo),
+      _audio(audio) {
 }
 
 void CoreInstaller::InstallBindings(engine::DiContext& context) {
@@ -113,6 +118,9 @@ void CoreInstaller::InstallBindings(engine::DiContext& context) {
     BindIfGiven(context, _video.MoviePlayer);
     // The HTTP transport of networking and of remote content.
     BindIfGiven(context, _http);
+    // What the machine is (analytics), and where the module's sounds go.
+    BindIfGiven(context, _deviceInfo);
+    BindIfGiven(context, _audio);
 
     // 3. Networking: NetworkingManager and JsonRestClient.
     InstallWiring(WiringSlot::AppNetworking, context);

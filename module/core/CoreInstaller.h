@@ -24,8 +24,10 @@ class World;
 }  // namespace engine
 
 namespace platform {
+class IAudioPlayer;
+class IDeviceInfo;
 class IHttpClientFactory;
-}
+}  // namespace platform
 
 namespace trelk {
 
@@ -50,7 +52,9 @@ public:
                   std::unique_ptr<engine::Preferences> preferences, NativeApiFactory nativeApi,
                   bool runningOnAndroid, engine::AssetCatalogSettings assets,
                   platform::DeviceServices device = {}, platform::VideoServices video = {},
-                  platform::IHttpClientFactory* http = nullptr);
+                  platform::IHttpClientFactory* http = nullptr,
+                  platform::IDeviceInfo* deviceInfo = nullptr,
+                  platform::IAudioPlayer* audio = nullptr);
 
     void InstallBindings(engine::DiContext& context) override;
 
@@ -64,6 +68,8 @@ private:
     platform::DeviceServices _device;
     platform::VideoServices _video;
     platform::IHttpClientFactory* _http;
+    platform::IDeviceInfo* _deviceInfo;
+    platform::IAudioPlayer* _audio;
 };
 
 // The host bridge: INativeAPIManager, the "NativeController" object, NativeEventManager.

@@ -110,7 +110,7 @@ void TrelkModule::Start() {
     _appContext->AddInstaller<CoreInstaller>(
         _world, _settings, std::move(_preferences), std::move(_options.NativeApi),
         _options.RunningOnAndroid, std::move(assets), _options.Device, _options.Video,
-        _options.Http);
+        _options.Http, _options.DeviceInfo, _options.Audio);
     _appContext->Build();
 
     _world.GetSceneManager().LoadScene(std::string(StartupSceneName));

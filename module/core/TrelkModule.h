@@ -54,6 +54,11 @@ struct TrelkModuleOptions {
     // asset catalogue's remote content. Not owned; outlives the module. TrelkRuntime brings the
     // libcurl one unless given another. Null: the services that need it fail to build, naming it.
     platform::IHttpClientFactory* Http = nullptr;
+    // What analytics reports of the machine, and the audio output the module's sounds play
+    // through. Not owned; outlive the module. TrelkRuntime brings the desktop ones (the running
+    // Linux system; an output that records the plays) unless given others.
+    platform::IDeviceInfo* DeviceInfo = nullptr;
+    platform::IAudioPlayer* Audio = nullptr;
     bool RunningOnAndroid = false;
     bool IsEditor = false;
     // Binds the engine services the module runs on (input hub, UI events, tweens, renderer), first

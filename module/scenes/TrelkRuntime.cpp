@@ -15,6 +15,8 @@
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/EventSystem.h"
 #include "module/scenes/TrelkSubsystems.h"
+#include "platform/audio/RecordingAudioPlayer.h"
+#include "platform/device/DesktopDeviceInfo.h"
 #include "platform/http/HttpClient.h"
 
 #include <map>
@@ -158,6 +160,14 @@ TrelkRuntime::TrelkRuntime(TrelkRuntimeOptions options)
         _http = std::make_unique<platform::HttpClientFactory>();
         options.Module.Http = _http.get();
     }
+    if (options.Module.DeviceInfo == nullptr) {
+        _deviceInfo = std::make_unique<platform::DesktopDeviceInfo>();
+        options.Module.DeviceInfo = _deviceInfo.get();
+    }
+    if (options.Module.Audio == nullptr) {
+        _audio = std::make_unique<platform::RecordingAudioPlayer>();
+        options.Module.Audio = _audio.get();
+    }
     options.Module.EngineServices = [this] {
         return std::make_unique<EngineServicesInstaller>(*this);
     };
@@ -171,6 +181,8 @@ TrelkRuntime::~TrelkRuntime() {
     _module.reset();
     _video.reset();
     _http.reset();
+    _deviceInfo.reset();
+    _audio.reset();
     if (_usesUiFonts) {
         // The next run of the process registers its own.
         engine::UiFonts::Clear();

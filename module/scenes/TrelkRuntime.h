@@ -51,7 +51,8 @@
 //
 // Adapters: the entry point hands the module its platform services in TrelkModuleOptions; for
 // those it leaves out this brings the desktop ones (the FFmpeg recorder and movie player, the
-// libcurl HTTP transport), which live as long as the module.
+// libcurl HTTP transport, the device source that reads the running system, the audio output that
+// records the plays), which live as long as the module.
 //
 // Main thread: everything here runs on the thread that built it. One per process at a time.
 
@@ -163,8 +164,11 @@ private:
     std::unique_ptr<engine::RenderPipeline> _pipeline;
     // The default video services, unless the options brought their own; outlives the module.
     std::unique_ptr<VideoAdapter> _video;
-    // The default HTTP transport (libcurl), unless the options brought their own.
+    // The default HTTP transport (libcurl), device source and audio output, unless the options
+    // brought their own.
     std::unique_ptr<platform::IHttpClientFactory> _http;
+    std::unique_ptr<platform::IDeviceInfo> _deviceInfo;
+    std::unique_ptr<platform::IAudioPlayer> _audio;
     std::unique_ptr<TrelkModule> _module;
 };
 

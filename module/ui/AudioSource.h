@@ -3,7 +3,7 @@
 // through (given by its owner). Without a player or a clip, Play logs a warning and plays nothing.
 
 #include "engine/scene/Component.h"
-#include "module/ui/IAudioPlayer.h"
+#include "platform/audio/IAudioPlayer.h"
 
 #include <string>
 
@@ -16,7 +16,7 @@ public:
     [[nodiscard]] bool Loop() const { return _loop; }
     void SetLoop(bool loop) { _loop = loop; }
     // May be null; must outlive this source otherwise.
-    void SetPlayer(IAudioPlayer* player) { _player = player; }
+    void SetPlayer(platform::IAudioPlayer* player) { _player = player; }
 
     // Plays the clip once (or looping when set).
     void Play();
@@ -24,7 +24,7 @@ public:
 private:
     std::string _clip;
     bool _loop = false;
-    IAudioPlayer* _player = nullptr;
+    platform::IAudioPlayer* _player = nullptr;
 };
 
 }  // namespace trelk

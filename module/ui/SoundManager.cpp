@@ -14,7 +14,7 @@ SoundManager::SoundManager() {
 
 void SoundManager::Inject(engine::Resolver& resolver) {
     if (_audioSource) {
-        _audioSource->SetPlayer(resolver.TryResolve<IAudioPlayer>());
+        _audioSource->SetPlayer(resolver.TryResolve<platform::IAudioPlayer>());
     }
 }
 

@@ -16,7 +16,8 @@ class SoundManager final : public engine::Component, public engine::IInjectable 
 public:
     SoundManager();
 
-    // Takes IAudioPlayer when one is bound; without one, plays are warned about and skipped.
+    // Takes the platform::IAudioPlayer the entry point gives (TrelkModuleOptions::Audio); without
+    // one, plays are warned about and skipped.
     void Inject(engine::Resolver& resolver) override;
 
     // Asset key of the clip played after content has been placed.

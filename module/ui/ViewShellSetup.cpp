@@ -13,7 +13,6 @@
 #include "module/ui/AppInitView.h"
 #include "module/ui/BackToMainMenuButton.h"
 #include "module/ui/ExitCreationPopup.h"
-#include "module/ui/RecordingAudioPlayer.h"
 #include "module/ui/SoundManager.h"
 
 #include <memory>
@@ -29,9 +28,6 @@ public:
         : _options(std::move(options)), _creation(creation) {}
 
     void InstallBindings(engine::DiContext& context) override {
-        if (_options.BindRecordingAudioPlayer) {
-            context.BindSingle<RecordingAudioPlayer, IAudioPlayer>();
-        }
         if (_creation) {
             // Placed by the scene's objects; null here means the scene was built without it.
             context.BindSingle<SoundManager>([](engine::Resolver&) -> SoundManager* {

@@ -4,10 +4,9 @@
 //   - each of "Creation" and "Discovery" gets a screen canvas "ViewShell" with its init view
 //     (AppInitView, loading the scene's flow graph), its popup database (with the exit popup in
 //     the creation scene) and the back button;
-//   - the creation scene gets the scene's SoundManager, bound in its context as found there;
-//   - each AR scene's context binds the desktop stand-in of the audio output, unless the options
-//     leave it to a binding made elsewhere. The init view's IArSessionReset is the AR session
-//     helper, which the AR subsystem binds.
+//   - the creation scene gets the scene's SoundManager, bound in its context as found there; it
+//     plays through the app-wide audio output the entry point gives (TrelkModuleOptions::Audio).
+// The init view's IArSessionReset is the AR session helper, which the AR subsystem binds.
 
 #include "module/core/TrelkModule.h"
 
@@ -29,8 +28,6 @@ struct ViewShellOptions {
     std::string DiscoveryGraphKey = "DiscoveryViewGraph";
     // Asset key of the clip played after content has been placed.
     std::string ContentPlacementSfx = "ContentPlacementSfx";
-    // False once a device audio output binds IAudioPlayer itself.
-    bool BindRecordingAudioPlayer = true;
     // Puts the discovery scene's init view on its object; empty: a plain AppInitView.
     std::function<AppInitView&(engine::GameObject&)> DiscoveryInitView;
 };

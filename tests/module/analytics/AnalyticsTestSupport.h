@@ -4,7 +4,7 @@
 
 #include "module/analytics/IAnalyticsManager.h"
 #include "module/analytics/IAnalyticsProvider.h"
-#include "module/analytics/IDeviceInfo.h"
+#include "platform/device/IDeviceInfo.h"
 
 #include <optional>
 #include <stdexcept>
@@ -14,25 +14,25 @@
 
 namespace trelk::testing {
 
-class FakeDeviceInfo final : public IDeviceInfo {
+class FakeDeviceInfo final : public platform::IDeviceInfo {
 public:
     std::string platform = "TestOS";
     std::string model = "Test Phone";
     std::string os = "TestOS 14";
-    ScreenSize screen{1080, 2340};
+    platform::ScreenSize screen{1080, 2340};
     std::optional<int> maxTextureSize = 4096;  // empty: the read fails
     std::optional<float> battery = 0.5f;       // empty: the read fails
     engine::Rect safeArea{0.0f, 96.0f, 1080.0f, 2200.0f};
-    std::optional<ProcessMemory> memory = ProcessMemory{3u << 20, 12u << 20, 1u << 19};
+    std::optional<platform::ProcessMemory> memory = platform::ProcessMemory{3u << 20, 12u << 20, 1u << 19};
 
     std::string PlatformName() override { return platform; }
     std::string DeviceModel() override { return model; }
     std::string OperatingSystem() override { return os; }
-    ScreenSize Screen() override { return screen; }
+    platform::ScreenSize Screen() override { return screen; }
     int MaxTextureSize() override { return Value(maxTextureSize, "no GPU here"); }
     float BatteryLevel() override { return Value(battery, "no battery here"); }
     engine::Rect SafeArea() override { return safeArea; }
-    ProcessMemory Memory() override { return Value(memory, "no memory figures here"); }
+    platform::ProcessMemory Memory() override { return Value(memory, "no memory figures here"); }
 
 private:
     template <typename T>

@@ -9,7 +9,7 @@
 #include "module/analytics/AnalyticsManager.h"
 #include "module/analytics/ArAnalyticsManager.h"
 #include "module/analytics/CustomFirebaseAnalyticsProvider.h"
-#include "module/analytics/DesktopDeviceInfo.h"
+#include "platform/device/DesktopDeviceInfo.h"
 #include "module/core/AppController.h"
 #include "module/core/NativeAPIManagerEditor.h"
 #include "module/core/NativeController.h"
@@ -45,8 +45,10 @@ protected:
         TrelkUtils::SetUnloadUnusedAssetsHook({});
     }
 
-    void Start(AnalyticsInstaller::DeviceInfoFactory deviceInfo) {
-        UseAnalytics(std::move(deviceInfo));
+    // Null: the runtime's own device source.
+    void Start(platform::IDeviceInfo* deviceInfo) {
+        options.DeviceInfo = deviceInfo;
+        UseAnalytics();
         runtime = MakeTestRuntime(options);
         module = &runtime->Module();
         runtime->Start();
@@ -78,8 +80,7 @@ protected:
         return count;
     }
 
-    static std::unique_ptr<IDeviceInfo> Fake() { return std::make_unique<FakeDeviceInfo>(); }
-
+    FakeDeviceInfo fake;
     engine::testing::ScratchFolder scratch;
     std::filesystem::path folder = scratch.Path();
     TrelkModuleOptions options;
@@ -88,7 +89,7 @@ protected:
 };
 
 TEST_F(AnalyticsWiringTest, TheServicesAreAppWideAndTheProviderIsTheHostBridge) {
-    Start(Fake);
+    Start(&fake);
     engine::DiContext& app = module->AppContext();
     auto& manager = app.Resolve<AnalyticsManager>();
     EXPECT_EQ(&app.Resolve<IAnalyticsManager>(), static_cast<IAnalyticsManager*>(&manager));
@@ -114,7 +115,7 @@ TEST_F(AnalyticsWiringTest, TheServicesAreAppWideAndTheProviderIsTheHostBridge) 
 }
 
 TEST_F(AnalyticsWiringTest, OnceEventsStaySentAcrossSceneChanges) {
-    Start(Fake);
+    Start(&fake);
     auto& product = module->AppContext().Resolve<ArAnalyticsManager>();
 
     Send("CreateSpray");
@@ -140,7 +141,7 @@ TEST_F(AnalyticsWiringTest, OnceEventsStaySentAcrossSceneChanges) {
 }
 
 TEST_F(AnalyticsWiringTest, TheLogEventSignalAndLifecycleMomentsReachTheHost) {
-    Start(Fake);
+    Start(&fake);
     engine::DiContext& app = module->AppContext();
     app.Resolve<engine::SignalBus>().Fire(TrelkSignals::Analytics::LogEvent{
         "later_sender", AnalyticsEventData{{"k", std::string("v")}}});
@@ -161,8 +162,9 @@ TEST_F(AnalyticsWiringTest, TheLogEventSignalAndLifecycleMomentsReachTheHost) {
 }
 
 TEST_F(AnalyticsWiringTest, WithoutADeviceSourceTheDesktopOneReadsThisMachine) {
-    Start({});
-    EXPECT_NE(dynamic_cast<DesktopDeviceInfo*>(&module->AppContext().Resolve<IDeviceInfo>()),
+    Start(nullptr);
+    EXPECT_NE(dynamic_cast<platform::DesktopDeviceInfo*>(
+                  &module->AppContext().Resolve<platform::IDeviceInfo>()),
               nullptr);
     const AnalyticsEventData& defaults =
         module->AppContext().Resolve<AnalyticsManager>().DefaultParameters();

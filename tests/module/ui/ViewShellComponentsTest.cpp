@@ -15,7 +15,7 @@
 #include "module/ui/DelayedEnable.h"
 #include "module/ui/ForceEditorLocalizationLanguage.h"
 #include "module/ui/InitViewGraphBehaviour.h"
-#include "module/ui/RecordingAudioPlayer.h"
+#include "platform/audio/RecordingAudioPlayer.h"
 #include "module/ui/Rotate.h"
 #include "module/ui/SoundManager.h"
 
@@ -117,8 +117,9 @@ TEST_F(ComponentsTest, RotateTurnsAboutItsOwnAxisBySpeedTimesFrameTime) {
 
 TEST_F(ComponentsTest, TheSoundManagerPlaysThePlacementClipOnceOnItsOwnSource) {
     engine::DiContext context("Scene", nullptr, &runtime.Loop());
-    RecordingAudioPlayer& player = context.BindInstance<RecordingAudioPlayer, IAudioPlayer>(
-        std::make_unique<RecordingAudioPlayer>());
+    platform::RecordingAudioPlayer& player =
+        context.BindInstance<platform::RecordingAudioPlayer, platform::IAudioPlayer>(
+            std::make_unique<platform::RecordingAudioPlayer>());
     context.Build();
     engine::Handle<engine::GameObject> object = engine::GameObject::Create("Sounds");
     SoundManager& sounds = *object->AddComponent<SoundManager>();

@@ -27,7 +27,9 @@
 #include "module/ui/IActiveContentQuery.h"
 #include "module/ui/IArSessionReset.h"
 #include "module/ui/ViewShellPopups.h"
+#include "module/ui/SoundManager.h"
 #include "module/ui/ViewShellSetup.h"
+#include "platform/audio/RecordingAudioPlayer.h"
 
 #include "tests/module/support/TestRuntime.h"
 #include "tests/support/ScratchFolder.h"
@@ -323,6 +325,18 @@ TEST_F(ViewShellModuleTest, BackInTheCreationSceneWithContentAsksAndExitsOnlyOnY
     exit.PositiveButton()->Press();
     ASSERT_TRUE(Exited());
     EXPECT_EQ(runtime->GetWorld().ActiveScene().Name(), TrelkConstants::ExitTransitionSceneName);
+}
+
+TEST_F(ViewShellModuleTest, TheCreationScenesSoundsReachTheAppWideAudioOutput) {
+    Start();
+    auto* output = dynamic_cast<platform::RecordingAudioPlayer*>(
+        &module->AppContext().Resolve<platform::IAudioPlayer>());
+    ASSERT_NE(output, nullptr);
+    EnterCreation();
+    module->Resolve<SoundManager>().PlayContentPlacementSfx();
+    ASSERT_EQ(output->Played().size(), 1u);
+    EXPECT_EQ(output->Played()[0].Clip, "ContentPlacementSfx");
+    EXPECT_EQ(output->Played()[0].Source, std::string(ViewShellObjects::SoundManager));
 }
 
 TEST_F(ViewShellModuleTest, BackInTheDiscoverySceneExitsAtOnce) {

@@ -1,12 +1,12 @@
 #pragma once
 // The desktop's audio output: nothing is heard, every play is recorded in order, for runs and
-// tests to check what the module would have played.
+// tests to check what the module would have played. Main thread, like its callers.
 
-#include "module/ui/IAudioPlayer.h"
+#include "platform/audio/IAudioPlayer.h"
 
 #include <vector>
 
-namespace trelk {
+namespace platform {
 
 class RecordingAudioPlayer final : public IAudioPlayer {
 public:
@@ -20,4 +20,4 @@ private:
     std::vector<AudioPlayRequest> _played;
 };
 
-}  // namespace trelk
+}  // namespace platform

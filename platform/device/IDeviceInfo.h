@@ -1,15 +1,19 @@
 #pragma once
-// What analytics reports about the machine it runs on. Each build supplies its own source: the
-// desktop one reads the running Linux system; a phone build answers from its platform APIs. Every
-// query may throw (std::exception) when the value cannot be had; callers log and go on without it.
-// Main thread only.
+// What the module may learn of the machine it runs on (analytics reports it). Each build supplies
+// its own source: the desktop one reads the running Linux system; a phone build answers from its
+// platform APIs. What the module may assume of it:
+// - Threads: every query is made on the main thread.
+// - Timing: each query measures now and returns at once (a few small reads of system files at
+//   most); nothing is cached between calls.
+// - Errors: any query may throw (std::exception) when the value cannot be had; callers log and go
+//   on without it. None changes the machine or the module's state.
 
 #include "engine/base/math.h"
 
 #include <cstdint>
 #include <string>
 
-namespace trelk {
+namespace platform {
 
 // Bytes.
 struct ProcessMemory {
@@ -49,4 +53,4 @@ public:
     [[nodiscard]] virtual ProcessMemory Memory() = 0;
 };
 
-}  // namespace trelk
+}  // namespace platform

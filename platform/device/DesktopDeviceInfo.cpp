@@ -1,7 +1,6 @@
-#include "module/analytics/DesktopDeviceInfo.h"
+#include "platform/device/DesktopDeviceInfo.h"
 
 #include "engine/base/Screen.h"
-#include "module/core/SafeArea.h"
 
 #include <sys/utsname.h>
 
@@ -18,7 +17,7 @@
 #include <system_error>
 #include <vector>
 
-namespace trelk {
+namespace platform {
 namespace {
 
 struct KernelNames {
@@ -218,7 +217,7 @@ float DesktopDeviceInfo::BatteryLevel() {
 }
 
 engine::Rect DesktopDeviceInfo::SafeArea() {
-    return EngineSafeArea();
+    return engine::Screen::SafeArea();
 }
 
 ProcessMemory DesktopDeviceInfo::Memory() {
@@ -240,4 +239,4 @@ ProcessMemory DesktopDeviceInfo::Memory() {
             StatusBytes(fields, "RssAnon")};
 }
 
-}  // namespace trelk
+}  // namespace platform

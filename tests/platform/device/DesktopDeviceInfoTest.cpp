@@ -1,7 +1,7 @@
 // The desktop device source, against this machine and against folders standing in for machines.
 
 #include "engine/base/Screen.h"
-#include "module/analytics/DesktopDeviceInfo.h"
+#include "platform/device/DesktopDeviceInfo.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace trelk::testing {
+namespace platform::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -155,4 +155,4 @@ TEST_F(DesktopDeviceInfoOnAFakeMachine, MemoryComesFromTheProcessStatusInKibibyt
 }
 
 }  // namespace
-}  // namespace trelk::testing
+}  // namespace platform::testing

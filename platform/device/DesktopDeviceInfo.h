@@ -6,13 +6,13 @@
 //
 // The files are read under `root` so that tests can stand a folder in for the machine.
 
-#include "module/analytics/IDeviceInfo.h"
+#include "platform/device/IDeviceInfo.h"
 
 #include <filesystem>
 #include <functional>
 #include <string>
 
-namespace trelk {
+namespace platform {
 
 class DesktopDeviceInfo final : public IDeviceInfo {
 public:
@@ -50,4 +50,4 @@ private:
     Options _options;
 };
 
-}  // namespace trelk
+}  // namespace platform
