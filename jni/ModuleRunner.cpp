@@ -6,7 +6,7 @@
 #include "engine/base/log.h"
 #include "engine/render/EglPlatform.h"
 #include "engine/render/GraphicsDevice.h"
-#include "jni/FramePacer.h"
+#include "engine/base/FramePacer.h"
 #include "module/core/AssetCatalogInstaller.h"
 #include "module/scenes/TrelkRuntime.h"
 #include "platform/host/JniEnvironment.h"
@@ -161,7 +161,7 @@ void ModuleRunner::Run(std::promise<void> started) {
 }
 
 void ModuleRunner::RunFrames(TrelkRuntime& runtime) {
-    FramePacer pacer(FramePacer::Clock::now());
+    engine::FramePacer pacer(engine::FramePacer::Clock::now());
     while (true) {
         {
             std::unique_lock lock(_mutex);
@@ -170,8 +170,9 @@ void ModuleRunner::RunFrames(TrelkRuntime& runtime) {
             }
         }
         const int target = engine::Time::TargetFrameRate();
-        const double delta =
-            pacer.BeginFrame(FramePacer::Clock::now(), target > 0 ? target : DefaultFrameRate);
+        // A phone's module thread never spins unpaced: no rate set means the default one.
+        const double delta = pacer.BeginFrame(engine::FramePacer::Clock::now(),
+                                              target > 0 ? target : DefaultFrameRate);
         try {
             if (_options.OnFrame) {
                 _options.OnFrame();

@@ -18,26 +18,22 @@ void Runtime::RunFrame(double deltaSeconds) {
     _loop.RunFrame(deltaSeconds);
 }
 
-int64_t Runtime::RunRealtime(const std::function<bool()>& keepRunning) {
-    using Clock = std::chrono::steady_clock;
+int64_t Runtime::RunRealtime(const std::function<bool()>& keepRunning, PacingClock clock) {
+    if (!clock.Now) {
+        clock.Now = [] { return FramePacer::Clock::now(); };
+    }
+    if (!clock.WaitUntil) {
+        clock.WaitUntil = [](FramePacer::Clock::time_point due) {
+            std::this_thread::sleep_until(due);
+        };
+    }
+    FramePacer pacer(clock.Now());
     int64_t frames = 0;
-    double previous = _loop.RealTime();
-    auto nextFrame = Clock::now();
     while (keepRunning()) {
-        double now = _loop.RealTime();
-        RunFrame(frames == 0 ? 0.0 : now - previous);
-        previous = now;
+        RunFrame(pacer.BeginFrame(clock.Now(), Time::TargetFrameRate()));
         ++frames;
-        int fps = Time::TargetFrameRate();
-        if (fps > 0) {
-            nextFrame += std::chrono::duration_cast<Clock::duration>(
-                std::chrono::duration<double>(1.0 / fps));
-            auto current = Clock::now();
-            if (nextFrame > current) {
-                std::this_thread::sleep_until(nextFrame);
-            } else {
-                nextFrame = current;  // running late: do not try to catch up in a burst
-            }
+        if (pacer.NextFrameDue() > clock.Now()) {
+            clock.WaitUntil(pacer.NextFrameDue());
         }
     }
     return frames;

@@ -10,6 +10,7 @@
 #include "engine/async/MainThreadQueue.h"
 #include "engine/async/Scheduler.h"
 #include "engine/base/FrameLoop.h"
+#include "engine/base/FramePacer.h"
 #include "engine/scene/World.h"
 
 #include <functional>
@@ -35,10 +36,13 @@ public:
     // One frame advancing game time by `deltaSeconds`.
     void RunFrame(double deltaSeconds);
 
-    // Runs frames in real time, paced to Time::targetFrameRate() (unpaced when it is not
-    // positive), each advancing game time by the real time since the previous one, for as long as
-    // `keepRunning` holds. Returns the number of frames run.
-    int64_t RunRealtime(const std::function<bool()>& keepRunning);
+    // Runs frames in real time for as long as `keepRunning` holds (asked before each frame),
+    // paced by a FramePacer to Time::TargetFrameRate() as it is at each frame (unpaced when it is
+    // not positive): each frame advances game time by the real time since the previous one's
+    // start (the first by one interval), clamped after a stall, and a loop that falls behind
+    // does not catch up in a burst. `clock` reads the time and waits; empty: the steady clock and
+    // a sleep. Returns the number of frames run.
+    int64_t RunRealtime(const std::function<bool()>& keepRunning, PacingClock clock = {});
 
 private:
     FrameLoop _loop;

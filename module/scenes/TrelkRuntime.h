@@ -34,8 +34,8 @@
 //
 // Time: with a fixed delta (tests, the simulator) every frame advances game time and the
 // simulated real clock by that delta, so real-time waits are as deterministic as game-time ones;
-// without one the caller paces frames in real time (RunRealtime, or RunFrame with the measured
-// delta, as the JNI bridge does).
+// without one the caller paces frames in real time (RunRealtime, or RunFrame with the delta of
+// its own engine::FramePacer, as the JNI bridge does).
 //
 // The screen (engine::Screen): the entry point sets its pixel size and safe area, the simulated
 // phone from its device description, the JNI bridge from its host's display; the pipeline brings
@@ -124,7 +124,8 @@ public:
     bool RunUntil(const std::function<bool()>& done, int maxFrames = 600);
     // One frame advancing game time by `deltaSeconds` (real-time runs pacing their own frames).
     void RunFrame(double deltaSeconds);
-    // Real-time runs: frames paced to the target frame rate while `keepRunning` holds.
+    // Real-time runs: frames paced to the target frame rate while `keepRunning` holds (see
+    // engine::Runtime::RunRealtime).
     int64_t RunRealtime(const std::function<bool()>& keepRunning);
 
     [[nodiscard]] engine::Runtime& Engine() { return *_runtime; }

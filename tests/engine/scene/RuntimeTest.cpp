@@ -2,11 +2,14 @@
 
 #include "engine/async/Awaitables.h"
 #include "engine/async/Forget.h"
+#include "engine/base/FramePacer.h"
 #include "engine/base/Time.h"
 #include "engine/scene/GameObject.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +95,75 @@ TEST(RuntimeTest, TeardownDestroysTheSceneBeforeUnwindingWaitingTasks) {
     EXPECT_TRUE(counterGoneFirst);
     EXPECT_EQ(log, std::vector<std::string>{"OnDestroy"});
     EXPECT_EQ(FrameLoop::Current(), nullptr);
+}
+
+// Real-time runs on a clock the test moves: waiting jumps to the due time, and a frame's own work
+// moves it by what the frame is given to take.
+class RealtimeRun : public ::testing::Test {
+protected:
+    using TimePoint = FramePacer::Clock::time_point;
+    using Ms = std::chrono::milliseconds;
+
+    void TearDown() override { Time::SetTargetFrameRate(_savedRate); }
+
+    // Runs `frames` frames at `rate`; frame i (from 0) takes work[i] of real time, if given.
+    std::vector<double> Run(int rate, int frames, std::vector<Ms> work = {}) {
+        Time::SetTargetFrameRate(rate);
+        Runtime runtime;
+        std::vector<double> deltas;
+        runtime.Loop().Add(FramePhase::Update, [&] {
+            const std::size_t frame = deltas.size();
+            deltas.push_back(Time::DeltaTime());
+            if (frame < work.size()) {
+                now += work[frame];
+            }
+        });
+        PacingClock clock{[this] { return now; },
+                          [this](TimePoint due) {
+                              waits.push_back(due);
+                              now = due;
+                          }};
+        const int64_t run = runtime.RunRealtime(
+            [&] { return deltas.size() < static_cast<std::size_t>(frames); }, clock);
+        EXPECT_EQ(run, frames);
+        return deltas;
+    }
+
+    const TimePoint start{std::chrono::seconds(50)};
+    TimePoint now = start;
+    std::vector<TimePoint> waits;
+
+private:
+    int _savedRate = Time::TargetFrameRate();
+};
+
+TEST_F(RealtimeRun, FramesKeepTheRateAndASlowOneGetsItsRealDeltaWithoutABurstAfterIt) {
+    // 50 frames a second: 20 ms apart. The third frame takes 70 ms.
+    const std::vector<double> deltas = Run(50, 6, {Ms(0), Ms(0), Ms(70)});
+    const std::vector<double> expected{0.020, 0.020, 0.020, 0.070, 0.020, 0.020};
+    ASSERT_EQ(deltas.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(deltas[i], expected[i], 1e-6) << "frame " << i;
+    }
+    // No wait after the slow frame; the next frame is then paced from its late start.
+    EXPECT_EQ(waits, (std::vector<TimePoint>{start + Ms(20), start + Ms(40), start + Ms(130),
+                                             start + Ms(150), start + Ms(170)}));
+}
+
+TEST_F(RealtimeRun, AStallGivesOneFrameWithAClampedDelta) {
+    const std::vector<double> deltas = Run(50, 3, {Ms(5000)});
+    ASSERT_EQ(deltas.size(), 3u);
+    EXPECT_NEAR(deltas[1], FramePacer::MaxDeltaSeconds, 1e-6);
+    EXPECT_NEAR(deltas[2], 0.020, 1e-6);
+}
+
+TEST_F(RealtimeRun, WithoutATargetRateFramesFollowEachOtherWithTheirRealDeltas) {
+    const std::vector<double> deltas = Run(-1, 3, {Ms(5), Ms(12)});
+    EXPECT_TRUE(waits.empty());
+    ASSERT_EQ(deltas.size(), 3u);
+    EXPECT_NEAR(deltas[0], 0.0, 1e-9);
+    EXPECT_NEAR(deltas[1], 0.005, 1e-6);
+    EXPECT_NEAR(deltas[2], 0.012, 1e-6);
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 // Real-time pacing with a hand-driven clock: deltas, cadence, falling behind and stalls.
 
-#include "jni/FramePacer.h"
+#include "engine/base/FramePacer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <stdexcept>
 
-namespace trelk {
+namespace engine {
 namespace {
 
 using Clock = FramePacer::Clock;
@@ -70,10 +69,20 @@ TEST(FramePacerTest, TheRateMayChangeBetweenFrames) {
               second + duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 30.0)));
 }
 
-TEST(FramePacerTest, ANonPositiveRateIsRefused) {
-    FramePacer pacer(Start);
-    EXPECT_THROW((void)pacer.BeginFrame(Start, 0), std::invalid_argument);
+TEST(FramePacerTest, WithoutAPositiveRateEveryFrameIsDueAtOnceAndRunsWithTheRealDelta) {
+    for (const int rate : {0, -1}) {
+        FramePacer pacer(Start);
+        EXPECT_DOUBLE_EQ(pacer.BeginFrame(Start, rate), 0.0) << rate;
+        EXPECT_EQ(pacer.NextFrameDue(), Start) << rate;
+        const Clock::time_point later = Start + milliseconds(7);
+        EXPECT_NEAR(pacer.BeginFrame(later, rate), 0.007, Tolerance) << rate;
+        EXPECT_EQ(pacer.NextFrameDue(), later) << rate;
+        // Paced again: the frame after is due one interval after the last unpaced one began.
+        const Clock::time_point paced = later + milliseconds(3);
+        (void)pacer.BeginFrame(paced, 60);
+        EXPECT_EQ(pacer.NextFrameDue(), later + IntervalTicks) << rate;
+    }
 }
 
 }  // namespace
-}  // namespace trelk
+}  // namespace engine

@@ -1,17 +1,12 @@
-#include "jni/FramePacer.h"
+#include "engine/base/FramePacer.h"
 
 #include <algorithm>
-#include <stdexcept>
 
-namespace trelk {
+namespace engine {
 
 double FramePacer::BeginFrame(Clock::time_point now, int framesPerSecond) {
-    if (framesPerSecond <= 0) {
-        throw std::invalid_argument("FramePacer: the frame rate must be positive");
-    }
-    const double intervalSeconds = 1.0 / framesPerSecond;
-    const auto interval =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(intervalSeconds));
+    const bool paced = framesPerSecond > 0;
+    const double intervalSeconds = paced ? 1.0 / framesPerSecond : 0.0;
     double delta = intervalSeconds;
     if (_started) {
         delta = std::chrono::duration<double>(now - _previousStart).count();
@@ -19,6 +14,12 @@ double FramePacer::BeginFrame(Clock::time_point now, int framesPerSecond) {
     }
     _started = true;
     _previousStart = now;
+    if (!paced) {
+        _due = now;
+        return delta;
+    }
+    const auto interval =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(intervalSeconds));
     _due += interval;
     if (_due <= now) {
         _due = now + interval;
@@ -26,4 +27,4 @@ double FramePacer::BeginFrame(Clock::time_point now, int framesPerSecond) {
     return delta;
 }
 
-}  // namespace trelk
+}  // namespace engine
