@@ -1,7 +1,12 @@
 #pragma once
 // A component that plays a video and tells when one is ready. Content that only needs to know
 // when a video can be shown (a template object's video surface) finds this interface among its
-// children, whatever plays the video. Main thread.
+// children, whatever plays the video. What that content may assume:
+// - Main thread only; listeners run there, from the source's own frame step or at once (below),
+//   never on a worker.
+// - A source whose video cannot be prepared never calls its listeners; the failure is the
+//   player's to report (IVideoPlayer's ErrorReceived). Nothing here throws.
+// - Destroying the source ends its listeners' calls; a Connection outliving it is harmless.
 
 #include "engine/base/Connection.h"
 
