@@ -2,6 +2,7 @@
 
 #include "engine/assets/AssetError.h"
 #include "engine/assets/AssetPath.h"
+#include "engine/base/JsonReader.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -73,39 +74,35 @@ AssetBundle AssetBundle::Open(const std::filesystem::path& file) {
     if (!in) {
         Invalid(file, "the index cannot be read");
     }
-    nlohmann::json index = nlohmann::json::parse(indexText, nullptr, false);
-    if (index.is_discarded() || !index.is_object() || !index.contains("files") ||
-        !index["files"].is_array()) {
-        Invalid(file, "the index is not a JSON object with a \"files\" array");
-    }
-
     AssetBundle bundle;
     bundle._file = file;
-    std::set<std::string, std::less<>> seen;
     std::uint64_t offset = HeaderBytes + indexBytes;
-    size_t position = 0;
-    for (const auto& item : index["files"]) {
-        if (!item.is_object() || !item.contains("path") || !item["path"].is_string() ||
-            !item.contains("size") || !item["size"].is_number_unsigned()) {
-            Invalid(file, fmt::format("index item {} needs a string \"path\" and an unsigned "
-                                      "\"size\"",
-                                      position));
+    try {
+        const nlohmann::json index = JsonReader::Parse(indexText);
+        std::set<std::string, std::less<>> seen;
+        for (const JsonReader& item : JsonReader(index).Get("files").Items()) {
+            const JsonReader pathValue = item.Get("path");
+            std::string path = pathValue.String();
+            if (!IsSafeRelativePath(path)) {
+                pathValue.Refuse("a safe relative path");
+            }
+            if (!seen.insert(path).second) {
+                pathValue.Refuse("a path not listed before");
+            }
+            const JsonReader sizeValue = item.Get("size");
+            if (!sizeValue.Value().is_number_unsigned()) {
+                sizeValue.Refuse("a size in bytes");
+            }
+            const auto size = sizeValue.Value().get<std::uint64_t>();
+            if (size > fileSize - offset) {
+                Invalid(file,
+                        fmt::format("\"{}\" ({} bytes) runs past the end of the file", path, size));
+            }
+            bundle._files.push_back({std::move(path), offset, size});
+            offset += size;
         }
-        std::string path = item["path"].get<std::string>();
-        if (!IsSafeRelativePath(path)) {
-            Invalid(file, fmt::format("index item {} has the unsafe path \"{}\"", position, path));
-        }
-        if (!seen.insert(path).second) {
-            Invalid(file, fmt::format("the path \"{}\" appears twice", path));
-        }
-        const auto size = item["size"].get<std::uint64_t>();
-        if (size > fileSize - offset) {
-            Invalid(file,
-                    fmt::format("\"{}\" ({} bytes) runs past the end of the file", path, size));
-        }
-        bundle._files.push_back({std::move(path), offset, size});
-        offset += size;
-        ++position;
+    } catch (const JsonReadError& error) {
+        Invalid(file, fmt::format("index: {}", error.what()));
     }
     if (offset != fileSize) {
         Invalid(file, fmt::format("{} bytes follow the last packed file", fileSize - offset));

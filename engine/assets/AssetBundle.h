@@ -12,7 +12,9 @@
 // clang-format on
 //
 // Paths are safe relative paths (AssetPath.h) and unique. A bundle is outside input: reading one
-// checks every rule above and throws AssetError (InvalidBundle) naming the file and the rule.
+// checks every rule above and throws AssetError (InvalidBundle) naming the file and the rule; a
+// fault in the index also names its key path ("bundle b.bundle: index: files[2].path: expected a
+// safe relative path, got \"../x\""). The index nests at most 64 levels.
 // Any thread; a bundle object is read-only after Open.
 
 #include <cstdint>

@@ -1,11 +1,14 @@
 #include "engine/assets/ObjectTemplate.h"
 
 #include "engine/assets/AssetError.h"
+#include "engine/base/JsonReader.h"
 
 #include <fmt/format.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,200 +38,158 @@ bool NestsDeeperThan(const OrderedJson& value, int limit) {
     return false;
 }
 
+// Errors name the node by its path of names ("TemplateBox/Lid") and the place inside it by its
+// key path ("components[2].fields"): the reader of each node starts a fresh key path, and
+// _where follows the walk, so that a refusal from any depth is told where it happened.
 class NodeParser {
 public:
     explicit NodeParser(const std::string& source) : _source(source) {}
 
-    TemplateNode Parse(const OrderedJson& item, const std::string& parentPath, int depth) {
+    TemplateNode ParseRoot(const OrderedJsonReader& root) {
+        try {
+            return Parse(root, {}, 1);
+        } catch (const JsonReadError& error) {
+            throw AssetError(
+                AssetErrorKind::InvalidTemplate,
+                _where.empty() ? fmt::format("template {}: {}", _source, error.what())
+                               : fmt::format("template {}: {}: {}", _source, _where, error.what()));
+        }
+    }
+
+    [[nodiscard]] int Nodes() const { return _nodes; }
+
+private:
+    // `item` is read with its key path from the parent node (or the root's empty one); `parentPath`
+    // is the parent's node path, the prefix of errors until this node's name is known.
+    TemplateNode Parse(const OrderedJsonReader& item, const std::string& parentPath, int depth) {
+        _where = parentPath;
         if (depth > ObjectTemplate::MaxDepth) {
-            Fail(parentPath,
-                 fmt::format("nesting goes deeper than {} levels", ObjectTemplate::MaxDepth));
+            item.Fail(fmt::format("nodes nest deeper than {} levels", ObjectTemplate::MaxDepth));
         }
         if (++_nodes > ObjectTemplate::MaxNodes) {
-            Fail(parentPath, fmt::format("more than {} nodes", ObjectTemplate::MaxNodes));
+            item.Fail(fmt::format("more than {} nodes", ObjectTemplate::MaxNodes));
         }
-        if (!item.is_object()) {
-            Fail(parentPath.empty() ? "<root>" : parentPath + "/?", "a node must be an object");
-        }
+        item.RequireObject();
         TemplateNode node;
-        const OrderedJson* name = Member(item, "name");
-        if (name == nullptr || !name->is_string() || name->get<std::string>().empty()) {
-            Fail(parentPath.empty() ? "<root>" : parentPath + "/?",
-                 "a node needs a non-empty \"name\"");
-        }
-        node.Name = name->get<std::string>();
+        node.Name = item.Get("name").NonEmptyString("a node name");
         const std::string path = parentPath.empty() ? node.Name : parentPath + "/" + node.Name;
+        _where = path;
+        const OrderedJsonReader self(item.Value());
 
-        if (const OrderedJson* active = Member(item, "active")) {
-            node.Active = Bool(*active, path, "active");
+        if (const auto active = Member(self, "active")) {
+            node.Active = active->Bool();
         }
-        if (const OrderedJson* layer = Member(item, "layer")) {
-            if (layer->is_number_integer()) {
-                const auto index = layer->get<std::int64_t>();
-                if (index < 0 || index > 31) {
-                    Fail(path, "\"layer\" must be 0 to 31 or a layer name");
-                }
-                node.Layer = static_cast<int>(index);
-            } else if (layer->is_string() && !layer->get<std::string>().empty()) {
-                node.Layer = layer->get<std::string>();
+        if (const auto layer = Member(self, "layer")) {
+            if (layer->Value().is_number_integer()) {
+                node.Layer = layer->Int(0, 31);
             } else {
-                Fail(path, "\"layer\" must be 0 to 31 or a layer name");
+                node.Layer = layer->NonEmptyString("an integer from 0 to 31 or a layer name");
             }
         }
-        if (const OrderedJson* tag = Member(item, "tag")) {
-            if (!tag->is_string()) {
-                Fail(path, "\"tag\" must be a string");
-            }
-            node.Tag = tag->get<std::string>();
+        if (const auto tag = Member(self, "tag")) {
+            node.Tag = tag->String();
         }
-        if (const OrderedJson* position = Member(item, "position")) {
-            node.Position = Vec3(*position, path, "position");
+        if (const auto position = Member(self, "position")) {
+            node.Position = Vec3(*position);
         }
-        const OrderedJson* rotation = Member(item, "rotation");
-        const OrderedJson* euler = Member(item, "euler");
-        if (rotation != nullptr && euler != nullptr) {
-            Fail(path, "give either \"rotation\" or \"euler\", not both");
+        const auto rotation = Member(self, "rotation");
+        const auto euler = Member(self, "euler");
+        if (rotation && euler) {
+            euler->Fail("expected either \"rotation\" or \"euler\", not both");
         }
-        if (rotation != nullptr) {
+        if (rotation) {
             // In double, where the squares of any float stay finite, so that large quaternions
             // normalise too instead of collapsing to zero.
-            const auto values = Numbers(*rotation, 4, path, "rotation");
+            const auto values = rotation->Floats(4);
             double q[4];
             for (size_t i = 0; i < 4; ++i) {
                 q[i] = values[i];
             }
             const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
             if (length < 1e-6) {
-                Fail(path, "\"rotation\" is a zero quaternion");
+                rotation->Refuse("a quaternion that is not zero");
             }
             node.Rotation = {static_cast<float>(q[0] / length), static_cast<float>(q[1] / length),
                              static_cast<float>(q[2] / length), static_cast<float>(q[3] / length)};
-        } else if (euler != nullptr) {
-            node.Rotation = Quaternion::Euler(Vec3(*euler, path, "euler"));
+        } else if (euler) {
+            node.Rotation = Quaternion::Euler(Vec3(*euler));
         }
-        if (const OrderedJson* scale = Member(item, "scale")) {
-            if (scale->is_number()) {
-                const float s = Finite(*scale, path, "scale");
+        if (const auto scale = Member(self, "scale")) {
+            if (scale->Value().is_number()) {
+                const float s = scale->Float();
                 node.Scale = {s, s, s};
+            } else if (scale->Value().is_array()) {
+                node.Scale = Vec3(*scale);
             } else {
-                node.Scale = Vec3(*scale, path, "scale");
+                scale->Expected("a number or an array of 3 numbers");
             }
         }
-        if (const OrderedJson* components = Member(item, "components")) {
-            if (!components->is_array()) {
-                Fail(path, "\"components\" must be an array");
-            }
-            for (size_t i = 0; i < components->size(); ++i) {
-                node.Components.push_back(ParseComponent((*components)[i], path, i));
+        if (const auto components = Member(self, "components")) {
+            for (const OrderedJsonReader& component : components->Items()) {
+                node.Components.push_back(ParseComponent(component));
             }
         }
-        if (const OrderedJson* children = Member(item, "children")) {
-            if (!children->is_array()) {
-                Fail(path, "\"children\" must be an array");
-            }
-            for (const auto& child : *children) {
+        if (const auto children = Member(self, "children")) {
+            for (const OrderedJsonReader& child : children->Items()) {
                 node.Children.push_back(Parse(child, path, depth + 1));
+                _where = path;
             }
         }
         return node;
     }
 
-    [[nodiscard]] int Nodes() const { return _nodes; }
-
-private:
-    [[noreturn]] void Fail(const std::string& path, const std::string& problem) const {
-        throw AssetError(AssetErrorKind::InvalidTemplate,
-                         fmt::format("template {}: {}: {}", _source, path, problem));
-    }
-
-    static const OrderedJson* Member(const OrderedJson& object, const char* name) {
-        auto it = object.find(name);
-        return it == object.end() ? nullptr : &*it;
-    }
-
-    bool Bool(const OrderedJson& value, const std::string& path, const char* what) const {
-        if (!value.is_boolean()) {
-            Fail(path, fmt::format("\"{}\" must be true or false", what));
+    // A member that is present, null included: a null where a value belongs is refused rather
+    // than taken for the default.
+    static std::optional<OrderedJsonReader> Member(const OrderedJsonReader& object,
+                                                   std::string_view key) {
+        if (object.Value().find(key) == object.Value().end()) {
+            return std::nullopt;
         }
-        return value.get<bool>();
+        return object.Get(key);
     }
 
-    float Finite(const OrderedJson& value, const std::string& path, const char* what) const {
-        // A double past the float range is finite but would become infinity.
-        if (!value.is_number() || !std::isfinite(value.get<double>()) ||
-            std::fabs(value.get<double>()) > std::numeric_limits<float>::max()) {
-            Fail(path, fmt::format("\"{}\" must hold finite numbers within the float range", what));
-        }
-        return static_cast<float>(value.get<double>());
-    }
-
-    std::vector<float> Numbers(const OrderedJson& value, size_t count, const std::string& path,
-                               const char* what) const {
-        if (!value.is_array() || value.size() != count) {
-            Fail(path, fmt::format("\"{}\" must be an array of {} numbers", what, count));
-        }
-        std::vector<float> out;
-        for (const auto& item : value) {
-            out.push_back(Finite(item, path, what));
-        }
-        return out;
-    }
-
-    Vector3 Vec3(const OrderedJson& value, const std::string& path, const char* what) const {
-        const auto v = Numbers(value, 3, path, what);
+    static Vector3 Vec3(const OrderedJsonReader& value) {
+        const auto v = value.Floats(3);
         return {v[0], v[1], v[2]};
     }
 
-    TemplateComponent ParseComponent(const OrderedJson& item, const std::string& path,
-                                     size_t index) const {
-        const std::string where = fmt::format("{} (component {})", path, index);
-        if (!item.is_object()) {
-            Fail(where, "a component must be an object");
-        }
+    static TemplateComponent ParseComponent(const OrderedJsonReader& item) {
+        item.RequireObject();
         TemplateComponent component;
-        const OrderedJson* type = Member(item, "type");
-        if (type == nullptr || !type->is_string() || type->get<std::string>().empty()) {
-            Fail(where, "a component needs a non-empty \"type\"");
+        component.Type = item.Get("type").NonEmptyString("a component type name");
+        if (const auto enabled = Member(item, "enabled")) {
+            component.Enabled = enabled->Bool();
         }
-        component.Type = type->get<std::string>();
-        if (const OrderedJson* enabled = Member(item, "enabled")) {
-            component.Enabled = Bool(*enabled, where, "enabled");
-        }
-        if (const OrderedJson* fields = Member(item, "fields")) {
-            if (!fields->is_object()) {
-                Fail(where, fmt::format("the fields of {} must be an object", component.Type));
+        if (const auto fields = Member(item, "fields")) {
+            fields->RequireObject();
+            if (NestsDeeperThan(fields->Value(), ObjectTemplate::MaxFieldDepth)) {
+                fields->Fail(fmt::format("nests arrays and objects deeper than {} levels",
+                                         ObjectTemplate::MaxFieldDepth));
             }
-            if (NestsDeeperThan(*fields, ObjectTemplate::MaxFieldDepth)) {
-                Fail(where,
-                     fmt::format("the fields of {} nest arrays and objects deeper than {} levels",
-                                 component.Type, ObjectTemplate::MaxFieldDepth));
-            }
-            component.Fields = *fields;
+            component.Fields = fields->Value();
         }
         return component;
     }
 
     const std::string& _source;
+    std::string _where;
     int _nodes = 0;
 };
 
 }  // namespace
 
 ObjectTemplate ObjectTemplate::Parse(std::string_view json, const std::string& source) {
-    OrderedJson root = OrderedJson::parse(json, nullptr, false);
-    if (root.is_discarded()) {
-        std::string detail;
-        try {
-            [[maybe_unused]] const auto parsed = OrderedJson::parse(json);
-        } catch (const OrderedJson::exception& error) {
-            detail = error.what();
-        }
+    // No nesting limit here: the node and field limits are checked below, each named by its node.
+    OrderedJson root;
+    try {
+        root = OrderedJsonReader::Parse(json, std::numeric_limits<int>::max());
+    } catch (const JsonReadError& error) {
         throw AssetError(AssetErrorKind::InvalidTemplate,
-                         fmt::format("template {}: not valid JSON ({})", source, detail));
+                         fmt::format("template {}: {}", source, error.what()));
     }
     NodeParser parser(source);
     ObjectTemplate result;
-    result._root = parser.Parse(root, {}, 1);
+    result._root = parser.ParseRoot(OrderedJsonReader(root));
     result._nodeCount = parser.Nodes();
     return result;
 }

@@ -20,7 +20,9 @@
 // Component types are names looked up in a ComponentRegistry when the template is instantiated;
 // their fields are free JSON that the registered component reads. Parsing checks the structure
 // only (at most 32 levels, 4096 nodes, component fields 256 levels deep) and throws AssetError
-// (InvalidTemplate) naming the node path ("TemplateBox/Lid") and the problem. Any thread.
+// (InvalidTemplate) naming the node path, then the key path inside that node, then the problem:
+// "template TemplateBox: TemplateBox/Lid: components[1].enabled: expected true or false, got a
+// string". A key that is present must hold a value of its kind (null is refused). Any thread.
 
 #include "engine/base/math.h"
 

@@ -248,6 +248,72 @@ TEST(BundleFormat, DamagedBundlesAreRefusedNamingTheRule) {
     }
 }
 
+// A bundle whose index is `index` as written, followed by `dataBytes` bytes.
+std::vector<std::uint8_t> BundleWithIndex(const std::string& index, std::size_t dataBytes) {
+    std::vector<std::uint8_t> bytes = {'T', 'R', 'E', 'L', 'K', 'B', 'N', 'D', 1, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        bytes.push_back(static_cast<std::uint8_t>((index.size() >> (8 * i)) & 0xffu));
+    }
+    bytes.insert(bytes.end(), index.begin(), index.end());
+    bytes.resize(bytes.size() + dataBytes, 'x');
+    return bytes;
+}
+
+TEST(BundleFormat, BrokenIndexesAreRefusedNamingTheKeyPath) {
+    testing::ScratchFolder folder;
+    const struct {
+        const char* index;
+        const char* message;
+    } cases[] = {
+        {R"([])", "index: expected an object, got an array"},
+        {R"({"file": []})", "index: files: missing"},
+        {R"({"files": {}})", "index: files: expected an array, got an object"},
+        {R"({"files": [{"path": "a", "size": 1}, 7]})",
+         "index: files[1]: expected an object, got an integer"},
+        {R"({"files": [{"size": 1}]})", "index: files[0].path: missing"},
+        {R"({"files": [{"path": null, "size": 1}]})",
+         "index: files[0].path: expected a string, got null"},
+        {R"({"files": [{"path": "../up", "size": 1}]})",
+         "index: files[0].path: expected a safe relative path, got \"../up\""},
+        {R"({"files": [{"path": "a", "size": 0}, {"path": "a", "size": 1}]})",
+         "index: files[1].path: expected a path not listed before, got \"a\""},
+        {R"({"files": [{"path": "a"}]})", "index: files[0].size: missing"},
+        {R"({"files": [{"path": "a", "size": -1}]})",
+         "index: files[0].size: expected a size in bytes, got -1"},
+        {R"({"files": [{"path": "a", "size": 0.5}]})",
+         "index: files[0].size: expected a size in bytes, got 0.5"},
+        {R"({"files": [{"path": "a", "size": "1"}]})",
+         "index: files[0].size: expected a size in bytes, got \"1\""},
+        {R"({"files": [{"path": "a", "size": 2}]})",
+         "\"a\" (2 bytes) runs past the end of the file"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.index);
+        testing::WriteBytes(folder.Path() / "b.bundle", BundleWithIndex(item.index, 1));
+        try {
+            (void)AssetBundle::Open(folder.Path() / "b.bundle");
+            ADD_FAILURE() << "accepted";
+        } catch (const AssetError& error) {
+            EXPECT_EQ(error.Kind(), AssetErrorKind::InvalidBundle);
+            EXPECT_EQ(error.what(), fmt::format("bundle b.bundle: {}", item.message));
+        }
+    }
+    // The parser's own words follow the prefix.
+    testing::WriteBytes(folder.Path() / "b.bundle", BundleWithIndex(R"({"files": [)", 0));
+    try {
+        (void)AssetBundle::Open(folder.Path() / "b.bundle");
+        ADD_FAILURE() << "accepted";
+    } catch (const AssetError& error) {
+        EXPECT_THAT(error.what(),
+                    ::testing::StartsWith("bundle b.bundle: index: not valid JSON: "));
+    }
+    // The same writer-side index with the members in another order and an extra key reads.
+    testing::WriteBytes(folder.Path() / "b.bundle",
+                        BundleWithIndex(R"({"v": 2, "files": [{"size": 1, "path": "a"}]})", 1));
+    const AssetBundle bundle = AssetBundle::Open(folder.Path() / "b.bundle");
+    EXPECT_EQ(bundle.Read("a"), (std::vector<std::uint8_t>{'x'}));
+}
+
 TEST(TemplateFormat, ReadsTheTreeWithPosesLayersAndComponents) {
     const std::string text = R"({
       "name": "Root", "layer": "Photosphere", "position": [1, 2, 3], "euler": [0, 90, 0],
@@ -322,63 +388,126 @@ TEST(TemplateFormat, ComponentFieldsNestedTooDeeplyAreRefusedBeforeTheyAreCopied
             ADD_FAILURE() << "accepted";
         } catch (const AssetError& error) {
             EXPECT_EQ(error.Kind(), AssetErrorKind::InvalidTemplate);
-            EXPECT_THAT(error.what(), HasSubstr("template Tpl: A/B (component 0)"));
-            EXPECT_THAT(error.what(), HasSubstr(fmt::format("deeper than {} levels", deepest)));
+            EXPECT_EQ(error.what(),
+                      fmt::format("template Tpl: A/B: components[0].fields: nests arrays and "
+                                  "objects deeper than {} levels",
+                                  deepest));
         }
     }
 }
 
-TEST(TemplateFormat, BrokenTemplatesNameTheNodePath) {
-    struct Case {
-        const char* name;
-        std::string text;
-        const char* fragment;
-    };
-    const std::vector<Case> cases = {
-        {"not JSON", "{", "not valid JSON"},
-        {"nameless root", R"({"components": []})", "non-empty \"name\""},
-        {"bad child position", R"({"name": "A", "children": [{"name": "B", "position": [1, 2]}]})",
-         "A/B: \"position\" must be an array of 3 numbers"},
-        {"layer out of range", R"({"name": "A", "layer": 40})", "A: \"layer\" must be 0 to 31"},
-        {"both rotations", R"({"name": "A", "rotation": [0,0,0,1], "euler": [0,0,0]})",
-         "either \"rotation\" or \"euler\""},
-        {"component without type",
-         R"({"name": "A", "children": [{"name": "B", "components": [{}]}]})", "A/B (component 0)"},
-        {"position beyond the float range", R"({"name": "A", "position": [0, 0, 1e39]})",
-         "A: \"position\" must hold finite numbers"},
-        {"scale beyond the float range", R"({"name": "A", "scale": 1e39})",
-         "A: \"scale\" must hold finite numbers"},
-        {"scale component beyond the float range", R"({"name": "A", "scale": [1, -1e39, 1]})",
-         "A: \"scale\" must hold finite numbers"},
-        {"euler beyond the float range", R"({"name": "A", "euler": [1e39, 0, 0]})",
-         "A: \"euler\" must hold finite numbers"},
-        {"rotation beyond the float range", R"({"name": "A", "rotation": [1e39, 0, 0, 1]})",
-         "A: \"rotation\" must hold finite numbers"},
-        {"fields not an object",
-         R"({"name": "A", "components": [{"type": "Spin", "fields": [1]}]})",
-         "fields of Spin must be an object"},
+TEST(TemplateFormat, BrokenTemplatesNameTheNodePathThenTheKeyPath) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {R"([])", "expected an object, got an array"},
+        {R"({"components": []})", "name: missing"},
+        {R"({"name": ""})", "name: expected a node name, got \"\""},
+        {R"({"name": "A", "children": [{"name": "B"}, 3]})",
+         "A: children[1]: expected an object, got an integer"},
+        {R"({"name": "A", "children": [{"name": 5}]})",
+         "A: children[0].name: expected a node name, got an integer"},
+        {R"({"name": "A", "children": {}})", "A: children: expected an array, got an object"},
+        {R"({"name": "A", "children": [{"name": "B", "position": [1, 2]}]})",
+         "A/B: position: expected an array of 3 items, got 2 items"},
+        {R"({"name": "A", "active": 1})", "A: active: expected true or false, got an integer"},
+        {R"({"name": "A", "layer": 40})", "A: layer: expected an integer from 0 to 31, got 40"},
+        {R"({"name": "A", "layer": ""})",
+         "A: layer: expected an integer from 0 to 31 or a layer name, got \"\""},
+        {R"({"name": "A", "layer": 1.5})",
+         "A: layer: expected an integer from 0 to 31 or a layer name, got a number"},
+        // A key that is present must hold a value: null is not taken for the default.
+        {R"({"name": "A", "tag": null})", "A: tag: expected a string, got null"},
+        {R"({"name": "A", "rotation": [0,0,0,1], "euler": [0,0,0]})",
+         "A: euler: expected either \"rotation\" or \"euler\", not both"},
+        {R"({"name": "A", "rotation": [0, 0, 0, 0]})",
+         "A: rotation: expected a quaternion that is not zero, got [0,0,0,0]"},
+        {R"({"name": "A", "position": [0, 0, 1e39]})",
+         "A: position[2]: expected a finite number within the float range, got 1e+39"},
+        {R"({"name": "A", "scale": 1e39})",
+         "A: scale: expected a finite number within the float range, got 1e+39"},
+        {R"({"name": "A", "scale": [1, -1e39, 1]})",
+         "A: scale[1]: expected a finite number within the float range, got -1e+39"},
+        {R"({"name": "A", "scale": "big"})",
+         "A: scale: expected a number or an array of 3 numbers, got a string"},
+        {R"({"name": "A", "euler": [1e39, 0, 0]})",
+         "A: euler[0]: expected a finite number within the float range, got 1e+39"},
+        {R"({"name": "A", "rotation": [1e39, 0, 0, 1]})",
+         "A: rotation[0]: expected a finite number within the float range, got 1e+39"},
+        {R"({"name": "A", "components": {"type": "Spin"}})",
+         "A: components: expected an array, got an object"},
+        {R"({"name": "A", "children": [{"name": "B", "components": [{"type": "S"}, {}]}]})",
+         "A/B: components[1].type: missing"},
+        {R"({"name": "A", "components": [{"type": "Spin", "enabled": "no"}]})",
+         "A: components[0].enabled: expected true or false, got a string"},
+        {R"({"name": "A", "components": [{"type": "Spin", "fields": [1]}]})",
+         "A: components[0].fields: expected an object, got an array"},
     };
     for (const auto& item : cases) {
-        SCOPED_TRACE(item.name);
+        SCOPED_TRACE(item.text);
         try {
             (void)ObjectTemplate::Parse(item.text, "Tpl");
             ADD_FAILURE() << "accepted";
         } catch (const AssetError& error) {
             EXPECT_EQ(error.Kind(), AssetErrorKind::InvalidTemplate);
-            EXPECT_THAT(error.what(), HasSubstr("template Tpl"));
-            EXPECT_THAT(error.what(), HasSubstr(item.fragment));
+            EXPECT_EQ(error.what(), fmt::format("template Tpl: {}", item.message));
         }
     }
-    // Nesting deeper than the limit.
-    std::string deep = R"({"name": "n")";
-    for (int i = 0; i < ObjectTemplate::MaxDepth + 1; ++i) {
-        deep += R"(, "children": [{"name": "n")";
+    try {
+        (void)ObjectTemplate::Parse("{", "Tpl");
+        ADD_FAILURE() << "accepted";
+    } catch (const AssetError& error) {
+        EXPECT_EQ(error.Kind(), AssetErrorKind::InvalidTemplate);
+        EXPECT_THAT(error.what(), ::testing::StartsWith("template Tpl: not valid JSON: "));
     }
-    for (int i = 0; i < ObjectTemplate::MaxDepth + 1; ++i) {
-        deep += "}]";
+}
+
+// The first node past a limit is named by its parent's path and its key.
+TEST(TemplateFormat, NodesPastTheDepthOrCountLimitAreRefusedAtTheFirstTooMany) {
+    const auto chain = [](int levels) {
+        std::string text = R"({"name": "n")";
+        for (int i = 1; i < levels; ++i) {
+            text += R"(, "children": [{"name": "n")";
+        }
+        for (int i = 1; i < levels; ++i) {
+            text += "}]";
+        }
+        return text + "}";
+    };
+    EXPECT_EQ(ObjectTemplate::Parse(chain(ObjectTemplate::MaxDepth), "Deep").NodeCount(),
+              ObjectTemplate::MaxDepth);
+    std::string parents = "n";
+    for (int i = 1; i < ObjectTemplate::MaxDepth; ++i) {
+        parents += "/n";
     }
-    deep += "}";
-    EXPECT_THROW((void)ObjectTemplate::Parse(deep, "Deep"), AssetError);
+    try {
+        (void)ObjectTemplate::Parse(chain(ObjectTemplate::MaxDepth + 1), "Deep");
+        ADD_FAILURE() << "accepted";
+    } catch (const AssetError& error) {
+        EXPECT_EQ(error.Kind(), AssetErrorKind::InvalidTemplate);
+        EXPECT_EQ(error.what(),
+                  fmt::format("template Deep: {}: children[0]: nodes nest deeper than {} levels",
+                              parents, ObjectTemplate::MaxDepth));
+    }
+
+    const auto wide = [](int children) {
+        std::string text = R"({"name": "W", "children": [)";
+        for (int i = 0; i < children; ++i) {
+            text += i == 0 ? R"({"name": "c"})" : R"(, {"name": "c"})";
+        }
+        return text + "]}";
+    };
+    EXPECT_EQ(ObjectTemplate::Parse(wide(ObjectTemplate::MaxNodes - 1), "Wide").NodeCount(),
+              ObjectTemplate::MaxNodes);
+    try {
+        (void)ObjectTemplate::Parse(wide(ObjectTemplate::MaxNodes), "Wide");
+        ADD_FAILURE() << "accepted";
+    } catch (const AssetError& error) {
+        EXPECT_EQ(error.what(),
+                  fmt::format("template Wide: W: children[{}]: more than {} nodes",
+                              ObjectTemplate::MaxNodes - 1, ObjectTemplate::MaxNodes));
+    }
 }
 
 }  // namespace
