@@ -248,6 +248,11 @@ TEST(BundleFormat, DamagedBundlesAreRefusedNamingTheRule) {
     }
 }
 
+std::string NestedArrays(int levels) {
+    return std::string(static_cast<size_t>(levels), '[') +
+           std::string(static_cast<size_t>(levels), ']');
+}
+
 // A bundle whose index is `index` as written, followed by `dataBytes` bytes.
 std::vector<std::uint8_t> BundleWithIndex(const std::string& index, std::size_t dataBytes) {
     std::vector<std::uint8_t> bytes = {'T', 'R', 'E', 'L', 'K', 'B', 'N', 'D', 1, 0, 0, 0};
@@ -262,10 +267,12 @@ std::vector<std::uint8_t> BundleWithIndex(const std::string& index, std::size_t 
 TEST(BundleFormat, BrokenIndexesAreRefusedNamingTheKeyPath) {
     testing::ScratchFolder folder;
     const struct {
-        const char* index;
+        std::string index;
         const char* message;
     } cases[] = {
         {R"([])", "index: expected an object, got an array"},
+        {R"({"files": [{"path": "a", "size": )" + NestedArrays(70) + "}]}",
+         "index: nests deeper than 64 levels"},
         {R"({"file": []})", "index: files: missing"},
         {R"({"files": {}})", "index: files: expected an array, got an object"},
         {R"({"files": [{"path": "a", "size": 1}, 7]})",
@@ -361,11 +368,6 @@ TEST(TemplateFormat, RotationsOfAnyFiniteSizeAreNormalised) {
         EXPECT_NEAR(rotation.z, item.expected.z, 1e-6f);
         EXPECT_NEAR(rotation.w, item.expected.w, 1e-6f);
     }
-}
-
-std::string NestedArrays(int levels) {
-    return std::string(static_cast<size_t>(levels), '[') +
-           std::string(static_cast<size_t>(levels), ']');
 }
 
 std::string TemplateWithFields(const std::string& fields) {
