@@ -2,69 +2,84 @@
 
 #include "engine/base/log.h"
 
-#include <algorithm>
 #include <exception>
 #include <stdexcept>
-#include <string>
+#include <utility>
 
 namespace engine {
 namespace {
 
-template <typename F>
-void Guarded(const char* moment, F&& call) {
+void LogFailure(const char* moment, const std::exception_ptr& error) {
     try {
-        call();
-    } catch (const std::exception& error) {
-        Log::Error("[ApplicationLifecycle] {} callback failed: {}", moment, error.what());
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        Log::Error("[ApplicationLifecycle] {} callback failed: {}", moment, e.what());
     } catch (...) {
         Log::Error("[ApplicationLifecycle] {} callback failed with an unknown error", moment);
     }
 }
 
+// The error handler of the moment's event: logs and lets the raise go on.
+template <typename... Args>
+auto LoggedAs(const char* moment) {
+    return
+        [moment](const std::exception_ptr& error, Args... /*args*/) { LogFailure(moment, error); };
+}
+
+template <typename F>
+F Required(F callback) {
+    if (!callback) {
+        throw std::invalid_argument("ApplicationLifecycle: empty callback");
+    }
+    return callback;
+}
+
 }  // namespace
 
-ApplicationLifecycle::Id ApplicationLifecycle::SubscribeLowMemory(Callback callback) {
-    return Add({0, Kind::LowMemory, std::move(callback), {}, {}});
+ApplicationLifecycle::ApplicationLifecycle()
+    : _lowMemory(LoggedAs<>("LowMemory")),
+      _quitRequest(LoggedAs<bool&>("QuitRequest")),
+      _quitting(LoggedAs<>("Quitting")),
+      _pause(LoggedAs<bool>("Pause")) {
 }
 
-ApplicationLifecycle::Id ApplicationLifecycle::SubscribeQuitRequest(QuitRequestCallback callback) {
-    return Add({0, Kind::QuitRequest, {}, std::move(callback), {}});
+Connection ApplicationLifecycle::SubscribeLowMemory(Callback callback) {
+    return _lowMemory.Subscribe(Required(std::move(callback)));
 }
 
-ApplicationLifecycle::Id ApplicationLifecycle::SubscribeQuitting(Callback callback) {
-    return Add({0, Kind::Quitting, std::move(callback), {}, {}});
+Connection ApplicationLifecycle::SubscribeQuitRequest(QuitRequestCallback callback) {
+    return _quitRequest.Subscribe([allows = Required(std::move(callback))](bool& allowed) {
+        if (!allows()) {
+            allowed = false;
+        }
+    });
 }
 
-ApplicationLifecycle::Id ApplicationLifecycle::SubscribePause(PauseCallback callback) {
-    return Add({0, Kind::Pause, {}, {}, std::move(callback)});
+Connection ApplicationLifecycle::SubscribeQuitting(Callback callback) {
+    return _quitting.Subscribe(Required(std::move(callback)));
 }
 
-void ApplicationLifecycle::Unsubscribe(Id id) {
-    std::erase_if(_entries, [id](const Entry& entry) { return entry.id == id; });
+Connection ApplicationLifecycle::SubscribePause(PauseCallback callback) {
+    return _pause.Subscribe(Required(std::move(callback)));
+}
+
+size_t ApplicationLifecycle::SubscriberCount() const {
+    return _lowMemory.HandlerCount() + _quitRequest.HandlerCount() + _quitting.HandlerCount() +
+           _pause.HandlerCount();
 }
 
 void ApplicationLifecycle::RaiseLowMemory() {
-    for (const Entry& entry : Snapshot(Kind::LowMemory)) {
-        Guarded("LowMemory", entry.callback);
-    }
+    _lowMemory.Raise();
 }
 
 bool ApplicationLifecycle::RequestQuit() {
     bool allowed = true;
-    for (const Entry& entry : Snapshot(Kind::QuitRequest)) {
-        Guarded("QuitRequest", [&] {
-            if (!entry.quitRequest()) {
-                allowed = false;
-            }
-        });
-    }
+    _quitRequest.Raise(allowed);
     return allowed;
 }
 
 void ApplicationLifecycle::RaiseQuitting() {
-    for (const Entry& entry : Snapshot(Kind::Quitting)) {
-        Guarded("Quitting", entry.callback);
-    }
+    _quitting.Raise();
 }
 
 bool ApplicationLifecycle::Quit() {
@@ -76,25 +91,7 @@ bool ApplicationLifecycle::Quit() {
 }
 
 void ApplicationLifecycle::RaisePause(bool paused) {
-    for (const Entry& entry : Snapshot(Kind::Pause)) {
-        Guarded("Pause", [&] { entry.pause(paused); });
-    }
-}
-
-ApplicationLifecycle::Id ApplicationLifecycle::Add(Entry entry) {
-    if (!entry.callback && !entry.quitRequest && !entry.pause) {
-        throw std::invalid_argument("ApplicationLifecycle: empty callback");
-    }
-    entry.id = _nextId++;
-    _entries.push_back(std::move(entry));
-    return _entries.back().id;
-}
-
-std::vector<ApplicationLifecycle::Entry> ApplicationLifecycle::Snapshot(Kind kind) const {
-    std::vector<Entry> result;
-    std::copy_if(_entries.begin(), _entries.end(), std::back_inserter(result),
-                 [kind](const Entry& entry) { return entry.kind == kind; });
-    return result;
+    _pause.Raise(paused);
 }
 
 }  // namespace engine

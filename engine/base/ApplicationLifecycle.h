@@ -4,34 +4,39 @@
 // (FrameLoop::Lifecycle()), and whoever drives that loop turns the platform's notifications into
 // raises on the main thread, between frames or in the Input phase (the phone's activity bridge
 // forwards the activity's callbacks; the desktop runner raises quit at the end of a run).
-// Services and components subscribe; each unsubscribes with the id it got.
+// Services and components subscribe and keep the Connection they get: the subscription ends when
+// it is released or destroyed (engine/base/Connection.h).
 //
 // Callbacks run synchronously on the main thread in subscription order; subscriptions changed
-// during a raise take effect after it. An exception from a callback is logged and the others
-// still run.
+// during a raise take effect after it (engine/base/Event.h). An exception from a callback is
+// logged and the others still run.
 
-#include <cstdint>
+#include "engine/base/Connection.h"
+#include "engine/base/Event.h"
+
+#include <cstddef>
 #include <functional>
-#include <vector>
 
 namespace engine {
 
 class ApplicationLifecycle {
 public:
-    using Id = uint64_t;
     using Callback = std::function<void()>;
     // True allows the quit.
     using QuitRequestCallback = std::function<bool()>;
     using PauseCallback = std::function<void(bool paused)>;
 
+    ApplicationLifecycle();
+    ApplicationLifecycle(const ApplicationLifecycle&) = delete;
+    ApplicationLifecycle& operator=(const ApplicationLifecycle&) = delete;
+
     // Each throws std::invalid_argument for an empty callback.
-    Id SubscribeLowMemory(Callback callback);
-    Id SubscribeQuitRequest(QuitRequestCallback callback);
-    Id SubscribeQuitting(Callback callback);
-    Id SubscribePause(PauseCallback callback);
-    // Unknown or already removed ids are ignored.
-    void Unsubscribe(Id id);
-    [[nodiscard]] size_t SubscriberCount() const { return _entries.size(); }
+    [[nodiscard]] Connection SubscribeLowMemory(Callback callback);
+    [[nodiscard]] Connection SubscribeQuitRequest(QuitRequestCallback callback);
+    [[nodiscard]] Connection SubscribeQuitting(Callback callback);
+    [[nodiscard]] Connection SubscribePause(PauseCallback callback);
+    // Callbacks of all four moments that the next raise would call.
+    [[nodiscard]] size_t SubscriberCount() const;
 
     void RaiseLowMemory();
     // Whether the app may quit: true unless a subscriber refuses (a throwing one does not refuse).
@@ -43,21 +48,10 @@ public:
     void RaisePause(bool paused);
 
 private:
-    enum class Kind { LowMemory, QuitRequest, Quitting, Pause };
-    struct Entry {
-        Id id;
-        Kind kind;
-        Callback callback;
-        QuitRequestCallback quitRequest;
-        PauseCallback pause;
-    };
-
-    Id Add(Entry entry);
-    // The entries of `kind` as they are when the raise starts.
-    [[nodiscard]] std::vector<Entry> Snapshot(Kind kind) const;
-
-    std::vector<Entry> _entries;
-    Id _nextId = 1;
+    Event<> _lowMemory;
+    Event<bool&> _quitRequest;  // a subscriber refusing sets the flag false
+    Event<> _quitting;
+    Event<bool> _pause;
 };
 
 }  // namespace engine

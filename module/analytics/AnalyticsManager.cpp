@@ -123,34 +123,26 @@ void AnalyticsManager::OnLogEventRequest(const TrelkSignals::Analytics::LogEvent
 }
 
 void AnalyticsManager::OnEnable() {
-    if (_subscribed) {
+    if (_onLogEvent.IsConnected()) {
         return;
     }
     _onLogEvent = _bus.Subscribe<TrelkSignals::Analytics::LogEvent>(
         this, &AnalyticsManager::OnLogEventRequest);
-    _lifecycleSubscriptions = {
-        _lifecycle.SubscribeLowMemory([this] { LogLifecycleEvent(LowMemoryEvent); }),
-        _lifecycle.SubscribeQuitRequest([this] {
-            LogLifecycleEvent(WantsToQuitEvent);
-            return true;  // the module never holds the app back
-        }),
-        _lifecycle.SubscribeQuitting([this] { LogLifecycleEvent(QuittingEvent); }),
-        _lifecycle.SubscribePause(
-            [this](bool paused) { LogLifecycleEvent(paused ? PausedEvent : ResumedEvent); }),
-    };
-    _subscribed = true;
+    _lifecycleSubscriptions.push_back(
+        _lifecycle.SubscribeLowMemory([this] { LogLifecycleEvent(LowMemoryEvent); }));
+    _lifecycleSubscriptions.push_back(_lifecycle.SubscribeQuitRequest([this] {
+        LogLifecycleEvent(WantsToQuitEvent);
+        return true;  // the module never holds the app back
+    }));
+    _lifecycleSubscriptions.push_back(
+        _lifecycle.SubscribeQuitting([this] { LogLifecycleEvent(QuittingEvent); }));
+    _lifecycleSubscriptions.push_back(_lifecycle.SubscribePause(
+        [this](bool paused) { LogLifecycleEvent(paused ? PausedEvent : ResumedEvent); }));
 }
 
 void AnalyticsManager::OnDisable() {
-    if (!_subscribed) {
-        return;
-    }
-    _bus.Unsubscribe<TrelkSignals::Analytics::LogEvent>(this, &AnalyticsManager::OnLogEventRequest);
-    for (const engine::ApplicationLifecycle::Id id : _lifecycleSubscriptions) {
-        _lifecycle.Unsubscribe(id);
-    }
+    _onLogEvent.Release();
     _lifecycleSubscriptions.clear();
-    _subscribed = false;
 }
 
 void AnalyticsManager::LogLifecycleEvent(std::string_view eventName) {

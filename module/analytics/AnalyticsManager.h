@@ -71,8 +71,7 @@ private:
     platform::IDeviceInfo& _device;
     std::vector<IAnalyticsProvider*> _providers;
     AnalyticsEventData _defaults;
-    std::vector<engine::ApplicationLifecycle::Id> _lifecycleSubscriptions;
-    bool _subscribed = false;
+    std::vector<engine::Connection> _lifecycleSubscriptions;
 };
 
 }  // namespace trelk

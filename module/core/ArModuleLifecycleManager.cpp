@@ -22,15 +22,13 @@ ArModuleLifecycleManager::ArModuleLifecycleManager(AppController& appController,
 }
 
 void ArModuleLifecycleManager::OnEnable() {
-    if (_pauseSubscription == 0) {
-        _pauseSubscription =
-            _lifecycle.SubscribePause([this](bool paused) { OnApplicationPause(paused); });
+    if (!_onPause.IsConnected()) {
+        _onPause = _lifecycle.SubscribePause([this](bool paused) { OnApplicationPause(paused); });
     }
 }
 
 void ArModuleLifecycleManager::OnDisable() {
-    _lifecycle.Unsubscribe(_pauseSubscription);
-    _pauseSubscription = 0;
+    _onPause.Release();
 }
 
 void ArModuleLifecycleManager::OnApplicationPause(bool paused) {

@@ -4,6 +4,7 @@
 // scene object; it hears pause and resume from the engine's lifecycle moments while enabled.
 
 #include "engine/base/ApplicationLifecycle.h"
+#include "engine/base/Connection.h"
 #include "engine/scene/Component.h"
 #include "module/core/AppController.h"
 #include "module/core/INativeAPIManager.h"
@@ -27,7 +28,7 @@ private:
     INativeAPIManager& _nativeApiManager;
     engine::ApplicationLifecycle& _lifecycle;
     bool _runningOnAndroid;
-    engine::ApplicationLifecycle::Id _pauseSubscription = 0;
+    engine::Connection _onPause;
 };
 
 // Whether this build runs on Android (where the host re-announces the module itself).

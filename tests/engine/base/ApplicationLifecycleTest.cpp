@@ -16,16 +16,16 @@ TEST(ApplicationLifecycle, QuitAsksFirstAndQuitsOnlyWhenNobodyRefuses) {
     ApplicationLifecycle lifecycle;
     std::vector<std::string> seen;
     bool allow = false;
-    lifecycle.SubscribeQuitRequest([&] {
+    Connection broken = lifecycle.SubscribeQuitRequest([&] {
         seen.push_back("request");
         throw std::runtime_error("broken subscriber");  // does not refuse
         return false;
     });
-    const auto refusing = lifecycle.SubscribeQuitRequest([&] {
+    Connection refusing = lifecycle.SubscribeQuitRequest([&] {
         seen.push_back("request");
         return allow;
     });
-    lifecycle.SubscribeQuitting([&] { seen.push_back("quitting"); });
+    Connection quitting = lifecycle.SubscribeQuitting([&] { seen.push_back("quitting"); });
 
     ScopedLogCapture logs;
     EXPECT_FALSE(lifecycle.Quit());
@@ -38,7 +38,7 @@ TEST(ApplicationLifecycle, QuitAsksFirstAndQuitsOnlyWhenNobodyRefuses) {
     EXPECT_EQ(seen, (std::vector<std::string>{"request", "request", "quitting"}));
 
     seen.clear();
-    lifecycle.Unsubscribe(refusing);
+    refusing.Release();
     allow = false;
     EXPECT_TRUE(lifecycle.Quit());
     EXPECT_EQ(seen, (std::vector<std::string>{"request", "quitting"}));
@@ -47,11 +47,12 @@ TEST(ApplicationLifecycle, QuitAsksFirstAndQuitsOnlyWhenNobodyRefuses) {
 TEST(ApplicationLifecycle, SubscriptionsChangedDuringARaiseApplyAfterIt) {
     ApplicationLifecycle lifecycle;
     std::vector<std::string> seen;
-    ApplicationLifecycle::Id second = 0;
-    lifecycle.SubscribePause([&](bool paused) {
+    Connection second;
+    std::vector<Connection> lowMemory;
+    Connection first = lifecycle.SubscribePause([&](bool paused) {
         seen.push_back(paused ? "first paused" : "first resumed");
-        lifecycle.Unsubscribe(second);
-        lifecycle.SubscribeLowMemory([&] { seen.push_back("low memory"); });
+        second.Release();
+        lowMemory.push_back(lifecycle.SubscribeLowMemory([&] { seen.push_back("low memory"); }));
     });
     second = lifecycle.SubscribePause([&](bool) { seen.push_back("second"); });
 
@@ -61,14 +62,36 @@ TEST(ApplicationLifecycle, SubscriptionsChangedDuringARaiseApplyAfterIt) {
     lifecycle.RaisePause(false);
     lifecycle.RaiseLowMemory();
     EXPECT_EQ(seen, (std::vector<std::string>{"first resumed", "low memory", "low memory"}));
-    EXPECT_THROW(lifecycle.SubscribeQuitting({}), std::invalid_argument);
+    EXPECT_THROW((void)lifecycle.SubscribeQuitting({}), std::invalid_argument);
+}
+
+TEST(ApplicationLifecycle, ASubscriptionEndsWithItsConnection) {
+    ApplicationLifecycle lifecycle;
+    int lowMemory = 0;
+    {
+        Connection held = lifecycle.SubscribeLowMemory([&] { ++lowMemory; });
+        lifecycle.RaiseLowMemory();
+        EXPECT_EQ(lifecycle.SubscriberCount(), 1u);
+    }
+    EXPECT_EQ(lifecycle.SubscriberCount(), 0u);
+    lifecycle.RaiseLowMemory();
+    EXPECT_EQ(lowMemory, 1);
+
+    // Outliving the lifecycle is harmless.
+    Connection late;
+    {
+        ApplicationLifecycle shortLived;
+        late = shortLived.SubscribePause([](bool) {});
+    }
+    EXPECT_FALSE(late.IsConnected());
+    late.Release();
 }
 
 TEST(ApplicationLifecycle, EachFrameLoopCarriesItsOwn) {
     FrameLoop first;
     FrameLoop second;
     int pauses = 0;
-    first.Lifecycle().SubscribePause([&](bool) { ++pauses; });
+    Connection onPause = first.Lifecycle().SubscribePause([&](bool) { ++pauses; });
     second.Lifecycle().RaisePause(true);
     EXPECT_EQ(pauses, 0);
     first.Lifecycle().RaisePause(true);
