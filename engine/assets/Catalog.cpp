@@ -3,6 +3,7 @@
 #include "engine/assets/AssetError.h"
 #include "engine/assets/AssetPath.h"
 #include "engine/assets/Checksum.h"
+#include "engine/base/JsonReader.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -32,234 +33,189 @@ constexpr AssetTypeName TypeNames[] = {
     {AssetType::Json, "json"},
 };
 
-// Builds messages of the form "catalogue <source>: entry 3 (\"Key\"): <problem>".
-class Reporter {
-public:
-    explicit Reporter(const std::string& source) : _source(source) {}
-    [[noreturn]] void Fail(const std::string& where, const std::string& problem) const {
-        throw AssetError(AssetErrorKind::InvalidCatalog,
-                         where.empty()
-                             ? fmt::format("catalogue {}: {}", _source, problem)
-                             : fmt::format("catalogue {}: {}: {}", _source, where, problem));
-    }
-
-private:
-    const std::string& _source;
-};
-
-std::string EntryWhere(size_t index, const std::string& key) {
-    return key.empty() ? fmt::format("entry {}", index)
-                       : fmt::format("entry {} (\"{}\")", index, key);
+// Every refusal reads "catalogue <source>: <key path>: <problem>", as the shared JSON reader
+// words it: "catalogue pack/catalog.json: entries[3].frames[0].rect: expected an array of 4
+// items, got 3 items".
+[[noreturn]] void Fail(const std::string& source, const std::string& where,
+                       const std::string& problem) {
+    throw AssetError(AssetErrorKind::InvalidCatalog,
+                     where.empty() ? fmt::format("catalogue {}: {}", source, problem)
+                                   : fmt::format("catalogue {}: {}: {}", source, where, problem));
 }
 
-const Json* Member(const Json& object, const char* name) {
-    auto it = object.find(name);
-    return it == object.end() ? nullptr : &*it;
+std::string Quoted(const std::string& text) {
+    return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string RequireString(const Json& object, const char* name, const Reporter& report,
-                          const std::string& where) {
-    const Json* value = Member(object, name);
-    if (value == nullptr || !value->is_string()) {
-        report.Fail(where, fmt::format("\"{}\" must be a string", name));
+// Sizes and positions in pixels.
+constexpr int MaxPixels = 1'000'000;
+
+// "\"texture\", \"spritesheet\", ... or \"json\"", as JsonReader::Choice words a choice.
+std::string KnownTypes() {
+    std::string names;
+    const size_t count = std::size(TypeNames);
+    for (size_t i = 0; i < count; ++i) {
+        names += i == 0 ? "" : (i + 1 == count ? " or " : ", ");
+        names += "\"" + std::string(TypeNames[i].name) + "\"";
     }
-    return value->get<std::string>();
+    return names;
 }
 
-std::string OptionalString(const Json& object, const char* name, const Reporter& report,
-                           const std::string& where) {
-    const Json* value = Member(object, name);
-    if (value == nullptr || value->is_null()) {
-        return {};
+std::vector<int> Pixels(const JsonReader& array, std::size_t count) {
+    array.RequireArray(count, count);
+    std::vector<int> values;
+    for (const JsonReader& item : array.Items()) {
+        values.push_back(item.Int(0, MaxPixels));
     }
-    if (!value->is_string()) {
-        report.Fail(where, fmt::format("\"{}\" must be a string", name));
-    }
-    return value->get<std::string>();
+    return values;
 }
 
-int RequireInt(const Json& value, const Reporter& report, const std::string& where,
-               const char* what) {
-    if (!value.is_number_integer() || value.get<std::int64_t>() < 0 ||
-        value.get<std::int64_t>() > 1'000'000) {
-        report.Fail(where, fmt::format("{} must be an integer from 0 to 1000000", what));
-    }
-    return value.get<int>();
-}
-
-float RequireFloat(const Json& value, const Reporter& report, const std::string& where,
-                   const char* what) {
-    // A double past the float range is finite but would become infinity, which ToJson cannot
-    // write back.
-    if (!value.is_number() || !std::isfinite(value.get<double>()) ||
-        std::fabs(value.get<double>()) > std::numeric_limits<float>::max()) {
-        report.Fail(where, fmt::format("{} must be a finite number within the float range", what));
-    }
-    return static_cast<float>(value.get<double>());
-}
-
-SpriteFrame ParseFrame(const Json& item, size_t index, const Reporter& report,
-                       const std::string& entryWhere) {
-    std::string where = fmt::format("{}: frame {}", entryWhere, index);
-    if (!item.is_object()) {
-        report.Fail(where, "must be an object");
-    }
+SpriteFrame ReadFrame(const JsonReader& item) {
+    item.RequireObject();
     SpriteFrame frame;
-    frame.Name = RequireString(item, "name", report, where);
-    where = fmt::format("{}: frame {} (\"{}\")", entryWhere, index, frame.Name);
+    const JsonReader name = item.Get("name");
+    frame.Name = name.String();
     if (frame.Name.empty() || frame.Name.find_first_of("[]") != std::string::npos) {
-        report.Fail(where, "the name must be non-empty and contain no '[' or ']'");
+        name.Refuse("a non-empty name without '[' or ']'");
     }
-    const Json* rect = Member(item, "rect");
-    if (rect == nullptr || !rect->is_array() || rect->size() != 4) {
-        report.Fail(where, "\"rect\" must be [x, y, width, height]");
-    }
-    frame.X = RequireInt((*rect)[0], report, where, "rect x");
-    frame.Y = RequireInt((*rect)[1], report, where, "rect y");
-    frame.Width = RequireInt((*rect)[2], report, where, "rect width");
-    frame.Height = RequireInt((*rect)[3], report, where, "rect height");
+    const JsonReader rect = item.Get("rect");
+    const std::vector<int> xywh = Pixels(rect, 4);
+    frame.X = xywh[0];
+    frame.Y = xywh[1];
+    frame.Width = xywh[2];
+    frame.Height = xywh[3];
     if (frame.Width == 0 || frame.Height == 0) {
-        report.Fail(where, "the rect is empty");
+        rect.Fail("expected a rect of a width and height above 0");
     }
-    if (const Json* pivot = Member(item, "pivot")) {
-        if (!pivot->is_array() || pivot->size() != 2) {
-            report.Fail(where, "\"pivot\" must be [x, y]");
-        }
-        frame.Pivot = {RequireFloat((*pivot)[0], report, where, "pivot x"),
-                       RequireFloat((*pivot)[1], report, where, "pivot y")};
+    if (const auto pivot = item.Find("pivot")) {
+        const std::vector<float> xy = pivot->Floats(2);
+        frame.Pivot = {xy[0], xy[1]};
     }
-    if (const Json* border = Member(item, "border")) {
-        if (!border->is_array() || border->size() != 4) {
-            report.Fail(where, "\"border\" must be [left, bottom, right, top]");
-        }
-        frame.BorderLeft = RequireInt((*border)[0], report, where, "border left");
-        frame.BorderBottom = RequireInt((*border)[1], report, where, "border bottom");
-        frame.BorderRight = RequireInt((*border)[2], report, where, "border right");
-        frame.BorderTop = RequireInt((*border)[3], report, where, "border top");
-        if (frame.BorderLeft < 0 || frame.BorderBottom < 0 || frame.BorderRight < 0 ||
-            frame.BorderTop < 0 || frame.BorderLeft + frame.BorderRight > frame.Width ||
+    if (const auto border = item.Find("border")) {
+        const std::vector<int> lbrt = Pixels(*border, 4);
+        frame.BorderLeft = lbrt[0];
+        frame.BorderBottom = lbrt[1];
+        frame.BorderRight = lbrt[2];
+        frame.BorderTop = lbrt[3];
+        if (frame.BorderLeft + frame.BorderRight > frame.Width ||
             frame.BorderBottom + frame.BorderTop > frame.Height) {
-            report.Fail(where, "the border must be at least 0 and fit inside the rect");
+            border->Fail("expected a border that fits inside the rect");
         }
     }
     return frame;
 }
 
-CatalogEntry ParseEntry(const Json& item, size_t index, const Reporter& report) {
-    std::string where = EntryWhere(index, {});
-    if (!item.is_object()) {
-        report.Fail(where, "must be an object");
-    }
+CatalogEntry ReadEntry(const JsonReader& item) {
+    item.RequireObject();
     CatalogEntry entry;
-    entry.Key = RequireString(item, "key", report, where);
-    where = EntryWhere(index, entry.Key);
-    const std::string typeName = RequireString(item, "type", report, where);
-    const auto type = ParseAssetType(typeName);
-    if (!type) {
-        report.Fail(where, fmt::format("unknown type \"{}\"", typeName));
+    entry.Key = item.Get("key").String();
+    const JsonReader type = item.Get("type");
+    const std::optional<AssetType> parsed = ParseAssetType(type.String());
+    if (!parsed) {
+        type.Refuse(KnownTypes());
     }
-    entry.Type = *type;
-    entry.File = RequireString(item, "file", report, where);
-    entry.Name = OptionalString(item, "name", report, where);
-    entry.Bundle = OptionalString(item, "bundle", report, where);
-    if (const Json* labels = Member(item, "labels")) {
-        if (!labels->is_array()) {
-            report.Fail(where, "\"labels\" must be an array of strings");
-        }
-        for (const auto& label : *labels) {
-            if (!label.is_string() || label.get<std::string>().empty()) {
-                report.Fail(where, "\"labels\" must hold non-empty strings");
+    entry.Type = *parsed;
+    entry.File = item.Get("file").String();
+    entry.Name = item.String("name", {});
+    entry.Bundle = item.String("bundle", {});
+    if (const auto labels = item.Find("labels")) {
+        for (const JsonReader& label : labels->RequireArray().Items()) {
+            entry.Labels.push_back(label.String());
+            if (entry.Labels.back().empty()) {
+                label.Refuse("a non-empty string");
             }
-            entry.Labels.push_back(label.get<std::string>());
         }
     }
-    if (const Json* ppu = Member(item, "pixelsPerUnit")) {
-        entry.PixelsPerUnit = RequireFloat(*ppu, report, where, "\"pixelsPerUnit\"");
+    if (const auto ppu = item.Find("pixelsPerUnit")) {
+        entry.PixelsPerUnit = ppu->Float();
     }
-    if (const Json* frames = Member(item, "frames")) {
-        if (!frames->is_array()) {
-            report.Fail(where, "\"frames\" must be an array");
-        }
-        for (size_t i = 0; i < frames->size(); ++i) {
-            entry.Frames.push_back(ParseFrame((*frames)[i], i, report, where));
+    if (const auto frames = item.Find("frames")) {
+        for (const JsonReader& frame : frames->RequireArray().Items()) {
+            entry.Frames.push_back(ReadFrame(frame));
         }
     }
     return entry;
 }
 
-CatalogBundle ParseBundle(const Json& item, size_t index, const Reporter& report) {
-    std::string where = fmt::format("bundle {}", index);
-    if (!item.is_object()) {
-        report.Fail(where, "must be an object");
-    }
+CatalogBundle ReadBundle(const JsonReader& item) {
+    item.RequireObject();
     CatalogBundle bundle;
-    bundle.Name = RequireString(item, "name", report, where);
-    where = fmt::format("bundle {} (\"{}\")", index, bundle.Name);
-    bundle.File = RequireString(item, "file", report, where);
-    bundle.Sha256 = RequireString(item, "sha256", report, where);
-    const Json* size = Member(item, "size");
-    if (size == nullptr || !size->is_number_unsigned()) {
-        report.Fail(where, "\"size\" must be an unsigned integer");
-    }
-    bundle.Size = size->get<std::uint64_t>();
+    bundle.Name = item.Get("name").String();
+    bundle.File = item.Get("file").String();
+    bundle.Sha256 = item.Get("sha256").String();
+    bundle.Size = static_cast<std::uint64_t>(item.Get("size").Integer(0));
     return bundle;
 }
 
-// The rules shared by Parse and FromParts.
+std::string EntryPath(std::size_t index, std::string_view member) {
+    return JsonReader::ChildPath(JsonReader::ChildPath("entries", index), member);
+}
+
+std::string BundlePath(std::size_t index, std::string_view member) {
+    return JsonReader::ChildPath(JsonReader::ChildPath("bundles", index), member);
+}
+
+// The rules shared by Parse and FromParts, named by the key path the entry has (or would have)
+// in the catalogue's JSON.
 void Check(const std::vector<CatalogBundle>& bundles, std::vector<CatalogEntry>& entries,
-           const Reporter& report) {
+           const std::string& source) {
     std::unordered_set<std::string> bundleNames;
     std::unordered_set<std::string> bundleFiles;
     for (size_t i = 0; i < bundles.size(); ++i) {
         const CatalogBundle& bundle = bundles[i];
-        const std::string where = fmt::format("bundle {} (\"{}\")", i, bundle.Name);
         if (bundle.Name.empty()) {
-            report.Fail(where, "the name is empty");
+            Fail(source, BundlePath(i, "name"), "expected a non-empty name");
         }
         if (!bundleNames.insert(bundle.Name).second) {
-            report.Fail(where, "the name is used twice");
+            Fail(source, BundlePath(i, "name"), Quoted(bundle.Name) + " is used twice");
         }
         if (!IsSafeFileName(bundle.File)) {
-            report.Fail(where, fmt::format("\"{}\" is not a plain file name", bundle.File));
+            Fail(source, BundlePath(i, "file"),
+                 "expected a plain file name, got " + Quoted(bundle.File));
         }
         if (!bundleFiles.insert(bundle.File).second) {
-            report.Fail(where, fmt::format("the file \"{}\" is used twice", bundle.File));
+            Fail(source, BundlePath(i, "file"), Quoted(bundle.File) + " is used twice");
         }
         if (!IsSha256Hex(bundle.Sha256)) {
-            report.Fail(where, "\"sha256\" must be 64 lower-case hex digits");
+            Fail(source, BundlePath(i, "sha256"),
+                 "expected 64 lower-case hex digits, got " + Quoted(bundle.Sha256));
         }
     }
     std::unordered_set<std::string> keys;
     for (size_t i = 0; i < entries.size(); ++i) {
         CatalogEntry& entry = entries[i];
-        const std::string where = EntryWhere(i, entry.Key);
         if (entry.Key.empty() || entry.Key.size() > MaxKeyLength ||
             entry.Key.find_first_of("[]") != std::string::npos) {
-            report.Fail(where, "the key must be 1 to 256 characters without '[' or ']'");
+            Fail(source, EntryPath(i, "key"),
+                 "expected 1 to 256 characters without '[' or ']', got " + Quoted(entry.Key));
         }
         if (!keys.insert(entry.Key).second) {
-            report.Fail(where, "the key is used twice");
+            Fail(source, EntryPath(i, "key"), Quoted(entry.Key) + " is used twice");
         }
         if (!IsSafeRelativePath(entry.File)) {
-            report.Fail(where,
-                        fmt::format("the file \"{}\" is not a safe relative path", entry.File));
+            Fail(source, EntryPath(i, "file"),
+                 "expected a safe relative path, got " + Quoted(entry.File));
         }
         if (!entry.Bundle.empty() && bundleNames.count(entry.Bundle) == 0) {
-            report.Fail(where, fmt::format("the bundle \"{}\" is not listed", entry.Bundle));
+            Fail(source, EntryPath(i, "bundle"),
+                 "expected a listed bundle, got " + Quoted(entry.Bundle));
         }
         if (!(entry.PixelsPerUnit > 0.0f)) {
-            report.Fail(where, "\"pixelsPerUnit\" must be above zero");
+            Fail(source, EntryPath(i, "pixelsPerUnit"), "expected a number above 0");
         }
         if (entry.Type == AssetType::SpriteSheet && entry.Frames.empty()) {
-            report.Fail(where, "a sprite sheet needs at least one frame");
+            Fail(source, EntryPath(i, "frames"), "expected at least one frame for a sprite sheet");
         }
         if (entry.Type != AssetType::SpriteSheet && !entry.Frames.empty()) {
-            report.Fail(where, "only sprite sheets have frames");
+            Fail(source, EntryPath(i, "frames"), "expected none: only sprite sheets have frames");
         }
         std::unordered_set<std::string> frameNames;
-        for (const auto& frame : entry.Frames) {
-            if (!frameNames.insert(frame.Name).second) {
-                report.Fail(where, fmt::format("the frame name \"{}\" is used twice", frame.Name));
+        for (size_t f = 0; f < entry.Frames.size(); ++f) {
+            if (!frameNames.insert(entry.Frames[f].Name).second) {
+                Fail(
+                    source,
+                    JsonReader::ChildPath(JsonReader::ChildPath(EntryPath(i, "frames"), f), "name"),
+                    Quoted(entry.Frames[f].Name) + " is used twice");
             }
         }
         if (entry.Name.empty()) {
@@ -338,41 +294,26 @@ AssetAddress ParseAddress(std::string_view address) {
 }
 
 Catalog Catalog::Parse(std::string_view json, const std::string& source) {
-    const Reporter report(source);
-    Json root = Json::parse(json, nullptr, false);
-    if (root.is_discarded()) {
-        // Parse again to have the parser's own account of where the text breaks.
-        try {
-            [[maybe_unused]] const auto parsed = Json::parse(json);
-        } catch (const Json::exception& error) {
-            report.Fail({}, fmt::format("not valid JSON ({})", error.what()));
-        }
-        report.Fail({}, "not valid JSON");
-    }
-    if (!root.is_object()) {
-        report.Fail({}, "the top level must be an object");
-    }
-    const Json* format = Member(root, "format");
-    if (format == nullptr || !format->is_number_integer() ||
-        format->get<std::int64_t>() != FormatVersion) {
-        report.Fail({}, fmt::format("\"format\" must be {}", FormatVersion));
-    }
     Catalog catalog;
-    catalog._contentVersion = OptionalString(root, "contentVersion", report, {});
-    if (const Json* bundles = Member(root, "bundles")) {
-        if (!bundles->is_array()) {
-            report.Fail({}, "\"bundles\" must be an array");
+    try {
+        const Json document = JsonReader::Parse(json);
+        const JsonReader root(document);
+        root.RequireObject();
+        const JsonReader format = root.Get("format");
+        if (format.Integer() != FormatVersion) {
+            format.Refuse(fmt::format("{}", FormatVersion));
         }
-        for (size_t i = 0; i < bundles->size(); ++i) {
-            catalog._bundles.push_back(ParseBundle((*bundles)[i], i, report));
+        catalog._contentVersion = root.String("contentVersion", {});
+        if (const auto bundles = root.Find("bundles")) {
+            for (const JsonReader& bundle : bundles->RequireArray().Items()) {
+                catalog._bundles.push_back(ReadBundle(bundle));
+            }
         }
-    }
-    const Json* entries = Member(root, "entries");
-    if (entries == nullptr || !entries->is_array()) {
-        report.Fail({}, "\"entries\" must be an array");
-    }
-    for (size_t i = 0; i < entries->size(); ++i) {
-        catalog._entries.push_back(ParseEntry((*entries)[i], i, report));
+        for (const JsonReader& entry : root.Get("entries").RequireArray().Items()) {
+            catalog._entries.push_back(ReadEntry(entry));
+        }
+    } catch (const JsonReadError& error) {
+        Fail(source, error.Path(), error.Problem());
     }
     catalog.Index(source);
     return catalog;
@@ -400,7 +341,7 @@ Catalog Catalog::FromParts(std::string contentVersion, std::vector<CatalogBundle
 }
 
 void Catalog::Index(const std::string& source) {
-    Check(_bundles, _entries, Reporter(source));
+    Check(_bundles, _entries, source);
     _byKey.clear();
     for (size_t i = 0; i < _entries.size(); ++i) {
         _byKey.emplace(_entries[i].Key, i);

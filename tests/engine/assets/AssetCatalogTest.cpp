@@ -287,7 +287,7 @@ TEST_F(AssetCatalogTest, FailedLoadsReportWhatIsWrongNamingTheEntry) {
     EXPECT_EQ(_catalog->LoadedEntryCount(), 0);
 }
 
-TEST_F(AssetCatalogTest, AMalformedCatalogueFolderIsRefusedNamingTheEntry) {
+TEST_F(AssetCatalogTest, AMalformedCatalogueFolderIsRefusedNamingTheKeyPath) {
     testing::ScratchFolder other;
     testing::WriteText(other.Path() / "catalog.json",
                        testing::CatalogText(Json::array(
@@ -298,7 +298,7 @@ TEST_F(AssetCatalogTest, AMalformedCatalogueFolderIsRefusedNamingTheEntry) {
         ADD_FAILURE() << "accepted";
     } catch (const AssetError& error) {
         EXPECT_EQ(error.Kind(), AssetErrorKind::InvalidCatalog);
-        EXPECT_THAT(error.what(), HasSubstr("entry 1 (\"Bent\")"));
+        EXPECT_THAT(error.what(), HasSubstr("entries[1].file: expected a safe relative path"));
     }
     testing::ScratchFolder empty;
     EXPECT_THROW(AssetCatalog(AssetCatalogSettings{empty.Path(), {}, {}}), AssetError);

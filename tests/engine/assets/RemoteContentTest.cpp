@@ -261,7 +261,7 @@ TEST_F(RemoteContentTest, AnUpdatedCatalogueThatFailsItsHashOrRulesIsRefused) {
     testing::WriteText(_server.Path() / "catalog.hash", Sha256Hex(broken));
     auto invalid = Done(_catalog->UpdateCatalogs());
     EXPECT_EQ(invalid.ErrorKind(), AssetErrorKind::InvalidCatalog);
-    EXPECT_THAT(invalid.Error(), HasSubstr("\"X\""));
+    EXPECT_THAT(invalid.Error(), HasSubstr("entries[0].type: expected "));
     EXPECT_EQ(_catalog->Data().ContentVersion(), "v1");
     EXPECT_FALSE(std::filesystem::exists(_cache.Path() / "catalog.json"));
 }
