@@ -38,6 +38,10 @@
 // the entry. Only the constructor throws (AssetError) for a catalogue folder that cannot be used.
 // Main thread only. The catalogue owns its registry and its cache bookkeeping; scene objects it
 // instantiates belong to their scene.
+//
+// The implementation: AssetCatalog.cpp (construction), AssetCatalogLoading.cpp (decoding, loads,
+// reference counts), AssetCatalogInstantiation.cpp (templates into objects), AssetCatalogRemote.cpp
+// (bundles, downloads, catalogue updates), sharing engine/assets/detail/AssetCatalogImpl.h.
 
 #include "engine/assets/AssetOperation.h"
 #include "engine/assets/Assets.h"
@@ -199,7 +203,8 @@ private:
     CurrentInstance<AssetCatalog> _current;
 };
 
-// The types the catalogue can load (defined in the .cpp); any other T fails to compile.
+// The types the catalogue can load (defined in AssetCatalogLoading.cpp); any other T fails to
+// compile.
 template <typename T>
 AssetOperation<std::shared_ptr<T>> AssetCatalog::LoadAsset(std::string_view) {
     static_assert(IsCatalogAssetType<T>, "AssetCatalog cannot load this type");

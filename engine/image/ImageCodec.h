@@ -43,7 +43,8 @@ enum class ImageFileFormat { Png, Jpeg };
 // RGBA8 writes an RGBA PNG, RGB8 an RGB PNG; 8 bits per channel, not interlaced, each row with
 // the filter that suits it best (none at level 0). `compressionLevel` is zlib's 0 (stored) .. 9
 // (smallest, slowest). The rows are filtered and deflated in strips on `pool` (the calling thread
-// takes part, so a worker may call it); the bytes do not depend on the pool's size.
+// takes part, so a worker may call it); the bytes do not depend on the pool's size. Written in
+// PngEncoder.cpp.
 [[nodiscard]] std::vector<std::uint8_t> EncodePng(const Image& image,
                                                   int compressionLevel = DefaultPngCompressionLevel,
                                                   ThreadPool& pool = ThreadPool::Shared());
