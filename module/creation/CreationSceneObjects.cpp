@@ -6,6 +6,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/RecyclingListView.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/PagedScroller.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -314,7 +315,13 @@ void BuildTemplatePlacementView(engine::GameObject& root) {
     DynamicTemplateButtonsLoader& loader = *buttons.AddComponent<DynamicTemplateButtonsLoader>();
     loader.templateButtonsDataRef.Key = "TemplateContentButtons";
     loader.buttonSize = {48.0f, 48.0f};
-    loader.contentRoot = &Full(buttons, "Content");
+    // The loaded buttons stand side by side, wrapping into rows, each one its own target.
+    engine::GameObject& content = Full(buttons, "Content");
+    engine::GridLayoutGroup& grid = *content.AddComponent<engine::GridLayoutGroup>();
+    grid.SetCellSize(loader.buttonSize);
+    grid.SetSpacing({12.0f, 12.0f});
+    grid.SetChildAlignment(engine::TextAnchor::MiddleCenter);
+    loader.contentRoot = &content;
     engine::GameObject& loading = Full(buttons, "Loading");
     Label(loading, "Loading...");
     loader.loadingContainer = loading.AddComponent<engine::CanvasGroup>();

@@ -10,6 +10,8 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/FlowGraphController.h"
 #include "engine/ui/PagedScroller.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiObjects.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/View.h"
 #include "module/core/AppController.h"
@@ -98,6 +100,42 @@ TEST_F(CreationViewsTest, TheToolBarFadesOutWhileContentIsDraggedAndBackAfter) {
     Bus().Fire(TrelkObjectDragStoppedSignal{});
     ASSERT_TRUE(Run([&] { return bar.Alpha() >= 1.0f; }));
     EXPECT_TRUE(bar.Interactable());
+}
+
+// The free-placement view's buttons come from a download; four stand-ins of the loader's button
+// size show where the view puts whatever it loads.
+TEST_F(CreationViewsTest, TheFreePlacementViewsButtonsEachStandApartToBePressed) {
+    StartCreating();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string view = CreationObjects::TemplatePlacementView;
+    engine::Transform& content = Find(view + "/Buttons/Content");
+    for (const char* name : {"Box", "Stack", "Sign", "Ring"}) {
+        engine::Handle<engine::GameObject> button =
+            engine::CreateUiObject(name, content.GetGameObject());
+        button->GetComponent<engine::RectTransform>()->SetSizeDelta({48.0f, 48.0f});
+    }
+    Find(view).GetGameObject().GetComponent<engine::View>()->Show();
+    const auto rects = [&] {
+        std::vector<engine::Rect> result;
+        for (int i = 0; i < content.ChildCount(); ++i) {
+            engine::GameObject& child = content.GetChild(i)->GetGameObject();
+            result.push_back(child.GetComponent<engine::RectTransform>()->GetScreenRect());
+        }
+        return result;
+    };
+    const auto apart = [](const std::vector<engine::Rect>& all) {
+        for (size_t i = 0; i < all.size(); ++i) {
+            for (size_t j = i + 1; j < all.size(); ++j) {
+                if (all[i].Overlaps(all[j])) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(Run([&] { return Shown(CreationObjects::TemplatePlacementView); }));
+    EXPECT_TRUE(apart(rects())) << "the buttons overlap";
+    EXPECT_EQ(rects().size(), 4u);
 }
 
 }  // namespace
